@@ -1,0 +1,49 @@
+#pragma once
+// The default heap allocator: one system heap block per allocation, with a header that records
+// the requested size and the padding in front of it. Live user pointers are kept in an exact
+// ownership set, so Contains never reads memory the allocator did not hand out.
+//
+// Block layout: [padding p (0xAB fill when p > 4)][32-bit p*2+1 when p != 0][64-bit header:
+// size << 1 | (p != 0)][user data]. The system block is size + alignment + 7 bytes long.
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/PointerSet.h"
+#include "Runtime/Threads/Mutex.h"
+
+struct LowLevelAllocator
+{
+    static void* Malloc(size_t size);
+    static void* Realloc(void* p, size_t size);
+    static void Free(void* p);
+};
+
+template<class LLAllocator>
+class VivovDefaultAllocator : public BaseAllocator
+{
+public:
+    // Bookkeeping bytes counted per live allocation.
+    static constexpr size_t kOverheadPerAllocation = 23;
+
+    explicit VivovDefaultAllocator(const char* name) : BaseAllocator(name) {}
+
+    void* Allocate(size_t size, int align) override;
+    void* Reallocate(void* p, size_t size, int align) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+
+    // Padding in front of the header for a system block starting at blockStart.
+    static size_t ComputePadding(uintptr_t blockStart, size_t align) { return (align - 1) & (0 - (blockStart + 8)); }
+
+private:
+    static char* WriteHeader(char* block, size_t size, size_t align);
+    static size_t ReadPadding(const void* user);
+    void Register(void* user, size_t size);
+    bool Unregister(void* user, size_t size);
+
+    mutable Mutex m_Mutex;
+    PointerSet m_Owned;
+};
+
+extern template class VivovDefaultAllocator<LowLevelAllocator>;
