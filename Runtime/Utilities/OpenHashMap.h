@@ -85,9 +85,9 @@ public:
     };
     typedef std::conditional_t<kHasValue, MapEntry, SetEntry> Entry;
 
-    // Entries of up to two machine words take a bucket unit of 16, larger ones 8: the bucket of
-    // hash h is (h >> shift) & (bucket count - 1).
-    static constexpr int kShift = sizeof(Entry) <= 16 ? 4 : 3;
+    // Maps use a bucket unit of 8, sets a unit of 16: the bucket of hash h is
+    // (h >> shift) & (bucket count - 1).
+    static constexpr int kShift = kHasValue ? 3 : 4;
 
     template<typename E>
     class iterator_base
