@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include "Runtime/Allocator/CombinedAllocation.h"
+#include "Runtime/Allocator/DebugAllocator.h"
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/MemoryPool.h"
+#include "Runtime/Allocator/PointerSet.h"
+#include "Runtime/Allocator/VivovDefaultAllocator.h"
+#include "Runtime/Allocator/tests/MemoryTestSupport.h"
+
+typedef VivovDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+
+TEST(DefaultAllocator, HeaderPaddingWordAndFillFollowTheBlockLayout)
+{
+    DefaultAllocator a("test");
+    char* user = static_cast<char*>(a.Allocate(40, 16));
+    ASSERT_NE(user, nullptr);
+    // The system heap hands out 16-byte aligned blocks: padding 8, user pointer = block + 16.
+    char* block = user - 16;
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    EXPECT_EQ(DefaultAllocator::ComputePadding(reinterpret_cast<uintptr_t>(block), 16), 8u);
+    uint32_t paddingWord;
+    std::memcpy(&paddingWord, user - 12, 4);
+    EXPECT_EQ(paddingWord, 17u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(block[i]), 0xABu);
+    uint64_t header;
+    std::memcpy(&header, user - 8, 8);
+    EXPECT_EQ(header, (40u << 1) | 1u);
+    EXPECT_EQ(a.GetPtrSize(user), 40u);
+    a.Deallocate(user);
+}
+
+TEST(DefaultAllocator, ContainsOnlyItsOwnUserPointersAndStatisticsReturn)
+{
+    DefaultAllocator a("test");
+    const size_t overhead = a.GetOverheadMemorySize();
+    void* blocks[300];
+    for (int i = 0; i < 300; ++i)
+        blocks[i] = a.Allocate(16 + i, 64);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 300);
+    EXPECT_EQ(a.GetOverheadMemorySize(), overhead + 300 * 23);
+    for (int i = 0; i < 300; ++i)
+    {
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 64, 0u);
+        EXPECT_TRUE(a.Contains(blocks[i]));
+        EXPECT_FALSE(a.Contains(static_cast<char*>(blocks[i]) + 16));
+    }
+    void* foreign = std::malloc(32);
+    EXPECT_FALSE(a.Contains(foreign));
+    EXPECT_FALSE(a.TryDeallocate(foreign));
+    std::free(foreign);
+    for (void* b : blocks)
+        a.Deallocate(b);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetOverheadMemorySize(), overhead);
+    EXPECT_GE(a.GetPeakAllocatedMemorySize(), 300u * 16u);
+}
+
+TEST(DefaultAllocator, ReallocateKeepsContentAcrossAlignments)
+{
+    DefaultAllocator a("test");
+    char* p = static_cast<char*>(a.Allocate(100, 16));
+    for (int i = 0; i < 100; ++i)
+        p[i] = static_cast<char>(i * 3);
+    char* q = static_cast<char*>(a.Reallocate(p, 5000, 128));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 128, 0u);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(q[i], static_cast<char>(i * 3));
+    EXPECT_EQ(a.GetPtrSize(q), 5000u);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 5000u);
+    EXPECT_TRUE(a.Contains(q));
+    a.Deallocate(q);
+}
+
+TEST(SystemAllocator, TracksOwnershipExactly)
+{
+    IphoneNewLabelAllocator a("sys");
+    void* p = a.Allocate(10, 16);
+    void* q = a.Allocate(10, 64);
+    EXPECT_TRUE(a.Contains(p));
+    EXPECT_TRUE(a.Contains(q));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 64, 0u);
+    EXPECT_GE(a.GetPtrSize(p), 10u);
+    EXPECT_FALSE(a.Contains(static_cast<char*>(p) + 16));
+    EXPECT_EQ(a.GetPtrSize(static_cast<char*>(p) + 16), 0u);
+    void* r = a.Reallocate(q, 100000, 64);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(a.Contains(q) && q != r);
+    EXPECT_TRUE(a.Contains(r));
+    a.Deallocate(p);
+    a.Deallocate(r);
+    EXPECT_FALSE(a.Contains(p));
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0); // it keeps no statistics
+}
+
+TEST(PointerSet, InsertEraseAndGrowth)
+{
+    PointerSet s;
+    for (uintptr_t i = 1; i <= 5000; ++i)
+        ASSERT_TRUE(s.Insert(reinterpret_cast<void*>(i * 16)));
+    EXPECT_EQ(s.Count(), 5000u);
+    for (uintptr_t i = 1; i <= 5000; i += 2)
+        ASSERT_TRUE(s.Erase(reinterpret_cast<void*>(i * 16)));
+    for (uintptr_t i = 1; i <= 5000; ++i)
+        ASSERT_EQ(s.Contains(reinterpret_cast<void*>(i * 16)), i % 2 == 0) << i;
+    EXPECT_FALSE(s.Erase(reinterpret_cast<void*>(16)));
+    for (uintptr_t i = 2; i <= 5000; i += 2)
+        ASSERT_TRUE(s.Erase(reinterpret_cast<void*>(i * 16)));
+    EXPECT_EQ(s.Count(), 0u);
+    EXPECT_LE(s.TableBytes(), 4096u * sizeof(uintptr_t));
+}
+
+TEST(DebugAllocator, BlocksEndAtTheGuardPage)
+{
+    DebugAllocator a("ALLOC_DEBUG");
+    const size_t page = a.GetPageSize();
+    char* p = static_cast<char*>(a.Allocate(100, 16));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    uintptr_t end = reinterpret_cast<uintptr_t>(p) + 100;
+    uintptr_t guard = (end + page - 1) & ~(page - 1);
+    EXPECT_LT(guard - end, 16u);
+    EXPECT_TRUE(a.Contains(p));
+    EXPECT_EQ(a.GetPtrSize(p), 100u);
+    uint32_t tag;
+    std::memcpy(&tag, p - 4, 4);
+    EXPECT_EQ(tag, DebugAllocator::kTag);
+    char* q = static_cast<char*>(a.Reallocate(p, 300, 16));
+    EXPECT_FALSE(a.Contains(p));
+    a.Deallocate(q);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetReservedMemorySize(), 0u);
+}
+
+TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            DebugAllocator a("ALLOC_DEBUG");
+            char* p = static_cast<char*>(a.Allocate(96, 16));
+            p[96] = 1;
+        },
+        "");
+}
+
+TEST(MemoryPool, SizesAreRoundedAndElementsReused)
+{
+    MemoryPool pool(kMemPoolAlloc, 4, 5000);
+    EXPECT_EQ(pool.GetElementSize(), 8u);
+    EXPECT_EQ(pool.GetBlockSize(), 8192u);
+    EXPECT_EQ(pool.GetElementsPerBlock(), 1024u);
+    char* a = static_cast<char*>(pool.Allocate());
+    char* b = static_cast<char*>(pool.Allocate());
+    EXPECT_EQ(b, a + 8); // address order inside a block
+    pool.Deallocate(a);
+    EXPECT_EQ(pool.Allocate(), a);
+    for (int i = 0; i < 1030; ++i)
+        ASSERT_NE(pool.Allocate(), nullptr);
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+    {
+        LogCapture log;
+        EXPECT_EQ(pool.AllocateSize(9), nullptr);
+        EXPECT_EQ(log.Count("requested larger amount than block size! requested: 9, blocksize: 8"), 1);
+    }
+    EXPECT_NE(pool.AllocateSize(8), nullptr);
+    pool.DeallocateAll();
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+    pool.SetGrow(false);
+    EXPECT_EQ(pool.Allocate(), nullptr);
+}
+
+TEST(MemoryPool, GlobalListHoldsRegisteredPools)
+{
+    MemoryPool a(kMemPoolAlloc, 16, 4096), b(kMemPoolAlloc, 32, 4096);
+    size_t before = GetGlobalMemoryPoolCount();
+    RegisterGlobalMemoryPool(&a);
+    RegisterGlobalMemoryPool(&b);
+    EXPECT_EQ(GetGlobalMemoryPoolCount(), before + 2);
+    UnregisterGlobalMemoryPool(&a);
+    UnregisterGlobalMemoryPool(&b);
+    EXPECT_EQ(GetGlobalMemoryPoolCount(), before);
+}
+
+TEST(CombinedAllocation, PlacesArraysInOneAlignedBlock)
+{
+    struct Owner
+    {
+        int32_t* small = nullptr;
+        double* wide = nullptr;
+        char** nested = nullptr; // lives inside the first array's storage
+    } owner;
+    int32_t existing[3] = {7, 8, 9};
+    owner.small = existing;
+
+    CombinedAllocation plan;
+    ASSERT_TRUE(plan.ReserveAndCopy(reinterpret_cast<uintptr_t>(&owner.small), -1, 5, sizeof(int32_t), 4, sizeof(existing)));
+    ASSERT_TRUE(plan.Reserve(reinterpret_cast<uintptr_t>(&owner.wide), -1, 4, sizeof(double), 16));
+    EXPECT_EQ(plan.GetEntryOffset(0), 0u);
+    EXPECT_EQ(plan.GetEntryOffset(1), 32u);
+    EXPECT_EQ(plan.GetAlignment(), 16u);
+    EXPECT_EQ(plan.GetTotalSize(), 64u);
+
+    void* block = plan.Commit(kMemDefault);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    EXPECT_EQ(static_cast<void*>(owner.small), block);
+    EXPECT_EQ(owner.small[0], 7);
+    EXPECT_EQ(owner.small[2], 9);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(owner.wide) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<char*>(owner.wide), static_cast<char*>(block) + 32);
+    FreeWithLabel(owner.small, kMemDefault);
+
+    // A slot given as an offset inside an earlier entry's array.
+    CombinedAllocation nested;
+    ASSERT_TRUE(nested.Reserve(reinterpret_cast<uintptr_t>(&owner.nested), -1, 4, sizeof(char*), 8));
+    ASSERT_TRUE(nested.Reserve(8, 0, 16, 1, 16));
+    void* b2 = nested.Commit(kMemDefault);
+    EXPECT_EQ(owner.nested[1], static_cast<char*>(b2) + 32);
+    FreeWithLabel(b2, kMemDefault);
+}
