@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Each name followed by its terminator; the empty name last gives the final byte.
@@ -145,4 +146,10 @@ void Cleanup()
     CommonStringTableData* table = s_Table.exchange(nullptr, std::memory_order_acq_rel);
     VIVOV_DELETE(table, kMemString);
 }
+}
+
+void RegisterCommonStringsStaticInit()
+{
+    static StaticInitRecord s_Record;
+    StaticInitCallbacks::Add(&s_Record, [](void*) { CommonStringTable::Initialize(); }, [](void*) { CommonStringTable::Cleanup(); }, -1, nullptr);
 }

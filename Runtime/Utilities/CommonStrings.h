@@ -42,3 +42,6 @@ const char* Find(const char* text, size_t length);
 void Initialize();
 void Cleanup();
 }
+
+// Adds the start-up record (order -1) that builds the lookup and frees it at shutdown.
+void RegisterCommonStringsStaticInit();

@@ -20,10 +20,18 @@ struct GlobalCallbacks
     CallbackArray<> levelObjectsDestroyed;
     CallbackArray<> preloadThreadTick;
     CallbackArray<> lowMemory;
+    CallbackArray<> initializedEngineGraphics;
+    CallbackArray<> exitPlayMode;
+    CallbackArray<> levelLoadCleanup;
+    CallbackArray<> destroyAllObjectsBegin;
+    CallbackArray<> destroyAllObjectsMiddle;
+    CallbackArray<> destroyAllObjectsEnd;
 
     // (pending operations remain) while loading; (paused) when the pause state changes.
     CallbackArray<bool> loadingActivity;
     CallbackArray<bool> pauseChanged;
+    // (device event type) from the graphics device.
+    CallbackArray<int> graphicsDeviceEvent;
 };
 
 // The record, built on first use and kept for the life of the process.

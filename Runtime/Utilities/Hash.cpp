@@ -1,6 +1,8 @@
 // CityHash64 v1.1, SpookyHash V2 and CRC-32, written from the published algorithms.
 #include "Runtime/Utilities/Hash.h"
 
+#include "Runtime/Utilities/StaticInit.h"
+
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -427,4 +429,10 @@ uint32_t ComputeCRC32(const void* data, size_t length)
     const uint8_t* p = static_cast<const uint8_t*>(data);
     CRC32Update(v, p, p + length);
     return ~v;
+}
+
+void RegisterCRC32StaticInit()
+{
+    static StaticInitRecord s_Record;
+    StaticInitCallbacks::Add(&s_Record, [](void*) { InitializeCRC32Table(); }, nullptr, -1, nullptr);
 }

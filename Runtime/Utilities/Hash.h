@@ -32,6 +32,8 @@ uint32_t ComputeCRC32(const void* data, size_t length);
 // The process-wide table; built on first use (or by InitializeCRC32Table) and read-only afterwards.
 const uint32_t* GetCRC32Table();
 void InitializeCRC32Table();
+// Adds the start-up record (order -1) that builds the CRC table.
+void RegisterCRC32StaticInit();
 
 // 32-bit FNV-1a over a zero-terminated name, or over `length` bytes.
 inline uint32_t ComputeFNV1aHash(const char* text)
