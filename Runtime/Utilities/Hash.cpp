@@ -145,15 +145,27 @@ inline uint64_t Rot64(uint64_t x, int k)
 
 inline void SpookyMix(const uint64_t* data, uint64_t* s)
 {
-    static const int kRot[12] = {11, 32, 43, 31, 17, 28, 39, 57, 55, 54, 22, 46};
-    for (int i = 0; i < 12; ++i)
-    {
-        s[i] += data[i];
-        s[(i + 2) % 12] ^= s[(i + 10) % 12];
-        s[(i + 11) % 12] ^= s[i];
-        s[i] = Rot64(s[i], kRot[i]);
-        s[(i + 11) % 12] += s[(i + 1) % 12];
-    }
+    // Round i: s[i] += data[i]; s[i+2] ^= s[i+10]; s[i+11] ^= s[i]; s[i] = rot(s[i]); s[i+11] += s[i+1]
+    // (indices mod 12). Written out so every index is a constant.
+#define SPOOKY_MIX_STEP(i, r)                      \
+    s[i] += data[i];                               \
+    s[((i) + 2) % 12] ^= s[((i) + 10) % 12];       \
+    s[((i) + 11) % 12] ^= s[i];                    \
+    s[i] = Rot64(s[i], r);                         \
+    s[((i) + 11) % 12] += s[((i) + 1) % 12];
+    SPOOKY_MIX_STEP(0, 11)
+    SPOOKY_MIX_STEP(1, 32)
+    SPOOKY_MIX_STEP(2, 43)
+    SPOOKY_MIX_STEP(3, 31)
+    SPOOKY_MIX_STEP(4, 17)
+    SPOOKY_MIX_STEP(5, 28)
+    SPOOKY_MIX_STEP(6, 39)
+    SPOOKY_MIX_STEP(7, 57)
+    SPOOKY_MIX_STEP(8, 55)
+    SPOOKY_MIX_STEP(9, 54)
+    SPOOKY_MIX_STEP(10, 22)
+    SPOOKY_MIX_STEP(11, 46)
+#undef SPOOKY_MIX_STEP
 }
 
 inline void SpookyEndPartial(uint64_t* h)
