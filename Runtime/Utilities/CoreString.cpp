@@ -476,6 +476,9 @@ template<typename T, typename S>
 int basic_string<T, S>::compare(const T* text, int caseMode) const
 {
     typedef std::make_unsigned_t<T> U;
+    static const T kEmpty[1] = {0};
+    if (text == nullptr)
+        text = kEmpty;
     const T* p = data();
     size_t i = 0;
     for (; i < this->m_size; ++i)

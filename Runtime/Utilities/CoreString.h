@@ -177,7 +177,10 @@ bool operator==(const basic_string<T, S>& a, const basic_string<T, S>& b)
 template<typename T, typename S>
 bool operator!=(const basic_string<T, S>& a, const basic_string<T, S>& b) { return !(a == b); }
 template<typename T, typename S>
-bool operator==(const basic_string<T, S>& a, const T* b) { return a.view() == std::basic_string_view<T>(b); }
+bool operator==(const basic_string<T, S>& a, const T* b)
+{
+    return b != nullptr ? a.view() == std::basic_string_view<T>(b) : a.empty();
+}
 template<typename T, typename S>
 bool operator!=(const basic_string<T, S>& a, const T* b) { return !(a == b); }
 template<typename T, typename S>
