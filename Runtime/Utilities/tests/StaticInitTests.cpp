@@ -28,11 +28,15 @@ namespace
             for (StaticInitRecord* r : m_Added)
                 StaticInitCallbacks::Remove(r);
         }
-        void Add(StaticInitRecord* r, Named* n, int32_t order, bool withInit = true)
+        // Records live in the fixture so that TearDown can still unlink them.
+        StaticInitRecord* Add(Named* n, int32_t order, bool withInit = true)
         {
+            StaticInitRecord* r = &m_Records[m_Added.size()];
             StaticInitCallbacks::Add(r, withInit ? &Init : nullptr, &Clean, order, n);
             m_Added.push_back(r);
+            return r;
         }
+        StaticInitRecord m_Records[8];
         std::vector<StaticInitRecord*> m_Added;
     };
 }
@@ -40,11 +44,10 @@ namespace
 TEST_F(StaticInitTest, RunsByOrderThenRegistrationAndCleansUpInReverse)
 {
     Named a{"a0"}, b{"b-1000000"}, c{"c1"}, d{"d0"};
-    StaticInitRecord ra, rb, rc, rd;
-    Add(&ra, &a, 0);
-    Add(&rb, &b, -1000000);
-    Add(&rc, &c, 1);
-    Add(&rd, &d, 0);
+    Add(&a, 0);
+    Add(&b, -1000000);
+    Add(&c, 1);
+    Add(&d, 0);
 
     StaticInitCallbacks::ExecuteInitializations();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"init b-1000000", "init a0", "init d0", "init c1"}));
@@ -63,19 +66,17 @@ TEST_F(StaticInitTest, RunsByOrderThenRegistrationAndCleansUpInReverse)
 TEST_F(StaticInitTest, EachRecordIsInitialisedOnce)
 {
     Named a{"a"}, b{"b"}, n{"noinit"};
-    StaticInitRecord ra, rb, rn;
-    Add(&ra, &a, 0);
-    Add(&rn, &n, 0, false);
+    Add(&a, 0);
+    StaticInitRecord* rn = Add(&n, 0, false);
     StaticInitCallbacks::ExecuteInitializations();
-    Add(&rb, &b, -5);
+    Add(&b, -5);
     StaticInitCallbacks::ExecuteInitializations();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"init a", "init b"}));
-    EXPECT_TRUE(rn.done);
+    EXPECT_TRUE(rn->done);
 
     // A record without an initialiser is still cleaned up; a never-initialised one is not.
-    StaticInitRecord rlate;
     Named late{"late"};
-    Add(&rlate, &late, 0);
+    Add(&late, 0);
     g_Calls.clear();
     StaticInitCallbacks::ExecuteCleanups();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"clean noinit", "clean a", "clean b"}));
@@ -84,13 +85,12 @@ TEST_F(StaticInitTest, EachRecordIsInitialisedOnce)
 TEST_F(StaticInitTest, RemoveUnlinksAnyPosition)
 {
     Named a{"a"}, b{"b"}, c{"c"};
-    StaticInitRecord ra, rb, rc;
-    Add(&ra, &a, 0);
-    Add(&rb, &b, 0);
-    Add(&rc, &c, 0);
-    StaticInitCallbacks::Remove(&rb);
-    StaticInitCallbacks::Remove(&rc); // the head
-    StaticInitCallbacks::Remove(&rc); // twice is harmless
+    Add(&a, 0);
+    StaticInitRecord* rb = Add(&b, 0);
+    StaticInitRecord* rc = Add(&c, 0);
+    StaticInitCallbacks::Remove(rb);
+    StaticInitCallbacks::Remove(rc); // the head
+    StaticInitCallbacks::Remove(rc); // twice is harmless
     StaticInitCallbacks::ExecuteInitializations();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"init a"}));
     StaticInitCallbacks::ExecuteCleanups();
