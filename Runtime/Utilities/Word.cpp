@@ -8,6 +8,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/Hash.h"
+#include "Runtime/Utilities/UTF8.h"
+
 // ---- comparison and search --------------------------------------------------------------------
 
 bool BeginsWith(const char* text, const char* prefix)
@@ -675,6 +679,111 @@ bool HasURLScheme(const char* text)
     while ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))
         ++i;
     return i > 0 && std::strncmp(text + i, "://", 3) == 0;
+}
+
+// ---- 16-bit texts ----------------------------------------------------------------------------
+
+UTF16String::UTF16String(const char* utf8, size_t byteCount, MemLabelId label) : m_Label(label)
+{
+    if (utf8 == nullptr || byteCount == 0)
+        return;
+    // At most one unit per byte.
+    uint16_t* units = static_cast<uint16_t*>(MallocWithLabel(byteCount * sizeof(uint16_t), m_Label, 16, "", __LINE__));
+    size_t count = 0;
+    if (!ConvertUtf8ToUtf16(utf8, byteCount, units, &count) || count == 0)
+    {
+        FreeWithLabel(units, m_Label);
+        return;
+    }
+    m_Data = units;
+    m_Length = count;
+    m_Owns = true;
+}
+
+UTF16String::UTF16String(const uint16_t* units, size_t length, bool borrow) : m_Label(kMemUTF16String)
+{
+    if (units == nullptr || length == 0)
+        return;
+    if (borrow)
+    {
+        m_Data = const_cast<uint16_t*>(units);
+        m_Length = length;
+        m_Owns = false;
+    }
+    else
+    {
+        CopyFrom(units, length);
+    }
+}
+
+UTF16String::UTF16String(const UTF16String& other) : m_Label(other.m_Label)
+{
+    CopyFrom(other.m_Data, other.m_Length);
+}
+
+UTF16String& UTF16String::operator=(const UTF16String& other)
+{
+    if (this != &other)
+    {
+        Release();
+        m_Label = other.m_Label;
+        CopyFrom(other.m_Data, other.m_Length);
+    }
+    return *this;
+}
+
+UTF16String::~UTF16String()
+{
+    Release();
+}
+
+void UTF16String::CopyFrom(const uint16_t* units, size_t length)
+{
+    if (units == nullptr || length == 0)
+        return;
+    m_Data = static_cast<uint16_t*>(MallocWithLabel(length * sizeof(uint16_t), m_Label, 16, "", __LINE__));
+    std::memcpy(m_Data, units, length * sizeof(uint16_t));
+    m_Length = length;
+    m_Owns = true;
+}
+
+void UTF16String::Release()
+{
+    if (m_Owns)
+        FreeWithLabel(m_Data, m_Label);
+    m_Data = nullptr;
+    m_Length = 0;
+    m_Owns = false;
+}
+
+core::string UTF16String::ToUTF8() const
+{
+    if (m_Length == 0)
+        return core::string();
+    std::vector<char> buffer(m_Length * 4);
+    size_t bytes = 0;
+    if (!ConvertUtf16ToUtf8(m_Data, m_Length, buffer.data(), &bytes))
+        return core::string();
+    return core::string(buffer.data(), bytes);
+}
+
+uint32_t ScriptingStringToCRC32(const uint16_t* units, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i)
+        ascii = units[i] < 128;
+    if (ascii)
+    {
+        CRC32UpdateLowBytes(crc, units, units + length);
+    }
+    else
+    {
+        const core::string utf8 = UTF16String(units, length, true).ToUTF8();
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8.c_str());
+        CRC32Update(crc, p, p + utf8.size());
+    }
+    return ~crc;
 }
 
 // ---- time stamps ------------------------------------------------------------------------------

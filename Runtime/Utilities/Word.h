@@ -117,6 +117,41 @@ void CopyTruncated(char* destination, const char* source, size_t destinationSize
 bool HasURLScheme(const char* text);
 inline uint32_t BitsToWords32(uint32_t bits) { return (bits + 31u) / 32u; }
 
+// ---- 16-bit texts ----------------------------------------------------------------------------
+
+// A text of 16-bit units. Built from UTF-8 into its own allocation, copied by allocating and copying,
+// or pointed at units owned elsewhere (a script string) without owning them. Empty: null and 0.
+class UTF16String
+{
+public:
+    explicit UTF16String(MemLabelId label = kMemUTF16String) : m_Label(label) {}
+    UTF16String(const char* utf8, size_t byteCount, MemLabelId label = kMemUTF16String);
+    // Borrows the units; they must outlive this object.
+    UTF16String(const uint16_t* units, size_t length, bool borrow);
+    UTF16String(const UTF16String& other);
+    UTF16String& operator=(const UTF16String& other);
+    ~UTF16String();
+
+    const uint16_t* Data() const { return m_Data; }
+    size_t Length() const { return m_Length; }
+    bool OwnsMemory() const { return m_Owns; }
+    MemLabelId GetLabel() const { return m_Label; }
+    core::string ToUTF8() const;
+
+private:
+    void CopyFrom(const uint16_t* units, size_t length);
+    void Release();
+
+    uint16_t* m_Data = nullptr;
+    size_t m_Length = 0;
+    bool m_Owns = false;
+    MemLabelId m_Label;
+};
+
+// CRC-32 of a script string's text: over the low byte of each unit when every unit is below 128,
+// otherwise over its UTF-8 form; the complemented running value.
+uint32_t ScriptingStringToCRC32(const uint16_t* units, size_t length);
+
 // ---- time stamps ------------------------------------------------------------------------------
 // 100-nanosecond ticks since the start of the year 1; an unknown time stamp is stored as 0.
 

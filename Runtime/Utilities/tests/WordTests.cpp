@@ -3,7 +3,10 @@
 #include <climits>
 #include <string>
 
+#include "Runtime/Utilities/Hash.h"
 #include "Runtime/Utilities/Word.h"
+
+#include <cstring>
 
 static std::string S(const core::string& s) { return std::string(s.c_str(), s.size()); }
 
@@ -201,4 +204,29 @@ TEST(WordTest, Ticks)
     EXPECT_EQ(SecondsSince1970ToTicks(0), 621355968000000000LL);
     EXPECT_EQ(SecondsSince1970ToTicks(1), 621355968010000000LL);
     EXPECT_GT(GetCurrentTicks(), SecondsSince1970ToTicks(1700000000));
+}
+
+TEST(WordTest, UTF16StringsAndTheirCRC)
+{
+    const char* text = "h\xC3\xA9llo";
+    UTF16String u(text, strlen(text));
+    ASSERT_EQ(u.Length(), 5u);
+    EXPECT_EQ(u.Data()[1], 0xE9);
+    EXPECT_TRUE(u.OwnsMemory());
+    EXPECT_STREQ(u.ToUTF8().c_str(), text);
+
+    UTF16String copy(u);
+    EXPECT_NE(copy.Data(), u.Data());
+    UTF16String borrowed(u.Data(), u.Length(), true);
+    EXPECT_EQ(borrowed.Data(), u.Data());
+    EXPECT_FALSE(borrowed.OwnsMemory());
+
+    UTF16String empty("", 0);
+    EXPECT_EQ(empty.Data(), nullptr);
+    EXPECT_EQ(empty.Length(), 0u);
+
+    // "123456789" has the standard check value; non-ASCII text hashes its UTF-8 form.
+    const uint16_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(ScriptingStringToCRC32(digits, 9), 0xCBF43926u);
+    EXPECT_EQ(ScriptingStringToCRC32(u.Data(), u.Length()), ComputeCRC32(text, strlen(text)));
 }
