@@ -87,8 +87,10 @@ namespace
 
     LazyStaticObject<OnceOnlyMessages>& OnceOnlyHolder()
     {
-        static LazyStaticObject<OnceOnlyMessages> s_Holder(kMemUtility, 0, "Log System", "LogMessages");
-        return s_Holder;
+        // Never destroyed: static destructors may still log at process exit.
+        static LazyStaticObject<OnceOnlyMessages>* s_Holder =
+            new LazyStaticObject<OnceOnlyMessages>(kMemUtility, 0, "Log System", "LogMessages");
+        return *s_Holder;
     }
 
     // ---- console ------------------------------------------------------------------------------

@@ -12,8 +12,10 @@ namespace
 
     LazyStaticObject<ModuleManager>& ModuleManagerHolder()
     {
-        static LazyStaticObject<ModuleManager> s_Holder(kMemManager, 0, nullptr, nullptr, false);
-        return s_Holder;
+        // Never destroyed: module clean-ups may run from static destructors at process exit.
+        static LazyStaticObject<ModuleManager>* s_Holder =
+            new LazyStaticObject<ModuleManager>(kMemManager, 0, nullptr, nullptr, false);
+        return *s_Holder;
     }
 
     ModuleDescriptor g_CoreModuleDescriptor{"Core"};
