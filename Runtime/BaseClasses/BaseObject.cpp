@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Threads/SimpleLock.h"
 #include "Runtime/Utilities/OpenHashMap.h"
 #include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/Word.h"
@@ -49,15 +51,34 @@ Mutex& RegistryMutex()
     return s_Mutex;
 }
 
-// Event entries are 32-byte blocks under the Manager label.
+// The pool of event entries: 32-byte elements in 4,096-byte blocks. Entries are normally added and
+// released on the main thread, but an object may be deleted on a loading thread; the lock keeps the
+// pool's free list consistent in that case.
+struct EventEntryPool
+{
+    MemoryPool pool{kMemManager, 32, 4096, 16};
+    SimpleLock lock;
+};
+static_assert(sizeof(ObjectEventEntry) <= 32, "event entries live in 32-byte pool elements");
+
+LazyStaticObject<EventEntryPool>& EventEntryPoolHolder()
+{
+    static LazyStaticObject<EventEntryPool> s_Holder(kMemManager, 0);
+    return s_Holder;
+}
+
 ObjectEventEntry* NewEventEntry()
 {
-    return static_cast<ObjectEventEntry*>(VIVOV_MALLOC(kMemManager, sizeof(ObjectEventEntry)));
+    EventEntryPool* p = EventEntryPoolHolder().Get();
+    SimpleLock::AutoLock lock(p->lock);
+    return static_cast<ObjectEventEntry*>(p->pool.Allocate());
 }
 
 void FreeEventEntry(ObjectEventEntry* e)
 {
-    VIVOV_FREE(kMemManager, e);
+    EventEntryPool* p = EventEntryPoolHolder().Get();
+    SimpleLock::AutoLock lock(p->lock);
+    p->pool.Deallocate(e);
 }
 
 void ReleaseEventEntry(ObjectEventEntry* e)
@@ -138,6 +159,7 @@ void RegisterObjectRegistryStaticInit()
 {
     static StaticInitRecord s_Record;
     StaticInitCallbacks::Add(&s_Record, &StaticInitObjectRegistry, &StaticCleanupObjectRegistry, 0, nullptr);
+    EventEntryPoolHolder();
 }
 
 TypeRegistry& GetTypeRegistry()

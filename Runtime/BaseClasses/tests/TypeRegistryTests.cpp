@@ -36,7 +36,9 @@ TEST(TypeRegistry, FixedIndicesAndRanges)
         SCOPED_TRACE(e.type->className);
         EXPECT_EQ(e.type->typeIndex, e.index);
         if (e.count != 0)
+        {
             EXPECT_EQ(e.type->descendantCount, e.count);
+        }
         EXPECT_EQ(GetTypeByIndex(e.index), e.type);
     }
     // 117 classes, then the 12 plain types as single-node trees.
@@ -134,7 +136,9 @@ TEST(TypeRegistry, SiblingsSortByClassNameAlone)
             if (t->base != GetTypeByIndex(i))
                 continue;
             if (previous != nullptr)
+            {
                 EXPECT_LT(std::strcmp(previous->className, t->className), 0) << t->className;
+            }
             previous = t;
         }
     }
