@@ -5,6 +5,8 @@
 #include <vector>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Utilities/CommonStrings.h"
+#include "Runtime/Utilities/Hash.h"
 
 namespace
 {
@@ -37,7 +39,15 @@ namespace
 void StaticInitCallbacks::Add(StaticInitRecord* record, StaticInitFunc initialize, StaticInitFunc cleanup, int32_t order, void* userData)
 {
     if (record->linked)
-        Remove(record);
+    {
+        // Registered twice (a Register... function called again): keep its place and its state, so
+        // an initialised record is not initialised a second time.
+        record->order = order;
+        record->userData = userData;
+        record->initialize = initialize;
+        record->cleanup = cleanup;
+        return;
+    }
     record->order = order;
     record->userData = userData;
     record->initialize = initialize;
@@ -110,8 +120,11 @@ void LazyStatic::Initialize(LazyStatic* holder, size_t objectSize, ConstructFunc
     holder->lock.WriteUnlock();
 }
 
+// Units of the core library only; libraries above the core keep their own lists and call this first.
 void RegisterCoreStaticInitializers()
 {
     RegisterLoggingStaticInit();
+    RegisterCRC32StaticInit();
+    RegisterCommonStringsStaticInit();
     RegisterModuleManagerStaticInit();
 }

@@ -82,6 +82,20 @@ TEST_F(StaticInitTest, EachRecordIsInitialisedOnce)
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"clean noinit", "clean a", "clean b"}));
 }
 
+TEST_F(StaticInitTest, RegisteringAgainKeepsPlaceAndState)
+{
+    Named a{"a"}, b{"b"};
+    StaticInitRecord* ra = Add(&a, 0);
+    Add(&b, 0);
+    StaticInitCallbacks::ExecuteInitializations();
+    StaticInitCallbacks::Add(ra, &Init, &Clean, 0, &a);
+    StaticInitCallbacks::ExecuteInitializations();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"init a", "init b"}));
+    g_Calls.clear();
+    StaticInitCallbacks::ExecuteCleanups();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"clean b", "clean a"}));
+}
+
 TEST_F(StaticInitTest, RemoveUnlinksAnyPosition)
 {
     Named a{"a"}, b{"b"}, c{"c"};
