@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/Threads/ReadWriteSpinLock.h"
 
 class BaseAllocator
 {
@@ -38,12 +37,13 @@ public:
     uint32_t GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
 
 protected:
-    // Applies one change of the counters under the statistics lock.
+    // Applies one change of the counters (each one atomically).
     void UpdateStatistics(int64_t usedDelta, int64_t overheadDelta, int64_t reservedDelta, int countDelta);
+    // The same for allocators whose counters only their own thread changes (others only read).
+    void UpdateStatisticsSingleWriter(int64_t usedDelta, int64_t overheadDelta, int countDelta);
 
     const char* m_Name;
     uint32_t m_AllocatorIdentifier;
-    mutable ReadWriteSpinLock m_StatsLock;
     int32_t m_NumAllocations = 0;
     uint64_t m_TotalUsedBytes = 0;
     uint64_t m_TotalReservedBytes = 0;

@@ -54,7 +54,7 @@ void SetMemoryCommandLineOptionHook(MemoryCommandLineOptionFunc func) { gCommand
 void SetPhysicalMemoryMBHook(PhysicalMemoryMBFunc func) { gPhysicalMemoryHook = func; }
 void SetMemoryConsoleHook(MemoryConsoleFunc func) { gConsoleHook = func; }
 
-int GetPhysicalMemoryMB()
+static int PhysicalMemoryMB()
 {
     if (gPhysicalMemoryHook != nullptr)
         return gPhysicalMemoryHook();
@@ -404,7 +404,7 @@ void MemoryManager::InitializeAllocators()
 
 void MemoryManager::InitializeDefaultAllocators()
 {
-    const uint32_t blockSize = GetPhysicalMemoryMB() < 2048 ? 256 * 1024 : 1024 * 1024;
+    const uint32_t blockSize = PhysicalMemoryMB() < 2048 ? 256 * 1024 : 1024 * 1024;
 
     BaseAllocator* def = ArenaNew<VivovDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
     AddAllocator(def);

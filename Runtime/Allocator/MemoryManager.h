@@ -87,11 +87,11 @@ size_t GetTotalReservedMemory();
 // Hooks to the platform and the boot options, read once when the allocators are created.
 // The command-line hook answers whether an option is present and, if so, its value (may be null).
 typedef bool (*MemoryCommandLineOptionFunc)(const char* name, const char** outValue);
+// The physical-memory hook answers the device's memory in MiB (the host layer's query); without
+// one the system's page count is used.
 typedef int (*PhysicalMemoryMBFunc)();
 void SetMemoryCommandLineOptionHook(MemoryCommandLineOptionFunc func);
 void SetPhysicalMemoryMBHook(PhysicalMemoryMBFunc func);
-// The device's physical memory in MiB (through the hook, by default from the system).
-int GetPhysicalMemoryMB();
 
 // Writes console text for the out-of-memory report (standard output by default).
 typedef void (*MemoryConsoleFunc)(const char* text);

@@ -40,28 +40,21 @@ bool PointerSet::Insert(const void* p)
     if ((m_Count + m_Deleted + 1) * 2 > m_Capacity)
     {
         size_t want = m_Capacity == 0 ? 256 : m_Capacity;
-        while ((m_Count + 1) * 2 > want)
-            want *= 2;
-        if ((m_Count + 1) * 4 > want)
+        while ((m_Count + 1) * 4 > want)
             want *= 2;
         if (!Rehash(want))
             return false;
     }
+    // Live block addresses are unique, so the first free slot (empty or deleted) will do.
     size_t s = Slot(key);
-    size_t firstDeleted = SIZE_MAX;
-    while (m_Table[s] != kEmpty)
+    while (m_Table[s] != kEmpty && m_Table[s] != kDeleted)
     {
         if (m_Table[s] == key)
             return true;
-        if (m_Table[s] == kDeleted && firstDeleted == SIZE_MAX)
-            firstDeleted = s;
         s = (s + 1) & (m_Capacity - 1);
     }
-    if (firstDeleted != SIZE_MAX)
-    {
-        s = firstDeleted;
+    if (m_Table[s] == kDeleted)
         --m_Deleted;
-    }
     m_Table[s] = key;
     ++m_Count;
     return true;
@@ -77,9 +70,25 @@ bool PointerSet::Erase(const void* p)
     {
         if (m_Table[s] == key)
         {
-            m_Table[s] = kDeleted;
             --m_Count;
-            ++m_Deleted;
+            const size_t mask = m_Capacity - 1;
+            if (m_Table[(s + 1) & mask] == kEmpty)
+            {
+                // End of a probe chain: this slot and the deleted ones before it become empty.
+                m_Table[s] = kEmpty;
+                size_t b = (s - 1) & mask;
+                while (m_Table[b] == kDeleted)
+                {
+                    m_Table[b] = kEmpty;
+                    --m_Deleted;
+                    b = (b - 1) & mask;
+                }
+            }
+            else
+            {
+                m_Table[s] = kDeleted;
+                ++m_Deleted;
+            }
             // Give memory back when the set has shrunk a lot.
             if (m_Capacity > 1024 && m_Count * 16 < m_Capacity)
                 Rehash(m_Capacity / 4);

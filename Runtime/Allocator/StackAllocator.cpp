@@ -42,7 +42,7 @@ void* StackAllocator::Allocate(size_t size, int align)
         hd->previousTop = m_Top;
         hd->sizeAndFreed = static_cast<uint32_t>(size << 1);
         m_Top = user;
-        UpdateStatistics(static_cast<int64_t>(size), kHeaderSize, 0, 1);
+        UpdateStatisticsSingleWriter(static_cast<int64_t>(size), kHeaderSize, 1);
         return user;
     }
     BaseAllocator* overflow = GetOverflowAllocator();
@@ -56,7 +56,7 @@ void StackAllocator::FreeInBlock(void* p)
     Header* hd = HeaderOf(p);
     if (hd->sizeAndFreed & 1)
         return; // already freed
-    UpdateStatistics(-static_cast<int64_t>(hd->sizeAndFreed >> 1), -static_cast<int64_t>(kHeaderSize), 0, -1);
+    UpdateStatisticsSingleWriter(-static_cast<int64_t>(hd->sizeAndFreed >> 1), -static_cast<int64_t>(kHeaderSize), -1);
     hd->sizeAndFreed |= 1;
     if (p == m_Top)
     {
@@ -106,7 +106,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, int align)
     {
         Header* hd = HeaderOf(p);
         hd->sizeAndFreed = static_cast<uint32_t>(size << 1) | (hd->sizeAndFreed & 1);
-        UpdateStatistics(static_cast<int64_t>(size) - static_cast<int64_t>(old), 0, 0, 0);
+        UpdateStatisticsSingleWriter(static_cast<int64_t>(size) - static_cast<int64_t>(old), 0, 0);
         return p;
     }
     void* n = Allocate(size, align);
@@ -143,7 +143,7 @@ void StackAllocator::ReleaseAll()
         Header* hd = HeaderOf(t);
         if ((hd->sizeAndFreed & 1) == 0)
         {
-            UpdateStatistics(-static_cast<int64_t>(hd->sizeAndFreed >> 1), -static_cast<int64_t>(kHeaderSize), 0, -1);
+            UpdateStatisticsSingleWriter(-static_cast<int64_t>(hd->sizeAndFreed >> 1), -static_cast<int64_t>(kHeaderSize), -1);
             hd->sizeAndFreed |= 1;
         }
     }

@@ -40,18 +40,24 @@ size_t VivovDefaultAllocator<LL>::ReadPadding(const void* user)
 template<class LL>
 void VivovDefaultAllocator<LL>::Register(void* user, size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    UpdateStatistics(static_cast<int64_t>(size), kOverheadPerAllocation, static_cast<int64_t>(size + kOverheadPerAllocation), 1);
-    m_Owned.Insert(user);
+    {
+        Shard& shard = ShardOf(user);
+        Mutex::AutoLock lock(shard.mutex);
+        shard.owned.Insert(user);
+    }
+    UpdateStatistics(static_cast<int64_t>(size), 0, 0, 1);
 }
 
 template<class LL>
 bool VivovDefaultAllocator<LL>::Unregister(void* user, size_t size)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    if (!m_Owned.Erase(user))
-        return false;
-    UpdateStatistics(-static_cast<int64_t>(size), -static_cast<int64_t>(kOverheadPerAllocation), -static_cast<int64_t>(size + kOverheadPerAllocation), -1);
+    {
+        Shard& shard = ShardOf(user);
+        Mutex::AutoLock lock(shard.mutex);
+        if (!shard.owned.Erase(user))
+            return false;
+    }
+    UpdateStatistics(-static_cast<int64_t>(size), 0, 0, -1);
     return true;
 }
 
@@ -75,8 +81,9 @@ void* VivovDefaultAllocator<LL>::Reallocate(void* p, size_t size, int align)
     size_t a = RoundAlignmentToPowerOfTwo(static_cast<size_t>(align < 1 ? 1 : align));
     {
         // Only blocks of ours have a header to read.
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Owned.Contains(p))
+        Shard& shard = ShardOf(p);
+        Mutex::AutoLock lock(shard.mutex);
+        if (!shard.owned.Contains(p))
             return nullptr;
     }
     size_t oldSize = GetPtrSize(p);
@@ -110,12 +117,13 @@ bool VivovDefaultAllocator<LL>::TryDeallocate(void* p)
         return false;
     size_t size;
     {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Owned.Erase(p))
+        Shard& shard = ShardOf(p);
+        Mutex::AutoLock lock(shard.mutex);
+        if (!shard.owned.Erase(p))
             return false;
-        size = GetPtrSize(p);
-        UpdateStatistics(-static_cast<int64_t>(size), -static_cast<int64_t>(kOverheadPerAllocation), -static_cast<int64_t>(size + kOverheadPerAllocation), -1);
     }
+    size = GetPtrSize(p);
+    UpdateStatistics(-static_cast<int64_t>(size), 0, 0, -1);
     LL::Free(static_cast<char*>(p) - 8 - ReadPadding(p));
     return true;
 }
@@ -125,8 +133,9 @@ bool VivovDefaultAllocator<LL>::Contains(const void* p) const
 {
     if (p == nullptr)
         return false;
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Owned.Contains(p);
+    Shard& shard = ShardOf(p);
+    Mutex::AutoLock lock(shard.mutex);
+    return shard.owned.Contains(p);
 }
 
 template<class LL>

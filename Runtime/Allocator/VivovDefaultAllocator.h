@@ -1,7 +1,8 @@
 #pragma once
 // The default heap allocator: one system heap block per allocation, with a header that records
 // the requested size and the padding in front of it. Live user pointers are kept in an exact
-// ownership set, so Contains never reads memory the allocator did not hand out.
+// ownership set (in place of an address-bit tree), so Contains never reads memory the allocator
+// did not hand out.
 //
 // Block layout: [padding p (0xAB fill when p > 4)][32-bit p*2+1 when p != 0][64-bit header:
 // size << 1 | (p != 0)][user data]. The system block is size + alignment + 7 bytes long.
@@ -32,6 +33,10 @@ public:
     bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
+    // Both follow from the live count: kOverheadPerAllocation per allocation, on top of the used
+    // bytes for the reserved size. Deriving them keeps the allocation path to two atomic updates.
+    size_t GetOverheadMemorySize() const override { return kOverheadPerAllocation * static_cast<size_t>(GetNumberOfAllocations()); }
+    size_t GetReservedMemorySize() const override { return GetAllocatedMemorySize() + GetOverheadMemorySize(); }
 
     // Padding in front of the header for a system block starting at blockStart.
     static size_t ComputePadding(uintptr_t blockStart, size_t align) { return (align - 1) & (0 - (blockStart + 8)); }
@@ -42,8 +47,20 @@ private:
     void Register(void* user, size_t size);
     bool Unregister(void* user, size_t size);
 
-    mutable Mutex m_Mutex;
-    PointerSet m_Owned;
+    // The ownership set is split by address so that threads allocating at once rarely wait
+    // for each other; each part has its own mutex.
+    static constexpr int kShardCount = 16;
+    struct alignas(64) Shard
+    {
+        mutable Mutex mutex;
+        PointerSet owned;
+    };
+    Shard& ShardOf(const void* user) const
+    {
+        uintptr_t k = reinterpret_cast<uintptr_t>(user) >> 4;
+        return m_Shards[(k ^ (k >> 7) ^ (k >> 13)) & (kShardCount - 1)];
+    }
+    mutable Shard m_Shards[kShardCount];
 };
 
 extern template class VivovDefaultAllocator<LowLevelAllocator>;
