@@ -311,18 +311,23 @@ void Object::UnregisterInstanceID(Object* object)
     // U2: only this object's own entries are removed; an ID held by another object stays.
     ObjectRegistry& r = Registry();
     int32_t id = object->m_InstanceID;
+    bool wasRegistered = false;
     {
         ReadWriteSpinLock::AutoWriteLock lock(r.mapLock);
         auto it = r.idMap.find(id);
         if (it != r.idMap.end() && it->second == object)
+        {
             r.idMap.erase_and_compact(id);
+            wasRegistered = true;
+        }
     }
     uint32_t typeIndex = object->GetTypeIndex();
     if (typeIndex < kMaxTypeIndexCount)
         r.classSets[typeIndex].erase_and_compact(object);
 
-    // U3-U6.
-    if (g_DestroyedHook != nullptr)
+    // U3-U6. The hook hears only of IDs that really leave the map: an object that never held its ID
+    // (never registered, or refused as a duplicate) must not make listeners forget the ID's owner.
+    if (g_DestroyedHook != nullptr && wasRegistered)
         g_DestroyedHook(id);
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;

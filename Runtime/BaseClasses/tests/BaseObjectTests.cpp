@@ -193,8 +193,12 @@ TEST(Object, DuplicateIDKeepsTheFirstObjectReachable)
     Object::FindObjectsOfType(&NativeType::Mesh, meshes);
     EXPECT_FALSE(ContainsObject(meshes, second));
 
-    // Deleting the second one must not strand the first.
+    // Deleting the second one must not strand the first, nor announce the first one's ID as destroyed.
+    TrailScope scope;
+    SetObjectDestroyedHook(&RecordDestroyed);
     DeleteObject(second);
+    SetObjectDestroyedHook(nullptr);
+    EXPECT_TRUE(scope.trail.empty());
     EXPECT_EQ(InstanceIDMap::Find(7001), first);
     dynamic_array<Object*> assets(kMemTempAlloc);
     Object::FindObjectsOfType(&NativeType::TextAsset, assets);
