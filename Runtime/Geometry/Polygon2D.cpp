@@ -1,0 +1,93 @@
+// 2D polygon path sets.
+
+#include "Runtime/Geometry/Polygon2D.h"
+
+#include <cmath>
+
+#include "Runtime/Logging/LogAssert.h"
+
+void Polygon2D::SetPoints(const Vector2f* points, int count)
+{
+    m_Paths.assign(1, Path(points, points + (count > 0 ? count : 0)));
+}
+
+void Polygon2D::SetPathCount(int count)
+{
+    m_Paths.resize(count > 0 ? count : 0);
+}
+
+void Polygon2D::SetPath(int index, const Path& path)
+{
+    if (m_Paths.empty() && index == 0)
+        m_Paths.emplace_back();
+    if (index < 0 || index >= (int)m_Paths.size())
+    {
+        ErrorString("Failed setting path. Index is out of bounds.");
+        return;
+    }
+    if (&m_Paths[index] == &path)
+        return;
+    m_Paths[index] = path;
+}
+
+void Polygon2D::SetPathsFromOutlines(const Paths& outlines, const Vector2f& offset)
+{
+    if (&outlines != &m_Paths)
+        m_Paths = outlines;
+    if (offset.x != 0.0f || offset.y != 0.0f)
+        for (Path& p : m_Paths)
+            for (Vector2f& v : p)
+                v += offset;
+}
+
+void Polygon2D::MakeRegularPolygon(int count, const Vector2f& radii, const Vector2f& center)
+{
+    Path path;
+    if (count > 0)
+    {
+        path.reserve(count);
+        const float step = 6.2831855f / (float)count;
+        float theta = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            path.emplace_back(center.x - radii.x * std::sin(theta), center.y + radii.y * std::cos(theta));
+            theta += step;
+        }
+    }
+    m_Paths.assign(1, path);
+}
+
+void Polygon2D::MakeDefaultSquare()
+{
+    const Vector2f square[4] = { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
+    SetPoints(square, 4);
+}
+
+void Polygon2D::ReplaceNonFinitePoints()
+{
+    for (Path& p : m_Paths)
+        for (Vector2f& v : p)
+            if (!std::isfinite(v.x) || !std::isfinite(v.y))
+                v = Vector2f(0, 0);
+}
+
+int Polygon2D::GetTotalPointCount() const
+{
+    int n = 0;
+    for (const Path& p : m_Paths)
+        n += (int)p.size();
+    return n;
+}
+
+bool ComputeRendererBoundsInLocalSpace(const AABB& localBounds, const Matrix4x4f& rendererLocalToWorld,
+                                       const Matrix4x4f& ownerWorldToLocal, AABB& out)
+{
+    if (localBounds.m_Extent == Vector3f::zero)
+    {
+        out = AABB::zero;
+        return false;
+    }
+    const Matrix4x4f m = ownerWorldToLocal * rendererLocalToWorld;
+    TransformAABB(localBounds, m, out);
+    return true;
+}
