@@ -36,10 +36,7 @@ Thread::~Thread() = default;
 
 void Thread::SetName(const char* name)
 {
-    if (name == nullptr)
-        name = "";
-    std::strncpy(m_Name, name, kMaxNameLength);
-    m_Name[kMaxNameLength] = 0;
+    m_Name.assign(name != nullptr ? name : "");
 }
 
 bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processorMask)
@@ -154,7 +151,7 @@ void* Thread::ThreadMain(void* arg)
     Thread* self = static_cast<Thread*>(arg);
     GetMemoryManager().ThreadInitialize(self->m_TempAllocatorSize);
     // The processor mask is stored only; no affinity is applied.
-    SetCurrentThreadName(self->m_Name);
+    SetCurrentThreadName(self->GetName());
     void* result = self->m_Entry(self->m_UserData);
     __atomic_store_n(&self->m_Running, false, __ATOMIC_SEQ_CST);
     GetMemoryManager().ThreadCleanup();
@@ -188,7 +185,7 @@ bool PlatformThread::Create(Thread* thread, size_t stackSize, int processorMask)
     if (err != 0)
     {
         char msg[128];
-        std::snprintf(msg, sizeof(msg), "Could not start thread '%s': error %d", thread->m_Name, err);
+        std::snprintf(msg, sizeof(msg), "Could not start thread '%s': error %d", thread->GetName(), err);
         DebugStringToFile(msg, "", __LINE__, kError);
         m_HasHandle = false;
         return false;
@@ -243,7 +240,7 @@ int PlatformThread::Join(const Thread* thread)
     if (m_HasHandle && pthread_equal(m_Thread, pthread_self()))
     {
         char msg[160];
-        std::snprintf(msg, sizeof(msg), "***Thread '%s' tried to join itself!***", thread->m_Name);
+        std::snprintf(msg, sizeof(msg), "***Thread '%s' tried to join itself!***", thread->GetName());
         DebugStringToFile(msg, "", __LINE__, kError);
     }
     if (!m_HasHandle)
@@ -254,6 +251,8 @@ int PlatformThread::Join(const Thread* thread)
         char msg[64];
         std::snprintf(msg, sizeof(msg), "Error joining threads: %d", err);
         DebugStringToFile(msg, "", __LINE__, kError);
+        // Not joined (a thread cannot join itself): keep the handle so the owner still can.
+        return err;
     }
     m_HasHandle = false;
     m_Thread = pthread_t{};

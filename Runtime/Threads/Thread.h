@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/CoreString.h"
 
 class Thread;
 
@@ -32,7 +33,6 @@ public:
 
     static constexpr int kDefaultPriority = 2;
     static constexpr size_t kDefaultTempAllocatorSize = 0x10000;
-    static constexpr size_t kMaxNameLength = 63;
     // The longest name the system accepts for a thread (bytes, without the terminating zero).
     static constexpr size_t kMaxPlatformNameLength = 15;
 
@@ -53,7 +53,7 @@ public:
     void* GetUserData() const { return m_UserData; }
 
     void SetName(const char* name);
-    const char* GetName() const { return m_Name; }
+    const char* GetName() const { return m_Name.c_str(); }
     void SetTempAllocatorSize(size_t size) { m_TempAllocatorSize = size; }
     size_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
     ThreadId GetThreadId() const { return m_Platform.m_Thread; }
@@ -83,7 +83,7 @@ private:
     bool m_QuitRequested = false;
     int m_Priority = kDefaultPriority;
     size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
-    char m_Name[kMaxNameLength + 1] = {};
+    core::string m_Name{kMemThread};
 };
 
 // Spin-loop pause hint.

@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Allocator/tests/MemoryTestSupport.h"
 
 namespace
 {
@@ -158,4 +159,26 @@ TEST_F(ThreadTest, PriorityIsStoredAndKeptWhileRunning)
     // Under the default time-sharing policy every level maps to the same priority: the level stays.
     EXPECT_EQ(t.GetPriority(), 4);
     t.WaitForExit();
+}
+
+namespace
+{
+void* JoinSelf(void* userData)
+{
+    static_cast<Thread*>(userData)->WaitForExit(false);
+    return nullptr;
+}
+}
+
+TEST_F(ThreadTest, JoiningItselfIsReportedAndTheOwnerCanStillJoin)
+{
+    LogCapture log;
+    Thread t;
+    t.SetName("Selfish");
+    ASSERT_TRUE(t.Run(&JoinSelf, &t));
+    while (t.IsRunning())
+        Thread::Sleep(0.0001);
+    t.WaitForExit(false);
+    EXPECT_EQ(log.Count("***Thread 'Selfish' tried to join itself!***"), 1);
+    EXPECT_EQ(log.Count("Error joining threads: "), 1);
 }
