@@ -239,7 +239,11 @@ int32_t AllocateNextLowestInstanceID()
 
 void Object::StampTypeIndex(Object* object)
 {
+    // A class that has no index yet (registered after the indices were assigned) stays unstamped
+    // rather than passing for whatever class its truncated index would name.
     uint32_t index = object->GetTypeVirtual()->typeIndex;
+    if (index >= kUnstampedTypeIndex)
+        index = kUnstampedTypeIndex;
     object->m_Bits = (object->m_Bits & ~(kTypeIndexMask << kTypeIndexShift)) | ((index & kTypeIndexMask) << kTypeIndexShift);
 }
 

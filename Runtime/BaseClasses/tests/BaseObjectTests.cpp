@@ -132,8 +132,16 @@ TEST(Object, ProduceRegistersAndDeleteRemoves)
     EXPECT_EQ(LoadObjectFromInstanceID(-5), nullptr);
 }
 
+namespace
+{
+// A class record that never went through index assignment, but has a factory.
+TypeRecord g_LateRecord;
+typedef TestNative<&g_LateRecord, NamedObject> LateAsset;
+} // namespace
+
 TEST(Object, ProduceRefusals)
 {
+
     size_t before = Object::GetLoadedObjectCount();
     // A class without code (no factory), an abstract class, and a class that is not the expected one.
     EXPECT_EQ(Object::Produce(&NativeType::Object, &NativeType::Transform, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
@@ -142,6 +150,9 @@ TEST(Object, ProduceRefusals)
     EXPECT_EQ(Object::Produce(&NativeType::Mesh, &NativeType::TextAsset, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::Produce(&NativeType::Mesh, &NativeType::TextAsset, 5001, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(InstanceIDMap::Find(5001), nullptr);
+    // A class without an index stays unstamped and is no kind of Object: refused as well.
+    g_LateRecord.factory = &ProduceNativeObject<LateAsset>;
+    EXPECT_EQ(Object::Produce(&NativeType::Object, &g_LateRecord, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     EXPECT_EQ(Object::GetLoadedObjectCount(), before);
 }
 
