@@ -373,6 +373,8 @@ Object* Object::Produce(const TypeRecord* expected, const TypeRecord* type, int3
 
 // ---- deletion ----
 
+namespace
+{
 void DeleteObjectInternal(Object* object, bool tellPersistentManager, bool lock)
 {
     if (object == nullptr)
@@ -391,6 +393,7 @@ void DeleteObjectInternal(Object* object, bool tellPersistentManager, bool lock)
     if (lock)
         RegistryMutex().Unlock();
 }
+} // namespace
 
 void DeleteObject(Object* object)
 {

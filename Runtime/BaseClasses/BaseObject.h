@@ -157,8 +157,6 @@ protected:
     uint32_t m_Bits = 0;
     ObjectEventEntry* m_EventList = nullptr;
     ScriptingGCHandle m_ScriptingHandle;
-
-    friend void DeleteObjectInternal(Object* object, bool tellPersistentManager, bool lock);
 };
 
 // EditorExtension: abstract, no fields of its own; base of NamedObject, GameObject and Component.
