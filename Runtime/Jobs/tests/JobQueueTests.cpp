@@ -495,3 +495,45 @@ TEST(JobRangesTests, RangesSplitIterationsEvenlyWithTheRemainderLast)
 }
 
 } // namespace
+
+namespace
+{
+TEST(JobRangesTests, ItemsAreSpreadOverBlocksOfFixedCapacity)
+{
+    RangeBlock blocks[8];
+    RangeBlockState state;
+    state.blocks = blocks;
+    state.capacity = 4;
+    blocks[1].userWord = 77;
+    std::vector<ItemRange> ranges;
+    std::vector<uint32_t> items;
+
+    RangeBlockAddResult a = AddItemToRangeBlocks(state, 3, ranges, items); // block 0: 3
+    RangeBlockAddResult b = AddItemToRangeBlocks(state, 6, ranges, items); // block 0: +1, block 1: 4, block 2: 1
+    RangeBlockAddResult c = AddItemToRangeBlocks(state, 0, ranges, items); // nothing, counter still grows
+    AddItemToRangeBlocks(state, 1, ranges, items);                         // block 2: +1
+
+    EXPECT_EQ(a.firstRange, 0u);
+    EXPECT_EQ(a.rangesAdded, 1u);
+    EXPECT_EQ(b.firstRange, 1u);
+    EXPECT_EQ(b.rangesAdded, 3u);
+    EXPECT_EQ(c.rangesAdded, 0u);
+    ASSERT_EQ(ranges.size(), 5u);
+    const uint32_t offsets[] = {0, 0, 1, 5, 0}, counts[] = {3, 1, 4, 1, 1}, owners[] = {0, 1, 1, 1, 3};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(ranges[i].offset, offsets[i]) << i;
+        EXPECT_EQ(ranges[i].count, counts[i]) << i;
+        EXPECT_EQ(items[i], owners[i]) << i;
+    }
+    EXPECT_EQ(state.currentBlock, 2);
+    EXPECT_EQ(blocks[0].firstRange, 0u);
+    EXPECT_EQ(blocks[0].rangeCount, 2u);
+    EXPECT_EQ(blocks[1].firstRange, 2u);
+    EXPECT_EQ(blocks[1].rangeCount, 1u);
+    EXPECT_EQ(blocks[1].userWord, 77u);
+    EXPECT_EQ(blocks[2].rangeCount, 2u);
+    EXPECT_EQ(state.blockFill, 2u);
+    EXPECT_EQ(state.itemCounter, 4u);
+}
+} // namespace
