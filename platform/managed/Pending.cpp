@@ -1,0 +1,1 @@
+namespace Managed { class Image; void RegisterDelegateClasses(Image*) {} void RegisterCoroutineClasses(Image*) {} void RegisterCollectionClasses(Image*) {} }
