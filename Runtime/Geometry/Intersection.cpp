@@ -259,7 +259,11 @@ bool SphereIntersectsTransformedBox(const AABB& box, const Vector3f axes[3], con
         return orthogonal ? sum < radius * radius : largest < radius;
     }
 
-    const float s = kind != 0 ? 1.0f / Magnitude(axes[0]) : 1.0f;
+    const float axisLength = Magnitude(axes[0]);
+    // A box scaled to nothing is the single point at its translation.
+    if (kind != 0 && !(axisLength > 0.0f))
+        return SqrMagnitude(center - translation) < radius * radius;
+    const float s = kind != 0 ? 1.0f / axisLength : 1.0f;
     const Vector3f rel = center - translation;
     const Vector3f local(Dot(rel, axes[0]) * s * s, Dot(rel, axes[1]) * s * s, Dot(rel, axes[2]) * s * s);
     const float r = s * radius;

@@ -127,6 +127,18 @@ void SplitWeightedSegment(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, 
         newKey = KeyframeTpl<T>(t, rhs.value);
         return;
     }
+    // The split divides by u0 and 1 - u0: a time on (or a zero-length segment at) an end key
+    // takes that key's value instead of infinite weights.
+    if (!(u0 > 0.0f))
+    {
+        newKey = KeyframeTpl<T>(t, lhs.value);
+        return;
+    }
+    if (!(u0 < 1.0f))
+    {
+        newKey = KeyframeTpl<T>(t, rhs.value);
+        return;
+    }
 
     newKey = KeyframeTpl<T>(t, lhs.value);
     newKey.weightedMode = kBothWeighted;

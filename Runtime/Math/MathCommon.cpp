@@ -13,6 +13,7 @@ const Vector3f Vector3f::one(1.0f, 1.0f, 1.0f);
 const Vector3f Vector3f::xAxis(1.0f, 0.0f, 0.0f);
 const Vector3f Vector3f::yAxis(0.0f, 1.0f, 0.0f);
 const Vector3f Vector3f::zAxis(0.0f, 0.0f, 1.0f);
+const Vector3f Vector3f::forward(0.0f, 0.0f, 1.0f);
 const Vector3f Vector3f::infinityVec(INFINITY, INFINITY, INFINITY);
 
 const Vector4f kSignVectors[12] = {

@@ -57,6 +57,8 @@ uint32_t FloatToHalfTable[256];
 
 float PerlinNoise2D(float x, float y)
 {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return 0.0f;
     x = std::fabs(x);
     y = std::fabs(y);
     const float ix = std::trunc(x), iy = std::trunc(y);

@@ -27,6 +27,7 @@ struct Vector3f
     static const Vector3f xAxis;
     static const Vector3f yAxis;
     static const Vector3f zAxis;
+    static const Vector3f forward;      // (0, 0, 1), the transform code's forward axis
     static const Vector3f infinityVec;
 };
 

@@ -207,3 +207,11 @@ TEST(SphereBox, TransformedBoxKinds)
         EXPECT_EQ(SphereIntersectsTransformedBox(box, c.axes, Vector3f::zero, c.kind, c.center, c.radius), c.hit)
             << c.kind << " " << c.center.x << " " << c.center.y << " r " << c.radius;
 }
+
+TEST(SphereBox, ZeroScaleBoxIsAPoint)
+{
+    const AABB box(Vector3f::zero, Vector3f(1, 1, 1));
+    const Vector3f zero[3] = { Vector3f::zero, Vector3f::zero, Vector3f::zero };
+    EXPECT_TRUE(SphereIntersectsTransformedBox(box, zero, Vector3f(1, 0, 0), kTransformUniformScale, Vector3f(1.5f, 0, 0), 0.6f));
+    EXPECT_FALSE(SphereIntersectsTransformedBox(box, zero, Vector3f(1, 0, 0), kTransformUniformScale, Vector3f(3, 0, 0), 0.6f));
+}

@@ -303,3 +303,21 @@ TEST(CurveTransforms, MergeComponentCurve)
     MergeComponentCurve(src, 3, q, Quaternionf::identity());
     EXPECT_EQ(q.Evaluate(1.0f), Quaternionf(0, 0, 0, 1));
 }
+
+TEST(CurveKeys, SplitAtSegmentEndsStaysFinite)
+{
+    KeyframeFloat a = Key(0, 0, 0, 1), b = Key(1, 2, 1, 0);
+    a.weightedMode = kOutWeighted;
+    a.outWeight = 0.6f;
+    KeyframeFloat k, l, r;
+    SplitWeightedSegment(a, b, 0.0f, k, l, r);
+    EXPECT_EQ(k.value, 0.0f);
+    EXPECT_TRUE(std::isfinite(k.inWeight) && std::isfinite(k.outWeight));
+    SplitWeightedSegment(a, b, 1.0f, k, l, r);
+    EXPECT_EQ(k.value, 2.0f);
+    KeyframeFloat same = b;
+    same.time = 0.0f;
+    SplitWeightedSegment(a, same, 0.0f, k, l, r);
+    EXPECT_TRUE(std::isfinite(k.value));
+    EXPECT_TRUE(std::isfinite(l.outWeight) && std::isfinite(r.inWeight));
+}

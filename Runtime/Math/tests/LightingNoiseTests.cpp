@@ -106,3 +106,9 @@ TEST(FloatToHalf, TableConversions)
     EXPECT_NE(nan & 0x0100, 0);
     EXPECT_EQ(FloatToHalfTable[127], (12u << 16) | 0x7800u);
 }
+
+TEST(PerlinNoise, NonFiniteInputGivesZero)
+{
+    EXPECT_EQ(PerlinNoise2D(std::numeric_limits<float>::quiet_NaN(), 1.5f), 0.0f);
+    EXPECT_EQ(PerlinNoise2D(0.5f, std::numeric_limits<float>::infinity()), 0.0f);
+}
