@@ -209,14 +209,26 @@ bool WriteBytesToFile(const void* data, uint64_t size, const core::string& path)
         // A failed close may have lost what was written.
         ok = accessor.Close() && ok;
     }
+    bool writeInPlace = false;
     if (ok)
     {
         FileSystemEntry targetEntry(target.c_str());
         FileSystemHandler* handler = tempEntry.Handler();
         ok = handler != nullptr && handler == targetEntry.Handler() && handler->MoveFile(tempEntry, targetEntry);
+        // A handler that cannot rename at all (an in-memory one) only offers writing in place.
+        writeInPlace = !ok && tempEntry.GetErrorCode() == kFileSystemErrorNotSupported;
     }
     if (!ok)
         tempEntry.Delete(false);
+    if (writeInPlace)
+    {
+        FileAccessor accessor;
+        if (!accessor.Open(target.c_str(), kFileModeWrite, 0))
+            return false;
+        uint64_t written = 0;
+        ok = size == 0 || (accessor.Write(size, data, &written) && written == size);
+        ok = accessor.Close() && ok;
+    }
     return ok;
 }
 

@@ -71,7 +71,8 @@ bool DeleteFileOrDirectory(const core::string& path);
 bool ReadStringFromFile(core::string* outData, const core::string& path);
 // Writes size bytes as the whole content of path. The bytes go to a temporary file beside it that
 // then replaces the target in one rename, so an interrupted write never leaves a half-written or
-// emptied file behind. False when the file could not be written, flushed, closed or renamed.
+// emptied file behind. False when the file could not be written, flushed, closed or renamed. Only a
+// handler that supports no rename at all (in-memory files) is written in place.
 bool WriteBytesToFile(const void* data, uint64_t size, const core::string& path);
 // path is used unchanged (not mapped). The accessor's success flag.
 bool ReadFromFile(const core::string& path, void* buffer, uint64_t position, uint64_t size);

@@ -132,6 +132,7 @@ public:
     int moveCalls = 0;
     bool failOpen = false;
     bool failClose = false;
+    bool moveUnsupported = false;
 
     struct OpenFile
     {
@@ -207,6 +208,8 @@ public:
     bool MoveFile(FileSystemEntry& from, FileSystemEntry& to) override
     {
         ++moveCalls;
+        if (moveUnsupported)
+            return NotSupported(from);
         auto it = files.find(from.Path());
         if (it == files.end())
             return false;

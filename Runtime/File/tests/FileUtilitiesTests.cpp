@@ -131,6 +131,12 @@ TEST_F(FileUtilitiesTests, AFailedCloseFailsTheWriteAndKeepsTheOldFile)
     EXPECT_TRUE(WriteBytesToFile("new", 3, core::string("mem:/save")));
     EXPECT_EQ(memory.files["mem:/save"], "new");
     EXPECT_EQ(memory.files.size(), 1u);
+
+    // Without any rename the handler is written in place.
+    memory.moveUnsupported = true;
+    EXPECT_TRUE(WriteBytesToFile("third", 5, core::string("mem:/save")));
+    EXPECT_EQ(memory.files["mem:/save"], "third");
+    EXPECT_EQ(memory.files.size(), 1u);
     GetFileSystem()->UnmountHandler(&memory);
 }
 
