@@ -133,6 +133,7 @@ public:
     bool failOpen = false;
     bool failClose = false;
     bool moveUnsupported = false;
+    uint64_t sizeBias = 0; // added to every reported size
 
     struct OpenFile
     {
@@ -194,7 +195,7 @@ public:
     uint64_t GetSize(FileSystemEntry& entry) override
     {
         auto it = files.find(entry.Path());
-        return it != files.end() ? it->second.size() : 0;
+        return it != files.end() ? it->second.size() + sizeBias : 0;
     }
     bool HandlesPath(const char* path) override { return path != nullptr && std::string(path).rfind(m_Prefix, 0) == 0; }
     core::string ToAbsolute(const char* path) override { return core::string(path); }

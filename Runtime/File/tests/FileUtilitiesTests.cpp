@@ -88,6 +88,18 @@ TEST_F(FileUtilitiesTests, ReadStringFromFileCases)
     EXPECT_EQ(std::string(text.c_str(), text.size()), big);
 }
 
+TEST_F(FileUtilitiesTests, ReadStringFromFileClearsTheStringAfterAShortRead)
+{
+    MemoryTestHandler memory;
+    ASSERT_TRUE(GetFileSystem()->MountHandler(&memory));
+    memory.files["mem:/shrinking"] = "abc";
+    memory.sizeBias = 2; // the size says 5, only 3 bytes arrive
+    core::string text("previous");
+    EXPECT_FALSE(ReadStringFromFile(&text, core::string("mem:/shrinking")));
+    EXPECT_TRUE(text.empty());
+    GetFileSystem()->UnmountHandler(&memory);
+}
+
 TEST_F(FileUtilitiesTests, ReadFromFileReadsARangeOfAnUnmappedPath)
 {
     WriteText("range", "0123456789");
