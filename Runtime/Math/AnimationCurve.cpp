@@ -209,8 +209,8 @@ void CurveCache<T>::Reset()
 }
 
 template<class T>
-AnimationCurveTpl<T>::AnimationCurveTpl()
-    : m_PreInfinity(kInfinityClamp), m_PostInfinity(kInfinityClamp), m_RotationOrder(4)
+AnimationCurveTpl<T>::AnimationCurveTpl(MemLabelId label)
+    : m_Curve(label), m_PreInfinity(kInfinityClamp), m_PostInfinity(kInfinityClamp), m_RotationOrder(4)
 {
 }
 

@@ -8,10 +8,11 @@
 // one is tolerated: its segment index is range-checked before use).
 
 #include <cstdint>
-#include <vector>
 
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // Bits of KeyframeTpl::weightedMode.
 enum WeightedMode : int32_t
@@ -67,9 +68,10 @@ class AnimationCurveTpl
 public:
     typedef KeyframeTpl<T> Keyframe;
     typedef CurveCache<T> Cache;
-    typedef std::vector<Keyframe> KeyframeContainer;
+    typedef dynamic_array<Keyframe> KeyframeContainer;
 
-    AnimationCurveTpl();
+    // The keys are allocated under `label`.
+    explicit AnimationCurveTpl(MemLabelId label = kMemAnimation);
 
     // Value at `time`. `cache` null means the curve's own segment cache.
     T Evaluate(float time, Cache* cache = nullptr) const;

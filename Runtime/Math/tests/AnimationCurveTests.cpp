@@ -271,3 +271,16 @@ TEST(AnimationCurveVector, PerComponentStepsAndQuaternionStepsAsAWhole)
     q.SetKeys(qk, 2);
     EXPECT_EQ(q.Evaluate(0.5f), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f));
 }
+
+TEST(AnimationCurve, KeysLiveUnderTheCurvesLabel)
+{
+    AnimationCurve byDefault;
+    EXPECT_EQ(byDefault.GetKeys().get_memory_label(), kMemAnimation);
+    AnimationCurve particles(kMemParticles);
+    KeyframeFloat k[] = { Key(0, 1), Key(1, 2) };
+    particles.SetKeys(k, 2);
+    EXPECT_EQ(particles.GetKeys().get_memory_label(), kMemParticles);
+    const AnimationCurve copy = particles;
+    EXPECT_EQ(copy.GetKeys().get_memory_label(), kMemParticles);
+    EXPECT_EQ(copy.Evaluate(0.5f), particles.Evaluate(0.5f));
+}
