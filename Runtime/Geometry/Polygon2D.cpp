@@ -6,20 +6,32 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
+Polygon2D::Path& Polygon2D::AddPath()
+{
+    return m_Paths.emplace_back(m_Label);
+}
+
 void Polygon2D::SetPoints(const Vector2f* points, int count)
 {
-    m_Paths.assign(1, Path(points, points + (count > 0 ? count : 0)));
+    m_Paths.clear();
+    Path& path = AddPath();
+    if (count > 0)
+        path.assign(points, points + count);
 }
 
 void Polygon2D::SetPathCount(int count)
 {
-    m_Paths.resize(count > 0 ? count : 0);
+    const size_t n = count > 0 ? (size_t)count : 0;
+    if (n < m_Paths.size())
+        m_Paths.erase(m_Paths.begin() + n, m_Paths.end());
+    while (m_Paths.size() < n)
+        AddPath();
 }
 
 void Polygon2D::SetPath(int index, const Path& path)
 {
     if (m_Paths.empty() && index == 0)
-        m_Paths.emplace_back();
+        AddPath();
     if (index < 0 || index >= (int)m_Paths.size())
     {
         ErrorString("Failed setting path. Index is out of bounds.");
@@ -33,7 +45,11 @@ void Polygon2D::SetPath(int index, const Path& path)
 void Polygon2D::SetPathsFromOutlines(const Paths& outlines, const Vector2f& offset)
 {
     if (&outlines != &m_Paths)
-        m_Paths = outlines;
+    {
+        m_Paths.clear();
+        for (const Path& p : outlines)
+            AddPath() = p;
+    }
     if (offset.x != 0.0f || offset.y != 0.0f)
         for (Path& p : m_Paths)
             for (Vector2f& v : p)
@@ -42,19 +58,18 @@ void Polygon2D::SetPathsFromOutlines(const Paths& outlines, const Vector2f& offs
 
 void Polygon2D::MakeRegularPolygon(int count, const Vector2f& radii, const Vector2f& center)
 {
-    Path path;
-    if (count > 0)
+    m_Paths.clear();
+    Path& path = AddPath();
+    if (count <= 0)
+        return;
+    path.reserve(count);
+    const float step = 6.2831855f / (float)count;
+    float theta = 0.0f;
+    for (int i = 0; i < count; ++i)
     {
-        path.reserve(count);
-        const float step = 6.2831855f / (float)count;
-        float theta = 0.0f;
-        for (int i = 0; i < count; ++i)
-        {
-            path.emplace_back(center.x - radii.x * std::sin(theta), center.y + radii.y * std::cos(theta));
-            theta += step;
-        }
+        path.emplace_back(center.x - radii.x * std::sin(theta), center.y + radii.y * std::cos(theta));
+        theta += step;
     }
-    m_Paths.assign(1, path);
 }
 
 void Polygon2D::MakeDefaultSquare()

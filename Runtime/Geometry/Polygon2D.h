@@ -3,17 +3,20 @@
 // local space (the last point connects to the first). Also the renderer-bounds helper that
 // colliders use to fit their default size.
 
-#include <vector>
-
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Polygon2D
 {
 public:
-    typedef std::vector<Vector2f> Path;
-    typedef std::vector<Path> Paths;
+    typedef dynamic_array<Vector2f> Path;
+    typedef dynamic_array<Path> Paths;
+
+    // Every path array is allocated under `label`; paths copied in take it.
+    explicit Polygon2D(MemLabelId label = kMemPhysics2D) : m_Label(label), m_Paths(label) {}
 
     // The polygon becomes exactly one path holding a copy of the points.
     void SetPoints(const Vector2f* points, int count);
@@ -38,7 +41,12 @@ public:
     const Paths& GetPaths() const { return m_Paths; }
     int GetTotalPointCount() const;
 
+    MemLabelId GetMemoryLabel() const { return m_Label; }
+
 private:
+    Path& AddPath();
+
+    MemLabelId m_Label;
     Paths m_Paths;
 };
 

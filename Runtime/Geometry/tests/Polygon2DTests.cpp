@@ -34,7 +34,7 @@ protected:
 TEST_F(Polygon2DTest, SetPathBounds)
 {
     Polygon2D poly;
-    const Polygon2D::Path tri = { { 0, 0 }, { 1, 0 }, { 0, 1 } };
+    const Polygon2D::Path tri({ Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1) }, kMemTempAlloc);
     poly.SetPath(0, tri);
     ASSERT_EQ(poly.GetPathCount(), 1);
     EXPECT_EQ(poly.GetPath(0).size(), 3u);
@@ -53,6 +53,8 @@ TEST_F(Polygon2DTest, SetPathBounds)
     EXPECT_EQ(poly.GetPathCount(), 3);
     EXPECT_TRUE(poly.GetPath(2).empty());
     poly.SetPath(2, tri);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(poly.GetPath(i).get_memory_label(), kMemPhysics2D);
     EXPECT_EQ(poly.GetTotalPointCount(), 6);
     poly.SetPathCount(1);
     EXPECT_EQ(poly.GetPathCount(), 1);
@@ -79,7 +81,8 @@ TEST_F(Polygon2DTest, DefaultShapesAndSanitising)
     EXPECT_EQ(poly.GetPath(0)[1], Vector2f(0, 0));
     EXPECT_EQ(poly.GetPath(0)[2], Vector2f(2, 2));
 
-    Polygon2D::Paths outlines = { { { 0, 0 }, { 1, 0 }, { 1, 1 } } };
+    Polygon2D::Paths outlines;
+    outlines.emplace_back(Polygon2D::Path({ Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1) }));
     poly.SetPathsFromOutlines(outlines, Vector2f(0.5f, -1));
     EXPECT_EQ(poly.GetPath(0)[2], Vector2f(1.5f, 0));
 }
