@@ -46,6 +46,11 @@ const CorlibClasses& GetCorlibClasses()
     return g_Corlib;
 }
 
+CorlibClasses& GetCorlibClassesForRegistration()
+{
+    return g_Corlib;
+}
+
 String* RuntimeType::ToString()
 {
     return String::New(m_TypeClass ? m_TypeClass->GetFullName() : std::string());

@@ -96,6 +96,8 @@ struct CorlibClasses
     const Class* stringBuilder;
 };
 const CorlibClasses& GetCorlibClasses();
+// For the registration functions of the core library only.
+CorlibClasses& GetCorlibClassesForRegistration();
 
 // Class of a "System.Type" object (null stays null; other objects give null).
 const Class* ClassFromTypeObject(ManagedObject* typeObject);

@@ -1,1 +1,1 @@
-namespace Managed { class Image; void RegisterDelegateClasses(Image*) {} void RegisterCoroutineClasses(Image*) {} void RegisterCollectionClasses(Image*) {} }
+namespace Managed { class Image;  void RegisterCollectionClasses(Image*) {} }

@@ -1,0 +1,209 @@
+#pragma once
+// Delegates: a callable bound to an optional target, either a registered method (called through
+// its invoker) or a C++ function or member function (called through a typed thunk). Combined
+// delegates keep an invocation list and call its entries in the order of addition, returning the
+// last result. Two delegates are equal when their target and callable are equal, which is what
+// removal (`-=`) compares.
+
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/managed/Exceptions.h"
+#include "platform/managed/TypeTraits.h"
+
+namespace Managed
+{
+// "System.Delegate".
+class Delegate : public ManagedObject
+{
+public:
+    ManagedObject* GetTarget() const { return m_Target; }
+    // The registered method behind the delegate; null for a C++ callable.
+    const Method* GetMethod() const { return m_Method; }
+    // Same target and same callable (the class is not compared).
+    bool SameCallable(const Delegate* other) const;
+    bool Equals(ManagedObject* other) override;
+    int32_t GetHashCode() override;
+
+    // A delegate of the class bound to a registered method (instance methods need a target).
+    static Delegate* CreateForMethod(const Class* delegateClass, ManagedObject* target, const Method* method);
+
+    // Calls through the invoker with argument pointers (the runtime's invoke form); combined
+    // delegates call every entry and return the last result.
+    ManagedObject* DynamicInvoke(void** args);
+
+protected:
+    friend struct DelegateAccess;
+    ManagedObject* m_Target = nullptr;
+    const Method* m_Method = nullptr;
+    void* m_Thunk = nullptr; // typed C++ thunk, or null for method delegates
+    alignas(16) unsigned char m_Callable[16] = {};
+};
+
+// "System.MulticastDelegate": every delegate made here is one; a combined delegate holds its
+// entries, each a single delegate.
+class MulticastDelegate : public Delegate
+{
+public:
+    using Super = Delegate;
+    // Entries in call order: the delegate itself when it is single.
+    int32_t GetInvocationCount() const { return m_List ? m_List->GetLength() : 1; }
+    Delegate* GetInvocationEntry(int32_t i) { return m_List ? m_List->GetUnchecked(i) : this; }
+
+protected:
+    friend struct DelegateAccess;
+    ArrayOf<Delegate*>* m_List = nullptr;
+};
+
+// Combine(a, b): a followed by b; null operands give the other. Remove(source, value): removes
+// the last occurrence of value's entries as a contiguous run; null when nothing remains.
+Delegate* CombineDelegates(Delegate* a, Delegate* b);
+Delegate* RemoveDelegate(Delegate* source, Delegate* value);
+
+template<class Sig>
+class DelegateOf;
+
+// A typed delegate: DelegateOf<void(int32_t)>, DelegateOf<bool(String*)>. Its class is the one
+// registered for this C++ type, or "System.MulticastDelegate" when none is.
+template<class R, class... A>
+class DelegateOf<R(A...)> : public MulticastDelegate
+{
+public:
+    using Super = MulticastDelegate;
+    using Thunk = R (*)(const Delegate* self, A... args);
+
+    template<class T>
+    static DelegateOf* Create(T* target, R (T::*function)(A...))
+    {
+        if (target == nullptr)
+            RaiseArgumentNull("target");
+        DelegateOf* d = Make();
+        d->m_Target = target;
+        StoreCallable(d, function, &MemberThunk<T>);
+        return d;
+    }
+    static DelegateOf* Create(R (*function)(A...))
+    {
+        DelegateOf* d = Make();
+        StoreCallable(d, function, &StaticThunk);
+        return d;
+    }
+    static DelegateOf* CreateForMethod(ManagedObject* target, const Method* method)
+    {
+        DelegateOf* d = Make();
+        d->m_Target = target;
+        d->m_Method = method;
+        d->m_Thunk = reinterpret_cast<void*>(&MethodThunk);
+        return d;
+    }
+
+    // Calls every entry in order; returns the last result.
+    R Invoke(A... args)
+    {
+        if (m_List == nullptr)
+            return reinterpret_cast<Thunk>(m_Thunk)(this, args...);
+        int32_t n = m_List->GetLength();
+        for (int32_t i = 0; i + 1 < n; ++i)
+        {
+            Delegate* e = m_List->GetUnchecked(i);
+            Call(e, args...);
+        }
+        return Call(m_List->GetUnchecked(n - 1), args...);
+    }
+    R operator()(A... args) { return Invoke(args...); }
+
+    static const Class* GetDelegateClass()
+    {
+        const Class* c = ClassSlot<DelegateOf>::s_Class;
+        return c ? c : ClassSlot<MulticastDelegate>::s_Class;
+    }
+
+private:
+    static DelegateOf* Make()
+    {
+        void* memory = AllocateManagedMemory(sizeof(DelegateOf), false);
+        auto* d = ::new (memory) DelegateOf();
+        FinishManagedObject(d, GetDelegateClass());
+        return d;
+    }
+    template<class F>
+    static void StoreCallable(DelegateOf* d, F f, Thunk thunk)
+    {
+        static_assert(sizeof(F) <= sizeof(d->m_Callable), "callable storage");
+        std::memcpy(d->m_Callable, &f, sizeof f);
+        d->m_Thunk = reinterpret_cast<void*>(thunk);
+    }
+    static R Call(Delegate* e, A... args)
+    {
+        // Entries of a typed delegate all carry a thunk of this signature.
+        return reinterpret_cast<Thunk>(static_cast<DelegateOf*>(e)->m_Thunk)(e, args...);
+    }
+    template<class T>
+    static R MemberThunk(const Delegate* self, A... args)
+    {
+        auto* d = static_cast<const DelegateOf*>(self);
+        R (T::*f)(A...);
+        std::memcpy(&f, d->m_Callable, sizeof f);
+        return (static_cast<T*>(d->m_Target)->*f)(args...);
+    }
+    static R StaticThunk(const Delegate* self, A... args)
+    {
+        auto* d = static_cast<const DelegateOf*>(self);
+        R (*f)(A...);
+        std::memcpy(&f, d->m_Callable, sizeof f);
+        return f(args...);
+    }
+    static R MethodThunk(const Delegate* self, A... args)
+    {
+        auto* d = static_cast<const DelegateOf*>(self);
+        void* pointers[sizeof...(A) + 1] = {ArgumentPointer<A>(args)...};
+        ManagedObject* exception = nullptr;
+        ManagedObject* result = Managed::Invoke(d->m_Method, d->m_Target, pointers, &exception);
+        if (exception)
+            Raise(exception);
+        if constexpr (std::is_void_v<R>)
+            return;
+        else if constexpr (IsManagedPointer<R>::value)
+            return static_cast<R>(result);
+        else
+            return UnboxAs<R>(result);
+    }
+    template<class T>
+    static void* ArgumentPointer(T& value)
+    {
+        if constexpr (IsManagedPointer<std::remove_cvref_t<T>>::value)
+            return value;
+        else
+            return const_cast<void*>(static_cast<const void*>(&value));
+    }
+};
+
+// Lock-free event add and remove on a delegate field: read, combine or remove,
+// compare-and-exchange, retry when another thread changed the field meanwhile.
+template<class D>
+void EventAdd(D*& field, D* value)
+{
+    std::atomic_ref<D*> ref(field);
+    D* current = ref.load();
+    for (;;)
+    {
+        D* combined = static_cast<D*>(CombineDelegates(current, value));
+        if (ref.compare_exchange_weak(current, combined))
+            return;
+    }
+}
+template<class D>
+void EventRemove(D*& field, D* value)
+{
+    std::atomic_ref<D*> ref(field);
+    D* current = ref.load();
+    for (;;)
+    {
+        D* removed = static_cast<D*>(RemoveDelegate(current, value));
+        if (ref.compare_exchange_weak(current, removed))
+            return;
+    }
+}
+
+} // namespace Managed
