@@ -97,6 +97,8 @@ void* StackAllocator::Reallocate(void* p, size_t size, int align)
             return nullptr;
         return overflow->Reallocate(p, size, static_cast<int>(((a - 1) | 15) + 1));
     }
+    if (m_Top == nullptr || p > m_Top || IsFreed(p))
+        return nullptr; // not a live allocation of this stack
     size_t old = SizeOf(p);
     uintptr_t topEnd = AlignUp(reinterpret_cast<uintptr_t>(m_Top + SizeOf(m_Top)), a);
     intptr_t roomSigned = static_cast<intptr_t>(m_BlockSize) - static_cast<intptr_t>(topEnd - reinterpret_cast<uintptr_t>(m_Block));

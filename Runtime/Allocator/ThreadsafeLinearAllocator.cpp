@@ -199,6 +199,12 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, int align)
 {
     if (p == nullptr)
         return Allocate(size, align);
+    if (((GetHeaderWord(p) >> 32) & 0xFFFFFF) != kLiveTag)
+    {
+        // Freed or foreign: there is no live block to grow or to copy from.
+        DebugStringToFile("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Reallocate!", "", __LINE__, kError);
+        return nullptr;
+    }
     size_t a = RoundAlignmentToPowerOfTwo(static_cast<size_t>(align < 16 ? 16 : align));
     size_t stored = GetPtrSize(p);
     if (stored >= size && (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0)

@@ -114,6 +114,9 @@ TEST_F(LinearAllocatorTest, DoubleFreeIsRejectedByTheTag)
     a.Deallocate(p);
     ASSERT_EQ(log.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), 1);
     EXPECT_EQ(log.entries()[0].line, 291);
+    // A freed block is not handed back by a reallocation either.
+    EXPECT_EQ(a.Reallocate(p, 10, 16), nullptr);
+    EXPECT_EQ(log.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Reallocate!"), 1);
 }
 
 TEST_F(LinearAllocatorTest, FrameAgeChecksAndLeakReports)
