@@ -194,8 +194,8 @@ TEST(MemoryManager, ForeignPointerIsNeverHandedToTheSystemHeap)
     FreeWithLabel(foreign + 16, kMemNewDelete);
     EXPECT_EQ(log.Count("no allocator owns"), 3);
     EXPECT_EQ(foreign[63], 0x11);
-    std::free(foreign); // still ours to free: the manager did not free it
     EXPECT_EQ(GetMemoryManager().GetAllocator(kMemNewDelete)->GetPtrSize(foreign), 0u);
+    std::free(foreign); // still ours to free: the manager did not free it
 }
 
 TEST(MemoryManager, ReallocateMovesABlockIntoTheLabelsAllocator)
