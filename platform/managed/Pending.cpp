@@ -1,1 +1,0 @@
-namespace Managed { class Image;  void RegisterCollectionClasses(Image*) {} }
