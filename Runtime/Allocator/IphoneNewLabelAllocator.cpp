@@ -18,7 +18,7 @@ static void* SystemAllocate(size_t size, int align)
 
 void IphoneNewLabelAllocator::Track(void* p)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    SimpleLock::AutoLock lock(m_Lock);
     m_Owned.Insert(p);
 }
 
@@ -49,7 +49,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int align)
         return n;
     }
     {
-        Mutex::AutoLock lock(m_Mutex);
+        SimpleLock::AutoLock lock(m_Lock);
         if (p != nullptr)
             m_Owned.Erase(p);
     }
@@ -66,7 +66,7 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
     if (p == nullptr)
         return;
     {
-        Mutex::AutoLock lock(m_Mutex);
+        SimpleLock::AutoLock lock(m_Lock);
         if (!m_Owned.Erase(p))
             return;
     }
@@ -76,7 +76,7 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
     {
-        Mutex::AutoLock lock(m_Mutex);
+        SimpleLock::AutoLock lock(m_Lock);
         if (!m_Owned.Erase(p))
             return false;
     }
@@ -88,7 +88,7 @@ bool IphoneNewLabelAllocator::Contains(const void* p) const
 {
     if (p == nullptr)
         return false;
-    Mutex::AutoLock lock(m_Mutex);
+    SimpleLock::AutoLock lock(m_Lock);
     return m_Owned.Contains(p);
 }
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/PointerSet.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/SimpleLock.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -23,6 +23,6 @@ public:
 
 private:
     void Track(void* p);
-    mutable Mutex m_Mutex;
+    mutable SimpleLock m_Lock;
     PointerSet m_Owned;
 };

@@ -42,7 +42,7 @@ void VivovDefaultAllocator<LL>::Register(void* user, size_t size)
 {
     {
         Shard& shard = ShardOf(user);
-        Mutex::AutoLock lock(shard.mutex);
+        SimpleLock::AutoLock lock(shard.lock);
         shard.owned.Insert(user);
     }
     UpdateStatistics(static_cast<int64_t>(size), 0, 0, 1);
@@ -53,7 +53,7 @@ bool VivovDefaultAllocator<LL>::Unregister(void* user, size_t size)
 {
     {
         Shard& shard = ShardOf(user);
-        Mutex::AutoLock lock(shard.mutex);
+        SimpleLock::AutoLock lock(shard.lock);
         if (!shard.owned.Erase(user))
             return false;
     }
@@ -82,7 +82,7 @@ void* VivovDefaultAllocator<LL>::Reallocate(void* p, size_t size, int align)
     {
         // Only blocks of ours have a header to read.
         Shard& shard = ShardOf(p);
-        Mutex::AutoLock lock(shard.mutex);
+        SimpleLock::AutoLock lock(shard.lock);
         if (!shard.owned.Contains(p))
             return nullptr;
     }
@@ -118,7 +118,7 @@ bool VivovDefaultAllocator<LL>::TryDeallocate(void* p)
     size_t size;
     {
         Shard& shard = ShardOf(p);
-        Mutex::AutoLock lock(shard.mutex);
+        SimpleLock::AutoLock lock(shard.lock);
         if (!shard.owned.Erase(p))
             return false;
     }
@@ -134,7 +134,7 @@ bool VivovDefaultAllocator<LL>::Contains(const void* p) const
     if (p == nullptr)
         return false;
     Shard& shard = ShardOf(p);
-    Mutex::AutoLock lock(shard.mutex);
+    SimpleLock::AutoLock lock(shard.lock);
     return shard.owned.Contains(p);
 }
 

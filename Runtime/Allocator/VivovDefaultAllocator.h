@@ -9,7 +9,7 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/PointerSet.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/SimpleLock.h"
 
 struct LowLevelAllocator
 {
@@ -48,11 +48,11 @@ private:
     bool Unregister(void* user, size_t size);
 
     // The ownership set is split by address so that threads allocating at once rarely wait
-    // for each other; each part has its own mutex.
+    // for each other; each part has its own lock, which sleeps only under contention.
     static constexpr int kShardCount = 16;
     struct alignas(64) Shard
     {
-        mutable Mutex mutex;
+        mutable SimpleLock lock;
         PointerSet owned;
     };
     Shard& ShardOf(const void* user) const
