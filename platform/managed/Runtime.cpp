@@ -23,6 +23,7 @@ namespace Managed
 {
 namespace
 {
+constexpr size_t kInitialHeapBytes = 32u << 20;
 std::once_flag g_InitOnce;
 std::atomic<bool> g_Initialized{false};
 pthread_t g_MainThread;
@@ -131,6 +132,9 @@ void InitializeRuntime()
         GC_set_finalizer_notifier(&OnFinalizersPending);
         GC_INIT();
         GC_allow_register_threads();
+        // Start with room for a scene's worth of script objects, so that start-up does not
+        // run a collection for every few hundred kilobytes allocated.
+        GC_expand_hp(kInitialHeapBytes);
         g_MainThread = pthread_self();
         t_Thread.attached = true;
 
