@@ -106,7 +106,7 @@ AtomicNode* AtomicQueue::Dequeue()
         if (AtomicCompareExchange128(&m_Head, want, &cur))
         {
             for (int i = 0; i < 3; ++i)
-                dummy->data[i] = payload[i];
+                __atomic_store_n(&dummy->data[i], payload[i], __ATOMIC_RELAXED); // a stale consumer may still read it
             return dummy;
         }
     }

@@ -56,7 +56,7 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
 
 void Thread::SignalQuit()
 {
-    m_QuitRequested = true;
+    __atomic_store_n(&m_QuitRequested, true, __ATOMIC_SEQ_CST);
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
@@ -64,7 +64,7 @@ void Thread::WaitForExit(bool signalQuit)
 {
     if (IsRunning() && signalQuit)
     {
-        m_QuitRequested = true;
+        __atomic_store_n(&m_QuitRequested, true, __ATOMIC_SEQ_CST);
         __atomic_thread_fence(__ATOMIC_SEQ_CST);
     }
     m_Platform.Join(this);

@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Allocator/tests/MemoryTestSupport.h"
 
 namespace
@@ -163,9 +164,17 @@ TEST_F(ThreadTest, PriorityIsStoredAndKeptWhileRunning)
 
 namespace
 {
+struct SelfJoin
+{
+    Thread thread;
+    Semaphore started; // the record holds the handle once Run has returned
+};
+
 void* JoinSelf(void* userData)
 {
-    static_cast<Thread*>(userData)->WaitForExit(false);
+    SelfJoin* s = static_cast<SelfJoin*>(userData);
+    s->started.WaitForSignal();
+    s->thread.WaitForExit(false);
     return nullptr;
 }
 }
@@ -173,9 +182,11 @@ void* JoinSelf(void* userData)
 TEST_F(ThreadTest, JoiningItselfIsReportedAndTheOwnerCanStillJoin)
 {
     LogCapture log;
-    Thread t;
+    SelfJoin s;
+    Thread& t = s.thread;
     t.SetName("Selfish");
-    ASSERT_TRUE(t.Run(&JoinSelf, &t));
+    ASSERT_TRUE(t.Run(&JoinSelf, &s));
+    s.started.Signal();
     while (t.IsRunning())
         Thread::Sleep(0.0001);
     t.WaitForExit(false);
