@@ -261,3 +261,57 @@ TEST(ManagedCoroutines, FrameLocalsSurviveCollectionsWhileSuspended)
     EXPECT_EQ(seen, 777);
     FreeHandle(handle);
 }
+
+namespace
+{
+std::atomic<int> g_FrameLocalsDestroyed{0};
+struct CountsDestruction
+{
+    ~CountsDestruction() { g_FrameLocalsDestroyed.fetch_add(1); }
+};
+class Abandoned : public ManagedObject
+{
+public:
+    ScriptCoroutine Run()
+    {
+        CountsDestruction guard;
+        for (;;)
+            co_yield nullptr;
+    }
+};
+} // namespace
+
+TEST(ManagedCoroutines, AnAbandonedCoroutineIsDestroyedWhenItsEnumeratorIsCollected)
+{
+    const Registered& r = SetUpTestRuntime();
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        DefineClass<Abandoned>(r.image, "Tests", "Abandoned");
+    }
+    std::thread t([] {
+        AttachCurrentThread();
+        for (int i = 0; i < 4; ++i)
+        {
+            CoroutineEnumerator* e = New<Abandoned>()->Run().GetEnumerator();
+            e->MoveNext();
+            e->MoveNext();
+        }
+        // Disposing ends a coroutine at once.
+        CoroutineEnumerator* disposed = New<Abandoned>()->Run().GetEnumerator();
+        disposed->MoveNext();
+        int before = g_FrameLocalsDestroyed.load();
+        disposed->Dispose();
+        EXPECT_EQ(g_FrameLocalsDestroyed.load(), before + 1);
+        EXPECT_FALSE(disposed->MoveNext());
+        DetachCurrentThread();
+    });
+    t.join();
+    for (int attempt = 0; attempt < 20 && g_FrameLocalsDestroyed.load() < 5; ++attempt)
+    {
+        CollectGarbage();
+        WaitForPendingFinalizers();
+    }
+    EXPECT_EQ(g_FrameLocalsDestroyed.load(), 5);
+}
