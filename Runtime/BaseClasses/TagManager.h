@@ -13,6 +13,7 @@
 
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/TransferFieldRead.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -79,9 +80,9 @@ public:
     // Serialized form, version 2: "tags", "layers" (32 names), "m_SortingLayers"; no base part.
     //
     // A transfer is any class with: IsReading(), IsWriting(), GetFlags(), SetVersion(int),
-    // IsVersionAtMost(int) (stored version when reading), Align(), DidReadLastField() (false after a
-    // converting read met no stored field), and Transfer(value, name, metaFlags) for strings, unsigned
-    // ints, dynamic_array<T> of transferable T and classes with their own Transfer.
+    // IsVersion(int) and IsVersionAtMost(int) (the stored version when reading), Align(), and
+    // Transfer(value, name, metaFlags) for strings, unsigned ints, dynamic_array<T> of transferable T
+    // and classes with their own Transfer; a converting read also answers LastFieldFound().
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -118,11 +119,11 @@ void TagManager::Transfer(TransferFunction& transfer)
         dynamic_array<core::string> tags(kMemTempAlloc);
         transfer.Transfer(tags, "tags", 0);
         transfer.Align();
-        if (transfer.DidReadLastField())
+        if (WasLastFieldRead(transfer))
             for (size_t i = 0; i < tags.size(); ++i)
                 RegisterTag(kFirstUserTag + static_cast<int32_t>(i), tags[i]);
 
-        if (transfer.IsVersionAtMost(1) && !transfer.IsVersionAtMost(0))
+        if (transfer.IsVersion(1))
         {
             // The first layout stored each layer as its own field.
             for (int i = 0; i < kLayerCount; ++i)
@@ -131,7 +132,7 @@ void TagManager::Transfer(TransferFunction& transfer)
                 core::string field = i < kFirstUserLayer ? FormatLayerField("Builtin Layer %d", i) : FormatLayerField("User Layer %d", i);
                 transfer.Transfer(name, field.c_str(), 0);
                 transfer.Align();
-                if (i >= kFirstUserLayer && transfer.DidReadLastField())
+                if (i >= kFirstUserLayer && WasLastFieldRead(transfer))
                     RegisterLayer(i, name);
             }
         }
@@ -141,7 +142,7 @@ void TagManager::Transfer(TransferFunction& transfer)
             GetLayerNames(layers);
             transfer.Transfer(layers, "layers", 0);
             transfer.Align();
-            if (transfer.DidReadLastField())
+            if (WasLastFieldRead(transfer))
                 RegisterUserLayers(layers);
         }
 

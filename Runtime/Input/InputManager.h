@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/TransferFieldRead.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -235,7 +236,7 @@ void InputAxis::TransferKey(TransferFunction& transfer, int32_t& keyCode, const 
         keyName = KeyToString(keyCode);
     transfer.Transfer(keyName, name, 0);
     transfer.Align();
-    if (transfer.IsReading() && transfer.DidReadLastField())
+    if (transfer.IsReading() && WasLastFieldRead(transfer))
         keyCode = StringToKey(keyName);
 }
 

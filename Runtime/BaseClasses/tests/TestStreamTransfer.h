@@ -37,7 +37,8 @@ public:
         m_Declared = version;
     }
     bool IsVersionAtMost(int version) const { return (storedVersion >= 0 ? storedVersion : m_Declared) <= version; }
-    bool DidReadLastField() const { return m_LastRead; }
+    bool IsVersion(int version) const { return (storedVersion >= 0 ? storedVersion : m_Declared) == version; }
+    bool LastFieldFound() const { return m_LastRead; }
     void Align()
     {
         if (IsWriting())
