@@ -5,6 +5,7 @@
 // failure (DidReadFail) so the caller can drop the object.
 
 #include "serialization/CachedReader.h"
+#include "serialization/SerializationTypes.h"
 #include "serialization/TransferBase.h"
 
 class BinaryReadTransfer

@@ -3,6 +3,7 @@
 // native byte order, with padding to 4 where the class (or a vector or string) aligns.
 
 #include "serialization/CachedWriter.h"
+#include "serialization/SerializationTypes.h"
 #include "serialization/TransferBase.h"
 
 class BinaryWriteTransfer

@@ -3,6 +3,7 @@
 // (field name, type name, byte size, version, serial index, meta flags and, for fields inside the
 // described object, their byte offset).
 
+#include "serialization/SerializationTypes.h"
 #include "serialization/TransferBase.h"
 #include "serialization/TypeTree.h"
 

@@ -1,0 +1,160 @@
+// The per-class transfer registry, the root protocol and the whole-object operations built on it.
+#include "serialization/ObjectTransfer.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "serialization/ConvertingRead.h"
+#include "serialization/RemapPPtrTransfer.h"
+#include "serialization/StreamedBinaryRead.h"
+#include "serialization/StreamedBinaryWrite.h"
+#include "serialization/TypeTreeBuildTransfer.h"
+
+namespace
+{
+std::mutex s_Mutex;
+
+std::unordered_map<const TypeRecord*, ObjectTransferFunctions>& Registry()
+{
+    static auto* s_Registry = new std::unordered_map<const TypeRecord*, ObjectTransferFunctions>();
+    return *s_Registry;
+}
+
+const ObjectTransferFunctions* FunctionsOf(Object& object)
+{
+    const TypeRecord* type = object.GetTypeVirtual();
+    const ObjectTransferFunctions* f = FindObjectTransferFunctions(type);
+    if (f == nullptr)
+    {
+        core::string message("No serialization is registered for class ", kMemTempAlloc);
+        message += type != nullptr ? type->className : "?";
+        ErrorStringObject(message.c_str(), object.GetInstanceID());
+    }
+    return f;
+}
+
+const char* ClassNameOf(Object& object)
+{
+    const TypeRecord* type = object.GetTypeVirtual();
+    return type != nullptr ? type->className : "Object";
+}
+} // namespace
+
+void RegisterObjectTransferFunctions(const TypeRecord* type, const ObjectTransferFunctions& functions)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    Registry()[type] = functions;
+}
+
+const ObjectTransferFunctions* FindObjectTransferFunctions(const TypeRecord* type)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    auto& registry = Registry();
+    auto it = registry.find(type);
+    return it != registry.end() ? &it->second : nullptr;
+}
+
+bool IsObjectTransferRegistered(const TypeRecord* type)
+{
+    return FindObjectTransferFunctions(type) != nullptr;
+}
+
+void TransferObject(Object& object, BinaryWriteTransfer& transfer)
+{
+    if (const ObjectTransferFunctions* f = FunctionsOf(object))
+        f->binaryWrite(object, transfer);
+}
+
+void TransferObject(Object& object, BinaryReadTransfer& transfer)
+{
+    if (const ObjectTransferFunctions* f = FunctionsOf(object))
+        f->binaryRead(object, transfer);
+}
+
+void TransferObject(Object& object, PPtrRemapTransfer& transfer)
+{
+    if (const ObjectTransferFunctions* f = FunctionsOf(object))
+        f->remap(object, transfer);
+}
+
+void TransferObject(Object& object, TypeTreeBuildTransfer& transfer)
+{
+    const ObjectTransferFunctions* f = FunctionsOf(object);
+    transfer.BeginTransfer(CommonName(kCommonString_Base), ClassNameOf(object), nullptr, 0);
+    if (f != nullptr)
+        f->typeTree(object, transfer);
+    transfer.EndTransfer();
+}
+
+void TransferObject(Object& object, ConvertingReadTransfer& transfer)
+{
+    const ObjectTransferFunctions* f = FunctionsOf(object);
+    transfer.BeginTransfer(CommonName(kCommonString_Base), ClassNameOf(object), nullptr, true);
+    if (f != nullptr)
+        f->convertingRead(object, transfer);
+    transfer.EndTransfer();
+}
+
+void BuildObjectTypeTree(Object& object, TypeTree& tree, uint32_t options, const void* managedInstance, size_t managedSize)
+{
+    tree = TypeTree(kMemTypeTree);
+    const TypeRecord* type = object.GetTypeVirtual();
+    size_t size = type != nullptr && type->size != kUndefinedInstanceSize ? type->size : 0;
+    TypeTreeBuildTransfer transfer(tree, options, &object, size, managedInstance, managedSize);
+    TransferObject(object, transfer);
+}
+
+void WriteObjectToMemory(Object& object, dynamic_array<uint8_t>& data, uint32_t options)
+{
+    data.clear_dealloc();
+    MemoryCacheWriter writer(data);
+    BinaryWriteTransfer transfer(options);
+    transfer.BeginWriting(&writer);
+    TransferObject(object, transfer);
+    size_t end = transfer.GetCachedWriter().GetPosition();
+    if (!transfer.FinishWriting() || data.size() != end)
+        ErrorString("Error while writing serialized data.");
+}
+
+bool ReadObjectFromMemory(Object& object, const dynamic_array<uint8_t>& data, uint32_t options)
+{
+    MemoryCacheReader reader(data);
+    BinaryReadTransfer transfer(options, object.GetMemoryLabel());
+    transfer.BeginReading(&reader, 0, data.size());
+    TransferObject(object, transfer);
+    size_t end = transfer.FinishReading();
+    bool ok = !transfer.DidReadFail();
+    if (static_cast<uint32_t>(end) > static_cast<uint32_t>(data.size()))
+    {
+        ErrorString("Error while reading serialized data.");
+        ok = false;
+    }
+    return ok;
+}
+
+void CopyObjectFields(Object& source, Object& destination)
+{
+    if (source.GetTypeVirtual() != destination.GetTypeVirtual())
+    {
+        ErrorString("Source and Destination Types do not match");
+        return;
+    }
+    if (source.IsScriptObject())
+    {
+        TypeTree a(kMemTempAlloc);
+        TypeTree b(kMemTempAlloc);
+        BuildObjectTypeTree(source, a, kSkipSceneLinks);
+        BuildObjectTypeTree(destination, b, kSkipSceneLinks);
+        if (!IsTypeTreeEqual(a, b))
+        {
+            ErrorString("Source and Destination Types do not match");
+            return;
+        }
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    WriteObjectToMemory(source, data, kSkipSceneLinks);
+    ReadObjectFromMemory(destination, data, kSkipSceneLinks);
+    destination.CheckConsistency();
+    destination.AwakeAfterLoad(0);
+}
