@@ -179,7 +179,7 @@ bool TagManager::IsSortingLayerUniqueIDValid(uint32_t uniqueID) const
     return false;
 }
 
-void TagManager::CollectUserTagsForWrite(bool skipEmpty, dynamic_array<core::string>& out) const
+void TagManager::CollectUserTagsForWrite(bool writing, bool skipEmpty, dynamic_array<core::string>& out) const
 {
     size_t lost = 0;
     for (auto it = m_TagToString->lower_bound(kFirstUserTag); it != m_TagToString->end(); ++it)
@@ -195,7 +195,7 @@ void TagManager::CollectUserTagsForWrite(bool skipEmpty, dynamic_array<core::str
     }
     // The stored form numbers user tags 20000-30000; anything beyond cannot be written back, so the
     // loss is at least made visible.
-    if (lost != 0)
+    if (writing && lost != 0)
     {
         ErrorStringObject(FormatString("%zu user tags above tag number %d cannot be saved and were left out.", lost,
                                        static_cast<int>(kLastWrittenUserTag)).c_str(),

@@ -92,8 +92,9 @@ private:
     typedef std::map<int32_t, core::string, std::less<int32_t>,
                      stl_allocator<std::pair<const int32_t, core::string>, kMemPermanentId> > NumberToName;
 
-    // The names written back under "tags": user tags 20000-30000 in increasing order.
-    void CollectUserTagsForWrite(bool skipEmpty, dynamic_array<core::string>& out) const;
+    // The names written back under "tags": user tags 20000-30000 in increasing order. When writing,
+    // tags beyond that range, which the stored form cannot hold, are reported.
+    void CollectUserTagsForWrite(bool writing, bool skipEmpty, dynamic_array<core::string>& out) const;
     // Registers stored layer names 8 .. min(count, 32) - 1.
     void RegisterUserLayers(const dynamic_array<core::string>& names);
     void RecomputeDefaultSortingLayerIndex();
@@ -154,7 +155,7 @@ void TagManager::Transfer(TransferFunction& transfer)
     else
     {
         dynamic_array<core::string> tags(kMemTempAlloc);
-        CollectUserTagsForWrite(transfer.IsWriting() && (transfer.GetFlags() & kTransferSkipEmptyTags) != 0, tags);
+        CollectUserTagsForWrite(transfer.IsWriting(), transfer.IsWriting() && (transfer.GetFlags() & kTransferSkipEmptyTags) != 0, tags);
         transfer.Transfer(tags, "tags", 0);
         transfer.Align();
 
