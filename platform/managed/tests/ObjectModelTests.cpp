@@ -22,11 +22,22 @@ T ReadAt(const void* object, size_t offset)
     return v;
 }
 
-// Runs fn on a fresh attached thread that detaches afterwards, so no stack of the test thread
-// ever holds what fn allocates.
+// Overwrites the unused stack below the caller. The collector scans stacks conservatively: a
+// stale copy of an address left there by earlier, deeper calls would keep a new object at a
+// reused address alive.
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof area; i += 64)
+        area[i] = 0;
+}
+
+// Runs fn on a fresh attached thread that detaches afterwards, so no stack of the calling
+// thread ever holds what fn allocates.
 template<class F>
 void OnOtherThread(F fn)
 {
+    ScrubStack();
     std::thread t([&] {
         AttachCurrentThread();
         fn();
@@ -153,9 +164,10 @@ TEST(ManagedObjectModel, ThreadsAttachAndAllocate)
     EXPECT_EQ(sum, 10000LL * 9999 / 2);
 }
 
-TEST(ManagedGCHandles, StrongHandleKeepsTheOnlyReferenceAlive)
+// Both scenarios run on a thread of their own: their collections then scan a stack that never
+// saw the object, while the test thread only waits.
+void StrongHandleScenario()
 {
-    SetUpTestRuntime();
     uint32_t strong = kNoGCHandle, weak = kNoGCHandle;
     OnOtherThread([&] {
         auto* p = New<Payload>();
@@ -185,20 +197,35 @@ TEST(ManagedGCHandles, StrongHandleKeepsTheOnlyReferenceAlive)
 
     FreeHandle(strong);
     EXPECT_EQ(GetHandleTarget(strong), nullptr);
-    CollectFully();
-    EXPECT_EQ(GetHandleTarget(weak), nullptr);
+    bool cleared = false;
+    OnOtherThread([&] {
+        CollectFully();
+        cleared = GetHandleTarget(weak) == nullptr;
+    });
+    EXPECT_TRUE(cleared);
     FreeHandle(weak);
 }
 
-TEST(ManagedGCHandles, WeakHandleAloneDoesNotKeepTheObject)
+void WeakHandleScenario()
 {
-    SetUpTestRuntime();
     uint32_t weak = kNoGCHandle;
     OnOtherThread([&] { weak = NewWeakHandle(New<Payload>()); });
     EXPECT_TRUE(IsWeakHandle(weak));
     CollectFully();
     EXPECT_EQ(GetHandleTarget(weak), nullptr);
     FreeHandle(weak);
+}
+
+TEST(ManagedGCHandles, StrongHandleKeepsTheOnlyReferenceAlive)
+{
+    SetUpTestRuntime();
+    OnOtherThread(&StrongHandleScenario);
+}
+
+TEST(ManagedGCHandles, WeakHandleAloneDoesNotKeepTheObject)
+{
+    SetUpTestRuntime();
+    OnOtherThread(&WeakHandleScenario);
 }
 
 TEST(ManagedGCHandles, NullUnknownAndFreedHandles)
