@@ -58,6 +58,19 @@ void InstanceIDRemapper::RemoveInstanceID(int32_t instanceID)
     m_IDToIdentity.erase(found);
 }
 
+void InstanceIDRemapper::AddPair(const SerializedObjectIdentity& identity, int32_t instanceID)
+{
+    RemoveInstanceID(instanceID);
+    auto previous = m_IdentityToID.find(identity);
+    if (previous != m_IdentityToID.end())
+    {
+        m_IDToIdentity.erase(previous->second);
+        m_IdentityToID.erase(previous);
+    }
+    m_IdentityToID.emplace(identity, instanceID);
+    m_IDToIdentity.emplace(instanceID, identity);
+}
+
 void InstanceIDRemapper::RemoveFile(int32_t fileIndex, dynamic_array<int32_t>& removed)
 {
     auto begin = m_IdentityToID.lower_bound(SerializedObjectIdentity(fileIndex, INT64_MIN));

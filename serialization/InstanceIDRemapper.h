@@ -45,6 +45,8 @@ public:
     // False (identity {-1, 0}) when the ID belongs to no file object.
     bool InstanceIDToIdentity(int32_t instanceID, SerializedObjectIdentity& identity) const;
     void RemoveInstanceID(int32_t instanceID);
+    // Enters an existing ID for an identity (objects written to a file keep their run-time IDs).
+    void AddPair(const SerializedObjectIdentity& identity, int32_t instanceID);
     // Drops every pair of the file and appends their IDs to `removed`.
     void RemoveFile(int32_t fileIndex, dynamic_array<int32_t>& removed);
 
