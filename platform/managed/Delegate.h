@@ -179,28 +179,42 @@ private:
     }
 };
 
-// Lock-free event add and remove on a delegate field: read, combine or remove,
-// compare-and-exchange, retry when another thread changed the field meanwhile.
+namespace Detail
+{
+// A combined value must be of the field's delegate class (when that class is registered).
 template<class D>
-void EventAdd(D*& field, D* value)
+D* CheckEventValue(Delegate* value)
+{
+    const Class* expected = ManagedClassOf<D>::Get();
+    if (value && expected && !value->GetClass()->IsSubclassOf(expected, false))
+        RaiseInvalidCast(value->GetClass(), expected);
+    return static_cast<D*>(value);
+}
+} // namespace Detail
+
+// Lock-free event add and remove on a delegate field: read, combine or remove,
+// compare-and-exchange, retry when another thread changed the field meanwhile. A combined value
+// of another delegate class raises "System.InvalidCastException".
+template<class D>
+void EventAdd(D*& field, Delegate* value)
 {
     std::atomic_ref<D*> ref(field);
     D* current = ref.load();
     for (;;)
     {
-        D* combined = static_cast<D*>(CombineDelegates(current, value));
+        D* combined = Detail::CheckEventValue<D>(CombineDelegates(current, value));
         if (ref.compare_exchange_weak(current, combined))
             return;
     }
 }
 template<class D>
-void EventRemove(D*& field, D* value)
+void EventRemove(D*& field, Delegate* value)
 {
     std::atomic_ref<D*> ref(field);
     D* current = ref.load();
     for (;;)
     {
-        D* removed = static_cast<D*>(RemoveDelegate(current, value));
+        D* removed = Detail::CheckEventValue<D>(RemoveDelegate(current, value));
         if (ref.compare_exchange_weak(current, removed))
             return;
     }

@@ -118,6 +118,21 @@ TEST(ManagedDelegates, CombinedDelegatesCallInOrderAndReturnTheLastResult)
     EXPECT_EQ(onValue->GetInvocationCount(), 1);
     EventRemove(onValue, IntEvent::Create(a, &Listener::OnValue));
     EXPECT_EQ(onValue, nullptr);
+
+    // Adding a delegate of another class to an empty event field is a bad cast.
+    Delegate* other = Delegate::CreateForMethod(nullptr, a, ClassOf<Listener*>()->FindMethod("OnValue"));
+    ManagedObject* exception = nullptr;
+    try
+    {
+        EventAdd(onValue, other);
+    }
+    catch (const ManagedThrow& t)
+    {
+        exception = t.GetException();
+    }
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass()->GetName(), "InvalidCastException");
+    EXPECT_EQ(onValue, nullptr);
 }
 
 TEST(ManagedDelegates, StaticAndMethodBoundDelegates)

@@ -164,6 +164,22 @@ TEST(ManagedObjectModel, ThreadsAttachAndAllocate)
     EXPECT_EQ(sum, 10000LL * 9999 / 2);
 }
 
+TEST(ManagedObjectModel, AThreadThatExitsWithoutDetachingLeavesTheCollectorWorking)
+{
+    SetUpTestRuntime();
+    for (int i = 0; i < 4; ++i)
+    {
+        std::thread t([] {
+            AttachCurrentThread();
+            for (int k = 0; k < 1000; ++k)
+                New<Payload>();
+        });
+        t.join();
+        CollectGarbage(); // would stop a thread that no longer exists if it were still listed
+    }
+    SUCCEED();
+}
+
 // Both scenarios run on a thread of their own: their collections then scan a stack that never
 // saw the object, while the test thread only waits.
 void StrongHandleScenario()
