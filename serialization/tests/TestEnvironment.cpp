@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StaticInit.h"
@@ -41,6 +43,8 @@ public:
         RegisterObjectRegistryStaticInit();
         RegisterMessageStaticInit();
         StaticInitCallbacks::ExecuteInitializations();
+        CreateFileSystem();
+        AsyncReadManager::Create();
 
         BindBaseClasses();
         BindGameObjectClasses();
@@ -51,6 +55,8 @@ public:
         GetMessageHandler().Initialize(&NativeType::Object);
         GetTypeRegistry().CallStaticInitialize();
     }
+
+    void TearDown() override { AsyncReadManager::Destroy(); }
 };
 
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new SerializationEnvironment);
