@@ -113,3 +113,70 @@ TEST(ManagerStreams, InputManagerRoundTrip)
     DeleteObject(b);
 }
 } // namespace
+
+#include "serialization/TypeTreeBuildTransfer.h"
+
+namespace
+{
+struct FieldInfo
+{
+    std::string name, type;
+    int version;
+};
+
+// The direct children of the described object's node.
+template<class T>
+std::vector<FieldInfo> TopLevelFields(T& object, int* baseVersion = nullptr, int* axisVersion = nullptr)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, 0);
+    build.Transfer(object, "Base");
+    std::vector<FieldInfo> fields;
+    TypeTreeIterator base = tree.Root().FindByPath("Base");
+    if (base.IsNull())
+        base = tree.Root();
+    for (TypeTreeIterator c = base.Children(); !c.IsNull(); c = c.NextSibling())
+        fields.push_back({c.Name(), c.TypeName(), c.GetNode().m_Version});
+    if (baseVersion != nullptr)
+        *baseVersion = base.GetNode().m_Version;
+    if (axisVersion != nullptr)
+    {
+        TypeTreeIterator element = base.FindByPath("m_Axes.Array.data");
+        *axisVersion = element.IsNull() ? -1 : element.GetNode().m_Version;
+    }
+    return fields;
+}
+
+TEST(ManagerTypeTrees, FieldsTypesAndVersions)
+{
+    TimeManager* time = Make<TimeManager>();
+    std::vector<FieldInfo> f = TopLevelFields(*time);
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0].name, "Fixed Timestep");
+    EXPECT_EQ(f[3].name, "Maximum Particle Timestep");
+    for (const FieldInfo& i : f)
+        EXPECT_EQ(i.type, "float");
+    DeleteObject(time);
+
+    TagManager* tags = Make<TagManager>();
+    int version = 0;
+    f = TopLevelFields(*tags, &version);
+    EXPECT_EQ(version, 2);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0].name, "tags");
+    EXPECT_EQ(f[0].type, "vector");
+    EXPECT_EQ(f[1].name, "layers");
+    EXPECT_EQ(f[2].name, "m_SortingLayers");
+    DeleteObject(tags);
+
+    InputManager* input = Make<InputManager>();
+    int axisVersion = 0;
+    f = TopLevelFields(*input, &version, &axisVersion);
+    EXPECT_EQ(version, 2);
+    EXPECT_EQ(axisVersion, 3);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].name, "m_Axes");
+    EXPECT_EQ(f[0].type, "vector");
+    DeleteObject(input);
+}
+} // namespace
