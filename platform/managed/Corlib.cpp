@@ -174,6 +174,7 @@ void RegisterCorlib()
     ExceptionClass(corlib, "System", "NotSupportedException", systemException);
     ExceptionClass(corlib, "System", "NotImplementedException", systemException);
     ExceptionClass(corlib, "System", "FormatException", systemException);
+    ExceptionClass(corlib, "System.Reflection", "TargetParameterCountException", c.exception);
     c.outOfMemoryException = ExceptionClass(corlib, "System", "OutOfMemoryException", systemException);
     c.typeInitializationException = ExceptionClass(corlib, "System", "TypeInitializationException", systemException);
     const Class* memberAccess = ExceptionClass(corlib, "System", "MemberAccessException", systemException);

@@ -13,6 +13,7 @@
 #include <cxxabi.h>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/managed/Corlib.h"
 #include "platform/managed/Exceptions.h"
@@ -415,6 +416,46 @@ ManagedObject* Invoke(const Method* method, void* target, void** args, ManagedOb
         StoreException(exception, CreateCorlibException("System", "Exception", "Unknown native exception"));
     }
     return nullptr;
+}
+
+ManagedObject* InvokeWithConversion(const Method* method, void* target, ManagedObject** args, int32_t count,
+                                    ManagedObject** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    std::vector<void*> pointers;
+    try
+    {
+        if (method == nullptr)
+            RaiseNullReference();
+        if (count != method->GetParamCount())
+            RaiseCorlib("System.Reflection", "TargetParameterCountException", "Parameter count mismatch.");
+        pointers.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const TypeDesc& t = method->GetParamType(i);
+            const Class* cls = t.GetClass();
+            ManagedObject* a = args ? args[i] : nullptr;
+            if (cls && cls->IsValueType())
+            {
+                if (a == nullptr || (a->GetClass() != cls && !(cls->IsEnum() && a->GetClass() == cls->GetElementClass())))
+                    RaiseArgument("Object type cannot be converted to target type.", nullptr);
+                pointers[static_cast<size_t>(i)] = Unbox(a);
+            }
+            else
+            {
+                if (a && cls && !t.IsByRef() && !a->GetClass()->IsSubclassOf(cls, true))
+                    RaiseArgument("Object type cannot be converted to target type.", nullptr);
+                pointers[static_cast<size_t>(i)] = t.IsByRef() ? static_cast<void*>(&args[i]) : a;
+            }
+        }
+    }
+    catch (const ManagedThrow& thrown)
+    {
+        StoreException(exception, thrown.GetException());
+        return nullptr;
+    }
+    return Invoke(method, target, pointers.data(), exception);
 }
 
 } // namespace Managed

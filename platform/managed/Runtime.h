@@ -84,6 +84,13 @@ uint64_t GetUsedHeapSize();
 // or interface method is dispatched to the target's override.
 ManagedObject* Invoke(const Method* method, void* target, void** args, ManagedObject** exception);
 
+// The invoke form that converts its arguments: every argument is an object (boxed for value
+// parameters, unboxed here; by-reference value parameters receive the box's data). A count other
+// than the method's parameter count raises "System.Reflection.TargetParameterCountException";
+// an argument of the wrong class raises "System.ArgumentException". Exceptions go to the slot.
+ManagedObject* InvokeWithConversion(const Method* method, void* target, ManagedObject** args, int32_t count,
+                                    ManagedObject** exception);
+
 // The override of a virtual or interface method for an object's class (the method itself when
 // no class on the chain overrides it).
 const Method* GetVirtualMethod(const ManagedObject* object, const Method* method);

@@ -8,6 +8,7 @@
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/GCHandle.h"
 #include "platform/managed/Runtime.h"
+#include "platform/managed/Text.h"
 #include "platform/managed/TypeTraits.h"
 
 namespace Managed
@@ -331,11 +332,9 @@ String* BoxedValue::ToString()
         std::snprintf(buffer, sizeof buffer, "%" PRIu64, *static_cast<const uint64_t*>(p));
         return String::New(buffer);
     case kTypeR4:
-        std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(*static_cast<const float*>(p)));
-        return String::New(buffer);
+        return String::New(FormatFloatingGeneral(static_cast<double>(*static_cast<const float*>(p)), 7));
     case kTypeR8:
-        std::snprintf(buffer, sizeof buffer, "%.15g", *static_cast<const double*>(p));
-        return String::New(buffer);
+        return String::New(FormatFloatingGeneral(*static_cast<const double*>(p), 15));
     default:
         return String::New(c->GetFullName());
     }

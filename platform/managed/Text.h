@@ -40,7 +40,19 @@ ArrayOf<String*>* Split(String* s, char16_t separator);
 String* Join(String* separator, ArrayOf<String*>* values);
 // <0, 0, >0 by UTF-16 units; null sorts first.
 int32_t CompareOrdinal(const String* a, const String* b);
+
+// Composite formatting with the invariant culture: "{index[,alignment][:format]}", with "{{" and
+// "}}" for braces. Null arguments format as "". A bad index or a malformed item raises
+// "System.FormatException"; a null format or argument array raises ArgumentNullException.
+String* Format(String* format, ArrayOf<ManagedObject*>* args);
+// One value with a format specifier. Boxed numbers take the standard numeric formats C, D, E,
+// F, G, N, P, R and X (with an optional precision); other objects use ToString().
+String* FormatValue(ManagedObject* value, std::u16string_view specifier);
 } // namespace StringOps
+
+// The general ("G") text of a floating-point number with the given significant digits, as the
+// invariant culture writes it ("1E+10", "NaN", "-Infinity").
+std::string FormatFloatingGeneral(double value, int precision);
 
 // "System.Text.StringBuilder".
 class StringBuilder : public ManagedObject

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "platform/managed/Collections.h"
@@ -262,4 +263,80 @@ TEST(ManagedText, MathFollowsTheLibraryRules)
     EXPECT_EQ(RaisedClass([] { Sign(std::nan("")); }), "ArithmeticException");
     EXPECT_DOUBLE_EQ(Log(8.0, 2.0), 3.0);
     EXPECT_TRUE(std::isnan(Log(8.0, 1.0)));
+}
+
+TEST(ManagedText, CompositeAndNumericFormatting)
+{
+    SetUpTestRuntime();
+    auto format = [](const char* f, std::initializer_list<ManagedObject*> values) {
+        auto* args = ArrayOf<ManagedObject*>::New(static_cast<int32_t>(values.size()));
+        int32_t i = 0;
+        for (ManagedObject* v : values)
+            args->GetUnchecked(i++) = v;
+        return ToUTF8(StringOps::Format(String::New(f), args));
+    };
+    struct Case
+    {
+        const char* format;
+        ManagedObject* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"({0:F1})", Box(1.25f), "(1.3)"}, // decimal rounding, half away from zero
+        {"{0:F2}", Box(0.125), "0.13"},
+        {"{0:F0}", Box(2.5f), "3"},
+        {"{0:F2}", Box(-0.001), "0.00"},
+        {"{0}", Box(0.1f), "0.1"},
+        {"{0}", Box(1e10f), "1E+10"},
+        {"{0}", Box(1.0 / 3.0), "0.333333333333333"},
+        {"{0:D4}", Box(int32_t{-42}), "-0042"},
+        {"{0:X}", Box(int32_t{-1}), "FFFFFFFF"},
+        {"{0:x4}", Box(int32_t{255}), "00ff"},
+        {"{0:N0}", Box(int32_t{1234567}), "1,234,567"},
+        {"{0:N2}", Box(1234.5), "1,234.50"},
+        {"{0:P1}", Box(0.256), "25.6 %"},
+        {"{0:E2}", Box(12345.0), "1.23E+004"},
+        {"{0:G3}", Box(3.14159), "3.14"},
+        {"{0}", Box(std::nan("")), "NaN"},
+        {"{0:F2}", Box(-std::numeric_limits<double>::infinity()), "-Infinity"},
+        {"[{0,5}]", Box(int32_t{42}), "[   42]"},
+        {"[{0,-5}]", Box(int32_t{42}), "[42   ]"},
+        {"{{{0}}}", Box(true), "{True}"},
+        {"{0}", nullptr, ""},
+        {"{0:F2}", String::New("text"), "text"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format(c.format, {c.value}), c.expected) << c.format;
+    EXPECT_EQ(format("{0} + {1} = {0}", {Box(int32_t{1}), String::New("x")}), "1 + x = 1");
+    for (const char* bad : {"{1}", "{0", "}", "{a}", "{0:Q}", "{0,}"})
+        EXPECT_EQ(RaisedClass([&] { format(bad, {Box(int32_t{1})}); }), "FormatException") << bad;
+    EXPECT_EQ(RaisedClass([] { StringOps::Format(nullptr, ArrayOf<ManagedObject*>::New(0)); }), "ArgumentNullException");
+}
+
+TEST(ManagedInvokeConversion, BoxedArgumentsAreUnboxedAndChecked)
+{
+    const Registered& r = SetUpTestRuntime();
+    auto* o = New<EngineObject>();
+    ManagedObject* exception = nullptr;
+    ManagedObject* args[] = {Box(int32_t{2}), Box(3.0f)};
+    ManagedObject* result = InvokeWithConversion(r.engineObject->FindMethod("Add"), o, args, 2, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(UnboxAs<int32_t>(result), 5);
+
+    InvokeWithConversion(r.engineObject->FindMethod("Add"), o, args, 1, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass()->GetName(), "TargetParameterCountException");
+    ManagedObject* wrong[] = {Box(2.0), Box(3.0f)};
+    InvokeWithConversion(r.engineObject->FindMethod("Add"), o, wrong, 2, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->GetClass()->GetName(), "ArgumentException");
+
+    // A by-reference value parameter writes into the box; an out parameter into the slot.
+    ManagedObject* counter[] = {Box(int32_t{10})};
+    InvokeWithConversion(r.behaviour->FindMethod("Bump"), nullptr, counter, 1, &exception);
+    EXPECT_EQ(UnboxAs<int32_t>(counter[0]), 15);
+    ManagedObject* out[] = {nullptr};
+    InvokeWithConversion(r.behaviour->FindMethod("Fill"), nullptr, out, 1, &exception);
+    ASSERT_NE(out[0], nullptr);
+    EXPECT_EQ(out[0]->GetClass(), r.engineObject);
 }
