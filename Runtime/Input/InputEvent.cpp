@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/StaticInit.h"
 
 InputEvent::InputEvent(const InputEvent& other)
