@@ -102,7 +102,7 @@ public:
     R Invoke(A... args)
     {
         if (m_List == nullptr)
-            return reinterpret_cast<Thunk>(m_Thunk)(this, args...);
+            return Call(this, args...);
         int32_t n = m_List->GetLength();
         for (int32_t i = 0; i + 1 < n; ++i)
         {
@@ -136,8 +136,12 @@ private:
     }
     static R Call(Delegate* e, A... args)
     {
-        // Entries of a typed delegate all carry a thunk of this signature.
-        return reinterpret_cast<Thunk>(static_cast<DelegateOf*>(e)->m_Thunk)(e, args...);
+        // Typed entries carry a thunk of this signature; an entry made from a method without one
+        // (Delegate::CreateForMethod) is called through the method's invoker.
+        void* thunk = static_cast<DelegateOf*>(e)->m_Thunk;
+        if (thunk == nullptr)
+            return MethodThunk(e, args...);
+        return reinterpret_cast<Thunk>(thunk)(e, args...);
     }
     template<class T>
     static R MemberThunk(const Delegate* self, A... args)

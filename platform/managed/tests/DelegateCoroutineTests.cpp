@@ -159,6 +159,13 @@ TEST(ManagedDelegates, StaticAndMethodBoundDelegates)
     EXPECT_EQ(UnboxAs<int32_t>(dynamic->DynamicInvoke(args)), 4);
     EXPECT_EQ(log.back(), 403);
 
+    // A method delegate made without a typed thunk still runs inside a typed invocation list.
+    Delegate* untyped = Delegate::CreateForMethod(IntEvent::GetDelegateClass(), l, m);
+    auto* mixed = static_cast<IntEvent*>(CombineDelegates(s1, untyped));
+    EXPECT_EQ(mixed->Invoke(6), 4);
+    EXPECT_EQ(log.back(), 406);
+    EXPECT_EQ(g_StaticLog.back(), 6);
+
     // Combining delegates of different classes is refused.
     ManagedObject* exception = nullptr;
     try
