@@ -18,7 +18,10 @@ int32_t InstanceIDRemapper::IdentityToInstanceID(const SerializedObjectIdentity&
 {
     if (identity.fileIndex == -1)
         return 0;
-    if (m_PreallocatedFile != -1 && identity.fileIndex == m_PreallocatedFile)
+    // Only path IDs inside the reserved range take their ID from it; any other (a negative one, or
+    // one above the highest path ID the range was made for) would land on an ID of another object.
+    if (m_PreallocatedFile != -1 && identity.fileIndex == m_PreallocatedFile && identity.pathID >= 0 &&
+        identity.pathID <= (static_cast<int64_t>(m_PreallocatedEnd) - m_PreallocatedBase) / 2)
         return static_cast<int32_t>(m_PreallocatedBase + 2 * identity.pathID);
 
     auto found = m_IdentityToID.find(identity);

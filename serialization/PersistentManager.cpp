@@ -1024,19 +1024,16 @@ bool PersistentManager::LoadFileObjects(const core::string& path, const int64_t*
     const int64_t highest = m_Streams[index]->highestPathID;
     const bool preallocate = (modeFlags & 1) != 0 && highest <= kMaxPreallocatedPathID &&
                              static_cast<int64_t>(INT32_MAX) - m_Remapper.GetHighestInstanceID() > 2 * highest + 2;
-    int32_t base = 0;
     if (preallocate)
-        base = m_Remapper.BeginPreallocation(index, highest);
+        m_Remapper.BeginPreallocation(index, highest);
 
     for (int i = 0; i < count; ++i)
     {
         const int64_t pathID = pathIDs[i];
-        int32_t id;
-        if (preallocate)
-            id = pathID >= 0 ? static_cast<int32_t>(base + 2 * pathID) : 0;
-        else
+        // With a preallocated range this is base + 2 x path ID.
+        int32_t id = m_Remapper.IdentityToInstanceID(SerializedObjectIdentity(index, pathID));
+        if (!preallocate)
         {
-            id = m_Remapper.IdentityToInstanceID(SerializedObjectIdentity(index, pathID));
             if (InstanceIDMap::Find(id) != nullptr)
                 id = 0;
             else
