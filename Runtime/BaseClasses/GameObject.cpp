@@ -402,23 +402,26 @@ int GameObject::GetSceneHandle() const
 
 // ---- messages ----
 
-void GameObject::SendMessageAny(const MessageIdentifier& message, MessageArgument& argument)
+bool GameObject::SendMessageAnyCounted(const MessageIdentifier& message, MessageArgument& argument)
 {
     const int32_t id = GetInstanceID();
     if ((GetDisallowedCallsMask() & kDisallowSendMessage) != 0)
         WarningStringObject("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate", id);
     MessageHandler& handler = GetMessageHandler();
+    bool delivered = false;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair p = m_Component[i];
         if (p.component == nullptr || !handler.ClassHandlesMessageID(p.typeIndex, message.messageID))
             continue;
         handler.DispatchMessage(p.component, p.typeIndex, message.messageID, argument);
+        delivered = true;
         // A receiver may have destroyed this game object; whether or not a script wrapper exists,
         // nothing of it may be touched then.
         if (InstanceIDMap::Find(id) != this)
-            return;
+            return true;
     }
+    return delivered;
 }
 
 bool GameObject::WillHandleMessage(const MessageIdentifier& message)

@@ -167,7 +167,9 @@ public:
 
     // ---- messages ----
 
-    void SendMessageAny(const MessageIdentifier& message, MessageArgument& argument);
+    void SendMessageAny(const MessageIdentifier& message, MessageArgument& argument) { SendMessageAnyCounted(message, argument); }
+    // As SendMessageAny; true when at least one component received the message (so code may have run).
+    bool SendMessageAnyCounted(const MessageIdentifier& message, MessageArgument& argument);
     bool WillHandleMessage(const MessageIdentifier& message);
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     void UpdateSupportedMessages();

@@ -484,18 +484,20 @@ int32_t Transform::GetLastDescendantSlot() const
     return static_cast<int32_t>(t->m_Slot);
 }
 
-void Transform::SendMessageToSubtree(const MessageIdentifier& message, MessageArgument& argument)
+bool Transform::SendMessageToSubtree(const MessageIdentifier& message, MessageArgument& argument)
 {
     const int32_t id = GetInstanceID();
-    if (m_GameObject != nullptr)
-        m_GameObject->SendMessageAny(message, argument);
-    // A receiver may destroy this transform or change the child list: re-check both as we go.
+    bool delivered = m_GameObject != nullptr && m_GameObject->SendMessageAnyCounted(message, argument);
+    // Once a receiver ran it may have destroyed this transform or changed the child list: from then
+    // on both are re-checked as we go.
     for (size_t i = 0;; ++i)
     {
-        if (InstanceIDMap::Find(id) != this || i >= m_Children.size())
-            return;
+        if (delivered && InstanceIDMap::Find(id) != this)
+            return true;
+        if (i >= m_Children.size())
+            return delivered;
         if (Transform* child = m_Children[i])
-            child->SendMessageToSubtree(message, argument);
+            delivered |= child->SendMessageToSubtree(message, argument);
     }
 }
 

@@ -83,7 +83,8 @@ public:
     int FindChild(const Transform* child) const;
     int GetSiblingIndex() const;
     int32_t GetLastDescendantSlot() const;
-    void SendMessageToSubtree(const MessageIdentifier& message, MessageArgument& argument);
+    // True when any receiver got the message.
+    bool SendMessageToSubtree(const MessageIdentifier& message, MessageArgument& argument);
     static Transform* FindRelativeTransformWithPath(Transform& t, const char* path, bool activeOnly);
     static core::string BuildRelativePath(const Transform& t, const Transform* ancestor);
     bool GetHasChanged();
