@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "game/serializer/BlittableSerializers.h"
 #include "game/serializer/SaveContainers.h"
 #include "game/serializer/TaggedBinaryReader.h"
 #include "game/serializer/TaggedBinaryWriter.h"
@@ -115,3 +116,84 @@ inline Managed::ArrayOf<Managed::String*>* ReadStringArray(TaggedBinaryReader& r
         [&](const uint8_t* bytes, int32_t units) { items->GetUnchecked(next++) = SaveStrings::FromBytes(bytes, units); });
     return present ? items : nullptr;
 }
+
+// Decimal arrays and lists: 16 bytes per element (lo, mid, hi, flags); every flags word is checked
+// on reading.
+inline void WriteDecimalArray(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<SaveDecimal>* items)
+{
+    writer.WriteDecimalCollection(tag, items ? reinterpret_cast<const SaveDecimal*>(items->GetData()) : nullptr, items ? items->GetLength() : -1);
+}
+inline void WriteDecimalList(TaggedBinaryWriter& writer, int32_t tag, const Managed::List<SaveDecimal>* items)
+{
+    writer.WriteDecimalCollection(tag, items ? items->begin() : nullptr, items ? items->GetCount() : -1);
+}
+template <class C>
+C* ReadDecimalCollection(TaggedBinaryReader& reader)
+{
+    const TaggedBinaryReader::Block block = reader.ReadDecimalBlock();
+    if (block.isNull)
+        return nullptr;
+    SaveDecimal* data = nullptr;
+    C* items = SaveContainer<C>::CreateFilled(block.count, &data);
+    TaggedBinaryReader::CopyBlock(block, data);
+    return items;
+}
+inline Managed::ArrayOf<SaveDecimal>* ReadDecimalArray(TaggedBinaryReader& reader) { return ReadDecimalCollection<Managed::ArrayOf<SaveDecimal>>(reader); }
+inline Managed::List<SaveDecimal>* ReadDecimalList(TaggedBinaryReader& reader) { return ReadDecimalCollection<Managed::List<SaveDecimal>>(reader); }
+
+// String lists: the same bytes as string arrays.
+inline void WriteStringList(TaggedBinaryWriter& writer, int32_t tag, const Managed::List<Managed::String*>* items)
+{
+    const int32_t count = items == nullptr ? -1 : items->GetCount();
+    writer.WriteStringCollection(tag, count, [&](int32_t i) { return SaveStrings::ViewOf(items->begin()[i]); });
+}
+inline Managed::List<Managed::String*>* ReadStringList(TaggedBinaryReader& reader)
+{
+    Managed::List<Managed::String*>* items = nullptr;
+    const bool present = reader.ReadStringCollection(
+        [&](int32_t count) { items = Managed::List<Managed::String*>::New(count); },
+        [&](const uint8_t* bytes, int32_t units) { items->Add(SaveStrings::FromBytes(bytes, units)); });
+    return present ? items : nullptr;
+}
+
+// Untagged block forms of the records that frame themselves.
+inline void WriteRawByteArray(TaggedBinaryWriter& writer, const Managed::ArrayOf<uint8_t>* bytes) { WriteBlittableArrayUntagged(writer, bytes); }
+inline void WriteRawInt32Array(TaggedBinaryWriter& writer, const Managed::ArrayOf<int32_t>* values) { WriteBlittableArrayUntagged(writer, values); }
+inline void WriteRawInt32List(TaggedBinaryWriter& writer, const Managed::List<int32_t>* values) { WriteBlittableListUntagged(writer, values); }
+
+// The typed array and list entry points of every plain element kind, one pair of writers and one
+// pair of readers per kind, each handing over to the block-copied routines.
+#define VIVOV_SAVE_BLOCK_KINDS(X) \
+    X(Bool, bool) \
+    X(Byte, uint8_t) \
+    X(SByte, int8_t) \
+    X(Char, char16_t) \
+    X(Short, int16_t) \
+    X(UShort, uint16_t) \
+    X(Int, int32_t) \
+    X(UInt, uint32_t) \
+    X(Float, float) \
+    X(Color32, SaveColor32) \
+    X(Long, int64_t) \
+    X(ULong, uint64_t) \
+    X(Double, double) \
+    X(Vector2, Vector2f) \
+    X(Vector2Int, SaveVector2Int) \
+    X(Vector3, Vector3f) \
+    X(Vector3Int, SaveVector3Int) \
+    X(Vector4, Vector4f) \
+    X(Quaternion, Quaternionf) \
+    X(Color, SaveColor) \
+    X(Rect, SaveRect) \
+    X(RectInt, SaveRectInt)
+
+#define VIVOV_SAVE_BLOCK_ENTRY_POINTS(Name, Type) \
+    inline void Write##Name##Array(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<Type>* values) { WriteBlittableArray(writer, tag, values); } \
+    inline void Write##Name##List(TaggedBinaryWriter& writer, int32_t tag, const Managed::List<Type>* values) { WriteBlittableList(writer, tag, values); } \
+    inline Managed::ArrayOf<Type>* Read##Name##Array(TaggedBinaryReader& reader) { return ReadBlittableArray<Managed::ArrayOf<Type>>(reader); } \
+    inline Managed::List<Type>* Read##Name##List(TaggedBinaryReader& reader) { return ReadBlittableList<Managed::List<Type>>(reader); }
+
+VIVOV_SAVE_BLOCK_KINDS(VIVOV_SAVE_BLOCK_ENTRY_POINTS)
+
+#undef VIVOV_SAVE_BLOCK_ENTRY_POINTS
+#undef VIVOV_SAVE_BLOCK_KINDS

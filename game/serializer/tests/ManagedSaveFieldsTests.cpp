@@ -110,3 +110,34 @@ TEST_F(ManagedSaveFields, ManagedListsReadBackWithCapacityEqualToCount)
     EXPECT_EQ(read->GetCount(), 0);
     EXPECT_EQ(read->GetCapacity(), 0);
 }
+
+TEST_F(ManagedSaveFields, TypedEntryPointsAndStringLists)
+{
+    auto* shorts = Managed::ArrayOf<int16_t>::New(2);
+    shorts->GetUnchecked(0) = -1;
+    shorts->GetUnchecked(1) = 300;
+    auto* names = Managed::List<Managed::String*>::New(2);
+    names->Add(Str(u"a"));
+    names->Add(nullptr);
+    auto* longs = Managed::List<int64_t>::New(1);
+    longs->Add(int64_t(1) << 40);
+    TaggedBinaryWriter w(0);
+    WriteShortArray(w, 1, shorts);
+    WriteStringList(w, 2, names);
+    WriteLongList(w, 3, longs);
+    WriteRawInt32Array(w, nullptr);
+
+    TaggedBinaryReader r = w.CreateReader();
+    r.ReadInt32();
+    Managed::List<int16_t>* readShorts = ReadShortList(r);   // an array reads back as a list
+    ASSERT_EQ(readShorts->GetCount(), 2);
+    EXPECT_EQ(readShorts->Get(1), 300);
+    r.ReadInt32();
+    Managed::ArrayOf<Managed::String*>* readNames = ReadStringArray(r);   // and a list as an array
+    ASSERT_EQ(readNames->GetLength(), 2);
+    EXPECT_EQ(readNames->GetUnchecked(0)->View(), u"a");
+    EXPECT_EQ(readNames->GetUnchecked(1)->GetLength(), 0);
+    r.ReadInt32();
+    EXPECT_EQ(ReadLongArray(r)->GetUnchecked(0), int64_t(1) << 40);
+    EXPECT_EQ(ReadIntArray(r), nullptr);   // the untagged null
+}
