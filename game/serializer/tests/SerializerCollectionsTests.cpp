@@ -11,6 +11,7 @@
 #include "game/serializer/IntKeyMap.h"
 #include "game/serializer/KeyedMap.h"
 #include "game/serializer/NativeHashTables.h"
+#include "game/serializer/UnsupportedSerializer.h"
 #include "game/serializer/ValueList.h"
 
 TEST(HashPrimes, PrimeSizes)
@@ -287,4 +288,18 @@ TEST(IntChainMap, KeysThatShareAHashStayApart)
     map.Reserve(100);
     EXPECT_GE(map.TableSize(), 102);
     EXPECT_TRUE(map.TryGetValue(0x80000000u, v));
+}
+
+TEST(UnsupportedSerializer, BothOperationsFailWithOneMessage)
+{
+    try
+    {
+        UnsupportedSerializer::Write();
+        FAIL();
+    }
+    catch (const std::logic_error& e)
+    {
+        EXPECT_STREQ(e.what(), UnsupportedSerializer::kMessage);
+    }
+    EXPECT_THROW(UnsupportedSerializer::Read(), std::logic_error);
 }
