@@ -235,9 +235,7 @@ bool PersistentManager::OpenStream(int32_t index)
         stream.openResult = kSerializedFileDamaged;
         return false;
     }
-    auto redirect = m_PathRedirections.find(ToLowerCopy(path));
-    const bool redirected = redirect != m_PathRedirections.end();
-    const core::string resolved = redirected ? redirect->second : path;
+    const core::string resolved = ResolveStreamPath(path);
     if (!IsFileCreated(resolved))
         return false;
 
@@ -367,6 +365,25 @@ void PersistentManager::SetPathRedirection(const core::string& path, const core:
         m_PathRedirections.erase(key);
     else
         m_PathRedirections.emplace(key, target);
+}
+
+void PersistentManager::SetDataFolder(const core::string& folder)
+{
+    Mutex::AutoLock lock(m_MainLock);
+    m_DataFolder = folder;
+    while (m_DataFolder.size() > 1 && m_DataFolder.c_str()[m_DataFolder.size() - 1] == '/')
+        m_DataFolder.resize(m_DataFolder.size() - 1);
+}
+
+core::string PersistentManager::ResolveStreamPath(const core::string& path)
+{
+    Mutex::AutoLock lock(m_MainLock);
+    auto redirect = m_PathRedirections.find(ToLowerCopy(path));
+    if (redirect != m_PathRedirections.end())
+        return redirect->second;
+    if (m_DataFolder.empty() || path.empty() || path.c_str()[0] == '/')
+        return path;
+    return m_DataFolder + "/" + path;
 }
 
 // ---- references ----
@@ -1219,7 +1236,7 @@ bool PersistentManager::WriteFile(const core::string& path, Object* const* objec
     for (const auto& local : stream.localToGlobal)
         if (local.first != 0)
             writer.AddExternal(GetExternalForStream(local.second));
-    return writer.WriteToFile(path);
+    return writer.WriteToFile(ResolveStreamPath(path));
 }
 
 // ---- path-named streams ----

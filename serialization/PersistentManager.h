@@ -108,6 +108,12 @@ public:
     void UnloadUnusedStreams();
     // A non-empty target redirects the path (first target wins); an empty one removes the entry.
     void SetPathRedirection(const core::string& path, const core::string& target);
+    // The folder relative stream paths are opened in (empty: the file system's current folder).
+    // Files name each other by paths relative to it; paths named inside files cannot leave it.
+    void SetDataFolder(const core::string& folder);
+    const core::string& GetDataFolder() const { return m_DataFolder; }
+    // Where the stream's file is: its redirection target, or the path inside the data folder.
+    core::string ResolveStreamPath(const core::string& path);
 
     // ---- references ----
 
@@ -238,6 +244,7 @@ private:
     std::unordered_map<int32_t, ActivationEntry> m_ActivationQueue;
     int32_t m_LoadingFileIndex = -1;
     int32_t m_WritingFileIndex = -1;
+    core::string m_DataFolder;
 };
 
 // Streams named by path; lookups ignore ASCII letter case, the path keeps its first spelling.
