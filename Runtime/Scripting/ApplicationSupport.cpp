@@ -1,0 +1,100 @@
+#include "Runtime/Scripting/ApplicationSupport.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/InternalCallBodies.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
+
+using namespace Scripting;
+
+void ForwardLogMessageToScript(const LogEntryData& entry, LogType type, bool onMainThread)
+{
+    if (GetMonoManager() == nullptr || !IsCurrentThreadAttachedToScripting())
+        return;
+    ScriptingInvocation invocation(GetCoreScriptingClasses().GetMethod(kCore_Application_CallLogCallback));
+    if (invocation.method == nullptr)
+        return;
+    invocation.logException = false;
+    invocation.arguments.AddString(entry.message);
+    invocation.arguments.AddString(entry.stackTrace);
+    invocation.arguments.AddInt(static_cast<int32_t>(type));
+    invocation.arguments.AddBoolean(onMainThread);
+    ObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, 0, nullptr, false);
+}
+
+void TriggerCrash(int32_t crashType, ObjectPtr* exception)
+{
+    switch (static_cast<uint32_t>(crashType))
+    {
+        case 0:
+            PrintConsole("Forcing a crash -- Intentionally Dereferencing NULL pointer\n");
+            std::raise(SIGSEGV);
+            return;
+        case 1:
+            DebugStringToFile("Intentionally caused fatal error", "", 0, 0x8011);
+            return;
+        case 2:
+            std::abort();
+        case 3:
+            std::terminate();
+        default:
+            if (exception != nullptr)
+                *exception = CreateArgumentException("Invalid crash type: %d", crashType);
+            return;
+    }
+}
+
+void RegisterInternalCallsEntry()
+{
+    RegisterAllInternalCalls();
+}
+
+ProfilerThreadRegistry* GetProfilerThreadRegistry()
+{
+    return nullptr;
+}
+
+namespace Application_Bindings
+{
+bool GetIsPlaying()
+{
+    return IsWorldPlaying();
+}
+
+StringPtr GetVivovVersion()
+{
+    return ScriptingStringNew(kVivovVersion);
+}
+
+void SetLogCallbackDefined(bool defined)
+{
+    auto& callbacks = GetGlobalCallbacks().logMessage;
+    if (defined)
+    {
+        if (!callbacks.IsRegistered(&ForwardLogMessageToScript))
+            callbacks.Register(&ForwardLogMessageToScript);
+    }
+    else
+        callbacks.Unregister(&ForwardLogMessageToScript);
+}
+
+int32_t GetStackTraceLogType(int32_t logType)
+{
+    return ::GetStackTraceLogType(logType);
+}
+
+void SetStackTraceLogType(int32_t logType, int32_t stackTraceType)
+{
+    ::SetStackTraceLogType(logType, stackTraceType);
+}
+} // namespace Application_Bindings

@@ -1,0 +1,76 @@
+// Bodies of the engine-object internal calls that need nothing beyond the object model.
+
+#include <string>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/InternalCallBodies.h"
+#include "platform/managed/Metadata.h"
+
+using namespace Scripting;
+
+ObjectPtr ScriptingWrapperForExisting(Object* native)
+{
+    return native != nullptr ? static_cast<ObjectPtr>(native->GetCachedScriptingObject()) : nullptr;
+}
+
+namespace VivovEngineObjectBindings
+{
+int32_t GetHideFlags(ObjectPtr self)
+{
+    return static_cast<int32_t>(GetSelfOrRaise(self)->GetHideFlags());
+}
+
+void SetHideFlags(ObjectPtr self, int32_t flags)
+{
+    GetSelfOrRaise(self)->SetHideFlags(static_cast<uint32_t>(flags));
+}
+
+int32_t GetOffsetOfInstanceIDInCPlusPlusObject()
+{
+    return static_cast<int32_t>(Object::GetOffsetOfInstanceIdMember());
+}
+
+StringPtr GetName(ObjectPtr self)
+{
+    Object* native = GetSelfOrRaise(self);
+    return ScriptingStringNew(native->GetName());
+}
+
+void SetName(ObjectPtr self, StringPtr name)
+{
+    Object* native = GetSelfOrRaise(self);
+    ScriptingStringArgument text(name);
+    native->SetName(text.c_str());
+}
+
+StringPtr ToString(ObjectPtr object)
+{
+    Object* native = GetCachedPtrFromScriptingWrapper(object);
+    if (native == nullptr)
+        return ScriptingStringNew("null");
+    std::string typeName;
+    if (native->IsScriptObject() && object->GetClass() != nullptr)
+        typeName = object->GetClass()->GetName();
+    else
+        typeName = std::string("VivovEngine.") + native->GetType()->GetName();
+    std::string text = std::string(native->GetName()) + " (" + typeName + ")";
+    return ScriptingStringNewLength(text.data(), text.size());
+}
+
+bool DoesObjectWithInstanceIDExist(int32_t instanceID)
+{
+    // The map lookup falls back to the loaded files' lists.
+    return instanceID != 0 && Object::IsObjectAvailable(instanceID);
+}
+} // namespace VivovEngineObjectBindings
+
+namespace NoAllocHelpersBindings
+{
+ObjectPtr ExtractArrayFromList(ObjectPtr list)
+{
+    if (list == nullptr)
+        return nullptr;
+    return *reinterpret_cast<ObjectPtr*>(reinterpret_cast<uint8_t*>(list) + Managed::kObjectHeaderSize);
+}
+} // namespace NoAllocHelpersBindings

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ApplicationSupport.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/CoreModuleClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/InternalCallBodies.h"
+#include "Runtime/Scripting/tests/ScriptingTestSupport.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "platform/managed/Runtime.h"
+
+using namespace Scripting;
+
+namespace
+{
+// A live engine object with a wrapper, deleted at the end of the test.
+struct WrappedObject
+{
+    Object* native;
+    ObjectPtr wrapper;
+
+    WrappedObject()
+    {
+        native = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+        ClassPtr objectClass = FindScriptClass(kCoreModuleAssembly, "VivovEngine", "Object");
+        wrapper = ScriptingObjectNewWithWrapper(objectClass, native);
+    }
+    ~WrappedObject()
+    {
+        if (native != nullptr)
+            DeleteObject(native);
+    }
+};
+} // namespace
+
+TEST(BindingConventions, EngineObjectBodiesReadAndWriteThroughTheWrapper)
+{
+    WrappedObject o;
+    ASSERT_NE(o.native, nullptr);
+    ASSERT_NE(o.wrapper, nullptr);
+    EXPECT_EQ(GetCachedPtrFromScriptingWrapper(o.wrapper), o.native);
+    EXPECT_EQ(GetInstanceIDFromScriptingWrapper(o.wrapper), o.native->GetInstanceID());
+
+    VivovEngineObjectBindings::SetHideFlags(o.wrapper, 0xFF);
+    EXPECT_EQ(VivovEngineObjectBindings::GetHideFlags(o.wrapper), 0x7F);
+    EXPECT_EQ(ToUTF8(VivovEngineObjectBindings::GetName(o.wrapper)), "MonoManager");
+    EXPECT_EQ(ToUTF8(VivovEngineObjectBindings::ToString(o.wrapper)), "MonoManager (VivovEngine.MonoManager)");
+    EXPECT_TRUE(VivovEngineObjectBindings::DoesObjectWithInstanceIDExist(o.native->GetInstanceID()));
+    EXPECT_FALSE(VivovEngineObjectBindings::DoesObjectWithInstanceIDExist(0));
+}
+
+TEST(BindingConventions, DeadOrMissingSelfRaisesNullReferenceWithEmptyMessage)
+{
+    WrappedObject o;
+    SetNativePtrOnScriptingWrapper(o.wrapper, nullptr); // the native object is gone for the script
+    for (ObjectPtr self : {o.wrapper, static_cast<ObjectPtr>(nullptr)})
+    {
+        ObjectPtr e = CatchScriptException([&] { VivovEngineObjectBindings::GetHideFlags(self); });
+        EXPECT_EQ(ExceptionClassName(e), "System.NullReferenceException");
+        EXPECT_EQ(ExceptionMessage(e), "");
+        e = CatchScriptException([&] { VivovEngineObjectBindings::SetName(self, ScriptingStringNew("x")); });
+        EXPECT_EQ(ExceptionClassName(e), "System.NullReferenceException");
+    }
+    // ToString takes an optional object.
+    EXPECT_EQ(ToUTF8(VivovEngineObjectBindings::ToString(nullptr)), "null");
+}
+
+TEST(BindingConventions, NativeBackedSelfRaisesArgumentNullForVivovSelf)
+{
+    ObjectPtr holder = ScriptingObjectNew(FindScriptClass(kCoreModuleAssembly, "VivovEngine", "Object"));
+    ObjectPtr e = CatchScriptException([&] { GetNativeSelfOrRaise<int>(holder); });
+    EXPECT_EQ(ExceptionClassName(e), "System.ArgumentNullException");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(ToUTF8(static_cast<Managed::ArgumentException*>(e)->GetParamName()), "_vivov_self");
+    int native = 5;
+    SetNativePtrOnScriptingWrapper(holder, &native);
+    EXPECT_EQ(GetNativeSelfOrRaise<int>(holder), &native);
+}
+
+TEST(BindingConventions, StringArgumentsConvertOnceAndNullReadsEmpty)
+{
+    ScriptingStringArgument none(nullptr);
+    EXPECT_TRUE(none.IsNull());
+    EXPECT_STREQ(none.c_str(), "");
+    ScriptingStringArgument text(ScriptingStringNew("h\xC3\xA9llo"));
+    EXPECT_STREQ(text.c_str(), "h\xC3\xA9llo");
+    EXPECT_EQ(&text.ToCoreString(), &text.ToCoreString());
+}
+
+TEST(BindingConventions, ScriptStringsOfAnyLengthConvertToEngineStrings)
+{
+    EXPECT_TRUE(ScriptingStringToCoreString(nullptr).empty());
+    EXPECT_TRUE(ScriptingStringToCoreString(ScriptingStringNew("")).empty());
+    for (size_t n : {499u, 500u, 5000u})
+    {
+        std::string s(n, 'a');
+        s[n - 1] = 'z';
+        EXPECT_EQ(std::string(ScriptingStringToCoreString(ScriptingStringNew(s.c_str())).c_str()), s) << n;
+    }
+    // Characters outside the basic plane survive the round trip (4 UTF-8 bytes per 2 units).
+    std::string wide = "\xF0\x9F\x98\x80";
+    EXPECT_EQ(std::string(ScriptingStringToCoreString(ScriptingStringNew(wide.c_str())).c_str()), wide);
+}
+
+TEST(ApplicationSupport, LogCallbackRegistrationIsSingleAndRemovable)
+{
+    auto& callbacks = GetGlobalCallbacks().logMessage;
+    Application_Bindings::SetLogCallbackDefined(true);
+    Application_Bindings::SetLogCallbackDefined(true);
+    EXPECT_TRUE(callbacks.IsRegistered(&ForwardLogMessageToScript));
+    Application_Bindings::SetLogCallbackDefined(false);
+    EXPECT_FALSE(callbacks.IsRegistered(&ForwardLogMessageToScript));
+    EXPECT_EQ(ToUTF8(Application_Bindings::GetVivovVersion()), "9.4.30f1");
+}
+
+TEST(ApplicationSupport, TriggerCrashWithAnUnknownTypeHandsBackAnArgumentException)
+{
+    for (int32_t type : {4, -1, 1000})
+    {
+        ObjectPtr e = nullptr;
+        TriggerCrash(type, &e);
+        EXPECT_EQ(ExceptionClassName(e), "System.ArgumentException");
+        EXPECT_NE(ExceptionMessage(e).find("Invalid crash type: " + std::to_string(type)), std::string::npos);
+    }
+    EXPECT_EQ(GetProfilerThreadRegistry(), nullptr);
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/CoreModuleClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Scripting/tests/ScriptingTestSupport.h"
+#include "platform/managed/GCHandle.h"
+#include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
+
+using namespace Scripting;
+
+namespace
+{
+int g_Calls = 0;
+
+class InvokeTarget : public Managed::ManagedObject
+{
+public:
+    static void Boom()
+    {
+        ++g_Calls;
+        Managed::RaiseInvalidOperation("boom");
+    }
+    static bool Yes() { return true; }
+    static int32_t Sum(int32_t a, float b) { return a + static_cast<int32_t>(b); }
+    // Stands for an exception-text helper that itself fails.
+    static void FailingExtract(Managed::ManagedObject*, Managed::String**, Managed::String**)
+    {
+        ++g_Calls;
+        Managed::RaiseInvalidOperation("extract failed");
+    }
+};
+
+const Managed::Class* Target()
+{
+    static const Managed::Class* c = [] {
+        Managed::Image* image = Managed::CreateImage("InvokeTests.dll");
+        return static_cast<const Managed::Class*>(Managed::DefineClass<InvokeTarget>(image, "Tests", "InvokeTarget")
+                                                      .StaticMethod("Boom", &InvokeTarget::Boom)
+                                                      .StaticMethod("Yes", &InvokeTarget::Yes)
+                                                      .StaticMethod("Sum", &InvokeTarget::Sum)
+                                                      .StaticMethod("FailingExtract", &InvokeTarget::FailingExtract));
+    }();
+    return c;
+}
+} // namespace
+
+TEST(ScriptingArguments, CopiesKeepValuesAndPointAtTheirOwnSlots)
+{
+    ScriptingArguments a;
+    a.AddInt(7);
+    a.AddFloat(2.5f);
+    a.AddBoolean(true);
+    int32_t value = 3;
+    a.AddStruct(&value);
+    ScriptingArguments b(a);
+    ASSERT_EQ(b.count, 4);
+    EXPECT_EQ(b.arguments[0], &b.values[0]);
+    EXPECT_EQ(b.arguments[1], &b.values[1]);
+    EXPECT_EQ(b.arguments[2], &b.values[2]);
+    EXPECT_EQ(b.arguments[3], &value);
+    EXPECT_EQ(*static_cast<int32_t*>(b.arguments[0]), 7);
+    EXPECT_EQ(*static_cast<float*>(b.arguments[1]), 2.5f);
+    EXPECT_TRUE(*static_cast<bool*>(b.arguments[2]));
+    b = b; // self-assignment changes nothing
+    EXPECT_EQ(b.arguments[0], &b.values[0]);
+    EXPECT_EQ(b.types[1], kArgFloat);
+}
+
+TEST(ScriptingArguments, AThirteenthArgumentIsRefusedWithAnError)
+{
+    ScriptingLogCapture log;
+    ScriptingArguments a;
+    for (int i = 0; i < 13; ++i)
+        a.AddInt(i);
+    EXPECT_EQ(a.count, 12);
+    EXPECT_TRUE(log.Contains("Too many arguments"));
+}
+
+TEST(ScriptingInvocation, ResultsAndTypedConversions)
+{
+    ScriptingInvocation sum(Target(), "Sum");
+    sum.arguments.AddInt(40);
+    sum.arguments.AddFloat(2.0f);
+    ObjectPtr e = nullptr;
+    EXPECT_EQ(sum.InvokeInt(&e), 42);
+    EXPECT_EQ(e, nullptr);
+    ScriptingInvocation yes(Target(), "Yes");
+    EXPECT_TRUE(yes.InvokeBoolean(&e));
+
+    ScriptingLogCapture log;
+    ScriptingInvocation missing(static_cast<MethodPtr>(nullptr));
+    EXPECT_EQ(missing.InvokeChecked(&e), nullptr);
+    EXPECT_TRUE(log.Contains("Failed to call function because it was null"));
+    // Wrong argument count: the checked form does not call.
+    EXPECT_EQ(ScriptingInvocation(Target(), "Sum").InvokeChecked(&e), nullptr);
+}
+
+TEST(ScriptingInvocation, AnExceptionGoesToTheSlotAndIsLoggedOnlyWhenAsked)
+{
+    for (bool logIt : {true, false})
+    {
+        ScriptingLogCapture log;
+        ScriptingInvocation boom(Target(), "Boom");
+        boom.logException = logIt;
+        ObjectPtr e = nullptr;
+        EXPECT_FALSE(boom.InvokeBoolean(&e));
+        EXPECT_EQ(ExceptionClassName(e), "System.InvalidOperationException");
+        EXPECT_EQ(log.Messages().empty(), !logIt);
+    }
+}
+
+TEST(ScriptingGCHandle, HoldersOfNullStrongAndWeakObjects)
+{
+    ScriptingGCHandle h;
+    ScriptingGCHandleAcquire(h, nullptr, kGCHandleStrongCached);
+    EXPECT_EQ(h.handle, -1);
+    EXPECT_EQ(h.cachedObject, nullptr);
+    uint32_t live = Managed::GetLiveHandleCount();
+    ScriptingGCHandleRelease(h);
+    EXPECT_EQ(h.weakness, kGCHandleNone);
+    EXPECT_EQ(Managed::GetLiveHandleCount(), live);
+
+    ObjectPtr o = ScriptingObjectNew(Target());
+    ScriptingGCHandleAcquireStrong(h, o);
+    EXPECT_EQ(h.cachedObject, o);
+    EXPECT_EQ(ScriptingGCHandleTarget(h), o);
+    ScriptingGCHandle w;
+    ScriptingGCHandleAcquireWeak(w, o);
+    EXPECT_EQ(w.cachedObject, nullptr);
+    EXPECT_EQ(ScriptingGCHandleTarget(w), o);
+    ScriptingGCHandleRelease(h);
+    ScriptingGCHandleRelease(w);
+    EXPECT_EQ(Managed::GetLiveHandleCount(), live);
+}
+
+TEST(ScriptingExceptions, CreatedExceptionsCarryClassAndCutMessages)
+{
+    EXPECT_EQ(ExceptionClassName(CreateVivovException("Tag: %s is not defined.", "Foo")), "VivovEngine.VivovException");
+    EXPECT_EQ(ExceptionMessage(CreateVivovException("Tag: %s is not defined.", "Foo")), "Tag: Foo is not defined.");
+    EXPECT_EQ(ExceptionClassName(CreateIndexOutOfRangeException("index (%d) is out of bounds (0-%d)", 5, 3)),
+              "System.IndexOutOfRangeException");
+    std::string longText(6000, 'x');
+    EXPECT_EQ(ExceptionMessage(CreateArgumentException("%s", longText.c_str())).size(), 5119u);
+    ObjectPtr e = CatchScriptException([] { RaiseScriptingException(nullptr); });
+    EXPECT_EQ(ExceptionClassName(e), "System.NullReferenceException");
+}
+
+TEST(ExceptionText, AFailingExtractionIsReportedOnceAndDoesNotRecurse)
+{
+    // A script manager must exist for the extraction to ask the script side; the core table is
+    // built before it takes slot 5 (this manager has no assemblies of its own).
+    GetCoreScriptingClasses();
+    Object* manager = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerInContext(ManagerContext::kMonoManager, manager);
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    void* saved = core.entries[kCore_StackTraceUtility_ExtractStringFromExceptionInternal];
+    core.entries[kCore_StackTraceUtility_ExtractStringFromExceptionInternal] =
+        const_cast<Managed::Method*>(FindScriptingMethodByName(Target(), "FailingExtract", -1));
+
+    g_Calls = 0;
+    {
+        ScriptingLogCapture log;
+        LogScriptingException(CreateInvalidOperationException("first"), 0);
+        EXPECT_EQ(log.Count("Couldn't extract exception string from exception (another exception of class "
+                            "'InvalidOperationException' was thrown while processing the stack trace)"),
+                  1u);
+        EXPECT_LE(g_Calls, 1);
+    }
+    core.entries[kCore_StackTraceUtility_ExtractStringFromExceptionInternal] = saved;
+
+    // With the working helper the record holds the message, and the fixed file and line.
+    ScriptExceptionInfo info;
+    ExtractScriptExceptionInfo(CreateInvalidOperationException("second"), info);
+    EXPECT_NE(std::string(info.message.c_str()).find("second"), std::string::npos);
+    EXPECT_STREQ(info.file.c_str(), "currently not available");
+    EXPECT_EQ(info.line, -1);
+
+    SetManagerInContext(ManagerContext::kMonoManager, nullptr);
+    DeleteObject(manager);
+    GetCoreScriptingClasses();
+}

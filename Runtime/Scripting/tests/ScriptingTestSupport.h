@@ -1,0 +1,43 @@
+#pragma once
+// Shared fixtures of the scripting tests: the start-up the environment performs once per process
+// (object model, class table, script runtime with every internal call), a log capture, and a
+// helper that runs a body and hands back the script exception it raised.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Scripting/ScriptingRuntime.h"
+
+class ScriptingLogCapture
+{
+public:
+    ScriptingLogCapture();
+    ~ScriptingLogCapture();
+    const std::vector<std::string>& Messages() const;
+    bool Contains(const std::string& text) const;
+    size_t Count(const std::string& text) const;
+};
+
+// Runs f at an invoke boundary of its own; returns the raised script exception, or null.
+template<class F>
+Scripting::ObjectPtr CatchScriptException(F&& f);
+
+// Message of an exception object ("" for null).
+std::string ExceptionMessage(Scripting::ObjectPtr exception);
+std::string ExceptionClassName(Scripting::ObjectPtr exception);
+
+#include "platform/managed/Exceptions.h"
+
+template<class F>
+Scripting::ObjectPtr CatchScriptException(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const Managed::ManagedThrow& t)
+    {
+        return t.GetException();
+    }
+    return nullptr;
+}

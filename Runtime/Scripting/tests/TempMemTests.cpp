@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Scripting/ManagedTempMemScope.h"
+
+TEST(ManagedTempMemScope, ClosingFreesBlockAndOversizedAllocations)
+{
+    StackAllocator* allocator = nullptr;
+    {
+        ManagedTempMemScope scope(true);
+        allocator = scope.GetAllocator();
+        EXPECT_EQ(ManagedTempMemScope::GetCurrent(), &scope);
+        void* small = AllocateManagedTempMemory(64, 16);
+        ASSERT_NE(small, nullptr);
+        EXPECT_TRUE(allocator->InBlock(small));
+        void* big = AllocateManagedTempMemory(20000, 16);
+        ASSERT_NE(big, nullptr);
+        EXPECT_FALSE(allocator->InBlock(big));
+        EXPECT_EQ(scope.GetFallbackCount(), 1u);
+    }
+    EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
+    EXPECT_EQ(allocator->GetTop(), nullptr);
+}
+
+TEST(ManagedTempMemScope, NestedScopesHaveTheirOwnAllocators)
+{
+    ManagedTempMemScope outer(true);
+    void* kept = AllocateManagedTempMemory(32, 16);
+    {
+        ManagedTempMemScope inner(false);
+        EXPECT_NE(inner.GetAllocator(), outer.GetAllocator());
+        AllocateManagedTempMemory(32, 16);
+    }
+    EXPECT_EQ(ManagedTempMemScope::GetCurrent(), &outer);
+    EXPECT_EQ(outer.GetAllocator()->GetTop(), kept);
+}
+
+TEST(ManagedTempMemScope, WorkerWithoutScopeGetsNullAndMainThreadUsesTheFallback)
+{
+    void* workerResult = reinterpret_cast<void*>(1);
+    std::thread([&] { workerResult = AllocateManagedTempMemory(16, 16); }).join();
+    EXPECT_EQ(workerResult, nullptr);
+
+    void* outside = AllocateManagedTempMemory(16, 16);
+    ASSERT_NE(outside, nullptr);
+    ManagedTempMemScope* fallback = ManagedTempMemPool::GetFallbackScope();
+    EXPECT_EQ(fallback->GetAllocator()->GetTop(), outside);
+    EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
+    {
+        // An outermost scope opened with the release flag frees what was allocated outside.
+        ManagedTempMemScope scope(true);
+    }
+    EXPECT_NE(ManagedTempMemPool::GetFallbackScope(), nullptr);
+    EXPECT_EQ(ManagedTempMemPool::GetFallbackScope()->GetAllocator()->GetTop(), nullptr);
+    ManagedTempMemPool::ReleaseFallbackScope();
+}
