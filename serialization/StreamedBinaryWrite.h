@@ -47,7 +47,8 @@ public:
     void TransferTypelessDataHeader(uint32_t& size, const char*, uint32_t = 0) { m_Cache.Write(size); }
     void TransferTypelessDataBytes(uint32_t size, const void* buffer)
     {
-        m_Cache.Write(buffer, size);
+        if (size > 0)
+            m_Cache.Write(buffer, size);
         m_Cache.Align();
     }
     void TransferStreamingInfo(int, const char*, StreamingInfo& info, void* = nullptr)

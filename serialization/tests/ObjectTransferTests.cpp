@@ -48,7 +48,7 @@ public:
     }
 };
 
-class TestOtherObject : public SerializationTestNative<&NativeType::Mesh, NamedObject>
+class TestOtherObject : public SerializationTestNative<&NativeType::ComputeShader, NamedObject>
 {
 public:
     explicit TestOtherObject(MemLabelId label) : SerializationTestNative(label) {}
