@@ -53,3 +53,10 @@ T* GetNativeSelfOrRaise(Scripting::ObjectPtr self)
 
 // Engine object out: the native object's wrapper when it has one; null for null.
 Scripting::ObjectPtr ScriptingWrapperForExisting(Object* native);
+
+namespace Scripting
+{
+// Engine object out: its wrapper, made on demand (of the script class of its native type, or of
+// the nearest base that has one) and bound to it; null for null or when no script class exists.
+ObjectPtr ScriptingWrapperFor(Object* native);
+} // namespace Scripting

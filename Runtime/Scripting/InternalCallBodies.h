@@ -6,6 +6,10 @@
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
+struct Vector3f;
+struct Quaternionf;
+class Matrix4x4f;
+
 namespace VivovEngineObjectBindings
 {
 int32_t GetHideFlags(Scripting::ObjectPtr self);
@@ -30,3 +34,65 @@ namespace NoAllocHelpersBindings
 {
 Scripting::ObjectPtr ExtractArrayFromList(Scripting::ObjectPtr list);
 } // namespace NoAllocHelpersBindings
+
+namespace GameObjectBindings
+{
+int32_t GetLayer(Scripting::ObjectPtr self);
+void SetLayer(Scripting::ObjectPtr self, int32_t layer);
+bool GetActiveSelf(Scripting::ObjectPtr self);
+bool GetActiveInHierarchy(Scripting::ObjectPtr self);
+void SetActive(Scripting::ObjectPtr self, bool value);
+bool GetIsStaticDeprecated(Scripting::ObjectPtr self);
+void SetIsStaticDeprecated(Scripting::ObjectPtr self, bool value);
+Scripting::StringPtr GetTag(Scripting::ObjectPtr self);
+void SetTag(Scripting::ObjectPtr self, Scripting::StringPtr tag);
+bool CompareTag(Scripting::ObjectPtr self, Scripting::StringPtr tag);
+Scripting::ObjectPtr GetTransform(Scripting::ObjectPtr self);
+void GetScene(Scripting::ObjectPtr self, int32_t* scene);
+} // namespace GameObjectBindings
+
+namespace ComponentBindings
+{
+Scripting::ObjectPtr GetGameObject(Scripting::ObjectPtr self);
+Scripting::ObjectPtr GetTransform(Scripting::ObjectPtr self);
+} // namespace ComponentBindings
+
+namespace TransformBindings
+{
+void GetPosition(Scripting::ObjectPtr self, Vector3f* out);
+void SetPosition(Scripting::ObjectPtr self, const Vector3f* value);
+void GetLocalPosition(Scripting::ObjectPtr self, Vector3f* out);
+void SetLocalPosition(Scripting::ObjectPtr self, const Vector3f* value);
+void GetRotation(Scripting::ObjectPtr self, Quaternionf* out);
+void SetRotation(Scripting::ObjectPtr self, const Quaternionf* value);
+void GetLocalRotation(Scripting::ObjectPtr self, Quaternionf* out);
+void SetLocalRotation(Scripting::ObjectPtr self, const Quaternionf* value);
+void GetLocalScale(Scripting::ObjectPtr self, Vector3f* out);
+void SetLocalScale(Scripting::ObjectPtr self, const Vector3f* value);
+void GetLossyScale(Scripting::ObjectPtr self, Vector3f* out);
+void GetWorldToLocalMatrix(Scripting::ObjectPtr self, Matrix4x4f* out);
+void GetLocalToWorldMatrix(Scripting::ObjectPtr self, Matrix4x4f* out);
+void TransformDirection(Scripting::ObjectPtr self, const Vector3f* v, Vector3f* out);
+void InverseTransformDirection(Scripting::ObjectPtr self, const Vector3f* v, Vector3f* out);
+void TransformPoint(Scripting::ObjectPtr self, const Vector3f* v, Vector3f* out);
+void InverseTransformPoint(Scripting::ObjectPtr self, const Vector3f* v, Vector3f* out);
+void RotateAround(Scripting::ObjectPtr self, const Vector3f* axis, float angle);
+void LookAt(Scripting::ObjectPtr self, const Vector3f* worldPosition, const Vector3f* worldUp);
+Scripting::ObjectPtr GetParent(Scripting::ObjectPtr self);
+void SetParent(Scripting::ObjectPtr self, Scripting::ObjectPtr parent, bool worldPositionStays);
+Scripting::ObjectPtr GetRoot(Scripting::ObjectPtr self);
+int32_t GetChildCount(Scripting::ObjectPtr self);
+void DetachChildren(Scripting::ObjectPtr self);
+void SetAsFirstSibling(Scripting::ObjectPtr self);
+void SetAsLastSibling(Scripting::ObjectPtr self);
+void SetSiblingIndex(Scripting::ObjectPtr self, int32_t index);
+int32_t GetSiblingIndex(Scripting::ObjectPtr self);
+Scripting::ObjectPtr FindRelativeTransformWithPath(Scripting::ObjectPtr self, Scripting::StringPtr path, bool activeOnly);
+bool IsChildOf(Scripting::ObjectPtr self, Scripting::ObjectPtr parent);
+bool GetHasChanged(Scripting::ObjectPtr self);
+void SetHasChanged(Scripting::ObjectPtr self, bool changed);
+Scripting::ObjectPtr GetChild(Scripting::ObjectPtr self, int32_t index);
+int32_t GetHierarchyCapacity(Scripting::ObjectPtr self);
+void SetHierarchyCapacity(Scripting::ObjectPtr self, int32_t capacity);
+int32_t GetHierarchyCount(Scripting::ObjectPtr self);
+} // namespace TransformBindings

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Runtime/Scripting/InternalCallBodies.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "platform/managed/InternalCalls.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallBodies.h"
 #include "platform/managed/Metadata.h"
@@ -12,6 +13,28 @@ using namespace Scripting;
 ObjectPtr ScriptingWrapperForExisting(Object* native)
 {
     return native != nullptr ? static_cast<ObjectPtr>(native->GetCachedScriptingObject()) : nullptr;
+}
+
+ObjectPtr Scripting::ScriptingWrapperFor(Object* native)
+{
+    if (native == nullptr)
+        return nullptr;
+    if (ObjectPtr existing = ScriptingWrapperForExisting(native))
+        return existing;
+    ClassPtr klass = nullptr;
+    if (MonoManager* manager = GetMonoManager())
+        klass = manager->GetScriptClassForNativeType(native->GetTypeIndex());
+    for (const TypeRecord* t = native->GetType(); klass == nullptr && t != nullptr; t = t->GetBaseClass())
+        klass = FindModuleScriptClass(t->GetName(), t->GetModule());
+    if (klass == nullptr)
+        return nullptr;
+    // Bound under the registry lock, so that two threads never bind two wrappers to one object.
+    Object::LockRegistry();
+    ObjectPtr wrapper = ScriptingWrapperForExisting(native);
+    if (wrapper == nullptr)
+        wrapper = ScriptingObjectNewWithWrapper(klass, native);
+    Object::UnlockRegistry();
+    return wrapper;
 }
 
 namespace VivovEngineObjectBindings

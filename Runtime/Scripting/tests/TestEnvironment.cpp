@@ -8,7 +8,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/tests/ScriptingTestSupport.h"
@@ -42,13 +47,23 @@ public:
         RegisterCoreStaticInitializers();
         RegisterObjectRegistryStaticInit();
         RegisterMessageStaticInit();
+        RegisterTransformDispatchStaticInit();
         StaticInitCallbacks::ExecuteInitializations();
+        CreateJobQueue("Job", "Worker", 1);
         BindBaseClasses();
+        BindGameObjectClasses();
+        BindTransformClasses();
+        BindTagManagerClass();
         BindScriptingNativeClasses();
         RegisterAllClasses();
         GetTypeRegistry().InitializeTypeIndices();
         GetMessageHandler().Initialize(&NativeType::Object);
         ManagerContext::Initialize();
+        GetTypeRegistry().CallStaticInitialize();
+        GetMessageHandler().BuildSupportTable();
+        Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+        tags->Reset();
+        SetManagerInContext(ManagerContext::kTagManager, tags);
         const char* argv[] = {"scripting_tests"};
         InitializeScriptingRuntime("", "", 1, argv);
     }
