@@ -6,6 +6,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/VirtualFileSystem.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "serialization/BaseClassTransfers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StaticInit.h"
@@ -42,12 +46,17 @@ public:
         RegisterCoreStaticInitializers();
         RegisterObjectRegistryStaticInit();
         RegisterMessageStaticInit();
+        RegisterTransformDispatchStaticInit();
+        RegisterTransformAccessRegistryStaticInit();
         StaticInitCallbacks::ExecuteInitializations();
+        CreateJobQueue("Job", "Worker", 2);
         CreateFileSystem();
         AsyncReadManager::Create();
 
         BindBaseClasses();
         BindGameObjectClasses();
+        BindTransformClasses();
+        RegisterBaseClassTransfers();
         for (SerializationTestBindingFunc f : Bindings())
             f();
         RegisterAllClasses();
