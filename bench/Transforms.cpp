@@ -32,6 +32,7 @@ void StartEngineOnce()
     RegisterObjectRegistryStaticInit();
     RegisterMessageStaticInit();
     RegisterTransformDispatchStaticInit();
+    RegisterTransformAccessRegistryStaticInit();
     StaticInitCallbacks::ExecuteInitializations();
     CreateJobQueue("Job", "Worker", 3);
     BindBaseClasses();

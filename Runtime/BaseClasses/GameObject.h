@@ -37,6 +37,7 @@ struct ComponentPairRef
 {
     PPtr<Vivov::Component> component;
 
+    static const char* GetTypeString() { return "ComponentPair"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer) { transfer.Transfer(component, "component", 0); }
 };
@@ -48,6 +49,7 @@ struct ComponentPairV4
     int32_t first = 0;
     PPtr<Vivov::Component> second;
 
+    static const char* GetTypeString() { return "pair"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

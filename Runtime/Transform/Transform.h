@@ -189,14 +189,6 @@ Transform* FindActiveTransformWithPath(const char* path);
 // Binds the Transform factory and its start-up callbacks. Call before RegisterAllClasses.
 void BindTransformClasses();
 
-// Serialized reference of a child or father.
-struct TransformRef
-{
-    PPtr<Transform> ref;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { transfer.Transfer(ref, "data", 0); }
-};
-
 template<class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {

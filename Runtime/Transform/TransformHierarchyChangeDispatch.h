@@ -70,3 +70,5 @@ TransformHierarchyChangeDispatch* GetTransformHierarchyChangeDispatchPtr();
 // Adds the start-up records (order -2) that create and destroy both dispatchers. Call before
 // StaticInitCallbacks::ExecuteInitializations.
 void RegisterTransformDispatchStaticInit();
+// Adds the start-up record (order 0) that registers the transform-access registry's three systems.
+void RegisterTransformAccessRegistryStaticInit();

@@ -99,3 +99,40 @@ TEST(StructureDispatch, ReparentingTellsAParentSystemOnceForTheWholeSubtree)
     d.UnregisterSystem(&h);
     DestroyForTest(p);
 }
+
+#include "Runtime/Transform/TransformAccessRegistry.h"
+
+TEST(TransformAccessRegistry, AccessesFollowMovesAndEmptyOnDestroyAndRelease)
+{
+    Transform* p = MakeTransform("P");
+    Transform* t = MakeTransform("T");
+    TransformAccess slots[2];
+    const int32_t positions[2] = {1, 0};
+    TransformAccessArrayData array;
+    array.accesses = slots;
+    array.positionOfElement = positions;
+    TransformAccessRegistry::Insert(t->GetInstanceID(), &array, 0);
+    ASSERT_EQ(TransformAccessRegistry::CountRecords(t->GetInstanceID()), 1u);
+
+    ASSERT_TRUE(t->SetParent(p)); // the storage moves
+    EXPECT_EQ(slots[1], t->GetTransformAccessNoFence());
+    EXPECT_EQ(array.accessesChanged, 1);
+
+    array.accessesChanged = 0;
+    Transform::ReleaseHierarchy(*p);
+    EXPECT_EQ(slots[1].hierarchy, nullptr);
+    EXPECT_EQ(array.accessesChanged, 1);
+    EXPECT_EQ(TransformAccessRegistry::CountRecords(t->GetInstanceID()), 1u) << "release keeps the records";
+    EXPECT_TRUE(TransformAccessRegistry::WasCleared(t->GetInstanceID()));
+    TransformAccessRegistry::ForgetCleared(t->GetInstanceID());
+
+    Transform::EnsureHierarchy(*p);
+    TransformAccessRegistry::EraseArray(&array);
+    TransformAccessRegistry::Insert(t->GetInstanceID(), &array, 0);
+    slots[1] = t->GetTransformAccessNoFence();
+    const int32_t id = t->GetInstanceID();
+    DestroyForTest(t);
+    EXPECT_EQ(slots[1].hierarchy, nullptr);
+    EXPECT_EQ(TransformAccessRegistry::CountRecords(id), 0u) << "destroy forgets the records";
+    DestroyForTest(p);
+}

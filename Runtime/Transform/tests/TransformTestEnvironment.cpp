@@ -76,6 +76,7 @@ public:
         RegisterObjectRegistryStaticInit();
         RegisterMessageStaticInit();
         RegisterTransformDispatchStaticInit();
+        RegisterTransformAccessRegistryStaticInit();
         StaticInitCallbacks::ExecuteInitializations();
         CreateJobQueue("Job", "Worker", 3);
 
