@@ -280,10 +280,12 @@ void ConvertingReadTransfer::TransferString(core::string& text)
             m_Arrays.back().counter = 0;
             if (r == kFastPathMatchesType && GetActiveNode().GetNode().m_ByteSize == 1)
             {
-                size_t first = GetActivePosition();
-                if (static_cast<size_t>(count) <= m_Cache.GetMaximumPosition() - std::min(m_Cache.GetMaximumPosition(), first))
-                    m_Cache.SetPosition(first);
-                m_Cache.ReadLarge(out, static_cast<size_t>(count));
+                // The characters are contiguous: one checked read from the first one.
+                m_Cache.SetPosition(GetActivePosition());
+                if (m_Cache.IsOutOfBounds())
+                    std::memset(out, 0, static_cast<size_t>(count));
+                else
+                    m_Cache.ReadLarge(out, static_cast<size_t>(count));
                 m_Arrays.back().counter = count;
                 EndTransfer();
             }
