@@ -968,6 +968,19 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
     return object;
 }
 
+Object* PersistentManager::FindCreatedObject(int32_t instanceID)
+{
+    if (Object* queued = GetQueuedObject(instanceID))
+        return queued;
+    // Only the thread that is reading holds the main lock during a read; any other thread gets
+    // what exists so far.
+    if (!m_MainLock.TryLock())
+        return nullptr;
+    Object* placeholder = m_LoadingFileIndex != -1 ? ProducePlaceholder(instanceID, kMainLockHeld) : nullptr;
+    m_MainLock.Unlock();
+    return placeholder;
+}
+
 void PersistentManager::LoadObjectList(const int32_t* instanceIDs, int count, LoadProgress* progress, bool sort,
                                        uint32_t lockFlags)
 {

@@ -180,7 +180,9 @@ public:
     void MakeObjectUnpersistent(int32_t instanceID, int mode) override { MakeObjectNonPersistent(instanceID, mode); }
     int32_t GetInstanceIDFromPathAndFileID(const char* path, int64_t localIdentifier) override;
     Object* ReadObjectThreaded(int32_t instanceID) override;
-    Object* FindCreatedObject(int32_t instanceID) override { return GetQueuedObject(instanceID); }
+    // While this thread reads an object, a reference to a stored object not created yet gets a
+    // placeholder (produced, read later in the same load), so direct pointers keep their target.
+    Object* FindCreatedObject(int32_t instanceID) override;
     bool IsInstanceIDInFilesAndProducible(int32_t instanceID) override { return IsStoredObjectAvailable(instanceID); }
     void LoadObjects(const int32_t* instanceIDs, int count) override;
     int LoadFileCompletely(const char* path) override { return LoadWholeFile(core::string(path)); }

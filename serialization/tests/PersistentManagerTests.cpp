@@ -37,6 +37,7 @@ public:
     PPtr<Object> m_Other;
     bool m_Flag = false;
     int64_t m_Big = 0;
+    SfAsset* m_Direct = nullptr;
 
     void Reset() override
     {
@@ -47,6 +48,7 @@ public:
         m_Other = PPtr<Object>();
         m_Flag = false;
         m_Big = 0;
+        m_Direct = nullptr;
     }
     void AwakeAfterLoad(int32_t mode) override
     {
@@ -65,6 +67,7 @@ public:
         transfer.Transfer(m_Flag, "m_Flag");
         transfer.Align();
         transfer.Transfer(m_Big, "m_Big");
+        transfer.Transfer(m_Direct, "m_Direct");
         if constexpr (TransferFunction::kIsReading)
         {
             g_Events.push_back("read " + std::string(GetName()));
@@ -414,6 +417,27 @@ TEST_F(PersistentManagerTest, ExternalPathsOutsideTheDataFolderAreNotOpened)
     EXPECT_NE(0, holder->m_Other.GetInstanceID());
     EXPECT_EQ(nullptr, holder->m_Other.Dereference());
     EXPECT_TRUE(log.Contains("is referenced with a path outside the data folder and is not opened."));
+}
+
+TEST_F(PersistentManagerTest, DirectPointersToObjectsNotReadYetResolveThroughPlaceholders)
+{
+    SfAsset* a = NewAsset("points", 1);
+    SfAsset* b = NewAsset("target", 2);
+    a->m_Direct = b;
+    b->m_Direct = a;
+    Object* objects[] = {a, b};
+    ASSERT_TRUE(m_Manager->WriteFile(PathOf("level3"), objects, 2));
+
+    NewManager();
+    SerializationLogCapture log;
+    SfAsset* first = Load("level3", 1);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, first->m_Direct) << "the later object was produced as a placeholder and read in the same load";
+    m_Loaded.push_back(first->m_Direct->GetInstanceID());
+    EXPECT_EQ(first->m_Direct, InstanceIDMap::Find(m_Manager->InstanceIDForPath(PathOf("level3"), 2)));
+    EXPECT_STREQ("target", first->m_Direct->GetName());
+    EXPECT_EQ(first, static_cast<SfAsset*>(first->m_Direct)->m_Direct);
+    EXPECT_TRUE(log.Messages().empty()) << (log.Messages().empty() ? "" : log.Messages()[0]);
 }
 
 TEST(AwakeFromLoadQueue, ClassesGoToTheirQueues)
