@@ -1,12 +1,15 @@
 // Bodies of the game-object, component and transform internal calls.
 
 #include <cstring>
+#include <vector>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -108,6 +111,98 @@ bool CompareTag(ObjectPtr self, StringPtr tag)
 ObjectPtr GetTransform(ObjectPtr self)
 {
     return ScriptingWrapperFor(GetSelfOrRaise<GameObject>(self)->QueryTransform());
+}
+
+// The tag of a name for the static finds: an empty name and an unknown name raise.
+static int32_t TagFromNameChecked(ScriptingStringArgument& name)
+{
+    const core::string& text = name.ToCoreString();
+    if (text.empty())
+        RaiseArgumentException("Tag: tag name is null or empty.");
+    int32_t tag = StringToTag(text);
+    if (tag == -1)
+    {
+        core::string message = core::string("Tag: ") + text + " is not defined.";
+        RaiseVivovException("%s", message.c_str());
+    }
+    return tag;
+}
+
+template<class F>
+static void ForEachActiveWithTag(int32_t tag, F&& f)
+{
+    GameObject::ActiveList& list = tag != 0 ? GameObject::GetTaggedActiveList() : GameObject::GetUntaggedActiveList();
+    for (GameObject::ActiveListNode* n = list.head.next; n != &list.head; n = n->next)
+    {
+        if (n->owner != nullptr && n->owner->GetTag() == tag && !f(n->owner))
+            return;
+    }
+}
+
+ObjectPtr FindGameObjectWithTag(StringPtr tag)
+{
+    GameObject* found = nullptr;
+    {
+        ScriptingStringArgument name(tag);
+        int32_t value = TagFromNameChecked(name);
+        ForEachActiveWithTag(value, [&found](GameObject* go) {
+            found = go;
+            return false;
+        });
+    }
+    return ScriptingWrapperFor(found);
+}
+
+ObjectPtr FindGameObjectsWithTag(StringPtr tag)
+{
+    std::vector<GameObject*> found;
+    {
+        ScriptingStringArgument name(tag);
+        int32_t value = TagFromNameChecked(name);
+        ForEachActiveWithTag(value, [&found](GameObject* go) {
+            found.push_back(go);
+            return true;
+        });
+    }
+    ClassPtr element = FindModuleScriptClass("GameObject", "Core");
+    if (element == nullptr)
+        element = FindModuleScriptClass("Object", "Core");
+    if (element == nullptr)
+        RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
+    ArrayPtr array = ScriptingArrayNew(element, sizeof(void*), static_cast<uint32_t>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        ScriptingArraySetObject(array, static_cast<int32_t>(i), ScriptingWrapperFor(found[i]));
+    return array;
+}
+
+ObjectPtr Find(StringPtr name)
+{
+    Transform* t = nullptr;
+    {
+        ScriptingStringArgument path(name);
+        t = FindActiveTransformWithPath(path.c_str());
+    }
+    return t != nullptr ? ScriptingWrapperFor(t->GetGameObject()) : nullptr;
+}
+
+ObjectPtr CreatePrimitive(int32_t type)
+{
+    return ScriptingWrapperFor(::CreatePrimitive(type));
+}
+
+void Internal_CreateGameObject(ObjectPtr self, StringPtr name)
+{
+    // The script object is being constructed: it becomes the new game object's wrapper.
+    GameObject* go = nullptr;
+    {
+        const char* classes[] = {"Transform", nullptr};
+        ScriptingStringArgument text(name);
+        go = CreateNamedGameObject(name != nullptr ? text.c_str() : "New Game Object", classes);
+    }
+    if (go == nullptr || self == nullptr)
+        return;
+    SetNativePtrOnScriptingWrapper(self, go);
+    go->SetCachedScriptingObject(self);
 }
 
 void GetScene(ObjectPtr self, int32_t* scene)

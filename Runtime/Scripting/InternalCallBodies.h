@@ -49,6 +49,11 @@ void SetTag(Scripting::ObjectPtr self, Scripting::StringPtr tag);
 bool CompareTag(Scripting::ObjectPtr self, Scripting::StringPtr tag);
 Scripting::ObjectPtr GetTransform(Scripting::ObjectPtr self);
 void GetScene(Scripting::ObjectPtr self, int32_t* scene);
+Scripting::ObjectPtr FindGameObjectWithTag(Scripting::StringPtr tag);
+Scripting::ObjectPtr FindGameObjectsWithTag(Scripting::StringPtr tag);
+Scripting::ObjectPtr Find(Scripting::StringPtr name);
+Scripting::ObjectPtr CreatePrimitive(int32_t type);
+void Internal_CreateGameObject(Scripting::ObjectPtr self, Scripting::StringPtr name);
 } // namespace GameObjectBindings
 
 namespace ComponentBindings
@@ -96,3 +101,37 @@ int32_t GetHierarchyCapacity(Scripting::ObjectPtr self);
 void SetHierarchyCapacity(Scripting::ObjectPtr self, int32_t capacity);
 int32_t GetHierarchyCount(Scripting::ObjectPtr self);
 } // namespace TransformBindings
+
+namespace TimeBindings
+{
+int32_t GetFrameCount();
+int32_t GetRenderedFrameCount();
+float GetDeltaTime();
+float GetRealtimeSinceStartup();
+float GetSmoothDeltaTime();
+float GetTime();
+float GetTimeScale();
+float GetTimeSinceLevelLoad();
+float GetUnscaledDeltaTime();
+float GetUnscaledTime();
+void SetFixedDeltaTime(float value);
+void SetTimeScale(float value);
+} // namespace TimeBindings
+
+namespace ProfilerBindings
+{
+bool GetEnabled();
+bool GetSupported();
+void SetProfilerEnabled(bool enabled);
+int64_t GetMonoHeapSizeLong();
+int64_t GetMonoUsedSizeLong();
+int64_t GetTotalAllocatedMemoryLong();
+int64_t GetTotalReservedMemoryLong();
+} // namespace ProfilerBindings
+
+namespace DebugBindings
+{
+// Drawing of debug lines is accepted and does nothing in the player.
+void DrawLine(const void* start, const void* end, const void* color, float duration, bool depthTest);
+void Break();
+} // namespace DebugBindings

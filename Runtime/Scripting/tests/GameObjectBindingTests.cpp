@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/Scripting/tests/ScriptingTestSupport.h"
@@ -140,4 +141,48 @@ TEST(TransformBindings, ValuesPassByAddressAndHierarchyCallsReturnWrappers)
     EXPECT_EQ(TransformBindings::GetParent(c), nullptr);
     TransformBindings::GetPosition(c, &world);
     EXPECT_FLOAT_EQ(world.y, 3.0f); // the world position stayed
+}
+
+TEST(GameObjectBindings, StaticFindsByTagAndPath)
+{
+    ObjectPtr none = GameObjectBindings::FindGameObjectsWithTag(ScriptingStringNew("Finish"));
+    ASSERT_NE(none, nullptr); // an empty array, never null
+    EXPECT_EQ(GetScriptingArrayLength(static_cast<ArrayPtr>(none)), 0u);
+    EXPECT_EQ(GameObjectBindings::FindGameObjectWithTag(ScriptingStringNew("Finish")), nullptr);
+
+    GameObject* a = MakeGameObject("FinishA");
+    GameObject* b = MakeGameObject("FinishB");
+    a->SetTag(2);
+    b->SetTag(2);
+    ArrayPtr both = static_cast<ArrayPtr>(GameObjectBindings::FindGameObjectsWithTag(ScriptingStringNew("Finish")));
+    ASSERT_EQ(GetScriptingArrayLength(both), 2u);
+    EXPECT_EQ(*static_cast<ObjectPtr*>(ScriptingArrayElementPtr(both, 0, sizeof(void*))), ScriptingWrapperFor(a));
+    EXPECT_EQ(GameObjectBindings::FindGameObjectWithTag(ScriptingStringNew("Finish")), ScriptingWrapperFor(a));
+
+    ObjectPtr e = CatchScriptException([] { GameObjectBindings::FindGameObjectWithTag(ScriptingStringNew("Nope")); });
+    EXPECT_EQ(ExceptionClassName(e), "VivovEngine.VivovException");
+    EXPECT_EQ(ExceptionMessage(e), "Tag: Nope is not defined.");
+    e = CatchScriptException([] { GameObjectBindings::FindGameObjectsWithTag(nullptr); });
+    EXPECT_EQ(ExceptionClassName(e), "System.ArgumentException");
+
+    GameObject* parent = MakeGameObject("FindRoot");
+    GameObject* child = MakeGameObject("FindChild", parent->QueryComponent<Transform>());
+    EXPECT_EQ(GameObjectBindings::Find(ScriptingStringNew("FindRoot/FindChild")), ScriptingWrapperFor(child));
+    EXPECT_EQ(GameObjectBindings::Find(ScriptingStringNew("/FindChild")), nullptr);
+}
+
+TEST(GameObjectBindings, ConstructionBindsTheScriptObjectAsWrapper)
+{
+    ClassPtr objectClass = FindModuleScriptClass("Object", "Core");
+    ObjectPtr self = ScriptingObjectNew(objectClass);
+    GameObjectBindings::Internal_CreateGameObject(self, ScriptingStringNew("Made"));
+    GameObject* go = static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(self));
+    ASSERT_NE(go, nullptr);
+    EXPECT_STREQ(go->GetName(), "Made");
+    EXPECT_NE(go->QueryComponent<Transform>(), nullptr);
+    EXPECT_EQ(ScriptingWrapperFor(go), self);
+
+    ObjectPtr unnamed = ScriptingObjectNew(objectClass);
+    GameObjectBindings::Internal_CreateGameObject(unnamed, nullptr);
+    EXPECT_STREQ(GetCachedPtrFromScriptingWrapper(unnamed)->GetName(), "New Game Object");
 }
