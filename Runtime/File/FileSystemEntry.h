@@ -38,6 +38,14 @@ enum FileSeekOrigin : int
     kFileSeekEnd = 3,
 };
 
+// Flags of FileSystemEntry::Copy and Move.
+enum FileCopyFlags : int
+{
+    kFileCopyReplaceDestination = 1, // delete the destination first
+    kFileMoveKeepBackup = 2,         // (Move) an existing destination is set aside until the move succeeded
+    kFileCopyRestoreMissing = 4,     // (Copy) files that already exist at the destination are kept as they are
+};
+
 // Advisory lock operations; a request never waits.
 enum FileLockOperation : int
 {
@@ -96,8 +104,21 @@ public:
     // becomes a copy of this entry sharing its open file, so the locked file can be read and written.
     bool Lock(int operation, FileAccessor* accessor = nullptr);
 
+    // Copies a file, or a folder with everything in it, to `to` (FileCopyFlags). Files go through the
+    // handler's own copy when both entries share a handler, else they are streamed in 64 KiB pieces.
+    bool Copy(FileSystemEntry& to, int flags);
+    // Renames through the handler when it can; otherwise (different handlers, cross-device) copies and
+    // deletes the source, undoing what it can when a step fails. The reason of a failure is left in
+    // the source's error code.
+    bool Move(FileSystemEntry& to, int flags);
+
 private:
     void Detach();
+    bool MoveByCopy(FileSystemEntry& to, int flags);
+    bool SameHandlers(const FileSystemEntry& other) const
+    {
+        return m_Handler == other.m_Handler && m_AccessorHandler == other.m_AccessorHandler;
+    }
     void CopyFrom(const FileSystemEntry& other);
 
     char m_Path[kMaxPathBuffer];

@@ -57,18 +57,17 @@ public:
     virtual bool CreateAsFile(FileSystemEntry&) { return false; }
     virtual bool CreateAsDirectory(FileSystemEntry& entry) = 0;
     virtual bool Delete(FileSystemEntry& entry, bool recursive) = 0;
-    // Deletes recursively; reports success whatever the deletion gave.
-    virtual bool DeleteTree(FileSystemEntry& entry)
-    {
-        Delete(entry, true);
-        return true;
-    }
+    // Deletes recursively. A deletion that failed is reported as a failure: callers that clean up
+    // need to know when something stayed behind.
+    virtual bool DeleteTree(FileSystemEntry& entry) { return Delete(entry, true); }
     virtual bool ResolvePath(FileSystemEntry& entry, FileSystemEntry&) { return NotSupported(entry); }
     virtual bool Lock(FileSystemEntry& entry, int) { return NotSupported(entry); }
     virtual bool SetReadOnly(FileSystemEntry& entry, bool) { return NotSupported(entry); }
     virtual bool CopyFile(FileSystemEntry& from, FileSystemEntry&) { return NotSupported(from); }
     virtual bool MoveFile(FileSystemEntry& from, FileSystemEntry&) { return NotSupported(from); }
     virtual bool ExistsWithOptions(FileSystemEntry& entry, int) { return NotSupported(entry); }
+    virtual bool ReservedQuery(FileSystemEntry&, int) { return false; }
+    virtual bool ReservedOperation(FileSystemEntry& entry) { return NotSupported(entry); }
     // The file (path, offset and size) that holds the entry's bytes.
     virtual bool GetFileLocation(FileSystemEntry& entry, core::string& outPath, uint64_t* outOffset, uint64_t* outSize) = 0;
     // Appends the entries under path (flags: FileEnumeration.h); with the size flag, adds the sizes

@@ -73,8 +73,10 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, int mode, int /*options*
     }
     const char* path = entry.Path();
     int fd = RetryInterrupted([&] { return ::open(path, flags | O_CLOEXEC, 0666); });
-    if (fd < 0 && mode == kFileModeReadWrite)
-        fd = RetryInterrupted([&] { return ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+    // Only a missing file is created: any other failure (too many open files, a forbidden folder)
+    // must not end in truncating a file that exists.
+    if (fd < 0 && mode == kFileModeReadWrite && errno == ENOENT)
+        fd = RetryInterrupted([&] { return ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666); });
     int error = fd < 0 ? errno : 0;
     if (fd >= 0 && mode == kFileModeAppend)
         ::lseek(fd, 0, SEEK_END);
@@ -118,25 +120,23 @@ bool LocalFileSystemPosix::Write(FileSystemEntry& entry, uint64_t size, const vo
     int fd = Descriptor(entry);
     if (fd < 0)
         return false;
+    // Keep writing until everything is out: a write that stops early (a full device, a signal) is a
+    // failure, never a success with fewer bytes.
     uint64_t total = 0;
     int error = 0;
-    bool failed = false;
     while (total < size)
     {
         ssize_t n = RetryInterrupted([&] { return ::write(fd, static_cast<const char*>(data) + total, size - total); });
-        if (n < 0)
+        if (n <= 0)
         {
-            error = errno;
-            failed = total == 0;
+            error = n < 0 ? errno : ENOSPC;
             break;
         }
-        if (n == 0)
-            break;
         total += static_cast<uint64_t>(n);
     }
     if (outWritten != nullptr)
         *outWritten = total;
-    if (failed)
+    if (total < size)
     {
         entry.SetErrorCode(MapErrno(error));
         return false;
@@ -264,7 +264,8 @@ core::string LocalFileSystemPosix::ToAbsolute(const char* path)
         return core::string();
     if (IsAbsolute(path))
         return core::string(path);
-    if (path[0] == '~')
+    // "~" alone or "~/..." is the home folder; "~name" is someone else's, which is not guessed.
+    if (path[0] == '~' && (path[1] == 0 || path[1] == '/'))
     {
         core::string result(GetHomeFolder());
         result.append(path + 1);
@@ -619,6 +620,40 @@ core::string LocalFileSystemPosix::GetApplicationContentsPath()
     if (slash == core::string::npos)
         return core::string();
     return path.substr(0, slash);
+}
+
+core::string LocalFileSystemPosix::GetManagedDataPath()
+{
+    return AppendPathName(GetDataPath(), core::string("Managed"));
+}
+
+core::string LocalFileSystemPosix::GetUserConfigPath()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == 0)
+        return core::string();
+    core::string path = AppendPathName(core::string(home), core::string(".config/vivov3d"));
+    struct stat st;
+    if (!StatPath(path.c_str(), &st) || !S_ISDIR(st.st_mode))
+    {
+        PrintConsole("Creating user config folder: %s\n", path.c_str());
+        core::string parent = AppendPathName(core::string(home), core::string(".config"));
+        ::mkdir(parent.c_str(), 0700);
+        ::mkdir(path.c_str(), 0700);
+    }
+    return path;
+}
+
+core::string LocalFileSystemPosix::GetCachesPath()
+{
+    core::string user = GetUserDataPath();
+    if (user.empty())
+        return core::string();
+    core::string path = AppendPathName(user, core::string("Caches"));
+    struct stat st;
+    if (!StatPath(path.c_str(), &st))
+        ::mkdir(path.c_str(), 0755);
+    return path;
 }
 
 core::string LocalFileSystemPosix::GetDataPath()

@@ -59,10 +59,19 @@ public:
 
     // Folders of the application. The application path is recorded by the platform start-up.
     static void SetApplicationPath(const char* path);
-    core::string GetApplicationPath();
+    virtual core::string GetApplicationPath();
     // The application path without its last component.
-    core::string GetApplicationContentsPath();
+    virtual core::string GetApplicationContentsPath();
+    // GetDataPath joined with "Managed".
+    core::string GetManagedDataPath();
+    // GetApplicationContentsPath joined with "Data".
     core::string GetDataPath();
+    core::string GetBundlePath() { return GetApplicationPath(); }
+    // GetUserDataPath joined with "Caches", created when missing; empty without a user data folder.
+    virtual core::string GetCachesPath();
+    virtual core::string GetUserDataPath() { return GetUserConfigPath(); }
+    // $HOME/.config/vivov3d, created (0700) when missing; empty when HOME is unset.
+    core::string GetUserConfigPath();
     // Used in the core's folder-creation failure message; this handler keeps no error text.
     core::string GetLastErrorText() { return core::string(); }
     // Blocks available to the user times the fragment size.

@@ -3,7 +3,7 @@
 // it. Paths that no mounted handler claims go to the root handler, the local file system.
 
 #include "Runtime/File/FileSystemHandler.h"
-#include "Runtime/File/LocalFileSystemPosix.h"
+#include "Runtime/File/LocalFileSystemiPhone.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -43,7 +43,7 @@ public:
 
 private:
     FileSystemHandler* m_Root;
-    LocalFileSystemPosix m_Local;
+    LocalFileSystemiPhone m_Local;
     dynamic_array<FileSystemHandler*> m_Mounted;
     ReadWriteSpinLock m_Lock;
 };

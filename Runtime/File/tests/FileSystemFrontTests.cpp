@@ -1,0 +1,200 @@
+// The file system front over a temporary tree: chains of handlers, copies and moves of files and
+// folders (also across handlers), short writes and the device's backup flag.
+
+#include "Runtime/File/tests/FileTestSupport.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include "Runtime/File/FileAccessor.h"
+#include "Runtime/File/HandlerChain.h"
+#include "Runtime/File/LocalFileSystemiPhone.h"
+
+namespace
+{
+using FileSystemFrontTests = TempFolderFixture;
+
+// A second local handler that claims paths under one folder, so that moves cross handlers.
+class OtherLocalHandler : public LocalFileSystemPosix
+{
+public:
+    explicit OtherLocalHandler(std::string folder) : m_Folder(std::move(folder)) {}
+    bool HandlesPath(const char* path) override { return std::strncmp(path, m_Folder.c_str(), m_Folder.size()) == 0; }
+    // Renames inside its folder; anything else is another device.
+    bool MoveFile(FileSystemEntry& from, FileSystemEntry& to) override
+    {
+        if (HandlesPath(from.Path()) && HandlesPath(to.Path()))
+            return LocalFileSystemPosix::MoveFile(from, to);
+        from.SetErrorCode(kFileSystemErrorCrossDevice);
+        return false;
+    }
+    std::string m_Folder;
+};
+
+TEST_F(FileSystemFrontTests, CopyOfAFolderCopiesEveryLevelAndEmptyFiles)
+{
+    mkdir(Path("src").c_str(), 0755);
+    mkdir(Path("src/sub").c_str(), 0755);
+    WriteText("src/a.txt", "alpha");
+    WriteText("src/sub/b.bin", std::string(200000, 'b'));
+    WriteText("src/sub/empty", "");
+    FileSystemEntry from(Path("src").c_str());
+    FileSystemEntry to(Path("dst").c_str());
+    ASSERT_TRUE(from.Copy(to, 0));
+    EXPECT_EQ(ReadText("dst/a.txt"), "alpha");
+    EXPECT_EQ(ReadText("dst/sub/b.bin"), std::string(200000, 'b'));
+    EXPECT_TRUE(FileSystemEntry(Path("dst/sub/empty").c_str()).Exists());
+    EXPECT_EQ(ReadText("src/a.txt"), "alpha");
+}
+
+TEST_F(FileSystemFrontTests, MoveWithinOneHandlerRenames)
+{
+    WriteText("a", "one");
+    FileSystemEntry from(Path("a").c_str());
+    FileSystemEntry to(Path("b").c_str());
+    EXPECT_TRUE(from.Move(to, 0));
+    EXPECT_FALSE(from.Exists());
+    EXPECT_EQ(ReadText("b"), "one");
+
+    // A refused rename that is not a cross-device case is not retried as a copy.
+    FileSystemEntry missing(Path("nothing").c_str());
+    FileSystemEntry target(Path("c").c_str());
+    EXPECT_FALSE(missing.Move(target, 0));
+    EXPECT_EQ(missing.GetErrorCode(), kFileSystemErrorNotFound);
+    EXPECT_FALSE(target.Exists());
+}
+
+TEST_F(FileSystemFrontTests, MoveAcrossHandlersCopiesDeletesAndLeavesNoBackup)
+{
+    mkdir(Path("other").c_str(), 0755);
+    OtherLocalHandler other(Path("other"));
+    ASSERT_TRUE(GetFileSystem()->MountHandler(&other));
+    WriteText("file", "new content");
+    WriteText("other/file", "old content");
+    FileSystemEntry from(Path("file").c_str());
+    FileSystemEntry to(Path("other/file").c_str());
+    ASSERT_EQ(to.Handler(), &other);
+    EXPECT_TRUE(from.Move(to, kFileMoveKeepBackup));
+    EXPECT_EQ(ReadText("other/file"), "new content");
+    EXPECT_FALSE(from.Exists());
+    EXPECT_FALSE(FileSystemEntry(Path("other/file.bak").c_str()).Exists());
+
+    // A folder moves the same way, with its contents.
+    mkdir(Path("tree").c_str(), 0755);
+    WriteText("tree/x", "x");
+    FileSystemEntry tree(Path("tree").c_str());
+    FileSystemEntry treeTarget(Path("other/tree").c_str());
+    EXPECT_TRUE(tree.Move(treeTarget, 0));
+    EXPECT_EQ(ReadText("other/tree/x"), "x");
+    EXPECT_FALSE(tree.Exists());
+    EXPECT_FALSE(FileSystemEntry(Path("tree.tmp").c_str()).Exists());
+    GetFileSystem()->UnmountHandler(&other);
+}
+
+TEST_F(FileSystemFrontTests, FailedCrossHandlerMovePutsTheBackupBack)
+{
+    mkdir(Path("other").c_str(), 0755);
+    OtherLocalHandler other(Path("other"));
+    ASSERT_TRUE(GetFileSystem()->MountHandler(&other));
+    WriteText("other/file", "keep me");
+    FileSystemEntry missing(Path("no-such-file").c_str());
+    FileSystemEntry to(Path("other/file").c_str());
+    EXPECT_FALSE(missing.Move(to, kFileMoveKeepBackup));
+    EXPECT_EQ(ReadText("other/file"), "keep me");
+    EXPECT_FALSE(FileSystemEntry(Path("other/file.bak").c_str()).Exists());
+    GetFileSystem()->UnmountHandler(&other);
+}
+
+TEST_F(FileSystemFrontTests, ChainAsksTheLastMemberFirstAndHandsOpenFilesOver)
+{
+    mkdir(Path("other").c_str(), 0755);
+    WriteText("other/in-both", "from other");
+    LocalFileSystemPosix first;
+    OtherLocalHandler second(Path("other"));
+    HandlerChain chain;
+    chain.Append(&first);
+    chain.Append(&second);
+    EXPECT_STREQ(chain.GetName(), "Chain");
+    EXPECT_TRUE(chain.HandlesPath("/anything"));
+
+    FileSystemEntry entry(Path("other/in-both").c_str());
+    chain.AttachEntry(entry);
+    EXPECT_EQ(chain.GetSize(entry), 10u);
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.Open(entry, kFileModeRead));
+    EXPECT_EQ(accessor.GetEntry().Handler(), &second);
+    char buffer[16] = {};
+    uint64_t read = 0;
+    EXPECT_TRUE(accessor.Read(sizeof(buffer), buffer, &read));
+    EXPECT_EQ(std::string(buffer, read), "from other");
+
+    FileSystemEntry missing(Path("none").c_str());
+    chain.AttachEntry(missing);
+    EXPECT_FALSE(chain.IsDirectory(missing));
+    EXPECT_EQ(chain.GetModificationTime(missing), 0);
+    EXPECT_FALSE(chain.Touch(missing));
+}
+
+TEST_F(FileSystemFrontTests, ShortWritesFailAndReadWriteOpensNeverTruncate)
+{
+    // /dev/full accepts the open and refuses every byte.
+    FileAccessor full;
+    if (full.Open("/dev/full", kFileModeWrite))
+    {
+        uint64_t written = 99;
+        EXPECT_FALSE(full.Write(5, "hello", &written));
+        EXPECT_EQ(written, 0u);
+        EXPECT_NE(full.GetEntry().GetErrorCode(), 0);
+    }
+    // A read-write open of a file that cannot be opened (a folder) does not fall back to creating it.
+    mkdir(Path("folder").c_str(), 0755);
+    FileAccessor folder;
+    EXPECT_FALSE(folder.Open(Path("folder").c_str(), kFileModeReadWrite));
+    // A missing file is created empty.
+    FileAccessor created;
+    EXPECT_TRUE(created.Open(Path("new").c_str(), kFileModeReadWrite));
+    EXPECT_EQ(created.GetSize(), 0u);
+}
+
+TEST_F(FileSystemFrontTests, DeviceFlagsSetAndClearTheBackupAttribute)
+{
+    WriteText("f", "x");
+    FileSystemEntry entry(Path("f").c_str());
+    LocalFileSystemiPhone device;
+    EXPECT_TRUE(device.SetFileFlags(entry, 1, 0)); // nothing asked
+    if (!device.SetFileFlags(entry, 1, 1))
+        GTEST_SKIP() << "the temporary folder keeps no user attributes";
+    unsigned char value = 0;
+    EXPECT_EQ(getxattr(Path("f").c_str(), kExcludeFromBackupAttribute, &value, 1), 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(device.SetFileFlags(entry, 8, 0));
+    EXPECT_LT(getxattr(Path("f").c_str(), kExcludeFromBackupAttribute, &value, 1), 0);
+}
+
+TEST_F(FileSystemFrontTests, DeviceFoldersLieUnderTheUserRootAndTheBundle)
+{
+    SetDeviceUserRoot(Path("user").c_str());
+    SetBundlePathText(Path("app").c_str());
+    EXPECT_EQ(std::string(GetDocumentsPathText()), Path("user/Documents"));
+    EXPECT_EQ(std::string(GetCachesPathText()), Path("user/Library/Caches"));
+    struct stat st;
+    EXPECT_EQ(stat(Path("user/Library/Caches").c_str(), &st), 0);
+    LocalFileSystemiPhone device;
+    EXPECT_EQ(std::string(device.GetDataPath().c_str()), Path("app/Data"));
+    EXPECT_EQ(std::string(device.GetManagedDataPath().c_str()), Path("app/Data/Managed"));
+    EXPECT_EQ(std::string(device.GetUserDataPath().c_str()), Path("user/Library"));
+    SetDeviceUserRoot(nullptr);
+    SetBundlePathText(nullptr);
+}
+
+TEST_F(FileSystemFrontTests, OnlyTheHomeFolderItselfIsExpanded)
+{
+    LocalFileSystemPosix local;
+    const char* home = getenv("HOME");
+    if (home == nullptr || home[0] == 0)
+        GTEST_SKIP();
+    EXPECT_EQ(std::string(local.ToAbsolute("~").c_str()), std::string(home));
+    EXPECT_EQ(std::string(local.ToAbsolute("~/x").c_str()), std::string(home) + "/x");
+    EXPECT_EQ(std::string(local.ToAbsolute("~bob/x").c_str()), "~bob/x");
+}
+} // namespace
