@@ -269,7 +269,9 @@ void Transform::AwakeAfterLoad(int32_t mode)
         FlagChanges(h, static_cast<int32_t>(m_Slot), h.localSystems | descendants, descendants);
         QueueChanges();
     }
-    if (m_Scene == nullptr && m_Father == nullptr && !IsPersistent() && g_SceneHooks.getSceneForNewRoots != nullptr)
+    // A transform without a game object (one merged away by a game object's repair) is no scene root.
+    if (m_Scene == nullptr && m_Father == nullptr && m_GameObject != nullptr && !IsPersistent() &&
+        g_SceneHooks.getSceneForNewRoots != nullptr)
     {
         if (Scene* scene = g_SceneHooks.getSceneForNewRoots())
         {

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Math/FastMath.h"
 #include "Runtime/Math/RotationHelpers.h"
@@ -167,6 +170,49 @@ private:
     dynamic_array<int32_t> m_Heap{kMemTempAlloc};
 };
 
+#if defined(__SSE2__)
+// The hot walks work on the 16-byte trs vectors directly. Rotating by a unit quaternion as
+// v + 2w(u x v) + u x 2(u x v) is R(q)·v with another grouping of the same terms.
+inline __m128 Cross4(__m128 a, __m128 b)
+{
+    const __m128 aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 c = _mm_sub_ps(_mm_mul_ps(a, bYZX), _mm_mul_ps(aYZX, b));
+    return _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1));
+}
+
+inline __m128 RotateByQuaternion(__m128 q, __m128 v)
+{
+    const __m128 u = _mm_and_ps(q, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+    __m128 t = Cross4(u, v);
+    t = _mm_add_ps(t, t);
+    const __m128 w = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(w, t)), Cross4(u, t));
+}
+
+// p in the space of slot `a`'s parent: P(a) + R(Q(a))·(S(a) ∘ p), for a and each further ancestor.
+inline Vector3f WalkPointUp(const TransformHierarchy& h, int32_t a, __m128 p, bool translate)
+{
+    for (; a != -1; a = h.parentOf[a])
+    {
+        const float* r = reinterpret_cast<const float*>(&h.trs[a]);
+        const __m128 position = _mm_load_ps(r);
+        const __m128 rotation = _mm_load_ps(r + 4);
+        const __m128 scale = _mm_load_ps(r + 8);
+        p = RotateByQuaternion(rotation, _mm_mul_ps(scale, p));
+        if (translate)
+            p = _mm_add_ps(position, p);
+    }
+    alignas(16) float out[4];
+    _mm_store_ps(out, p);
+    return Vector3f(out[0], out[1], out[2]);
+}
+
+Vector3f WorldPosition(const TransformHierarchy& h, int32_t s)
+{
+    return WalkPointUp(h, h.parentOf[s], _mm_load_ps(reinterpret_cast<const float*>(&h.trs[s])), true);
+}
+#else
 Vector3f WorldPosition(const TransformHierarchy& h, int32_t s)
 {
     Vector3f p = h.trs[s].position;
@@ -177,6 +223,7 @@ Vector3f WorldPosition(const TransformHierarchy& h, int32_t s)
     }
     return p;
 }
+#endif
 
 Quaternionf WorldRotation(const TransformHierarchy& h, int32_t s)
 {
@@ -584,6 +631,9 @@ Vector3f Transform::TransformPoint(const Vector3f& v)
 {
     TransformHierarchy& h = *m_Hierarchy;
     h.CompleteFence();
+#if defined(__SSE2__)
+    return WalkPointUp(h, static_cast<int32_t>(m_Slot), _mm_set_ps(0.0f, v.z, v.y, v.x), true);
+#else
     Vector3f p = v;
     for (int32_t a = static_cast<int32_t>(m_Slot); a != -1; a = h.parentOf[a])
     {
@@ -591,12 +641,16 @@ Vector3f Transform::TransformPoint(const Vector3f& v)
         p = r.position + Rot(r.rotation).Apply(Mul(r.scale, p));
     }
     return p;
+#endif
 }
 
 Vector3f Transform::TransformVector(const Vector3f& v)
 {
     TransformHierarchy& h = *m_Hierarchy;
     h.CompleteFence();
+#if defined(__SSE2__)
+    return WalkPointUp(h, static_cast<int32_t>(m_Slot), _mm_set_ps(0.0f, v.z, v.y, v.x), false);
+#else
     Vector3f p = v;
     for (int32_t a = static_cast<int32_t>(m_Slot); a != -1; a = h.parentOf[a])
     {
@@ -604,6 +658,7 @@ Vector3f Transform::TransformVector(const Vector3f& v)
         p = Rot(r.rotation).Apply(Mul(r.scale, p));
     }
     return p;
+#endif
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& v)
