@@ -118,7 +118,10 @@ core::string LocalFileSystemiPhone::GetApplicationPath()
     // A player started with an explicit executable path finds its bundle beside it.
     core::string recorded = LocalFileSystemPosix::GetApplicationPath();
     if (!recorded.empty())
-        return LocalFileSystemPosix::GetApplicationContentsPath();
+    {
+        size_t slash = recorded.rfind('/');
+        return slash == core::string::npos ? core::string() : recorded.substr(0, slash);
+    }
     const char* bundle = GetBundlePathText();
     return core::string(bundle != nullptr ? bundle : "");
 }
