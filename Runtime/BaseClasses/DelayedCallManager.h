@@ -1,0 +1,114 @@
+#pragma once
+// DelayedCallManager: runs callbacks later on behalf of an object (script invocations after a delay
+// or repeatedly, resumed script routines, start calls of script behaviours, delayed destruction).
+// Every call belongs to an object by instance ID and is dropped, with its clean-up, when that object
+// no longer exists when the call is due. The player loop runs one pass per point of the frame; each
+// call names the passes (mode bits) in which it may run.
+
+#include <cstdint>
+#include <map>
+
+#include "Runtime/BaseClasses/GameManager.h"
+
+class DelayedCallManager : public GlobalGameManager
+{
+    DECLARE_NATIVE_CLASS(DelayedCallManager, GlobalGameManager, DelayedCallManager)
+public:
+    // The work: (object, user data) -> int. For a one-shot call the answer is informational.
+    typedef int (*Callback)(Object* object, void* userData);
+    // Releases the user data when the entry leaves for good.
+    typedef void (*CleanupFunc)(void* userData);
+    // Tells whether an entry's user data matches the argument (lowest bit of the answer).
+    typedef int (*MatchFunc)(void* userData, void* argument);
+
+    enum Mode : uint32_t
+    {
+        kRunFixedFrameRate = 1,    // fixed-rate pass; the delay counts on the fixed clock
+        kRunDynamicFrameRate = 2,  // dynamic-rate pass; the delay counts on the frame clock
+        kRunStartupFrame = 4,      // start-up-frame pass
+        kWaitForNextFrame = 8,     // not before the next frame (renewed at each repetition)
+        kAfterLoadingCompleted = 16,
+        kEndOfFrame = 32,          // the pass just before the frame is presented
+        kRunOnClearAll = 64,       // runs when the manager is cleared, if its object still exists
+    };
+
+    struct Entry
+    {
+        double time = 0.0;
+        int64_t frame = -1;
+        float repeatRate = 0.0f;
+        bool repeat = false;
+        void* userData = nullptr;
+        Callback callback = nullptr;
+        CleanupFunc cleanup = nullptr;
+        int32_t objectID = 0;
+        uint32_t mode = 0;
+        int32_t stamp = 0;
+    };
+
+    explicit DelayedCallManager(MemLabelId label);
+    ~DelayedCallManager() override;
+
+    // Base time: with bit 1 the fixed clock, with bit 2 the frame clock when smaller, with neither
+    // the active clock. Due at delay + base; with bit 8 not before the next frame.
+    void ScheduleCall(Callback callback, int32_t objectID, void* userData, CleanupFunc cleanup, uint32_t mode, float delay,
+                      float repeatRate);
+    // Removes (with clean-up) every entry of that object and callback that the matcher, when given,
+    // accepts. Safe during a pass.
+    void CancelCalls(int32_t objectID, Callback callback, MatchFunc matcher = nullptr, void* matchArgument = nullptr);
+    void CancelCallsOfEither(int32_t objectID, Callback a, Callback b);
+    bool HasCall(int32_t objectID, Callback callback, MatchFunc matcher = nullptr, void* matchArgument = nullptr) const;
+
+    // One pass over the due entries whose mode has a bit of passMask.
+    virtual void Update(uint32_t passMask);
+    // Runs the run-on-clear entries of live objects and cleans every entry up.
+    void ClearAll();
+    // Clears, then the manager part.
+    void CleanupBeforeDestroy() override;
+
+    size_t GetCallCount() const { return m_Calls.size(); }
+    int32_t GetPassCounter() const { return m_PassCounter; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
+
+private:
+    typedef std::multimap<double, Entry> Container;
+    void EraseEntry(Container::iterator it);
+
+    Container m_Calls;
+    Container::iterator m_Next;
+    int32_t m_PassCounter = 0;
+    bool m_InPass = false;
+};
+
+// The manager in context slot 8.
+DelayedCallManager& GetDelayedCallManager();
+DelayedCallManager* GetDelayedCallManagerPtr();
+
+// The clocks the manager reads. By default they come from the time manager in context slot 7 (all
+// zero without one); tests and tools may install their own source.
+struct DelayedCallClocks
+{
+    double fixedTime = 0.0;  // fixed clock
+    double frameTime = 0.0;  // frame clock
+    double activeTime = 0.0; // the frame's time, or the fixed step's during a fixed step
+    int64_t frameCount = 0;
+};
+typedef void (*DelayedCallClockFunc)(DelayedCallClocks& clocks);
+// Null restores the time-manager source.
+void SetDelayedCallClockFunc(DelayedCallClockFunc func);
+DelayedCallClocks ReadDelayedCallClocks();
+
+// Pass masks of the player-loop steps.
+enum DelayedCallPass : uint32_t
+{
+    kDelayedPassStartupFrame = 4,   // "ScriptRunDelayedStartupFrame"
+    kDelayedPassFixedFrameRate = 1, // "ScriptRunDelayedFixedFrameRate"
+    kDelayedPassDynamicFrameRate = 2, // "ScriptRunDelayedDynamicFrameRate" (Update and PostLateUpdate)
+    kDelayedPassEndOfFrame = 32,    // "PresentAfterDraw"
+    kDelayedPassAfterLoading = 16,  // completion of a scene load
+};
+
+// Binds the class's factory. Call before RegisterAllClasses.
+void BindDelayedCallManagerClass();
