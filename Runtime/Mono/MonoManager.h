@@ -70,6 +70,35 @@ public:
     const dynamic_array<int32_t>& GetScriptInstanceIDs() const { return m_Scripts; }
     void AddScript(int32_t instanceID);
 
+    // The persistent fields after the GlobalGameManager part (version 3): "m_Scripts" (the script
+    // assets; kept sorted and unique when read), "m_AssemblyNames", "m_AssemblyTypes".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.SetVersion(3);
+        dynamic_array<PPtr<Object>> scripts(kMemTempAlloc);
+        if (transfer.IsWriting())
+        {
+            for (size_t i = 0; i < m_Scripts.size(); ++i)
+                scripts.push_back(PPtr<Object>(m_Scripts[i]));
+        }
+        transfer.Transfer(scripts, "m_Scripts", 0);
+        if (transfer.IsReading())
+        {
+            m_Scripts.clear();
+            for (size_t i = 0; i < scripts.size(); ++i)
+                if (!scripts[i].IsNull())
+                    AddScript(scripts[i].GetInstanceID());
+        }
+        transfer.Transfer(m_AssemblyNames, "m_AssemblyNames", 0);
+        transfer.Align();
+        transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes", 0);
+        transfer.Align();
+        if (transfer.IsReading())
+            m_AssemblyTypes.resize_initialized(m_AssemblyNames.size(), 0);
+    }
+
 private:
     dynamic_array<int32_t> m_Scripts{kMemScriptManager};
     bool m_ShuttingDown = false;

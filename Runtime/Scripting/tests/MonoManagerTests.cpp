@@ -113,3 +113,101 @@ TEST(TypeExecutionOrder, UnsetTypesAreInGroup21WithOrder0)
     SetTypeExecutionOrder(&unassigned, 1, 1); // ignored
     EXPECT_EQ(GetTypeWakeGroup(&unassigned), 21);
 }
+
+namespace
+{
+// A minimal stream transfer: 4-byte numbers, strings as length + bytes, arrays as count + elements,
+// persistent pointers as their instance IDs.
+class MiniTransfer
+{
+public:
+    bool reading = false;
+    std::vector<std::string> names;
+    std::vector<int32_t> numbers;
+    std::vector<std::string> strings;
+    size_t n = 0, s = 0;
+
+    bool IsReading() const { return reading; }
+    bool IsWriting() const { return !reading; }
+    void SetVersion(int) {}
+    void Align() {}
+    template<class T>
+    void Transfer(T& value, const char* name, uint32_t)
+    {
+        names.emplace_back(name);
+        Value(value);
+    }
+
+private:
+    void Value(int32_t& v)
+    {
+        if (reading)
+            v = numbers[n++];
+        else
+            numbers.push_back(v);
+    }
+    void Value(core::string& v)
+    {
+        if (reading)
+            v = core::string(strings[s++].c_str());
+        else
+            strings.emplace_back(v.c_str());
+    }
+    template<class T>
+    void Value(PPtr<T>& p)
+    {
+        int32_t id = p.GetInstanceID();
+        Value(id);
+        p.SetInstanceID(id);
+    }
+    template<class T>
+    void Value(dynamic_array<T>& a)
+    {
+        int32_t count = static_cast<int32_t>(a.size());
+        Value(count);
+        if (reading)
+            a.resize_initialized(static_cast<size_t>(count));
+        for (size_t i = 0; i < a.size(); ++i)
+            Value(a[i]);
+    }
+};
+} // namespace
+
+TEST(MonoManagerTransfer, PersistentFieldsRoundTripAndScriptsComeBackSortedAndUnique)
+{
+    MonoManager* written = static_cast<MonoManager*>(
+        Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    for (int32_t id : {30, 10, 20, 10})
+        written->AddScript(id);
+    dynamic_array<core::string> names(kMemTempAlloc);
+    names.push_back(core::string("Assembly-CSharp.dll"));
+    names.push_back(core::string("Plugin.dll"));
+    dynamic_array<int32_t> types(kMemTempAlloc);
+    types.push_back(0);
+    types.push_back(2);
+    written->SetAssemblies(names, types);
+
+    MiniTransfer t;
+    written->Transfer(t);
+    ASSERT_GE(t.names.size(), 3u);
+    EXPECT_EQ(t.names[t.names.size() - 3], "m_Scripts");
+    EXPECT_EQ(t.names[t.names.size() - 2], "m_AssemblyNames");
+    EXPECT_EQ(t.names.back(), "m_AssemblyTypes");
+
+    // Stored out of order and twice: read back sorted and once.
+    t.numbers[0] = 3;
+    t.numbers[1] = 30;
+    t.numbers[2] = 10;
+    t.numbers[3] = 30;
+    t.reading = true;
+    MonoManager* read = static_cast<MonoManager*>(
+        Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    read->Transfer(t);
+    ASSERT_EQ(read->GetScriptInstanceIDs().size(), 2u);
+    EXPECT_EQ(read->GetScriptInstanceIDs()[0], 10);
+    EXPECT_EQ(read->GetScriptInstanceIDs()[1], 30);
+    EXPECT_EQ(read->GetAssemblyTypes().size(), 2u);
+    EXPECT_EQ(read->GetAssemblyTypes()[1], 2);
+    DeleteObject(written);
+    DeleteObject(read);
+}
