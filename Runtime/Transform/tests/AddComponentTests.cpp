@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Transform/tests/TransformTestSupport.h"
@@ -139,10 +141,24 @@ TEST_F(AddComponents, TransformsAndDestroyingGameObjects)
 
 TEST_F(AddComponents, ClassesWithoutCodeFailWithTheirTypeID)
 {
+    // Any concrete component class that this build has no code for.
+    const TypeRecord* missing = nullptr;
+    for (uint32_t i = 0; i < GetTypeRegistry().GetTypeCount() && missing == nullptr; ++i)
+    {
+        const TypeRecord* t = GetTypeRegistry().GetTypeByIndex(i);
+        if (t != nullptr && t->factory == nullptr && !t->IsAbstract() && t->IsDerivedFrom(TypeOf<Vivov::Component>()) &&
+            !t->IsDerivedFrom(TypeOf<Transform>()))
+            missing = t;
+    }
+    if (missing == nullptr)
+        GTEST_SKIP() << "every component class has code";
     GameObject* go = Make("G");
     core::string error;
-    EXPECT_EQ(AddComponent(*go, &NativeType::Camera, nullptr, &error), nullptr);
-    EXPECT_STREQ(error.c_str(), "Failure to create component of type 'Camera' (0x00000014)");
+    EXPECT_EQ(AddComponent(*go, missing, nullptr, &error), nullptr);
+    char expected[256];
+    std::snprintf(expected, sizeof(expected), "Failure to create component of type '%s' (0x%08X)", missing->GetName(),
+                  static_cast<uint32_t>(missing->GetPersistentTypeID()));
+    EXPECT_STREQ(error.c_str(), expected);
 }
 
 TEST_F(AddComponents, CreateNamedGameObjectLogsEachFailure)

@@ -169,6 +169,14 @@ TEST(SerializedForm, TwoTransformsMergeIntoOneThatStays)
     second->CheckConsistency();
     first->CheckConsistency();
     EXPECT_EQ(CountTransforms(go), 1);
+    {
+        // Nor may its wake-up make it a root of the scene.
+        TestScenes scenes;
+        scenes.SetSceneForNewRoots(scenes.First());
+        second->AwakeAfterLoad(0);
+        EXPECT_TRUE(scenes.Roots(scenes.First()).empty());
+        Transform::ReleaseHierarchy(*second);
+    }
     Delete(go);
     child->SetParentInternal(nullptr);
     for (Object* o : std::initializer_list<Object*>{first, second, child, box})
