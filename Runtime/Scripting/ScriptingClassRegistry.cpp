@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/StaticInit.h"
 #include "platform/managed/Runtime.h"
 
 // ---- class proxies ------------------------------------------------------------------------------
@@ -57,6 +58,32 @@ void DestroyScriptingProxyRegistry()
         return;
     VIVOV_DELETE(g_ProxyRegistry, kMemScriptingNativeRuntime);
     g_ProxyRegistry = nullptr;
+}
+
+void RegisterScriptingProxyRegistryStaticInit()
+{
+    static StaticInitRecord record;
+    if (record.linked)
+        return;
+    StaticInitCallbacks::Add(
+        &record, [](void*) { CreateScriptingProxyRegistry(); }, [](void*) { DestroyScriptingProxyRegistry(); }, -1,
+        nullptr);
+}
+
+void RegisterScriptingProxyStaticInit(StaticInitRecordHolder& holder, const char* name, ScriptingProxyFunc initialize,
+                                      ScriptingProxyFunc cleanup)
+{
+    StaticInitRecord* record = &holder.record;
+    if (record->linked)
+        return;
+    holder.entry = ScriptingProxyRegistryEntry{name, initialize, cleanup};
+    StaticInitCallbacks::Add(
+        record,
+        [](void* userData) {
+            const ScriptingProxyRegistryEntry& e = *static_cast<const ScriptingProxyRegistryEntry*>(userData);
+            RegisterScriptingProxy(GetScriptingProxyRegistry(), e.name, e.initialize, e.cleanup);
+        },
+        nullptr, 0, &holder.entry);
 }
 
 void RegisterScriptingProxy(ScriptingProxyRegistry* registry, const char* name, ScriptingProxyFunc initialize,

@@ -13,6 +13,7 @@
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/CallbackArray.h"
+#include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // ---- class proxies ------------------------------------------------------------------------------
@@ -54,6 +55,13 @@ struct ScriptingProxyRegistryEntry
     ScriptingProxyFunc cleanup;
 };
 
+// The storage of one proxy's start-up record.
+struct StaticInitRecordHolder
+{
+    StaticInitRecord record;
+    ScriptingProxyRegistryEntry entry;
+};
+
 struct ScriptingProxyRegistry
 {
     dynamic_array<ScriptingProxyRegistryEntry> entries{kMemDynamicArray};
@@ -64,6 +72,12 @@ ScriptingProxyRegistry* GetScriptingProxyRegistry();
 // Made by the start-up node of order -1 (room for 128 entries); destroyed by its clean-up.
 void CreateScriptingProxyRegistry();
 void DestroyScriptingProxyRegistry();
+// Adds the start-up record of order -1 that creates the registry before any proxy registers (order
+// 0) and destroys it at shut-down; later calls do nothing.
+void RegisterScriptingProxyRegistryStaticInit();
+// A proxy's start-up record (order 0): registers the proxy with the registry.
+void RegisterScriptingProxyStaticInit(StaticInitRecordHolder& holder, const char* name, ScriptingProxyFunc initialize,
+                                      ScriptingProxyFunc cleanup);
 void RegisterScriptingProxy(ScriptingProxyRegistry* registry, const char* name, ScriptingProxyFunc initialize,
                             ScriptingProxyFunc cleanup);
 // Both walk the entries first to last.

@@ -234,3 +234,20 @@ TEST(ScriptingClassProxy, RegistryWalksEntriesForwardForBothOperations)
     EXPECT_EQ(order, "abAB");
     registry->entries.resize_uninitialized(before);
 }
+
+TEST(ScriptingClassProxy, StartUpRecordsCreateTheRegistryBeforeProxiesRegister)
+{
+    static StaticInitRecordHolder holder;
+    static int initialized = 0;
+    // Added before the registry's own record, it still runs after it (order 0 after -1).
+    RegisterScriptingProxyStaticInit(holder, "::Scripting::Tests::StartUpProxy", [] { ++initialized; }, nullptr);
+    RegisterScriptingProxyRegistryStaticInit();
+    DestroyScriptingProxyRegistry();
+    StaticInitCallbacks::ExecuteInitializations();
+    ScriptingProxyRegistry* registry = GetScriptingProxyRegistry();
+    ASSERT_NE(registry, nullptr);
+    ASSERT_FALSE(registry->entries.empty());
+    EXPECT_STREQ(registry->entries.back().name, "::Scripting::Tests::StartUpProxy");
+    InitializeScriptingProxies(registry);
+    EXPECT_EQ(initialized, 1);
+}

@@ -4,6 +4,8 @@
 
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "platform/managed/Runtime.h"
 
 TEST(ManagedTempMemScope, ClosingFreesBlockAndOversizedAllocations)
 {
@@ -55,4 +57,23 @@ TEST(ManagedTempMemScope, WorkerWithoutScopeGetsNullAndMainThreadUsesTheFallback
     EXPECT_NE(ManagedTempMemPool::GetFallbackScope(), nullptr);
     EXPECT_EQ(ManagedTempMemPool::GetFallbackScope()->GetAllocator()->GetTop(), nullptr);
     ManagedTempMemPool::ReleaseFallbackScope();
+}
+
+TEST(ScriptingThreadAttachScope, AttachesAForeignThreadAndGivesItTemporaryMemory)
+{
+    bool attachedBefore = true, attachedInside = false, gotMemory = false, attachedAfter = false;
+    std::thread([&] {
+        attachedBefore = IsCurrentThreadAttachedToScripting();
+        {
+            ScriptingThreadAttachScope scope;
+            attachedInside = IsCurrentThreadAttachedToScripting();
+            gotMemory = AllocateManagedTempMemory(64, 16) != nullptr;
+        }
+        attachedAfter = IsCurrentThreadAttachedToScripting();
+        Managed::DetachCurrentThread();
+    }).join();
+    EXPECT_FALSE(attachedBefore);
+    EXPECT_TRUE(attachedInside);
+    EXPECT_TRUE(gotMemory);
+    EXPECT_TRUE(attachedAfter); // the thread stays attached
 }
