@@ -115,7 +115,8 @@ TEST(CoreScriptingClasses, EveryRequiredEntryResolvesWithoutMessages)
 {
     ScriptingLogCapture log;
     GetScriptingClassesFillList().Invoke();
-    EXPECT_FALSE(log.Contains("Unable to find"));
+    // Other tables of the fill list (other tests') may report their own assemblies.
+    EXPECT_FALSE(log.Contains("[VivovEngine.CoreModule.dll]"));
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     const ScriptingClassEntryDesc* descs = GetCoreScriptingClassDescs();
     int requiredClasses = 0, requiredMethods = 0;
