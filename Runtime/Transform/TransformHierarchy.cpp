@@ -123,6 +123,26 @@ void RebindOwners(TransformHierarchy& h, int32_t s)
     }
 }
 
+void RebuildCloneLinks(TransformHierarchy& h, Transform* const* sourceByCloneSlot, const int32_t* sourceSlotToCloneSlot, int32_t first)
+{
+    const int32_t n = h.subtreeCount[first];
+    int32_t slot = first;
+    for (int32_t k = 0; k < n && slot != -1; ++k)
+    {
+        Transform* clone = h.owner[slot];
+        clone->SetHierarchyInternal(&h, static_cast<uint32_t>(slot));
+        const int32_t parentSlot = h.parentOf[slot];
+        clone->SetParentInternal(parentSlot != -1 ? h.owner[parentSlot] : nullptr);
+        const Transform* source = sourceByCloneSlot[slot];
+        dynamic_array<Transform*>& children = clone->GetChildrenInternal();
+        const int count = source->GetChildCount();
+        children.resize_initialized(static_cast<size_t>(count), nullptr);
+        for (int c = 0; c < count; ++c)
+            children[c] = h.owner[sourceSlotToCloneSlot[source->GetChild(c)->GetTransformIndexInternal()]];
+        slot = h.orderNext[slot];
+    }
+}
+
 namespace
 {
 inline void CopySlot(TransformHierarchy& src, int32_t from, TransformHierarchy& dst, int32_t to, uint64_t typeInterestMask,

@@ -94,6 +94,9 @@ void CutFreeChain(TransformHierarchy& h, int32_t slot);
 void AddToSubtreeCounts(TransformHierarchy& h, int32_t slot, int32_t delta);
 // Writes storage and slot into each owner of the subtree at s and recomputes parentOf.
 void RebindOwners(TransformHierarchy& h, int32_t s);
+// After a subtree was copied for clones: binds every clone (owner) from `first` on to its slot, and
+// rebuilds its father and child list from the source transform of the same slot.
+void RebuildCloneLinks(TransformHierarchy& h, Transform* const* sourceByCloneSlot, const int32_t* sourceSlotToCloneSlot, int32_t first);
 
 // Copies the subtree of srcSlot into slots 0.. of a fresh destination (packed, depth-first).
 void CopySubtree(TransformHierarchy& src, int32_t srcSlot, TransformHierarchy& dst, uint64_t typeInterestMask,

@@ -168,3 +168,47 @@ TEST(TransformHierarchy, ReleaseWritesTheLiveValuesBackIntoTheFields)
     EXPECT_EQ(c->GetLocalPosition(), Vector3f(4, 5, 6));
     DestroyForTest(p);
 }
+
+TEST(TransformHierarchy, CloneLinksFollowTheSourceTree)
+{
+    Transform* r = MakeTransform("R");
+    Transform* a = MakeTransform("A", r);
+    MakeTransform("A1", a);
+    MakeTransform("B", r);
+    TransformHierarchy& src = *r->GetHierarchyInternal();
+    const int32_t n = src.subtreeCount[0];
+    TransformHierarchy* dst = TransformHierarchy::Create(static_cast<uint32_t>(n), kMemTransform);
+    CopySubtree(src, 0, *dst, 0, 0, 0, true);
+    // Clones: fresh transforms in the copied slots; parentOf comes from the source walk.
+    std::vector<Transform*> sources(static_cast<size_t>(n));
+    std::vector<int32_t> map(src.capacity, -1);
+    int32_t s = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        sources[static_cast<size_t>(i)] = src.owner[s];
+        map[static_cast<size_t>(s)] = i;
+        dst->owner[i] = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        s = src.orderNext[s];
+    }
+    for (int32_t i = 0; i < n; ++i)
+    {
+        Transform* father = sources[static_cast<size_t>(i)]->GetParent();
+        dst->parentOf[i] = father != nullptr ? map[father->GetTransformIndexInternal()] : -1;
+    }
+    RebuildCloneLinks(*dst, sources.data(), map.data(), 0);
+    Transform* clone = dst->owner[0];
+    ASSERT_EQ(clone->GetChildCount(), 2);
+    EXPECT_EQ(clone->GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(clone->GetChild(0)->GetChild(0)->GetParent(), clone->GetChild(0));
+    EXPECT_EQ(clone->GetChild(1)->GetTransformIndexInternal(), 3u);
+    EXPECT_EQ(CheckHierarchyInvariants(*clone), "");
+    std::vector<Transform*> clones(dst->owner, dst->owner + n);
+    clone->CleanupBeforeDestroy();
+    for (Transform* c : clones)
+    {
+        c->SetParentInternal(nullptr);
+        c->GetChildrenInternal().clear_dealloc();
+        DeleteObject(c);
+    }
+    DestroyForTest(r);
+}
