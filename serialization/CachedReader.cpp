@@ -60,7 +60,7 @@ bool CachedReader::CheckPosition(size_t position, size_t n)
         return false;
     const char* kDetail = "[Position out of bounds!]";
     size_t end = position + n;
-    if (end < position || end > m_Cacher->GetTotalLength())
+    if (end < position || end > m_TotalLength)
     {
         LogCorruption(kDetail);
         m_OutOfBounds = true;
@@ -101,6 +101,7 @@ void CachedReader::BeginReading(CacheReaderBase* cacher, size_t position, size_t
 {
     m_Cacher = cacher;
     m_CacheSize = cacher->GetBlockSize();
+    m_TotalLength = cacher->GetTotalLength();
     m_MinimumPosition = position;
     m_MaximumPosition = position + size;
     m_OutOfBounds = false;
@@ -224,7 +225,7 @@ void CachedReader::ReadLarge(void* destination, size_t n)
         p += wanted;
         n -= wanted;
     }
-    size_t wholeBlocks = (std::min(m_Cacher->GetTotalLength(), p + n) - p) / m_CacheSize;
+    size_t wholeBlocks = (std::min(m_TotalLength, p + n) - p) / m_CacheSize;
     if (wholeBlocks > 0)
     {
         size_t bytes = wholeBlocks * m_CacheSize;
@@ -257,7 +258,7 @@ size_t CachedReader::GetRemainingBytes() const
     if (m_OutOfBounds || m_Cacher == nullptr)
         return 0;
     size_t p = GetPosition();
-    size_t end = std::min(m_MaximumPosition, m_Cacher->GetTotalLength());
+    size_t end = std::min(m_MaximumPosition, m_TotalLength);
     return p < end ? end - p : 0;
 }
 

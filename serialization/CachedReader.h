@@ -110,6 +110,7 @@ private:
     size_t m_CacheSize = 0;
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
+    size_t m_TotalLength = 0; // the back end's length, read once at BeginReading
     bool m_OutOfBounds = false;
 };
 

@@ -15,7 +15,6 @@ typedef std::map<std::pair<std::string, std::string>, ConversionFunction> Conver
 std::mutex s_RegistryMutex;
 ConverterMap* s_Converters = nullptr;
 bool s_StandardConvertersRegistered = false;
-AllowedNameConversionTable* s_AllowedNames = nullptr;
 
 ConverterMap& Converters()
 {
@@ -66,10 +65,9 @@ void SetStandardConvertersRegistered(bool registered)
 
 AllowedNameConversionTable* GetAllowedNameConversions()
 {
-    std::lock_guard<std::mutex> lock(s_RegistryMutex);
-    if (s_AllowedNames == nullptr)
-        s_AllowedNames = new AllowedNameConversionTable();
-    return s_AllowedNames;
+    // Created once and kept: readers look it up for every field they miss.
+    static AllowedNameConversionTable* s_Table = new AllowedNameConversionTable();
+    return s_Table;
 }
 
 AllowedNameConversionTable* CreateAllowedNameConversionTable()
@@ -110,7 +108,7 @@ void RegisterAllowedNameConversionForDerived(const char* baseTypeName, const cha
 const AllowedNameSet* FindAllowedNameConversions(const AllowedNameConversionTable* table, const char* typeName,
                                                   const char* newName)
 {
-    if (table == nullptr)
+    if (table == nullptr || table->entries.empty())
         return nullptr;
     auto it = table->entries.find(std::make_pair(std::string(typeName), std::string(newName)));
     return it != table->entries.end() ? &it->second : nullptr;
@@ -121,6 +119,5 @@ void CleanupTransferRegistries()
     std::lock_guard<std::mutex> lock(s_RegistryMutex);
     delete s_Converters;
     s_Converters = nullptr;
-    delete s_AllowedNames;
-    s_AllowedNames = nullptr;
+    GetAllowedNameConversions()->entries.clear();
 }
