@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -218,4 +219,66 @@ TEST_F(AddComponents, PrimitivesBuildWhatTheBuildHas)
     ASSERT_NE(capsule, nullptr);
     m_Objects.push_back(capsule);
     EXPECT_STREQ(capsule->GetName(), "Capsule");
+}
+
+namespace
+{
+// Script classes are small integers; 1 "Mover" (valid, requires 2, 3, 4, 5), 2 "BoxCollider" in the
+// engine namespace, 3 "Helper" (no script asset), 4 "Texture2D" in the engine namespace (not a
+// component, no asset), 5 "Broken" (abstract script).
+struct FakeScripts : IScriptComponentServices
+{
+    static ScriptingClassPtr C(intptr_t i) { return reinterpret_cast<ScriptingClassPtr>(i); }
+    static intptr_t I(ScriptingClassPtr c) { return reinterpret_cast<intptr_t>(c); }
+    Object* asset = reinterpret_cast<Object*>(0x1000);
+    bool requireBroken = false;
+
+    Object* GetScriptAsset(ScriptingClassPtr c) override { return I(c) == 1 || I(c) == 5 ? asset + I(c) : nullptr; }
+    int GetScriptValidity(Object* a) override { return a == asset + 5 ? -4 : 0; }
+    const char* GetScriptName(Object* a) override { return a == asset + 5 ? "Broken" : "Mover"; }
+    ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr) override { return nullptr; }
+    void GetRequiredClasses(ScriptingClassPtr c, dynamic_array<ScriptingClassPtr>& out) override
+    {
+        if (I(c) != 1)
+            return;
+        out.push_back(C(2));
+        out.push_back(C(3));
+        out.push_back(C(4));
+        if (requireBroken)
+            out.push_back(C(5));
+    }
+    ScriptingClassPtr FindLoadedScriptClass(const char* name) override { return std::strcmp(name, "Mover") == 0 ? C(1) : nullptr; }
+    const char* GetClassNamespace(ScriptingClassPtr c) override { return I(c) == 2 || I(c) == 4 ? "VivovEngine" : ""; }
+    const char* GetClassName(ScriptingClassPtr c) override
+    {
+        static const char* names[] = {"", "Mover", "BoxCollider", "Helper", "Texture2D", "Broken"};
+        return names[I(c)];
+    }
+    bool IsSubclassOf(ScriptingClassPtr, ScriptingClassPtr) override { return false; }
+    ScriptingClassPtr GetMirrorClass(const TypeRecord*) override { return nullptr; }
+    ScriptingClassPtr GetScriptClassOfComponent(Vivov::Component*) override { return nullptr; }
+    void AttachScript(Vivov::Component*, Object*, ScriptingClassPtr) override {}
+};
+} // namespace
+
+TEST_F(AddComponents, ScriptRequirementsPlanEngineClassesAndSkipScriptsWithoutAssets)
+{
+    SetComponentRequirements(nullptr);
+    FakeScripts scripts;
+    SetScriptComponentServices(&scripts);
+    GameObject* go = Make("G");
+    dynamic_array<AddComponentItem> addList(kMemTempAlloc), pending(kMemTempAlloc);
+    core::string error;
+    ASSERT_TRUE(PlanComponentAddition(*go, &NativeType::MonoBehaviour, FakeScripts::C(1), addList, pending, &error));
+    ASSERT_EQ(addList.size(), 2u);
+    EXPECT_EQ(addList[0].type, &NativeType::BoxCollider);
+    EXPECT_EQ(addList[1].type, &NativeType::MonoBehaviour);
+    EXPECT_EQ(addList[1].scriptClass, FakeScripts::C(1));
+
+    scripts.requireBroken = true;
+    addList.clear();
+    pending.clear();
+    EXPECT_FALSE(PlanComponentAddition(*go, &NativeType::MonoBehaviour, FakeScripts::C(1), addList, pending, &error));
+    EXPECT_STREQ(error.c_str(), "Can't add script behaviour Broken. The script class can't be abstract!");
+    SetScriptComponentServices(nullptr);
 }
