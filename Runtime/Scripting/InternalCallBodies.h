@@ -135,3 +135,44 @@ namespace DebugBindings
 void DrawLine(const void* start, const void* end, const void* color, float duration, bool depthTest);
 void Break();
 } // namespace DebugBindings
+
+namespace QuaternionScripting
+{
+void AngleAxis(float angle, const Vector3f* axis, Quaternionf* out);
+void FromToRotation(const Vector3f* from, const Vector3f* to, Quaternionf* out);
+void Inverse(const Quaternionf* rotation, Quaternionf* out);
+void Lerp(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t);
+void Slerp(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t);
+void SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t);
+void FromEulerRad(const Vector3f* euler, Quaternionf* out);
+void ToEulerRad(const Quaternionf* rotation, Vector3f* out);
+void LookRotation(const Vector3f* forward, const Vector3f* upwards, Quaternionf* out);
+} // namespace QuaternionScripting
+
+namespace VectorScripting
+{
+void Slerp(const Vector3f* a, const Vector3f* b, Vector3f* out, float t);
+void RotateTowards(const Vector3f* current, const Vector3f* target, Vector3f* out, float maxRadiansDelta,
+                   float maxMagnitudeDelta);
+} // namespace VectorScripting
+
+namespace MatrixScripting
+{
+void GetLossyScale(const Matrix4x4f* matrix, Vector3f* out);
+void TRS(const Vector3f* position, const Quaternionf* rotation, const Vector3f* scale, Matrix4x4f* out);
+void Ortho(float left, float right, float bottom, float top, float zNear, float zFar, Matrix4x4f* out);
+} // namespace MatrixScripting
+
+namespace BoundsScripting
+{
+// The script Bounds value: center then extents, six floats.
+bool Contains(const float* bounds, const Vector3f* point);
+} // namespace BoundsScripting
+
+namespace MathfScripting
+{
+int32_t NextPowerOfTwo(int32_t value);
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);
+float PerlinNoise(float x, float y);
+} // namespace MathfScripting
