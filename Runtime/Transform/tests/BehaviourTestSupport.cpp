@@ -4,7 +4,10 @@
 #include "Runtime/Transform/tests/BehaviourTestSupport.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Transform/RectTransform.h"
+
+std::function<void(Object* receiver)> g_OnRectMessage;
 
 namespace
 {
@@ -17,12 +20,31 @@ void BindStandIn()
     BindNativeClass(*const_cast<TypeRecord*>(TypeOf<T>()), b);
 }
 
+void RecordRectMessage(Object* receiver, int messageID, MessageArgument&)
+{
+    const char* name = messageID == kOnRectTransformRemoved.messageID ? "OnRectTransformRemoved" : "OnRectTransformDimensionsChange";
+    RectMessages().push_back(std::string(receiver->GetName()) + ":" + name);
+    if (g_OnRectMessage)
+        g_OnRectMessage(receiver);
+}
+
+// The FlareLayer stand-in listens to the two rect-transform messages.
+void FlareLayerStaticInitialize()
+{
+    GetMessageHandler().SetMessageHandler(&NativeType::FlareLayer, kOnRectTransformDimensionsChange, &RecordRectMessage, nullptr);
+    GetMessageHandler().SetMessageHandler(&NativeType::FlareLayer, kOnRectTransformRemoved, &RecordRectMessage, nullptr);
+}
+
 const bool g_Bound = [] {
     BindBehaviourClasses();
     BindDelayedCallManagerClass();
     BindRectTransformClasses();
     BindStandIn<TestSkybox>();
-    BindStandIn<TestFlareLayer>();
+    NativeClassBinding flare;
+    flare.factory = &ProduceNativeObject<TestFlareLayer>;
+    flare.size = sizeof(TestFlareLayer);
+    flare.callbacks.staticInitialize = &FlareLayerStaticInitialize;
+    BindNativeClass(NativeType::FlareLayer, flare);
     return true;
 }();
 
@@ -37,6 +59,12 @@ std::vector<std::string>& BehaviourCalls()
     static std::vector<std::string> s_Calls;
     (void)g_Bound;
     return s_Calls;
+}
+
+std::vector<std::string>& RectMessages()
+{
+    static std::vector<std::string> s_Messages;
+    return s_Messages;
 }
 
 DelayedCallClocks& DelayedCallFixtureClock::Clocks()

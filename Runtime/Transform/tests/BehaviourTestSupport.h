@@ -62,6 +62,12 @@ typedef RecordingBehaviour<&NativeType::Skybox> TestSkybox;
 typedef RecordingBehaviour<&NativeType::FlareLayer> TestFlareLayer;
 typedef RecordingBehaviour<&NativeType::Camera> TestCamera;
 
+// Messages heard by the stand-in FlareLayer behaviours: "<game object>:OnRectTransformDimensionsChange"
+// or "<game object>:OnRectTransformRemoved".
+std::vector<std::string>& RectMessages();
+// Called after each recorded rect message (receivers may destroy objects here).
+extern std::function<void(Object* receiver)> g_OnRectMessage;
+
 // A delayed-call manager in context slot 8 for the fixture's lifetime, and a clock the test sets.
 class DelayedCallFixtureClock
 {
