@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/SceneHooks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -15,6 +16,15 @@
 
 namespace
 {
+// A rect transform that takes another transform's place starts from that transform's local x and y.
+void TakeAnchoredPositionFromLocal(Transform* t)
+{
+    if (NativeType::RectTransform.typeIndex == kTypeIndexUnassigned || !t->IsDerivedFrom(&NativeType::RectTransform))
+        return;
+    const Vector3f& p = t->GetSerializedLocalPosition();
+    static_cast<UI::RectTransform*>(t)->SetAnchoredPositionWithoutUpdate(Vector2f(p.x, p.y));
+}
+
 GameObjectChangedHook g_GameObjectChangedHook = nullptr;
 GameObjectChangedHook g_GameObjectWillBeDestroyedHook = nullptr;
 
@@ -176,6 +186,7 @@ void GameObject::ReplaceTransformComponent(Transform* newTransform)
                                                old->GetSerializedLocalScale());
     }
 
+    TakeAnchoredPositionFromLocal(newTransform);
     m_Component[0] = ComponentPair(newTransform->GetTypeIndex(), newTransform);
     old->SetGameObjectInternal(nullptr);
     Attach(newTransform);
@@ -517,8 +528,11 @@ void GameObject::SetComponentsFromReferences(const PPtr<Vivov::Component>* refs,
 void GameObject::MergeTransformInto(Transform* winner, Transform* loser, bool copyLocalValues)
 {
     if (copyLocalValues)
+    {
         winner->SetSerializedLocalValues(loser->GetSerializedLocalPosition(), loser->GetSerializedLocalRotation(),
                                          loser->GetSerializedLocalScale());
+        TakeAnchoredPositionFromLocal(winner);
+    }
 
     Transform* loserFather = loser->GetParent();
     if (loserFather != nullptr)

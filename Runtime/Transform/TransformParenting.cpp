@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/SceneHooks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -124,10 +125,15 @@ bool Transform::SetParent(Transform* parent, uint32_t options)
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3f worldRotationAndScale;
+    UI::RectTransform* rect = t->GetType() == &NativeType::RectTransform ? static_cast<UI::RectTransform*>(t) : nullptr;
+    Vector3f rectWorldPosition;
+    Vector2f rectSize;
     if (keepWorld)
     {
         t->GetPositionAndRotation(worldPosition, worldRotation);
         worldRotationAndScale = t->GetWorldRotationAndScale();
+        if (rect != nullptr)
+            rect->SaveWorldPlacement(rectWorldPosition, rectSize);
     }
 
     Scene* oldScene = t->GetScene();
@@ -209,8 +215,10 @@ bool Transform::SetParent(Transform* parent, uint32_t options)
     if (keepWorld)
     {
         SetWorldPositionRotationAndScale(h, static_cast<int32_t>(t->m_Slot), worldPosition, worldRotation, worldRotationAndScale);
+        if (rect != nullptr)
+            rect->RestoreWorldPlacement(rectWorldPosition, rectSize, true);
         if (changes != nullptr)
-            changes->QueueHierarchy(h);
+            changes->QueueHierarchy(*t->m_Hierarchy);
     }
 
     if (TransformHierarchyChangeDispatch* d = GetTransformHierarchyChangeDispatchPtr())

@@ -282,3 +282,26 @@ TEST_F(AddComponents, ScriptRequirementsPlanEngineClassesAndSkipScriptsWithoutAs
     EXPECT_STREQ(error.c_str(), "Can't add script behaviour Broken. The script class can't be abstract!");
     SetScriptComponentServices(nullptr);
 }
+
+#include "Runtime/Transform/RectTransform.h"
+
+TEST_F(AddComponents, ARectTransformReplacesTheTransformInPlace)
+{
+    if (NativeType::RectTransform.factory == nullptr)
+        GTEST_SKIP() << "rect transforms are not built into this binary";
+    SetComponentRequirements(nullptr);
+    GameObject* go = Make("G");
+    Transform* old = go->QueryComponent<Transform>();
+    Transform* child = MakeTransform("C", old);
+    old->SetLocalPosition(Vector3f(3, 4, 5));
+    AddComponent(*go, &NativeType::MeshFilter, nullptr, nullptr);
+    Vivov::Component* rect = AddComponent(*go, &NativeType::RectTransform, nullptr, nullptr);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(go->GetComponentPtrAtIndex(0), rect);
+    EXPECT_EQ(go->GetComponentCount(), 2);
+    EXPECT_EQ(child->GetParent(), rect);
+    const Vector2f anchored = static_cast<UI::RectTransform*>(rect)->GetAnchoredPosition();
+    EXPECT_EQ(anchored.x, 3.0f);
+    EXPECT_EQ(anchored.y, 4.0f);
+    EXPECT_EQ(CheckHierarchyInvariants(*static_cast<Transform*>(rect)), "");
+}
