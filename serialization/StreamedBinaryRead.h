@@ -47,9 +47,15 @@ public:
     template<class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0);
 
+    // The byte count, checked against the data left (callers allocate from it).
     void TransferTypelessDataHeader(uint32_t& size, const char*, uint32_t = 0)
     {
         m_Cache.Read(size);
+        if (size > m_Cache.GetRemainingBytes())
+        {
+            m_Cache.MarkCorrupted();
+            size = 0;
+        }
     }
     // Reads size bytes into buffer, or skips them without a buffer; then aligns.
     void TransferTypelessDataBytes(uint32_t size, void* buffer)

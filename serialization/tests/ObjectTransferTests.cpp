@@ -130,6 +130,21 @@ TEST(ObjectTransfer, ShortDataLogsTheCursorErrorAndReportsFailure)
     EXPECT_FALSE(log.Contains("Error while reading serialized data."));
 }
 
+TEST(ObjectTransfer, TypelessSizeBeyondTheDataIsRefused)
+{
+    Owned<TestRefObject> source, target;
+    source->bytes.push_back(7);
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    WriteObjectToMemory(*source.object, image, 0);
+    // The byte count sits 8 bytes before the end (count, one byte, three of padding).
+    uint32_t huge = 0xF0000000u;
+    std::memcpy(image.data() + image.size() - 8, &huge, 4);
+    SerializationLogCapture log;
+    EXPECT_FALSE(ReadObjectFromMemory(*target.object, image, 0));
+    EXPECT_TRUE(target->bytes.empty());
+    EXPECT_TRUE(log.Contains("[Position out of bounds!]"));
+}
+
 TEST(ObjectTransfer, TypeTreeOfAnObjectStartsAtBase)
 {
     Owned<TestRefObject> o;
