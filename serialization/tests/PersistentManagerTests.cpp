@@ -440,6 +440,73 @@ TEST_F(PersistentManagerTest, DirectPointersToObjectsNotReadYetResolveThroughPla
     EXPECT_TRUE(log.Messages().empty()) << (log.Messages().empty() ? "" : log.Messages()[0]);
 }
 
+TEST_F(PersistentManagerTest, StreamsLoadFromInsideAContainerFile)
+{
+    SfAsset* objects[1] = {NewAsset("contained", 42)};
+    ASSERT_TRUE(m_Manager->WriteFile(PathOf("inner.assets"), reinterpret_cast<Object* const*>(objects), 1));
+    core::string inner;
+    ASSERT_TRUE(ReadStringFromFile(&inner, DiskPath("inner.assets")));
+    // The file lies at offset 16 of a larger container, with other bytes after it.
+    std::string container(16, 'x');
+    container.append(inner.c_str(), inner.size());
+    container.append(40, 'y');
+    ASSERT_TRUE(WriteBytesToFile(container.data(), container.size(), DiskPath("archive.bin")));
+
+    NewManager();
+    const core::string stream("archive/inner.assets");
+    ASSERT_TRUE(m_Manager->LoadStreamFromContainer(stream, DiskPath("archive.bin"), 0, 16,
+                                                   static_cast<int64_t>(inner.size())));
+    EXPECT_TRUE(m_Manager->IsExplicitStream(stream));
+    {
+        SerializationLogCapture log;
+        EXPECT_FALSE(m_Manager->LoadStreamFromContainer(stream, DiskPath("archive.bin"), 0, 16,
+                                                        static_cast<int64_t>(inner.size())));
+        EXPECT_TRUE(log.Contains("Tryng to load a stream which is already loaded."));
+    }
+    const int32_t id = m_Manager->InstanceIDForPath(stream, 1);
+    SfAsset* a = PPtr<SfAsset>(id).Dereference();
+    ASSERT_NE(nullptr, a);
+    m_Loaded.push_back(id);
+    EXPECT_EQ(42, a->m_Count);
+    m_Manager->UnloadUnusedStreams();
+    EXPECT_TRUE(m_Manager->IsStreamLoaded(stream)) << "explicitly opened streams stay";
+    m_Manager->CloseStream(stream);
+    EXPECT_FALSE(m_Manager->IsExplicitStream(stream));
+}
+
+TEST_F(PersistentManagerTest, ListLoadsReportProgressPerListedID)
+{
+    SfAsset* objects[2] = {NewAsset("l1", 1), NewAsset("l2", 2)};
+    ASSERT_TRUE(m_Manager->WriteFile(PathOf("list.assets"), reinterpret_cast<Object* const*>(objects), 2));
+    NewManager();
+    const int32_t ids[3] = {m_Manager->InstanceIDForPath(PathOf("list.assets"), 2), 0,
+                            m_Manager->InstanceIDForPath(PathOf("list.assets"), 1)};
+    float output = -1.0f;
+    LoadProgress progress;
+    progress.output = &output;
+    progress.scale = 0.9f;
+    progress.total = 3;
+    std::vector<Object*> seen;
+    progress.callbacks.push_back(LoadProgress::Callback{
+        [](Object* o, void* user) { static_cast<std::vector<Object*>*>(user)->push_back(o); }, &seen});
+    m_Manager->LoadObjectList(ids, 3, &progress, true);
+    EXPECT_FLOAT_EQ(0.9f, output);
+    EXPECT_EQ(2u, seen.size());
+    m_Manager->IntegrateAll();
+    m_Loaded.push_back(ids[0]);
+    m_Loaded.push_back(ids[2]);
+    ASSERT_NE(nullptr, InstanceIDMap::Find(ids[2]));
+    EXPECT_EQ(std::vector<std::string>({"read l1", "read l2", "awake l2 3", "awake l1 3"}),
+              std::vector<std::string>(g_Events.end() - 4, g_Events.end()))
+        << "sorted by path ID for reading, by instance ID for awakening";
+
+    LoadProgress empty;
+    empty.output = &output;
+    output = -1.0f;
+    m_Manager->LoadObjectList(nullptr, 0, &empty, true);
+    EXPECT_EQ(-1.0f, output) << "an empty list leaves the output alone";
+}
+
 TEST(AwakeFromLoadQueue, ClassesGoToTheirQueues)
 {
     const struct
