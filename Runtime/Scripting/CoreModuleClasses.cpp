@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "platform/managed/Corlib.h"
@@ -147,6 +148,19 @@ void RegisterCoreModuleClasses()
     {
         DefineClass<EngineObjectWrapper>(image, "VivovEngine", "Object")
             .Field("m_CachedPtr", &EngineObjectWrapper::m_CachedPtr, kFieldPrivate);
+    }
+    // The script value of a curve key: seven 32-bit fields, the same bytes as the engine's key.
+    if (image->FindClass("VivovEngine", "Keyframe") == nullptr)
+    {
+        static_assert(sizeof(KeyframeFloat) == 28, "a curve key crosses the bridge as 28 bytes");
+        DefineValueType<KeyframeFloat>(image, "VivovEngine", "Keyframe")
+            .Field("m_Time", &KeyframeFloat::time)
+            .Field("m_Value", &KeyframeFloat::value)
+            .Field("m_InTangent", &KeyframeFloat::inSlope)
+            .Field("m_OutTangent", &KeyframeFloat::outSlope)
+            .Field("m_WeightedMode", &KeyframeFloat::weightedMode)
+            .Field("m_InWeight", &KeyframeFloat::inWeight)
+            .Field("m_OutWeight", &KeyframeFloat::outWeight);
     }
     // Bases first, so that stub classes below find their parents.
     static const char* const kBases[] = {"Component", "Behaviour", "ScriptableObject"};

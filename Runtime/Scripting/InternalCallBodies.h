@@ -9,6 +9,9 @@
 struct Vector3f;
 struct Quaternionf;
 class Matrix4x4f;
+template<class T>
+struct KeyframeTpl;
+typedef KeyframeTpl<float> KeyframeFloat;
 
 namespace VivovEngineObjectBindings
 {
@@ -176,3 +179,20 @@ float GammaToLinearSpace(float value);
 float LinearToGammaSpace(float value);
 float PerlinNoise(float x, float y);
 } // namespace MathfScripting
+
+namespace AnimationCurveBindings
+{
+void* Internal_Create(Scripting::ObjectPtr keys);
+void Internal_Destroy(void* curve);
+bool Internal_Equals(void* a, void* b);
+float Evaluate(Scripting::ObjectPtr self, float time);
+int32_t AddKey(Scripting::ObjectPtr self, const KeyframeFloat* key);
+int32_t GetLength(Scripting::ObjectPtr self);
+void SetKeys(Scripting::ObjectPtr self, Scripting::ObjectPtr keys);
+void GetKey(Scripting::ObjectPtr self, int32_t index, KeyframeFloat* out);
+Scripting::ObjectPtr GetKeys(Scripting::ObjectPtr self);
+void SetPreWrapMode(Scripting::ObjectPtr self, int32_t mode);
+void SetPostWrapMode(Scripting::ObjectPtr self, int32_t mode);
+int32_t GetPreWrapMode(Scripting::ObjectPtr self);
+int32_t GetPostWrapMode(Scripting::ObjectPtr self);
+} // namespace AnimationCurveBindings

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Scripting/InternalCallBodies.h"
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"

@@ -78,3 +78,44 @@ TEST(MathBindings, BoundsContainIncludeTheirFaces)
     for (const Case& c : cases)
         EXPECT_EQ(BoundsScripting::Contains(bounds, &c.p), c.inside);
 }
+
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+
+TEST(CurveBindings, KeysCrossAsValueArraysAndTheSelfIsNativeBacked)
+{
+    using namespace Scripting;
+    ClassPtr keyframe = FindScriptingClass(kCoreModuleAssembly, "VivovEngine", "Keyframe");
+    ASSERT_NE(keyframe, nullptr);
+    ASSERT_TRUE(keyframe->IsValueType());
+    EXPECT_EQ(keyframe->GetValueSize(), 28u);
+    ArrayPtr keys = ScriptingArrayNew(keyframe, 28, 3);
+    KeyframeFloat* k = static_cast<KeyframeFloat*>(ScriptingArrayElementPtr(keys, 0, 28));
+    k[0] = KeyframeFloat(1.0f, 10.0f);
+    k[1] = KeyframeFloat(0.0f, 0.0f);
+    k[2] = KeyframeFloat(NAN, 5.0f); // dropped
+
+    ObjectPtr curve = ScriptingObjectNew(GetCoreScriptingClasses().GetClass(kCore_AnimationCurve));
+    ASSERT_NE(curve, nullptr);
+    ObjectPtr e = CatchScriptException([&] { AnimationCurveBindings::GetLength(curve); });
+    EXPECT_EQ(ExceptionClassName(e), "System.ArgumentNullException");
+
+    void* native = AnimationCurveBindings::Internal_Create(keys);
+    SetNativePtrOnScriptingWrapper(curve, native);
+    EXPECT_EQ(AnimationCurveBindings::GetLength(curve), 2);
+    ArrayPtr back = static_cast<ArrayPtr>(AnimationCurveBindings::GetKeys(curve));
+    ASSERT_EQ(GetScriptingArrayLength(back), 2u);
+    EXPECT_EQ(static_cast<KeyframeFloat*>(ScriptingArrayElementPtr(back, 1, 28))->value, 10.0f);
+
+    KeyframeFloat same(1.0f, 3.0f);
+    EXPECT_EQ(AnimationCurveBindings::AddKey(curve, &same), -1);
+    KeyframeFloat out;
+    e = CatchScriptException([&] { AnimationCurveBindings::GetKey(curve, 5, &out); });
+    EXPECT_EQ(ExceptionClassName(e), "System.IndexOutOfRangeException");
+    EXPECT_EQ(ExceptionMessage(e), "GetKey");
+
+    EXPECT_FALSE(AnimationCurveBindings::Internal_Equals(native, nullptr));
+    EXPECT_TRUE(AnimationCurveBindings::Internal_Equals(native, native));
+    AnimationCurveBindings::Internal_Destroy(native);
+    AnimationCurveBindings::Internal_Destroy(nullptr);
+}
