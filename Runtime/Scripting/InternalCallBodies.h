@@ -196,3 +196,40 @@ void SetPostWrapMode(Scripting::ObjectPtr self, int32_t mode);
 int32_t GetPreWrapMode(Scripting::ObjectPtr self);
 int32_t GetPostWrapMode(Scripting::ObjectPtr self);
 } // namespace AnimationCurveBindings
+
+namespace RandomBindings
+{
+void InitState(int32_t seed);
+float GetValue();
+float Range(float min, float max);
+int32_t RandomRangeInt(int32_t min, int32_t max);
+// out: the script Vector2 (two floats).
+void GetRandomUnitCircle(float* out);
+void GetOnUnitSphere(Vector3f* out);
+} // namespace RandomBindings
+
+namespace LayerBindings
+{
+int32_t NameToLayer(Scripting::StringPtr name);
+int32_t SortingLayerNameToID(Scripting::StringPtr name);
+int32_t GetSortingLayerValueFromID(int32_t id);
+} // namespace LayerBindings
+
+namespace RectOffsetBindings
+{
+void* InternalCreate();
+void InternalDestroy(void* p);
+int32_t GetLeft(Scripting::ObjectPtr self);
+int32_t GetRight(Scripting::ObjectPtr self);
+int32_t GetTop(Scripting::ObjectPtr self);
+int32_t GetBottom(Scripting::ObjectPtr self);
+void SetLeft(Scripting::ObjectPtr self, int32_t v);
+void SetRight(Scripting::ObjectPtr self, int32_t v);
+void SetTop(Scripting::ObjectPtr self, int32_t v);
+void SetBottom(Scripting::ObjectPtr self, int32_t v);
+int32_t GetHorizontal(Scripting::ObjectPtr self);
+int32_t GetVertical(Scripting::ObjectPtr self);
+// rect / out: the script Rect (x, y, width, height).
+void Add(Scripting::ObjectPtr self, const float* rect, float* out);
+void Remove(Scripting::ObjectPtr self, const float* rect, float* out);
+} // namespace RectOffsetBindings

@@ -119,3 +119,69 @@ TEST(CurveBindings, KeysCrossAsValueArraysAndTheSelfIsNativeBacked)
     AnimationCurveBindings::Internal_Destroy(native);
     AnimationCurveBindings::Internal_Destroy(nullptr);
 }
+
+TEST(RandomBindings, SeededSequencesAndIntegerRanges)
+{
+    RandomBindings::InitState(0);
+    float a1 = RandomBindings::GetValue(), a2 = RandomBindings::Range(0.0f, 1.0f);
+    RandomBindings::InitState(0);
+    EXPECT_EQ(RandomBindings::GetValue(), a1);
+    EXPECT_EQ(RandomBindings::Range(0.0f, 1.0f), a2);
+    float before = RandomBindings::GetValue();
+    RandomBindings::InitState(0);
+    RandomBindings::GetValue();
+    RandomBindings::GetValue();
+    EXPECT_EQ(RandomBindings::RandomRangeInt(5, 5), 5); // no draw
+    EXPECT_EQ(RandomBindings::GetValue(), before);
+    for (int i = 0; i < 50; ++i)
+    {
+        EXPECT_EQ(RandomBindings::RandomRangeInt(0, 1), 0);
+        int32_t down = RandomBindings::RandomRangeInt(3, 0);
+        EXPECT_TRUE(down >= 1 && down <= 3) << down;
+        float c[2];
+        RandomBindings::GetRandomUnitCircle(c);
+        EXPECT_LE(c[0] * c[0] + c[1] * c[1], 1.0001f);
+        Vector3f s;
+        RandomBindings::GetOnUnitSphere(&s);
+        EXPECT_NEAR(Magnitude(s), 1.0f, 1e-4f);
+    }
+}
+
+TEST(RectOffsetBindings, GrowAndShrinkRectangles)
+{
+    using namespace Scripting;
+    ObjectPtr offsets = ScriptingObjectNew(GetCoreScriptingClasses().GetClass(kCore_Object));
+    SetNativePtrOnScriptingWrapper(offsets, RectOffsetBindings::InternalCreate());
+    RectOffsetBindings::SetLeft(offsets, 1);
+    RectOffsetBindings::SetRight(offsets, 2);
+    RectOffsetBindings::SetTop(offsets, 3);
+    RectOffsetBindings::SetBottom(offsets, 4);
+    EXPECT_EQ(RectOffsetBindings::GetHorizontal(offsets), 3);
+    EXPECT_EQ(RectOffsetBindings::GetVertical(offsets), 7);
+    const float rect[4] = {10.0f, 20.0f, 100.0f, 50.0f};
+    float grown[4], shrunk[4];
+    RectOffsetBindings::Add(offsets, rect, grown);
+    RectOffsetBindings::Remove(offsets, rect, shrunk);
+    EXPECT_EQ(grown[0], 9.0f);
+    EXPECT_EQ(grown[1], 17.0f);
+    EXPECT_EQ(grown[2], 103.0f);
+    EXPECT_EQ(grown[3], 57.0f);
+    EXPECT_EQ(shrunk[0], 11.0f);
+    EXPECT_EQ(shrunk[1], 23.0f);
+    EXPECT_EQ(shrunk[2], 97.0f);
+    EXPECT_EQ(shrunk[3], 43.0f);
+    RectOffsetBindings::InternalDestroy(GetNativePtrFromScriptingWrapper(offsets));
+    SetNativePtrOnScriptingWrapper(offsets, nullptr);
+    ObjectPtr e = CatchScriptException([&] { RectOffsetBindings::GetLeft(offsets); });
+    EXPECT_EQ(ExceptionClassName(e), "System.ArgumentNullException");
+}
+
+TEST(LayerBindings, NamesOfLayersAndSortingLayers)
+{
+    using namespace Scripting;
+    EXPECT_EQ(LayerBindings::NameToLayer(ScriptingStringNew("UI")), 5);
+    EXPECT_EQ(LayerBindings::NameToLayer(ScriptingStringNew("Nope")), -1);
+    EXPECT_EQ(LayerBindings::SortingLayerNameToID(ScriptingStringNew("")), 0);
+    int32_t id = LayerBindings::SortingLayerNameToID(ScriptingStringNew("Default"));
+    EXPECT_EQ(LayerBindings::GetSortingLayerValueFromID(id), 0);
+}
