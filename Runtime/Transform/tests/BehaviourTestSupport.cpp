@@ -8,6 +8,7 @@
 #include "Runtime/Transform/RectTransform.h"
 
 std::function<void(Object* receiver)> g_OnRectMessage;
+std::function<void(Behaviour* behaviour, int32_t mode)> g_OnBehaviourAwake;
 
 namespace
 {

@@ -14,6 +14,8 @@
 
 // Every call the stand-in behaviours hear, as "<name>:<Update|FixedUpdate|LateUpdate>".
 std::vector<std::string>& BehaviourCalls();
+// Called after every stand-in behaviour's awakening (tests may destroy things here).
+extern std::function<void(Behaviour* behaviour, int32_t mode)> g_OnBehaviourAwake;
 
 template<TypeRecord* Record>
 class RecordingBehaviour : public Behaviour
@@ -37,11 +39,19 @@ public:
         fixedNode.Unlink();
         lateNode.Unlink();
     }
+    void AwakeAfterLoad(int32_t mode) override
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        if (g_OnBehaviourAwake)
+            g_OnBehaviourAwake(this, mode);
+    }
     void Update() override { Record1("Update"); }
     void FixedUpdate() override { Record1("FixedUpdate"); }
     void LateUpdate() override { Record1("LateUpdate"); }
 
     int32_t executionOrder = 0;
+    // An object reference (instance ID) that cloning copies and remaps.
+    int32_t targetID = 0;
     int addCount = 0;
     int removeCount = 0;
     std::function<void()> onUpdate;
