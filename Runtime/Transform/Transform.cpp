@@ -189,6 +189,10 @@ void Transform::SetHierarchyCapacity(uint32_t capacity)
 {
     TransformHierarchy* old = m_Hierarchy;
     old->CompleteFence();
+    // Every transform of the tree needs a slot: a smaller capacity would write past the arrays.
+    const uint32_t count = static_cast<uint32_t>(old->subtreeCount[0]);
+    if (capacity < count)
+        capacity = count;
     if (capacity == old->capacity)
         return;
     Transform* root = old->owner[0];
