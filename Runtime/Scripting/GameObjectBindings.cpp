@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -230,6 +231,24 @@ ObjectPtr GetTransform(ObjectPtr self)
     return ScriptingWrapperFor(go->QueryTransform());
 }
 } // namespace ComponentBindings
+
+namespace BehaviourBindings
+{
+bool GetEnabled(ObjectPtr self)
+{
+    return GetSelfOrRaise<Behaviour>(self)->GetEnabled();
+}
+
+void SetEnabled(ObjectPtr self, bool value)
+{
+    GetSelfOrRaise<Behaviour>(self)->SetEnabled(value);
+}
+
+bool GetIsActiveAndEnabled(ObjectPtr self)
+{
+    return GetSelfOrRaise<Behaviour>(self)->IsAddedToManager();
+}
+} // namespace BehaviourBindings
 
 namespace TransformBindings
 {

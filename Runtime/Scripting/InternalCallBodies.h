@@ -22,7 +22,15 @@ Scripting::StringPtr GetName(Scripting::ObjectPtr self);
 void SetName(Scripting::ObjectPtr self, Scripting::StringPtr name);
 Scripting::StringPtr ToString(Scripting::ObjectPtr object);
 bool DoesObjectWithInstanceIDExist(int32_t instanceID);
+Scripting::ObjectPtr FindObjectFromInstanceID(int32_t instanceID);
 } // namespace VivovEngineObjectBindings
+
+namespace BehaviourBindings
+{
+bool GetEnabled(Scripting::ObjectPtr self);
+void SetEnabled(Scripting::ObjectPtr self, bool value);
+bool GetIsActiveAndEnabled(Scripting::ObjectPtr self);
+} // namespace BehaviourBindings
 
 namespace Application_Bindings
 {

@@ -86,6 +86,10 @@ bool DoesObjectWithInstanceIDExist(int32_t instanceID)
     // The map lookup falls back to the loaded files' lists.
     return instanceID != 0 && Object::IsObjectAvailable(instanceID);
 }
+ObjectPtr FindObjectFromInstanceID(int32_t instanceID)
+{
+    return ScriptingWrapperFor(PPtrDereference(instanceID));
+}
 } // namespace VivovEngineObjectBindings
 
 namespace NoAllocHelpersBindings

@@ -186,3 +186,22 @@ TEST(GameObjectBindings, ConstructionBindsTheScriptObjectAsWrapper)
     GameObjectBindings::Internal_CreateGameObject(unnamed, nullptr);
     EXPECT_STREQ(GetCachedPtrFromScriptingWrapper(unnamed)->GetName(), "New Game Object");
 }
+
+TEST(BehaviourBindings, EnabledStateAndActiveAndEnabled)
+{
+    GameObject* go = MakeGameObject("WithBehaviour");
+    Behaviour* b = static_cast<Behaviour*>(
+        Object::Produce(TypeOf<TestSkybox>(), TypeOf<TestSkybox>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go->AddComponentInternal(b);
+    ObjectPtr self = ScriptingWrapperFor(b);
+    ASSERT_NE(self, nullptr);
+    BehaviourBindings::SetEnabled(self, true);
+    EXPECT_TRUE(BehaviourBindings::GetEnabled(self));
+    EXPECT_EQ(BehaviourBindings::GetIsActiveAndEnabled(self), b->IsAddedToManager());
+    BehaviourBindings::SetEnabled(self, false);
+    EXPECT_FALSE(BehaviourBindings::GetEnabled(self));
+    EXPECT_FALSE(BehaviourBindings::GetIsActiveAndEnabled(self));
+
+    EXPECT_EQ(VivovEngineObjectBindings::FindObjectFromInstanceID(go->GetInstanceID()), ScriptingWrapperFor(go));
+    EXPECT_EQ(VivovEngineObjectBindings::FindObjectFromInstanceID(0), nullptr);
+}

@@ -6,7 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+
+// A concrete behaviour for the tests (the skybox entry of the class table).
+class TestSkybox : public Behaviour
+{
+public:
+    explicit TestSkybox(MemLabelId label) : Behaviour(label) {}
+    static const TypeRecord* GetTypeStatic() { return &NativeType::Skybox; }
+    const TypeRecord* GetTypeVirtual() const override { return &NativeType::Skybox; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
 
 class ScriptingLogCapture
 {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -55,6 +56,10 @@ public:
         BindTransformClasses();
         BindTagManagerClass();
         BindScriptingNativeClasses();
+        NativeClassBinding skybox;
+        skybox.factory = &ProduceNativeObject<TestSkybox>;
+        skybox.size = sizeof(TestSkybox);
+        BindNativeClass(NativeType::Skybox, skybox);
         RegisterAllClasses();
         GetTypeRegistry().InitializeTypeIndices();
         GetMessageHandler().Initialize(&NativeType::Object);
