@@ -14,6 +14,19 @@ class MessageIdentifier;
 
 // Transfer option under which object references (the owner, the children, ...) are left out.
 inline constexpr uint32_t kTransferExcludeReferences = 0x4000;
+// Transfer option of reads on a loading thread: references resolve through the threaded lookup.
+inline constexpr uint32_t kTransferReadOnLoadingThread = 1u << 23;
+
+// The object a transferred reference names when it is a T (or derived), else null.
+template<class T>
+T* ResolveTransferredReference(const PPtr<T>& reference, uint32_t transferFlags)
+{
+    if (reference.IsNull())
+        return nullptr;
+    Object* o = (transferFlags & kTransferReadOnLoadingThread) != 0 ? Object::IDToPointerMaybeThreaded(reference.GetInstanceID(), true)
+                                                                     : PPtrDereference(reference.GetInstanceID());
+    return o != nullptr && o->IsDerivedFrom(TypeOf<T>()) ? static_cast<T*>(o) : nullptr;
+}
 
 namespace Vivov
 {
@@ -88,5 +101,5 @@ void Vivov::Component::Transfer(TransferFunction& transfer)
     PPtr<GameObject> owner(m_GameObject);
     transfer.Transfer(owner, "m_GameObject", 0x41);
     if (transfer.IsReading())
-        m_GameObject = owner.Dereference(); // anything but a game object reads as null
+        m_GameObject = ResolveTransferredReference(owner, transfer.GetFlags()); // anything but a game object reads as null
 }

@@ -505,13 +505,13 @@ void GameObject::VisitComponentReferences(void (*visit)(void* userData, int32_t 
         visit(userData, p.component != nullptr ? p.component->GetInstanceID() : 0);
 }
 
-void GameObject::SetComponentsFromReferences(const PPtr<Vivov::Component>* refs, size_t count)
+void GameObject::SetComponentsFromReferences(const PPtr<Vivov::Component>* refs, size_t count, uint32_t transferFlags)
 {
     m_Component.clear();
     bool dropped = false;
     for (size_t i = 0; i < count; ++i)
     {
-        Vivov::Component* c = refs[i].Dereference();
+        Vivov::Component* c = ResolveTransferredReference(refs[i], transferFlags);
         if (c == nullptr)
         {
             dropped = true;

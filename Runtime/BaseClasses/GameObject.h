@@ -214,7 +214,7 @@ private:
     void LinkActiveList();
     void UnlinkActiveList();
     // Rebuilds the list from references after a read; drops null entries with one warning.
-    void SetComponentsFromReferences(const PPtr<Vivov::Component>* refs, size_t count);
+    void SetComponentsFromReferences(const PPtr<Vivov::Component>* refs, size_t count, uint32_t transferFlags);
     void MergeTransformInto(Transform* winner, Transform* loser, bool copyLocalValues);
 
     Container m_Component;
@@ -249,7 +249,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             for (const ComponentPairV4& p : old)
                 if (!p.second.IsNull())
                     refs.push_back(p.second);
-            SetComponentsFromReferences(refs.data(), refs.size());
+            SetComponentsFromReferences(refs.data(), refs.size(), transfer.GetFlags());
         }
         else
         {
@@ -267,7 +267,7 @@ void GameObject::Transfer(TransferFunction& transfer)
                 dynamic_array<PPtr<Vivov::Component> > plain(kMemTempAlloc);
                 for (const ComponentPairRef& r : refs)
                     plain.push_back(r.component);
-                SetComponentsFromReferences(plain.data(), plain.size());
+                SetComponentsFromReferences(plain.data(), plain.size(), transfer.GetFlags());
             }
         }
     }

@@ -212,8 +212,8 @@ void Transform::Transfer(TransferFunction& transfer)
         {
             m_Children.resize_initialized(children.size(), nullptr);
             for (size_t i = 0; i < children.size(); ++i)
-                m_Children[i] = children[i].Dereference();
-            m_Father = father.Dereference();
+                m_Children[i] = ResolveTransferredReference(children[i], transfer.GetFlags());
+            m_Father = ResolveTransferredReference(father, transfer.GetFlags());
         }
     }
     if (transfer.IsReading() && m_Hierarchy != nullptr)
