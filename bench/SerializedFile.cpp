@@ -152,9 +152,12 @@ std::vector<Object*> MakeAssets()
 
 void DestroyAll(std::vector<Object*>& objects)
 {
+    std::vector<int32_t> ids;
     for (Object* o : objects)
-        if (o->Is<GameObject>() || !o->Is<Vivov::Component>())
-            DestroyObjectByInstanceID(o->GetInstanceID(), false);
+        ids.push_back(o->GetInstanceID());
+    for (int32_t id : ids)
+        if (InstanceIDMap::Find(id) != nullptr)
+            DestroyObjectByInstanceID(id, false);
     objects.clear();
 }
 
@@ -215,10 +218,14 @@ void LoadBench(benchmark::State& state, std::vector<Object*> (*make)(), const ch
             if (Object* o = InstanceIDMap::Find(id))
                 if (o->Is<GameObject>() && static_cast<GameObject*>(o)->GetComponentCount() == 2)
                     ++linkedGameObjects;
+        // Every loaded object goes, so that the next fresh manager's IDs meet no survivor.
         for (int32_t id : loaded)
             if (Object* o = InstanceIDMap::Find(id))
-                if (o->Is<GameObject>() || !o->Is<Vivov::Component>())
+                if (o->Is<GameObject>())
                     DestroyObjectByInstanceID(id, false);
+        for (int32_t id : loaded)
+            if (InstanceIDMap::Find(id) != nullptr)
+                DestroyObjectByInstanceID(id, false);
         SetPersistentManager(nullptr);
         delete manager;
         state.ResumeTiming();
@@ -229,6 +236,7 @@ void LoadBench(benchmark::State& state, std::vector<Object*> (*make)(), const ch
         benchmark::Counter(static_cast<double>(loadedCount), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["objects_loaded"] = static_cast<double>(loadedCount);
     state.counters["log_entries"] = static_cast<double>(g_LogEntries);
+    state.counters["objects_left_after_cleanup"] = static_cast<double>(Object::GetLoadedObjectCount());
     state.counters["game_objects_with_components"] = static_cast<double>(linkedGameObjects);
 }
 

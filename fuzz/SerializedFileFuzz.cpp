@@ -41,7 +41,9 @@ void StartEngineOnce()
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Weak: the unit-test binary links this file together with other fuzz targets' sources, and only
+// the fuzzer build needs the entry point.
+extern "C" __attribute__((weak)) int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEngineOnce();
     SerializedFileFuzz::OneInput(data, size);

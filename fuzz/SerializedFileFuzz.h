@@ -114,9 +114,11 @@ inline bool OneInput(const uint8_t* data, size_t size, size_t* loadedCount = nul
     manager->GetLoadedInstanceIDsOfFile(core::string("fuzz.assets"), loaded);
     if (loadedCount != nullptr)
         *loadedCount = loaded.size();
-    for (int32_t id : loaded)
-        if (Object* o = InstanceIDMap::Find(id))
-            DeleteObject(o);
+    // Every object this manager gave an ID goes (also those of other streams the file named), so
+    // that the next manager's IDs meet no survivor.
+    for (int32_t id = 2; id <= manager->GetRemapper().GetHighestInstanceID(); id += 2)
+        if (InstanceIDMap::Find(id) != nullptr)
+            DestroyObjectByInstanceID(id, false);
     SetPersistentManager(previous);
     delete manager;
     return opened;

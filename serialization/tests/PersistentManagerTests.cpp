@@ -146,6 +146,11 @@ protected:
             if (Object* o = InstanceIDMap::Find(id))
                 DeleteObject(o);
         m_Loaded.clear();
+        // Anything else the manager loaded: a fresh manager hands out the same IDs again.
+        if (m_Manager != nullptr)
+            for (int32_t id = 2; id <= m_Manager->GetRemapper().GetHighestInstanceID(); id += 2)
+                if (InstanceIDMap::Find(id) != nullptr)
+                    DestroyObjectByInstanceID(id, false);
     }
     SfAsset* NewAsset(const char* name, int32_t count)
     {
