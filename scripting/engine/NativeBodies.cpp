@@ -96,6 +96,7 @@ void RegisterEngineApiInternalCalls()
                       reinterpret_cast<const void*>(&WriteStringToVivovLogImpl));
     ::AddInternalCall("VivovEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
                       reinterpret_cast<const void*>(&iOSNativeUnhandledExceptionHandler));
+    RegisterEngineApiMathInternalCalls();
 }
 
 } // namespace VivovEngine
