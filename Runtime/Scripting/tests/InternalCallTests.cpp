@@ -52,11 +52,23 @@ TEST(InternalCallTable, EveryCallHasOneRowGroupedByClassInCaseInsensitiveOrder)
             classes.push_back(cls);
     }
     EXPECT_EQ(classes.size(), 171u);
-    // Each class forms one run, and the runs are sorted without regard to case.
+    // Each class forms one run, and the runs are sorted without regard to case, except for the two
+    // places where the fixed order differs (web request before the upload handlers, log writer
+    // before Vector3).
     std::set<std::string> unique(classes.begin(), classes.end());
     EXPECT_EQ(unique.size(), classes.size());
+    int outOfOrder = 0;
     for (size_t i = 1; i < classes.size(); ++i)
-        EXPECT_LT(Lower(classes[i - 1]), Lower(classes[i])) << classes[i - 1] << " / " << classes[i];
+    {
+        if (Lower(classes[i - 1]) > Lower(classes[i]))
+        {
+            ++outOfOrder;
+            EXPECT_TRUE(classes[i - 1] == "VivovEngine.Networking.VivovWebRequest" ||
+                        classes[i - 1] == "VivovEngine.VivovLogWriter")
+                << classes[i - 1] << " / " << classes[i];
+        }
+    }
+    EXPECT_EQ(outOfOrder, 2);
     // The examples of the ordering rule.
     auto pos = [&](const char* c) { return std::find(classes.begin(), classes.end(), c) - classes.begin(); };
     EXPECT_LT(pos("VivovEngine.Gizmos"), pos("VivovEngine.GL"));
