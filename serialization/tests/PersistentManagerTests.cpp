@@ -512,6 +512,51 @@ TEST_F(PersistentManagerTest, ListLoadsReportProgressPerListedID)
     EXPECT_EQ(-1.0f, output) << "an empty list leaves the output alone";
 }
 
+TEST_F(PersistentManagerTest, ObjectsReadAheadAreIntegratedOneByOne)
+{
+    SfAsset* objects[2] = {NewAsset("i1", 1), NewAsset("i2", 2)};
+    ASSERT_TRUE(m_Manager->WriteFile(PathOf("preload.assets"), reinterpret_cast<Object* const*>(objects), 2));
+    NewManager();
+    // What a loading thread does: read the objects and collect them, without integrating.
+    const int32_t ids[2] = {m_Manager->InstanceIDForPath(PathOf("preload.assets"), 1),
+                            m_Manager->InstanceIDForPath(PathOf("preload.assets"), 2)};
+    m_Manager->LoadObjectList(ids, 2, nullptr, true);
+    dynamic_array<int32_t> integration(kMemTempAlloc);
+    m_Manager->CollectForIntegration(integration);
+    ASSERT_EQ(2u, integration.size());
+    EXPECT_EQ(nullptr, InstanceIDMap::Find(ids[0]));
+    EXPECT_NE(nullptr, m_Manager->GetCompletedQueuedObject(ids[0]));
+    // The main thread, one object at a time.
+    g_Events.clear();
+    for (int32_t id : integration)
+    {
+        ASSERT_TRUE(m_Manager->TryLockIntegration());
+        m_Manager->IntegrateOne(id);
+        m_Loaded.push_back(id);
+    }
+    EXPECT_NE(nullptr, InstanceIDMap::Find(ids[0]));
+    EXPECT_NE(nullptr, InstanceIDMap::Find(ids[1]));
+    EXPECT_EQ(0u, m_Manager->GetActivationQueueSize());
+    EXPECT_EQ(2u, g_Events.size());
+}
+
+TEST_F(PersistentManagerTest, ReloadFromDiskRestoresTheStoredFields)
+{
+    SfAsset* objects[1] = {NewAsset("reload", 8)};
+    ASSERT_TRUE(m_Manager->WriteFile(PathOf("reload.assets"), reinterpret_cast<Object* const*>(objects), 1));
+    NewManager();
+    SfAsset* a = Load("reload.assets", 1);
+    ASSERT_NE(nullptr, a);
+    a->m_Count = 1000;
+    EXPECT_TRUE(m_Manager->ReloadFromDisk(*a));
+    EXPECT_EQ(8, a->m_Count);
+
+    SfAsset* runtime = NewAsset("runtime", 1);
+    SerializationLogCapture log;
+    EXPECT_FALSE(m_Manager->ReloadFromDisk(*runtime));
+    EXPECT_TRUE(log.Contains("Trying to reload asset from disk that is not stored on disk"));
+}
+
 TEST(AwakeFromLoadQueue, ClassesGoToTheirQueues)
 {
     const struct
