@@ -241,3 +241,17 @@ int32_t GetVertical(Scripting::ObjectPtr self);
 void Add(Scripting::ObjectPtr self, const float* rect, float* out);
 void Remove(Scripting::ObjectPtr self, const float* rect, float* out);
 } // namespace RectOffsetBindings
+
+namespace DebugLogHandlerBindings
+{
+// Log mode flags of a script log type (0 Error, 1 Assert, 2 Warning, 3 Log, 4 Exception), always
+// marked as coming from script code.
+uint32_t ModeForScriptLogType(int32_t logType);
+void Internal_Log(int32_t logType, Scripting::StringPtr message, Scripting::ObjectPtr context);
+void Internal_LogException(Scripting::ObjectPtr exception, Scripting::ObjectPtr context);
+} // namespace DebugLogHandlerBindings
+
+namespace VivovLogWriterBindings
+{
+void WriteStringToVivovLogImpl(Scripting::StringPtr text);
+} // namespace VivovLogWriterBindings

@@ -126,3 +126,18 @@ TEST(ApplicationSupport, TriggerCrashWithAnUnknownTypeHandsBackAnArgumentExcepti
     }
     EXPECT_EQ(GetProfilerThreadRegistry(), nullptr);
 }
+
+TEST(LogBindings, ScriptLogTypesMapToModeFlagsWithTheScriptBit)
+{
+    const uint32_t expected[] = {0x4100, 0x204000, 0x4200, 0x4400, 0x24000, 0x204000, 0x204000};
+    const int32_t types[] = {0, 1, 2, 3, 4, 7, -1};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(DebugLogHandlerBindings::ModeForScriptLogType(types[i]), expected[i]) << types[i];
+
+    WrappedObject o;
+    ScriptingLogCapture log;
+    DebugLogHandlerBindings::Internal_Log(3, ScriptingStringNew("hello from a script"), o.wrapper);
+    DebugLogHandlerBindings::Internal_Log(2, nullptr, nullptr);
+    EXPECT_TRUE(log.Contains("hello from a script"));
+    EXPECT_EQ(log.Messages().size(), 2u);
+}
