@@ -1,0 +1,33 @@
+// Start-up of the settings test program: the object model with the settings classes bound.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Utilities/StaticInit.h"
+
+namespace
+{
+class SettingsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterCoreStaticInitializers();
+        RegisterObjectRegistryStaticInit();
+        StaticInitCallbacks::ExecuteInitializations();
+        BindBaseClasses();
+        BindPlayerSettingsClass();
+        BindBuildSettingsClass();
+        BindRuntimeInitializeOnLoadManagerClass();
+        RegisterAllClasses();
+        GetTypeRegistry().InitializeTypeIndices();
+        ManagerContext::Initialize();
+        GetTypeRegistry().CallStaticInitialize();
+    }
+};
+::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
+} // namespace
