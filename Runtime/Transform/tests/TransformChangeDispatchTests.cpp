@@ -267,3 +267,61 @@ TEST_F(ChangeDispatch, AFreedBitCarriesNoStaleMarksToItsNextOwner)
     dynamic_array<TransformAccess> out(kMemTempAlloc);
     EXPECT_EQ(d.GetChangedTransforms(next, out), 0u);
 }
+
+#include <chrono>
+#include <thread>
+
+#include "Runtime/Jobs/JobQueue.h"
+
+namespace
+{
+struct LateWriter
+{
+    TransformHierarchy* h;
+    int32_t slot;
+    uint64_t bit;
+};
+
+// A job that writes a change into a storage, as animation jobs do.
+void WriteLate(void* user)
+{
+    LateWriter* w = static_cast<LateWriter*>(user);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    w->h->changed[w->slot] |= w->bit;
+    w->h->changedUnion |= w->bit;
+}
+} // namespace
+
+TEST_F(ChangeDispatch, GatheringWaitsForTheJobsOfEachStorage)
+{
+    Handle a = Register("a", TransformChangeDispatch::kPosition);
+    std::vector<Transform*> roots;
+    for (int i = 0; i < 8; ++i)
+    {
+        Transform* r = Root("R");
+        MakeTransform("C", r);
+        InterestAll(r, a);
+        roots.push_back(r);
+    }
+    Drain(~0ull);
+    for (Transform* r : roots)
+        r->SetLocalPosition(Vector3f(1, 1, 1)); // root and child changed in every storage
+    TransformHierarchy* h = roots[5]->GetHierarchyInternal();
+    const uint64_t bit = 1ull << a;
+    h->changed[1] &= ~bit; // only the job will mark the child again
+    LateWriter writer{h, 1, bit};
+    ScheduleJob(h->fence, &WriteLate, &writer, kJobScheduleImmediate);
+    dynamic_array<TransformAccess> out(kMemTempAlloc);
+    EXPECT_EQ(d.GetChangedTransforms(a, out), 16u);
+    EXPECT_TRUE(h->fence.IsEmpty());
+}
+
+TEST_F(ChangeDispatch, CapacityBelowTheCountIsRaisedToTheCount)
+{
+    Transform* r = Root("R");
+    MakeTransform("A", r);
+    MakeTransform("B", r);
+    r->SetHierarchyCapacity(1);
+    EXPECT_EQ(r->GetHierarchyCapacity(), 3u);
+    EXPECT_EQ(CheckHierarchyInvariants(*r), "");
+}

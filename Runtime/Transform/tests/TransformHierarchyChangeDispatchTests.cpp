@@ -136,3 +136,34 @@ TEST(TransformAccessRegistry, AccessesFollowMovesAndEmptyOnDestroyAndRelease)
     EXPECT_EQ(TransformAccessRegistry::CountRecords(id), 0u) << "destroy forgets the records";
     DestroyForTest(p);
 }
+
+TEST(StructureDispatch, DestroyingASubtreeTellsItAndItsFormerParents)
+{
+    TransformHierarchyChangeDispatch& d = GetTransformHierarchyChangeDispatch();
+    g_Calls.clear();
+    TransformHierarchyChangeDispatch::Handle destroyed = d.RegisterSystem("destroyed", 8, &RecordCall);
+    TransformHierarchyChangeDispatch::Handle children = d.RegisterSystem("children", 2, &RecordCall);
+    Transform* r = MakeTransform("R");
+    Transform* a = MakeTransform("A", r);
+    Transform* a1 = MakeTransform("A1", a);
+    MakeTransform("B", r);
+    TransformHierarchy& s = *r->GetHierarchyInternal();
+    for (Transform* t : {r, a, a1})
+    {
+        d.SetSystemInterested(s, t->GetTransformIndexInternal(), destroyed, true);
+        d.SetSystemInterested(s, t->GetTransformIndexInternal(), children, true);
+    }
+    g_Calls.clear();
+    DestroyForTest(a);
+    // The child goes first (its removal changes A's and R's children), then A itself.
+    ASSERT_EQ(g_Calls.size(), 4u);
+    EXPECT_EQ(g_Calls[0], (std::vector<std::string>{"A1"}));
+    EXPECT_EQ(g_Calls[1], (std::vector<std::string>{"A", "R"}));
+    EXPECT_EQ(g_Calls[2], (std::vector<std::string>{"A"}));
+    EXPECT_EQ(g_Calls[3], (std::vector<std::string>{"R"}));
+    EXPECT_EQ(r->GetHierarchyCount(), 2);
+    EXPECT_EQ(CheckHierarchyInvariants(*r), "");
+    d.UnregisterSystem(&destroyed);
+    d.UnregisterSystem(&children);
+    DestroyForTest(r);
+}
