@@ -66,14 +66,30 @@ bool QuietConsole(int32_t, const char*, va_list)
     return false;
 }
 
-const std::string& DataFolder()
+// The data folder of the run, removed with its files at exit.
+struct DataFolderHolder
 {
-    static const std::string folder = [] {
+    std::string path;
+    DataFolderHolder()
+    {
         char pattern[] = "/tmp/vivov-sf-bench-XXXXXX";
         const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return folder;
+        path = made != nullptr ? made : "";
+    }
+    ~DataFolderHolder()
+    {
+        if (path.empty())
+            return;
+        for (const char* name : {"gameobjects.assets", "assets.assets"})
+            unlink((path + "/" + name).c_str());
+        rmdir(path.c_str());
+    }
+};
+
+const std::string& DataFolder()
+{
+    static const DataFolderHolder holder;
+    return holder.path;
 }
 
 void StartEngineOnce()

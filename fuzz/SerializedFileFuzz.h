@@ -79,15 +79,30 @@ inline void RegisterTransfers()
     RegisterObjectTransfer<FuzzAsset>();
 }
 
-// The scratch data folder (one per process).
-inline const std::string& ScratchFolder()
+// The scratch data folder (one per process), removed with its files at exit.
+struct ScratchFolderHolder
 {
-    static const std::string folder = [] {
+    std::string path;
+    ScratchFolderHolder()
+    {
         char pattern[] = "/tmp/vivov-sf-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return folder;
+        path = made != nullptr ? made : "";
+    }
+    ~ScratchFolderHolder()
+    {
+        if (path.empty())
+            return;
+        for (const char* name : {"fuzz.assets", "sample.assets"})
+            unlink((path + "/" + name).c_str());
+        rmdir(path.c_str());
+    }
+};
+
+inline const std::string& ScratchFolder()
+{
+    static const ScratchFolderHolder holder;
+    return holder.path;
 }
 
 // Opens and loads the input. Returns true when the file opened; false when it was refused.
