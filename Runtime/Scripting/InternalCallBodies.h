@@ -9,6 +9,7 @@
 struct Vector3f;
 struct Quaternionf;
 class Matrix4x4f;
+struct Vector2f;
 template<class T>
 struct KeyframeTpl;
 typedef KeyframeTpl<float> KeyframeFloat;
@@ -255,3 +256,29 @@ namespace VivovLogWriterBindings
 {
 void WriteStringToVivovLogImpl(Scripting::StringPtr text);
 } // namespace VivovLogWriterBindings
+
+namespace InputBindings
+{
+bool GetKeyInt(int32_t key);
+bool GetKeyDownInt(int32_t key);
+bool GetKeyUpInt(int32_t key);
+bool GetMouseButton(int32_t button);
+bool GetMouseButtonDown(int32_t button);
+bool GetMouseButtonUp(int32_t button);
+bool GetAnyKeyDown();
+float GetAxis(Scripting::StringPtr name);
+float GetAxisRaw(Scripting::StringPtr name);
+bool GetButton(Scripting::StringPtr name);
+bool GetButtonDown(Scripting::StringPtr name);
+bool GetButtonUp(Scripting::StringPtr name);
+void GetMousePosition(Vector3f* out);
+void GetMouseScrollDelta(Vector2f* out);
+void GetCompositionCursorPos(Vector2f* out);
+void SetCompositionCursorPos(const Vector2f* value);
+int32_t GetIMECompositionMode();
+void SetIMECompositionMode(int32_t mode);
+Scripting::StringPtr GetInputString();
+Scripting::StringPtr GetCompositionString();
+bool GetTouchSupported();
+bool GetMousePresent();
+} // namespace InputBindings

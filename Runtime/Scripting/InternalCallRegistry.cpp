@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -55,6 +56,7 @@ public:
         BindGameObjectClasses();
         BindTransformClasses();
         BindTagManagerClass();
+        BindInputManagerClass();
         BindScriptingNativeClasses();
         NativeClassBinding skybox;
         skybox.factory = &ProduceNativeObject<TestSkybox>;
