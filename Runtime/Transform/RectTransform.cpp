@@ -484,6 +484,123 @@ void UpdateChangedRectTransforms()
     }
 }
 
+// ---- animated properties ----
+
+namespace
+{
+using UI::RectTransform;
+
+float GetLocalZ(RectTransform& t)
+{
+    return t.HasHierarchy() ? t.GetLocalPosition().z : t.GetSerializedLocalPosition().z;
+}
+
+void SetLocalZ(RectTransform& t, float v)
+{
+    if (!t.HasHierarchy())
+        return;
+    const Vector3f p = t.GetLocalPosition();
+    if (p.z == v)
+        return;
+    t.SetLocalPositionWithMask(Vector3f(p.x, p.y, v), 0);
+    t.AwakeAfterLoad(16);
+}
+
+// Setters of one component of a Vector2f value; the other component is kept.
+template<int Axis>
+Vector2f With(Vector2f v, float value)
+{
+    v[Axis] = value;
+    return v;
+}
+
+void ReapplyIfChanged(RectTransform& t, bool changed)
+{
+    if (changed)
+        t.ReapplyDrivenProperties();
+}
+
+template<int Axis>
+float GetAnchoredAxis(RectTransform& t)
+{
+    return t.GetAnchoredPosition()[Axis];
+}
+template<int Axis>
+void SetAnchoredAxis(RectTransform& t, float v)
+{
+    ReapplyIfChanged(t, t.SetAnchoredPosition(With<Axis>(t.GetAnchoredPosition(), v)));
+}
+template<int Axis>
+float GetAnchorMinAxis(RectTransform& t)
+{
+    return t.GetAnchorMin()[Axis];
+}
+template<int Axis>
+void SetAnchorMinAxis(RectTransform& t, float v)
+{
+    ReapplyIfChanged(t, t.SetAnchorMin(With<Axis>(t.GetAnchorMin(), v)));
+}
+template<int Axis>
+float GetAnchorMaxAxis(RectTransform& t)
+{
+    return t.GetAnchorMax()[Axis];
+}
+template<int Axis>
+void SetAnchorMaxAxis(RectTransform& t, float v)
+{
+    ReapplyIfChanged(t, t.SetAnchorMax(With<Axis>(t.GetAnchorMax(), v)));
+}
+template<int Axis>
+float GetSizeDeltaAxis(RectTransform& t)
+{
+    return t.GetSizeDelta()[Axis];
+}
+template<int Axis>
+void SetSizeDeltaAxis(RectTransform& t, float v)
+{
+    ReapplyIfChanged(t, t.SetSizeDelta(With<Axis>(t.GetSizeDelta(), v)));
+}
+template<int Axis>
+float GetPivotAxis(RectTransform& t)
+{
+    return t.GetPivot()[Axis];
+}
+template<int Axis>
+void SetPivotAxis(RectTransform& t, float v)
+{
+    ReapplyIfChanged(t, t.SetPivot(With<Axis>(t.GetPivot(), v)));
+}
+
+const RectTransformAnimatedProperty kAnimatedProperties[kRectTransformAnimatedPropertyCount] = {
+    {"m_LocalPosition.z", &GetLocalZ, &SetLocalZ},
+    {"m_AnchoredPosition.x", &GetAnchoredAxis<0>, &SetAnchoredAxis<0>},
+    {"m_AnchoredPosition.y", &GetAnchoredAxis<1>, &SetAnchoredAxis<1>},
+    {"m_AnchorMin.x", &GetAnchorMinAxis<0>, &SetAnchorMinAxis<0>},
+    {"m_AnchorMin.y", &GetAnchorMinAxis<1>, &SetAnchorMinAxis<1>},
+    {"m_AnchorMax.x", &GetAnchorMaxAxis<0>, &SetAnchorMaxAxis<0>},
+    {"m_AnchorMax.y", &GetAnchorMaxAxis<1>, &SetAnchorMaxAxis<1>},
+    {"m_SizeDelta.x", &GetSizeDeltaAxis<0>, &SetSizeDeltaAxis<0>},
+    {"m_SizeDelta.y", &GetSizeDeltaAxis<1>, &SetSizeDeltaAxis<1>},
+    {"m_Pivot.x", &GetPivotAxis<0>, &SetPivotAxis<0>},
+    {"m_Pivot.y", &GetPivotAxis<1>, &SetPivotAxis<1>},
+};
+} // namespace
+
+const RectTransformAnimatedProperty* GetRectTransformAnimatedProperties()
+{
+    return kAnimatedProperties;
+}
+
+const RectTransformAnimatedProperty* FindRectTransformAnimatedProperty(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const RectTransformAnimatedProperty& p : kAnimatedProperties)
+        if (std::strcmp(p.name, name) == 0)
+            return &p;
+    return nullptr;
+}
+
 void BindRectTransformClasses()
 {
     NativeClassBinding b;

@@ -147,6 +147,22 @@ struct RectTransformHooks
 };
 void SetRectTransformHooks(const RectTransformHooks& hooks);
 
+// The eleven animatable float properties of a rect transform, in table order: "m_LocalPosition.z",
+// "m_AnchoredPosition.x/y", "m_AnchorMin.x/y", "m_AnchorMax.x/y", "m_SizeDelta.x/y", "m_Pivot.x/y".
+// The animation module's binding for UI::RectTransform (binding type 28) reads and writes through
+// them; every setter but the first re-applies driven properties when the value changed.
+struct RectTransformAnimatedProperty
+{
+    const char* name;
+    float (*get)(UI::RectTransform& target);
+    void (*set)(UI::RectTransform& target, float value);
+};
+inline constexpr int kRectTransformAnimationBindingType = 28;
+inline constexpr int kRectTransformAnimatedPropertyCount = 11;
+const RectTransformAnimatedProperty* GetRectTransformAnimatedProperties();
+// The property of that name, or null.
+const RectTransformAnimatedProperty* FindRectTransformAnimatedProperty(const char* name);
+
 // True when a and b are within 10 units in the last place (opposite signs only when equal).
 bool CompareApproximately10Ulps(float a, float b);
 

@@ -275,3 +275,32 @@ TEST_F(RectTransformTest, DestroyedByADimensionMessageStopsTheCascade)
     EXPECT_EQ(InstanceIDMap::Find(parentID), nullptr);
 }
 } // namespace
+
+namespace
+{
+int g_Reapplied = 0;
+
+TEST_F(RectTransformTest, AnimatedPropertiesReapplyDrivenPropertiesOnlyOnChange)
+{
+    RectTransformHooks hooks;
+    hooks.reapplyDrivenProperties = [](RectTransform*) { ++g_Reapplied; };
+    SetRectTransformHooks(hooks);
+    RectTransform* rt = Make("Animated");
+    const RectTransformAnimatedProperty* all = GetRectTransformAnimatedProperties();
+    EXPECT_STREQ(all[0].name, "m_LocalPosition.z");
+    EXPECT_STREQ(all[10].name, "m_Pivot.y");
+    const RectTransformAnimatedProperty* width = FindRectTransformAnimatedProperty("m_SizeDelta.x");
+    ASSERT_NE(width, nullptr);
+    g_Reapplied = 0;
+    width->set(*rt, 40.0f);
+    EXPECT_EQ(rt->GetSizeDelta(), Vector2f(40.0f, 100.0f));
+    EXPECT_EQ(width->get(*rt), 40.0f);
+    EXPECT_EQ(g_Reapplied, 1);
+    width->set(*rt, 40.0f);
+    EXPECT_EQ(g_Reapplied, 1) << "no change, no re-apply";
+    const RectTransformAnimatedProperty* z = FindRectTransformAnimatedProperty("m_LocalPosition.z");
+    z->set(*rt, 5.0f);
+    EXPECT_EQ(rt->GetLocalPosition().z, 5.0f);
+    EXPECT_EQ(FindRectTransformAnimatedProperty("m_Rect.x"), nullptr);
+}
+} // namespace
