@@ -577,6 +577,9 @@ ObjectPtr ScriptingInvocation::Invoke()
 
 bool ScriptingInvocation::InvokeBoolean(ObjectPtr* exception)
 {
+    ObjectPtr local = nullptr;
+    if (exception == nullptr)
+        exception = &local;
     ObjectPtr result = Invoke(exception);
     if (*exception != nullptr || result == nullptr)
         return false;
@@ -585,6 +588,9 @@ bool ScriptingInvocation::InvokeBoolean(ObjectPtr* exception)
 
 int32_t ScriptingInvocation::InvokeInt(ObjectPtr* exception)
 {
+    ObjectPtr local = nullptr;
+    if (exception == nullptr)
+        exception = &local;
     ObjectPtr result = Invoke(exception);
     if (*exception != nullptr || result == nullptr)
         return 0;

@@ -182,3 +182,11 @@ TEST(ExceptionText, AFailingExtractionIsReportedOnceAndDoesNotRecurse)
     DeleteObject(manager);
     GetCoreScriptingClasses();
 }
+
+TEST(ScriptingInvocation, TypedFormsAcceptNoExceptionSlot)
+{
+    ScriptingLogCapture log;
+    EXPECT_FALSE(ScriptingInvocation(Target(), "Boom").InvokeBoolean(nullptr));
+    EXPECT_EQ(ScriptingInvocation(Target(), "Boom").InvokeInt(nullptr), 0);
+    EXPECT_TRUE(ScriptingInvocation(Target(), "Yes").InvokeBoolean(nullptr));
+}
