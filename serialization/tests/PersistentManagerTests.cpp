@@ -17,6 +17,7 @@
 #include "serialization/PrimitiveConversions.h"
 #include "serialization/SerializedFileWriter.h"
 #include "serialization/tests/SerializationTestSupport.h"
+#include "serialization/tests/SerializedFileTestSupport.h"
 #include "serialization/tests/TransferTestHelpers.h"
 
 namespace
@@ -249,6 +250,65 @@ TEST_F(PersistentManagerTest, AnOlderLayoutIsReadWithTheConvertingReadAndKeepsNe
     EXPECT_EQ(99, a->m_Count);
     EXPECT_EQ(1.0f, a->m_Scale) << "a field the old layout lacks keeps its default";
     EXPECT_FALSE(log.Contains("Mismatched serialization")) << "reading fewer bytes is no error for the converting read";
+}
+
+namespace
+{
+// A big-endian version-17 file holding one Mesh object in the old layout (name "old", count 99).
+std::vector<uint8_t> BigEndianOldLayoutFile(bool withTree)
+{
+    SfAssetOldLayout old;
+    TypeTree tree;
+    BuildValueTree(old, tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
+    ByteBuilder data;
+    data.bigEndian = true;
+    data.I32(3);
+    data.Str("old");
+    data.bytes.pop_back();
+    data.Align4();
+    data.I32(99);
+
+    ByteBuilder m;
+    m.bigEndian = true;
+    m.Str("9.4.30f1");
+    m.I32(9);
+    m.U8(withTree ? 1 : 0);
+    m.I32(1);
+    m.I32(PersistentTypeID::Mesh);
+    m.U8(0);
+    m.I16(-1);
+    m.Zeros(16);
+    if (withTree)
+        WriteBlobTree(m, tree);
+    m.I32(1);
+    m.Align4();
+    m.I64(1);
+    m.U32(0);
+    m.U32(static_cast<uint32_t>(data.bytes.size()));
+    m.I32(0);
+    m.I32(0);
+    m.I32(0);
+    m.Str("");
+    const uint32_t dataOffset = static_cast<uint32_t>((20 + m.bytes.size() + 15) / 16 * 16);
+    return AssembleFile(17, true, m.bytes, data.bytes, dataOffset);
+}
+} // namespace
+
+TEST_F(PersistentManagerTest, BigEndianFilesAreReadWithTheConvertingRead)
+{
+    std::vector<uint8_t> withTree = BigEndianOldLayoutFile(true);
+    ASSERT_TRUE(WriteBytesToFile(withTree.data(), withTree.size(), DiskPath("big.assets")));
+    SfAsset* a = Load("big.assets", 1);
+    ASSERT_NE(nullptr, a);
+    EXPECT_STREQ("old", a->GetName());
+    EXPECT_EQ(99, a->m_Count) << "values are byte-swapped";
+
+    // Without a stored tree the bytes cannot be read: the object exists with its defaults.
+    std::vector<uint8_t> treeless = BigEndianOldLayoutFile(false);
+    ASSERT_TRUE(WriteBytesToFile(treeless.data(), treeless.size(), DiskPath("bigbare.assets")));
+    SfAsset* b = Load("bigbare.assets", 1);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(0, b->m_Count);
 }
 
 TEST_F(PersistentManagerTest, ExtraBytesAfterTheBinaryImageLogTheLayoutErrorButTheObjectLoads)
