@@ -378,7 +378,7 @@ void CopyWorldPose(Transform& a, Transform& b)
     TransformHierarchyOps::SetWorldPositionRotationAndScale(*h, static_cast<int32_t>(b.GetTransformIndexInternal()), position, rotation,
                                                             rotationAndScale);
     if (rect)
-        static_cast<UI::RectTransform&>(b).RestoreWorldPlacement(rectPosition, rectSize, true);
+        static_cast<UI::RectTransform&>(b).RestoreWorldPlacement(rectPosition, rectSize, false); // not awake yet: no messages
 }
 
 void NotifyParentOfNewChild(Transform& parent)
@@ -406,7 +406,13 @@ void SetPose(Object& clone, const Vector3f& position, const Quaternionf& rotatio
         return;
     const bool rect = IsRect(t);
     if (rect)
+    {
+        const int32_t id = t->GetInstanceID();
         t->AwakeAfterLoad(0);
+        // That awakening may have run scripts that destroyed the copy.
+        if (InstanceIDMap::Find(id) != t)
+            return;
+    }
     t->SetPosition(position);
     t->SetRotation(rotation);
     if (rect)

@@ -83,6 +83,9 @@ void DelayedCallManager::EraseEntry(Container::iterator it)
 {
     if (it == m_Next)
         ++m_Next;
+    for (Container::iterator& outer : m_OuterNext)
+        if (it == outer)
+            ++outer;
     m_Calls.erase(it);
 }
 
@@ -143,7 +146,11 @@ void DelayedCallManager::Update(uint32_t passMask)
     const double now = clocks.activeTime;
     const int64_t frame = clocks.frameCount;
     ++m_PassCounter;
-    const bool outerPass = !m_InPass;
+    // A pass started from a callback of another pass keeps the outer pass's place (and keeps it
+    // valid while entries are removed).
+    const bool nested = m_InPass;
+    if (nested)
+        m_OuterNext.push_back(m_Next);
     m_InPass = true;
 
     auto it = m_Calls.begin();
@@ -164,13 +171,13 @@ void DelayedCallManager::Update(uint32_t passMask)
             if ((copy.mode & kWaitForNextFrame) != 0)
                 copy.frame = frame + 1;
             m_Calls.emplace(copy.time, copy);
-            m_Calls.erase(it);
+            EraseEntry(it);
             copy.callback(object, copy.userData);
         }
         else if (object != nullptr)
         {
             const Entry done = e;
-            m_Calls.erase(it);
+            EraseEntry(it);
             done.callback(object, done.userData);
             // The entry has left for good whatever the callback answered, so its user data is
             // released here; a callback that wants to keep it schedules a new entry of its own.
@@ -180,15 +187,20 @@ void DelayedCallManager::Update(uint32_t passMask)
         else
         {
             const Entry dropped = e;
-            m_Calls.erase(it);
+            EraseEntry(it);
             if (dropped.cleanup != nullptr)
                 dropped.cleanup(dropped.userData);
         }
         it = m_Next;
     }
-    m_Next = m_Calls.end();
-    if (outerPass)
-        m_InPass = false;
+    if (nested)
+    {
+        m_Next = m_OuterNext.back();
+        m_OuterNext.pop_back();
+    }
+    else
+        m_Next = m_Calls.end();
+    m_InPass = nested;
 }
 
 void DelayedCallManager::ClearAll()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 
@@ -80,6 +81,7 @@ private:
     Container::iterator m_Next;
     int32_t m_PassCounter = 0;
     bool m_InPass = false;
+    std::vector<Container::iterator> m_OuterNext;
 };
 
 // The manager in context slot 8.

@@ -101,7 +101,9 @@ private:
     dynamic_array<Object*> m_Objects;
 };
 
-void ChildrenOf(GameObject& go, dynamic_array<GameObject*>& out)
+// Instance IDs of the child game objects: destruction callbacks may destroy any of them before
+// their turn, so each is looked up again when it is reached.
+void ChildrenOf(GameObject& go, dynamic_array<int32_t>& out)
 {
     out.clear();
     Transform* t = go.QueryTransform();
@@ -110,7 +112,13 @@ void ChildrenOf(GameObject& go, dynamic_array<GameObject*>& out)
     for (int i = 0; i < t->GetChildCount(); ++i)
         if (Transform* c = t->GetChild(i))
             if (GameObject* cgo = c->GetGameObject())
-                out.push_back(cgo);
+                out.push_back(cgo->GetInstanceID());
+}
+
+GameObject* FindGameObject(int32_t id)
+{
+    Object* o = InstanceIDMap::Find(id);
+    return (o != nullptr && o->IsDerivedFrom(&NativeType::GameObject)) ? static_cast<GameObject*>(o) : nullptr;
 }
 
 // Each game object before its children; a game object being activated is reported and skipped with
@@ -122,21 +130,26 @@ void MarkTreeWillBeDestroyed(GameObject& go, size_t& count)
         ErrorStringObject(kCannotDestroyWhileActivating, go.GetInstanceID());
         return;
     }
+    const int32_t id = go.GetInstanceID();
     go.MarkWillBeDestroyed();
+    if (FindGameObject(id) != &go)
+        return;
     count += static_cast<size_t>(go.GetComponentCount()) + 1;
-    dynamic_array<GameObject*> children(kMemTempAlloc);
+    dynamic_array<int32_t> children(kMemTempAlloc);
     ChildrenOf(go, children);
-    for (GameObject* c : children)
-        MarkTreeWillBeDestroyed(*c, count);
+    for (int32_t c : children)
+        if (GameObject* child = FindGameObject(c))
+            MarkTreeWillBeDestroyed(*child, count);
 }
 
 // Children before their parent; each game object's components in order, then the game object.
 void AddTreeToBatch(GameObject& go, DeletionBatch& batch)
 {
-    dynamic_array<GameObject*> children(kMemTempAlloc);
+    dynamic_array<int32_t> children(kMemTempAlloc);
     ChildrenOf(go, children);
-    for (GameObject* c : children)
-        AddTreeToBatch(*c, batch);
+    for (int32_t c : children)
+        if (GameObject* child = FindGameObject(c))
+            AddTreeToBatch(*child, batch);
     if (go.IsActivating())
     {
         ErrorStringObject(kCannotDestroyWhileActivating, go.GetInstanceID());
@@ -150,9 +163,16 @@ void AddTreeToBatch(GameObject& go, DeletionBatch& batch)
 
 void DestroyGameObjectHierarchy(GameObject& go)
 {
+    // Deactivation and the destruction notices run scripts; the game object is looked up again
+    // after each.
+    const int32_t id = go.GetInstanceID();
     go.Deactivate(2);
+    if (FindGameObject(id) != &go)
+        return;
     size_t count = 0;
     MarkTreeWillBeDestroyed(go, count);
+    if (FindGameObject(id) != &go)
+        return;
     if (Transform* t = go.QueryTransform())
         t->DetachForDestroy();
     if (count == 0)

@@ -250,7 +250,11 @@ void RectTransform::UpdateRectTransform(bool sendMessage, const Rect* replacemen
 bool RectTransform::SetValue(Vector2f& field, const Vector2f& v)
 {
     DepthScope depth;
+    const int32_t selfID = GetInstanceID();
     SyncFromTransform(true);
+    // Folding moves may have sent messages whose receivers destroyed this transform.
+    if (InstanceIDMap::Find(selfID) != this)
+        return false;
     if (SameWithin10Ulps(v, field))
         return false;
     field = v;
@@ -286,14 +290,20 @@ bool RectTransform::SetPivot(const Vector2f& v)
 Vector2f RectTransform::GetAnchoredPosition()
 {
     DepthScope depth;
+    const int32_t selfID = GetInstanceID();
+    const Vector2f before = m_AnchoredPosition;
     SyncFromTransform(true);
-    return m_AnchoredPosition;
+    return InstanceIDMap::Find(selfID) == this ? m_AnchoredPosition : before;
 }
 
 RectTransform::Rect RectTransform::GetRect()
 {
     DepthScope depth;
+    const int32_t selfID = GetInstanceID();
+    const Rect before = m_Rect;
     SyncFromTransform(true);
+    if (InstanceIDMap::Find(selfID) != this)
+        return before;
     if (m_RectDirty)
         UpdateRectTransform(false);
     return m_Rect;
@@ -361,7 +371,14 @@ void RectTransform::SyncAnchoredPositionFromTransform(bool setterFlag)
 void RectTransform::SaveWorldPlacement(Vector3f& worldPosition, Vector2f& size)
 {
     DepthScope depth;
+    const int32_t selfID = GetInstanceID();
     SyncFromTransform(true);
+    if (InstanceIDMap::Find(selfID) != this)
+    {
+        worldPosition = Vector3f(0.0f, 0.0f, 0.0f);
+        size = Vector2f(0.0f, 0.0f);
+        return;
+    }
     const Rect r = GetRect();
     size = Vector2f(r.width, r.height);
     worldPosition = GetPosition();
@@ -442,7 +459,11 @@ void RectTransform::ResetWithSmartDefaults()
         SetSizeDelta(Vector2f(1.0f, 1.0f));
         return;
     }
+    const int32_t selfID = GetInstanceID();
     SetSizeDelta(Vector2f(width / pixelsPerUnit, height / pixelsPerUnit));
+    // The size change may have reached scripts that destroyed this transform.
+    if (InstanceIDMap::Find(selfID) != this)
+        return;
     if (width != 0.0f && height != 0.0f)
         SetPivot(Vector2f(-(centre.x - extent.x) / width, -(centre.y - extent.y) / height));
 }

@@ -197,3 +197,25 @@ TEST_F(DelayedCallTest, DelayedDestructionRunsInTheFirstMatchingPassOrAtClear)
     EXPECT_EQ(InstanceIDMap::Find(otherID), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(DelayedCallTest, APassStartedFromACallbackLeavesTheOuterPassConsistent)
+{
+    OWNER_ID;
+    g_Manager->ScheduleCall(
+        [](Object*, void*) {
+            g_Log.push_back("outer");
+            g_Manager->Update(2);
+            return 1;
+        },
+        m_ID, nullptr, nullptr, 2, 0.1f, 0.0f);
+    Schedule("second", 2, 0.2f);
+    Schedule("third", 2, 0.3f);
+    Schedule("later", 2, 5.0f);
+    DelayedCallFixtureClock::Set(1.0, 1);
+    g_Manager->Update(2);
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"outer", "second", "cleanup:second", "third", "cleanup:third"}));
+    EXPECT_EQ(g_Manager->GetCallCount(), 1u);
+}
+} // namespace
