@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/NativeTypes.h"
@@ -970,15 +971,31 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
 
 Object* PersistentManager::FindCreatedObject(int32_t instanceID)
 {
-    if (Object* queued = GetQueuedObject(instanceID))
-        return queued;
+    // Callers may hold the registry lock, which ranks after the integration lock: never wait for
+    // the integration lock here (the main thread may hold it while it waits for the registry).
+    bool locked = false;
+    for (int attempt = 0; attempt < 1000 && !locked; ++attempt)
+    {
+        locked = m_IntegrationLock.TryLock();
+        if (!locked)
+            std::this_thread::yield();
+    }
+    if (!locked)
+        return nullptr;
+    Object* found = nullptr;
+    auto queued = m_ActivationQueue.find(instanceID);
+    if (queued != m_ActivationQueue.end())
+        found = queued->second.object;
     // Only the thread that is reading holds the main lock during a read; any other thread gets
     // what exists so far.
-    if (!m_MainLock.TryLock())
-        return nullptr;
-    Object* placeholder = m_LoadingFileIndex != -1 ? ProducePlaceholder(instanceID, kMainLockHeld) : nullptr;
-    m_MainLock.Unlock();
-    return placeholder;
+    else if (m_MainLock.TryLock())
+    {
+        if (m_LoadingFileIndex != -1)
+            found = ProducePlaceholder(instanceID, kMainLockHeld | kIntegrationLockHeld);
+        m_MainLock.Unlock();
+    }
+    m_IntegrationLock.Unlock();
+    return found;
 }
 
 void PersistentManager::LoadObjectList(const int32_t* instanceIDs, int count, LoadProgress* progress, bool sort,
