@@ -246,3 +246,45 @@ TEST_F(ThreadedStreamBufferTest, ResetDropsBufferAndCallbacks)
     b.Reset();
     EXPECT_EQ(b.GetReadBuffer(), nullptr);
 }
+
+namespace
+{
+std::atomic<int> g_HookCalls{0};
+std::atomic<int> g_SpinCalls{0};
+std::vector<int> g_ReaderWaits;
+void CountHook(ThreadedStreamBuffer*)
+{
+    g_HookCalls.fetch_add(1);
+}
+bool SpinWithoutWork()
+{
+    g_SpinCalls.fetch_add(1);
+    return false;
+}
+void RecordReaderWait(int sleeping)
+{
+    g_ReaderWaits.push_back(sleeping);
+}
+}
+
+TEST_F(ThreadedStreamBufferTest, WaitingReaderRunsItsHookSpinAndWaitCallbacks)
+{
+    ThreadedStreamBuffer b(ThreadedStreamBuffer::kModeThreaded, 256, kMemDefault);
+    g_HookCalls = 0;
+    g_SpinCalls = 0;
+    g_ReaderWaits.clear();
+    b.SetReaderHook(&CountHook);
+    b.SetReaderSpinCallback(&SpinWithoutWork);
+    b.SetReaderWaitCallback(&RecordReaderWait);
+    uint32_t got = 0;
+    std::thread reader([&] { got = b.ReadValue<uint32_t>(); });
+    while (!b.IsReaderWaiting())
+        std::this_thread::yield();
+    b.WriteValue<uint32_t>(77);
+    b.WriteSubmitData();
+    reader.join();
+    EXPECT_EQ(got, 77u);
+    EXPECT_EQ(g_SpinCalls.load(), ThreadedStreamBuffer::kSpinPasses);
+    EXPECT_EQ(g_HookCalls.load(), ThreadedStreamBuffer::kSpinPasses + 2); // every pass, then around the sleep
+    EXPECT_EQ(g_ReaderWaits, (std::vector<int>{1, 0}));
+}
