@@ -5,10 +5,11 @@
 // - DelayedReuseSlotTable: slot indices whose reuse waits until a number of other slots were
 //   freed, with per-slot flag and data columns owned by the caller (graphics device resources).
 // - The particle collision cell cache: what was found near a point, per cell and direction.
-// (The process-wide list of fixed-size memory pools is RegisterGlobalMemoryPool in MemoryPool.h.)
+// - RegisterMemoryPool: the process-wide list of the engine's fixed-size memory pools.
 
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Utilities/OpenHashMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -88,6 +89,12 @@ private:
     dynamic_array<FlagColumn> m_FlagColumns;
     dynamic_array<DataColumn> m_DataColumns;
 };
+
+// Appends a pool made by the per-size pool factories to the process-wide list (kept by MemoryPool.h).
+inline void RegisterMemoryPool(MemoryPool* pool)
+{
+    RegisterGlobalMemoryPool(pool);
+}
 
 // ---- particle collision cell cache ---------------------------------------------------------------
 
