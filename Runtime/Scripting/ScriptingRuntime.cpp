@@ -801,3 +801,15 @@ FieldPtr GetScriptingListItemsField(ClassPtr klass)
     }
     return nullptr;
 }
+
+core::string FormatUnsupportedEnumFieldMessage(FieldPtr field)
+{
+    if (field == nullptr)
+        return core::string(kMemString);
+    std::string typeName = field->GetType().GetFullName();
+    const char* owner = field->GetDeclaringClass() != nullptr ? field->GetDeclaringClass()->GetName().c_str() : "";
+    char buffer[1024];
+    snprintf(buffer, sizeof buffer, "Unsupported enum type '%s' used for field '%s' in class '%s'", typeName.c_str(),
+             field->GetName().c_str(), owner);
+    return core::string(buffer, kMemString);
+}

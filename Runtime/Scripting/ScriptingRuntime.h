@@ -316,3 +316,6 @@ uint64_t ScriptingGCGetUsedSize();
 bool IsScriptingListClass(Scripting::ClassPtr klass);
 // Its element array: the first field at byte offset 16; null for other classes.
 Scripting::FieldPtr GetScriptingListItemsField(Scripting::ClassPtr klass);
+// "Unsupported enum type '%s' used for field '%s' in class '%s'" for a field of an enumeration
+// type: the enumeration's full name, the field's name and its declaring class's name.
+core::string FormatUnsupportedEnumFieldMessage(Scripting::FieldPtr field);

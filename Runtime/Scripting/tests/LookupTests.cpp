@@ -252,3 +252,13 @@ TEST(ScriptingClassProxy, StartUpRecordsCreateTheRegistryBeforeProxiesRegister)
     InitializeScriptingProxies(registry);
     EXPECT_EQ(initialized, 1);
 }
+
+TEST(ScriptingLookup, UnsupportedEnumFieldMessageNamesTypeFieldAndClass)
+{
+    ClassPtr object = GetCoreScriptingClasses().GetClass(kCore_Object);
+    const Managed::Field* field = object->GetFieldByName("m_CachedPtr");
+    ASSERT_NE(field, nullptr);
+    EXPECT_STREQ(FormatUnsupportedEnumFieldMessage(field).c_str(),
+                 "Unsupported enum type 'System.IntPtr' used for field 'm_CachedPtr' in class 'Object'");
+    EXPECT_TRUE(FormatUnsupportedEnumFieldMessage(nullptr).empty());
+}
