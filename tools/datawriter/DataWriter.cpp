@@ -1,0 +1,656 @@
+#include "tools/datawriter/DataWriter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sys/stat.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/File/VirtualFileSystem.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Utilities/StaticInit.h"
+#include "Runtime/Utilities/VersionStrings.h"
+#include "serialization/ObjectTransfer.h"
+#include "serialization/ObjectTransferRegistration.h"
+#include "serialization/SerializedFileWriter.h"
+#include "serialization/TransferFlags.h"
+#include "serialization/TypeTree.h"
+#include "serialization/TypeTreeBuildTransfer.h"
+
+namespace datawriter
+{
+namespace
+{
+using Value = rapidjson::Value;
+
+struct ObjectPlan
+{
+    std::string name;
+    const TypeRecord* type = nullptr;
+    int64_t pathID = 0;
+    const Value* source = nullptr;
+};
+
+struct FilePlan
+{
+    std::string path;
+    std::vector<ObjectPlan> objects;
+};
+
+struct Location
+{
+    size_t file;
+    int64_t pathID;
+};
+
+// Raised as a failure text; the writer stops at the first one.
+struct Failure
+{
+    std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text)
+{
+    throw Failure{text};
+}
+
+// ---- layouts of classes without a native class -------------------------------------------------
+
+template<class T>
+void AddField(TypeTreeBuildTransfer& build, const char* name, bool list)
+{
+    if (list)
+    {
+        dynamic_array<T> value(kMemTempAlloc);
+        build.Transfer(value, name);
+    }
+    else
+    {
+        T value{};
+        build.Transfer(value, name);
+    }
+}
+
+void BuildLayoutTree(const Value& layout, const char* className, TypeTree& tree)
+{
+    if (!layout.IsArray())
+        Fail(std::string("the layout of class ") + className + " is not a list of [type, name] pairs");
+    tree.Clear();
+    TypeTreeBuildTransfer build(tree, 0);
+    build.BeginTransfer("Base", className, nullptr, 0);
+    for (const Value& field : layout.GetArray())
+    {
+        if (!field.IsArray() || field.Size() != 2 || !field[0].IsString() || !field[1].IsString())
+            Fail(std::string("a layout entry of class ") + className + " is not a [type, name] pair");
+        std::string type = field[0].GetString();
+        const char* name = field[1].GetString();
+        bool list = type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0;
+        if (list)
+            type.resize(type.size() - 2);
+        if (type == "bool") AddField<bool>(build, name, list);
+        else if (type == "SInt8") AddField<int8_t>(build, name, list);
+        else if (type == "UInt8") AddField<uint8_t>(build, name, list);
+        else if (type == "SInt16") AddField<int16_t>(build, name, list);
+        else if (type == "UInt16") AddField<uint16_t>(build, name, list);
+        else if (type == "int") AddField<int32_t>(build, name, list);
+        else if (type == "unsigned int") AddField<uint32_t>(build, name, list);
+        else if (type == "SInt64") AddField<int64_t>(build, name, list);
+        else if (type == "UInt64") AddField<uint64_t>(build, name, list);
+        else if (type == "float") AddField<float>(build, name, list);
+        else if (type == "double") AddField<double>(build, name, list);
+        else if (type == "string") AddField<core::string>(build, name, list);
+        else if (type == "PPtr") AddField<PPtr<Object> >(build, name, list);
+        else
+            Fail(std::string("unknown layout type '") + field[0].GetString() + "' of " + className + "." + name);
+        if (!list && (type == "bool" || type == "SInt8" || type == "UInt8" || type == "SInt16" || type == "UInt16"))
+            build.Align();
+    }
+    build.EndTransfer();
+}
+
+// ---- JSON through a type tree into a binary image -----------------------------------------------
+
+class Encoder
+{
+public:
+    typedef std::function<void(const std::string& name, int32_t& fileID, int64_t& pathID)> Resolver;
+
+    Encoder(const uint8_t* defaults, size_t defaultSize, Resolver resolver)
+        : m_Default(defaults)
+        , m_DefaultSize(defaultSize)
+        , m_Resolver(std::move(resolver))
+    {
+    }
+
+    // The image of the root with the fields given; every other field keeps its default.
+    std::vector<uint8_t> Encode(const TypeTreeIterator& root, const Value* fields)
+    {
+        m_Out.clear();
+        m_DefaultPos = 0;
+        Node(root, fields, m_Default != nullptr, true, "");
+        return m_Out;
+    }
+
+private:
+    bool Node(const TypeTreeIterator& node, const Value* json, bool useDefault, bool emit, const std::string& where)
+    {
+        const TypeTreeEntry& entry = node.GetNode();
+        const std::string type = node.TypeName() != nullptr ? node.TypeName() : "";
+        const std::string here = where.empty() ? std::string(node.Name()) : where;
+        if (entry.m_IsArray)
+            Array(node, json, useDefault, emit, here);
+        else if (type.compare(0, 5, "PPtr<") == 0)
+            Reference(json, useDefault, emit, here);
+        else if (!node.Children().IsNull() && node.Children().GetNode().m_IsArray && node.Children().NextSibling().IsNull())
+            Node(node.Children(), json, useDefault, emit, here); // strings and lists wrap one array
+        else if (!node.Children().IsNull())
+            Structure(node, json, useDefault, emit, here);
+        else
+            Basic(entry, type, json, useDefault, emit, here);
+        if (entry.m_MetaFlag & kAlignAfterFlag)
+        {
+            if (emit)
+                while (m_Out.size() % 4 != 0)
+                    m_Out.push_back(0);
+            if (useDefault)
+                m_DefaultPos = (m_DefaultPos + 3) & ~size_t(3);
+        }
+        return true;
+    }
+
+    void Structure(const TypeTreeIterator& node, const Value* json, bool useDefault, bool emit, const std::string& here)
+    {
+        if (json != nullptr && !json->IsObject())
+            Fail(here + " takes an object of fields");
+        size_t matched = 0;
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.NextSibling())
+        {
+            const Value* childJson = nullptr;
+            if (json != nullptr)
+            {
+                auto member = json->FindMember(child.Name());
+                if (member != json->MemberEnd())
+                {
+                    childJson = &member->value;
+                    ++matched;
+                }
+            }
+            Node(child, childJson, useDefault, emit, here + "." + child.Name());
+        }
+        if (json != nullptr && matched != json->MemberCount())
+        {
+            for (auto member = json->MemberBegin(); member != json->MemberEnd(); ++member)
+            {
+                bool known = false;
+                for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.NextSibling())
+                    known |= std::strcmp(child.Name(), member->name.GetString()) == 0;
+                if (!known)
+                    Fail(here + " has no field '" + member->name.GetString() + "'");
+            }
+        }
+    }
+
+    int32_t ReadDefaultInt32()
+    {
+        if (m_DefaultPos + 4 > m_DefaultSize)
+            Fail("the default image of an object ended early");
+        int32_t v;
+        std::memcpy(&v, m_Default + m_DefaultPos, 4);
+        m_DefaultPos += 4;
+        return v;
+    }
+
+    void Array(const TypeTreeIterator& node, const Value* json, bool useDefault, bool emit, const std::string& here)
+    {
+        TypeTreeIterator sizeNode = node.Children();
+        TypeTreeIterator dataNode = sizeNode.IsNull() ? sizeNode : sizeNode.NextSibling();
+        if (dataNode.IsNull())
+            Fail(here + ": a list without element description");
+        const int32_t defaultCount = useDefault ? ReadDefaultInt32() : 0;
+        if (json == nullptr)
+        {
+            if (emit)
+                Append(&defaultCount, 4);
+            for (int32_t i = 0; i < defaultCount; ++i)
+                Node(dataNode, nullptr, true, emit, here);
+            return;
+        }
+        // Skip the default elements, then write the given ones.
+        for (int32_t i = 0; i < defaultCount; ++i)
+            Node(dataNode, nullptr, true, false, here);
+        const bool chars = std::strcmp(dataNode.TypeName(), "char") == 0;
+        if (json->IsString() && chars)
+        {
+            const int32_t n = static_cast<int32_t>(json->GetStringLength());
+            if (emit)
+            {
+                Append(&n, 4);
+                Append(json->GetString(), static_cast<size_t>(n));
+            }
+            return;
+        }
+        if (!json->IsArray())
+            Fail(here + (chars ? " takes a text" : " takes a list"));
+        const int32_t n = static_cast<int32_t>(json->Size());
+        if (emit)
+            Append(&n, 4);
+        for (int32_t i = 0; i < n; ++i)
+            Node(dataNode, &(*json)[static_cast<rapidjson::SizeType>(i)], false, emit, here + "[" + std::to_string(i) + "]");
+    }
+
+    void Reference(const Value* json, bool useDefault, bool emit, const std::string& here)
+    {
+        if (useDefault)
+            m_DefaultPos += 12; // a fresh object refers to nothing
+        int32_t fileID = 0;
+        int64_t pathID = 0;
+        if (json != nullptr && !json->IsNull())
+        {
+            auto ref = json->IsObject() ? json->FindMember("ref") : json->MemberEnd();
+            if (!json->IsObject() || ref == json->MemberEnd() || !ref->value.IsString() || json->MemberCount() != 1)
+                Fail(here + " takes a reference {\"ref\": \"<object name>\"} or null");
+            m_Resolver(ref->value.GetString(), fileID, pathID);
+        }
+        if (emit)
+        {
+            Append(&fileID, 4);
+            Append(&pathID, 8);
+        }
+    }
+
+    void Basic(const TypeTreeEntry& entry, const std::string& type, const Value* json, bool useDefault, bool emit,
+               const std::string& here)
+    {
+        const int32_t size = entry.m_ByteSize;
+        if (size <= 0 && (json == nullptr || (json->IsObject() && json->MemberCount() == 0)))
+            return; // a structure without fields
+        if (size != 1 && size != 2 && size != 4 && size != 8)
+            Fail(here + ": a value of type " + type + " cannot be written");
+        uint8_t bytes[8] = {};
+        if (useDefault)
+        {
+            if (m_DefaultPos + size > m_DefaultSize)
+                Fail("the default image of an object ended early");
+            std::memcpy(bytes, m_Default + m_DefaultPos, size);
+            m_DefaultPos += size;
+        }
+        if (json != nullptr)
+            Convert(*json, type, size, bytes, here);
+        if (emit)
+            Append(bytes, size);
+    }
+
+    static void Convert(const Value& v, const std::string& type, int32_t size, uint8_t* bytes, const std::string& here)
+    {
+        if (type == "bool")
+        {
+            if (!v.IsBool())
+                Fail(here + " takes true or false");
+            bytes[0] = v.GetBool() ? 1 : 0;
+            return;
+        }
+        if (type == "float" || type == "double")
+        {
+            if (!v.IsNumber())
+                Fail(here + " takes a number");
+            if (type == "float")
+            {
+                float f = static_cast<float>(v.GetDouble());
+                std::memcpy(bytes, &f, 4);
+            }
+            else
+            {
+                double d = v.GetDouble();
+                std::memcpy(bytes, &d, 8);
+            }
+            return;
+        }
+        // Integers: unsigned types start with "U" or "unsigned".
+        const bool isUnsigned = type[0] == 'U' || type.compare(0, 8, "unsigned") == 0;
+        if (!v.IsInt64() && !v.IsUint64())
+            Fail(here + " takes a whole number");
+        if (isUnsigned)
+        {
+            if (!v.IsUint64())
+                Fail(here + " takes a number of at least 0");
+            uint64_t u = v.GetUint64();
+            if (size < 8 && u >> (8 * size) != 0)
+                Fail(here + " is too large for " + type);
+            std::memcpy(bytes, &u, size);
+        }
+        else
+        {
+            if (!v.IsInt64())
+                Fail(here + " is too large for " + type);
+            int64_t s = v.GetInt64();
+            if (size < 8)
+            {
+                const int64_t limit = int64_t(1) << (8 * size - 1);
+                if (s < -limit || s >= limit)
+                    Fail(here + " is out of the range of " + type);
+            }
+            std::memcpy(bytes, &s, size);
+        }
+    }
+
+    void Append(const void* data, size_t size)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        m_Out.insert(m_Out.end(), p, p + size);
+    }
+
+    const uint8_t* m_Default;
+    size_t m_DefaultSize;
+    size_t m_DefaultPos = 0;
+    Resolver m_Resolver;
+    std::vector<uint8_t> m_Out;
+};
+
+// ---- the app folder ------------------------------------------------------------------------------
+
+const char* StringMember(const Value& object, const char* name)
+{
+    auto m = object.FindMember(name);
+    return m != object.MemberEnd() && m->value.IsString() ? m->value.GetString() : nullptr;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    for (size_t at = 1; at <= path.size(); ++at)
+        if (at == path.size() || path[at] == '/')
+            if (::mkdir(path.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The local ID a manager class takes without an explicit one: its slot + 1.
+int64_t ManagerLocalID(const TypeRecord* type)
+{
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        if (const char* name = ManagerContext::GetSlotClassName(slot))
+            if (std::strcmp(name, type->className) == 0)
+                return slot + 1;
+    return 0;
+}
+
+bool IsWritableNative(const TypeRecord* type)
+{
+    return type->factory != nullptr && !type->isAbstract && IsObjectTransferRegistered(type);
+}
+
+void CheckBuildSettingsVersion(const Value* fields)
+{
+    const char* version = fields != nullptr && fields->IsObject() ? StringMember(*fields, "m_Version") : nullptr;
+    if (version == nullptr)
+        Fail("BuildSettings needs \"m_Version\" (at least 5.0.0a1): without it the player refuses the data");
+    if (EngineVersionLess(ParseEngineVersion(version), ParseEngineVersion("5.0.0a1")))
+        Fail(std::string("BuildSettings m_Version ") + version + " is older than 5.0.0a1; the player would refuse it");
+}
+
+std::vector<FilePlan> PlanFiles(const Value& files, std::map<std::string, Location>& names)
+{
+    std::vector<FilePlan> plans;
+    std::map<std::string, size_t> fileByPath;
+    for (const Value& file : files.GetArray())
+    {
+        const char* path = file.IsObject() ? StringMember(file, "path") : nullptr;
+        if (path == nullptr || path[0] == 0 || std::strchr(path, '/') != nullptr || std::strcmp(path, "..") == 0 ||
+            std::strcmp(path, ".") == 0)
+            Fail("every file needs a plain \"path\" (a file name inside Data)");
+        if (!fileByPath.emplace(path, plans.size()).second)
+            Fail(std::string("the file ") + path + " is described twice");
+        auto objects = file.FindMember("objects");
+        if (objects == file.MemberEnd() || !objects->value.IsArray())
+            Fail(std::string("the file ") + path + " needs a list of \"objects\"");
+        FilePlan plan;
+        plan.path = path;
+        std::map<int64_t, std::string> taken;
+        // Explicit IDs and manager slots first, so that automatic IDs never take them.
+        for (const Value& object : objects->value.GetArray())
+        {
+            if (!object.IsObject())
+                Fail(std::string("an object of ") + path + " is not a JSON object");
+            ObjectPlan o;
+            o.source = &object;
+            const char* className = StringMember(object, "class");
+            if (className == nullptr)
+                Fail(std::string("an object of ") + path + " has no \"class\"");
+            o.type = GetTypeRegistry().FindTypeByName(className);
+            if (o.type == nullptr)
+                Fail(std::string("unknown class '") + className + "' in " + path);
+            const char* name = StringMember(object, "name");
+            o.name = name != nullptr ? name : "";
+            auto id = object.FindMember("id");
+            if (id != object.MemberEnd())
+            {
+                if (!id->value.IsInt64() || id->value.GetInt64() == 0)
+                    Fail(std::string("the id of ") + o.name + " in " + path + " must be a non-zero whole number");
+                o.pathID = id->value.GetInt64();
+            }
+            else
+                o.pathID = ManagerLocalID(o.type);
+            if (o.pathID != 0 && !taken.emplace(o.pathID, o.name).second)
+                Fail("two objects of " + std::string(path) + " take the local ID " + std::to_string(o.pathID));
+            plan.objects.push_back(o);
+        }
+        int64_t next = 1;
+        for (ObjectPlan& o : plan.objects)
+        {
+            if (o.pathID != 0)
+                continue;
+            while (taken.count(next) != 0)
+                ++next;
+            o.pathID = next;
+            taken.emplace(next, o.name);
+        }
+        for (const ObjectPlan& o : plan.objects)
+            if (!o.name.empty() && !names.emplace(o.name, Location{plans.size(), o.pathID}).second)
+                Fail("the object name '" + o.name + "' is used twice");
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+void WriteBootConfig(const Value& boot, const std::string& path)
+{
+    if (!boot.IsObject())
+        Fail("\"bootConfig\" must be an object of key and text pairs");
+    std::string text;
+    for (auto m = boot.MemberBegin(); m != boot.MemberEnd(); ++m)
+    {
+        if (!m->value.IsString())
+            Fail(std::string("the boot option ") + m->name.GetString() + " must be a text");
+        std::string key = m->name.GetString(), value = m->value.GetString();
+        if (key.empty() || key.find_first_of("=\n\r") != std::string::npos || value.find_first_of("\n\r") != std::string::npos)
+            Fail("the boot option '" + key + "' cannot be written as one key=value line");
+        text += key + "=" + value + "\n";
+    }
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out)
+            Fail("cannot write " + path);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        Fail("cannot write " + path);
+}
+} // namespace
+
+void InitializeEngineForWriting()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    if (GetFileSystem() == nullptr)
+        CreateFileSystem();
+    RegisterCoreStaticInitializers();
+    RegisterObjectRegistryStaticInit();
+    RegisterInputStaticInit();
+    StaticInitCallbacks::ExecuteInitializations();
+    BindBaseClasses();
+    BindTimeManagerClass();
+    BindInputManagerClass();
+    BindTagManagerClass();
+    BindPlayerSettingsClass();
+    BindBuildSettingsClass();
+    BindRuntimeInitializeOnLoadManagerClass();
+    RegisterObjectTransfer<TimeManager>();
+    RegisterObjectTransfer<InputManager>();
+    RegisterObjectTransfer<TagManager>();
+    RegisterAllClasses();
+    GetTypeRegistry().InitializeTypeIndices();
+    ManagerContext::Initialize();
+    GetTypeRegistry().CallStaticInitialize();
+}
+
+Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
+{
+    Result result;
+    rapidjson::Document doc;
+    doc.Parse(jsonText.c_str(), jsonText.size());
+    if (doc.HasParseError())
+    {
+        result.error = std::string("the source is not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
+                       " at byte " + std::to_string(doc.GetErrorOffset());
+        return result;
+    }
+    try
+    {
+        if (!doc.IsObject())
+            Fail("the source must be a JSON object");
+        auto files = doc.FindMember("files");
+        if (files == doc.MemberEnd() || !files->value.IsArray())
+            Fail("the source needs a list of \"files\"");
+        const char* engineVersion = StringMember(doc, "engineVersion");
+
+        std::map<std::string, Location> names;
+        std::vector<FilePlan> plans = PlanFiles(files->value, names);
+
+        const std::string dataFolder = appFolder + "/Data";
+        if (!MakeFolder(dataFolder))
+            Fail("cannot create " + dataFolder);
+
+        for (size_t fileIndex = 0; fileIndex < plans.size(); ++fileIndex)
+        {
+            const FilePlan& plan = plans[fileIndex];
+            SerializedFileWriter writer;
+            if (engineVersion != nullptr)
+                writer.SetEngineVersion(core::string(engineVersion));
+            std::map<size_t, int32_t> externals;
+            Encoder::Resolver resolver = [&](const std::string& name, int32_t& fileID, int64_t& pathID) {
+                auto found = names.find(name);
+                if (found == names.end())
+                    Fail("a reference names '" + name + "', which no object is called");
+                pathID = found->second.pathID;
+                if (found->second.file == fileIndex)
+                {
+                    fileID = 0;
+                    return;
+                }
+                auto external = externals.find(found->second.file);
+                if (external == externals.end())
+                {
+                    SerializedExternal e;
+                    e.pathName = core::string(plans[found->second.file].path.c_str());
+                    external = externals.emplace(found->second.file, writer.AddExternal(e)).first;
+                }
+                fileID = external->second;
+            };
+
+            for (const ObjectPlan& o : plan.objects)
+            {
+                const Value& source = *o.source;
+                auto fieldsMember = source.FindMember("fields");
+                const Value* fields = fieldsMember != source.MemberEnd() ? &fieldsMember->value : nullptr;
+                auto layout = source.FindMember("layout");
+                const std::string label = (o.name.empty() ? std::string(o.type->className) : o.name) + " in " + plan.path;
+
+                TypeTree tree(kMemTypeTree);
+                dynamic_array<uint8_t> defaults(kMemTempAlloc);
+                Object* made = nullptr;
+                if (layout != source.MemberEnd())
+                {
+                    BuildLayoutTree(layout->value, o.type->className, tree);
+                }
+                else if (IsWritableNative(o.type))
+                {
+                    if (o.type == TypeOf<BuildSettings>())
+                        CheckBuildSettingsVersion(fields);
+                    made = Object::Produce(o.type, o.type, 0, kMemBaseObject, kCreateObjectDefault);
+                    if (made == nullptr)
+                        Fail("the engine could not make " + label);
+                    BuildObjectTypeTree(*made, tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
+                    WriteObjectToMemory(*made, defaults, 0);
+                }
+                else
+                {
+                    Fail(std::string("class ") + o.type->className + " (" + label +
+                         ") has no native class in this build: describe its fields with \"layout\"");
+                }
+
+                std::vector<uint8_t> image;
+                try
+                {
+                    Encoder encoder(made != nullptr ? defaults.data() : nullptr, defaults.size(), resolver);
+                    image = encoder.Encode(tree.Root(), fields);
+                    if (made != nullptr)
+                    {
+                        // The engine's own reader must accept what was made.
+                        dynamic_array<uint8_t> check(kMemTempAlloc);
+                        check.assign(image.data(), image.data() + image.size());
+                        if (!ReadObjectFromMemory(*made, check, 0))
+                            Fail("the engine cannot read back " + label);
+                    }
+                }
+                catch (const Failure& f)
+                {
+                    if (made != nullptr)
+                        DeleteObject(made);
+                    Fail(label + ": " + f.text);
+                }
+                if (made != nullptr)
+                    DeleteObject(made);
+                const uint32_t typeIndex = writer.AddType(o.type->persistentTypeID, tree);
+                writer.AddObject(o.pathID, typeIndex, image.data(), image.size());
+            }
+
+            const std::string target = dataFolder + "/" + plan.path;
+            if (!writer.WriteToFile(core::string(target.c_str())))
+                Fail("cannot write " + target);
+            result.writtenFiles.push_back(target);
+        }
+
+        auto boot = doc.FindMember("bootConfig");
+        if (boot != doc.MemberEnd())
+        {
+            WriteBootConfig(boot->value, dataFolder + "/boot.config");
+            result.writtenFiles.push_back(dataFolder + "/boot.config");
+        }
+    }
+    catch (const Failure& f)
+    {
+        result.error = f.text;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+} // namespace datawriter

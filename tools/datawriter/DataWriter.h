@@ -1,0 +1,45 @@
+#pragma once
+// The data writer: turns a JSON description of an app folder into the engine's serialized files
+// ("Data/globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", ...)
+// and a "boot.config".
+//
+// Source shape:
+//   {
+//     "engineVersion": "9.4.30f1",                 // written into every file (optional)
+//     "bootConfig": { "key": "value", ... },       // optional; written as key=value lines
+//     "files": [
+//       { "path": "globalgamemanagers",
+//         "objects": [
+//           { "name": "build", "class": "BuildSettings", "id": 11,
+//             "fields": { "scenes": ["Assets/Main.vivov"], "m_Version": "9.4.30f1" } },
+//           { "name": "preload", "class": "PreloadData", "id": 1,
+//             "layout": [["string", "m_Name"], ["PPtr[]", "m_Assets"]],
+//             "fields": { "m_Assets": [{ "ref": "build" }] } } ] } ] }
+//
+// Objects of classes this build has are made by the engine and keep their defaults for every field
+// the source does not name; their stored layout is the class's own. Classes without a native class
+// here describe their fields with "layout" (types: bool, SInt8, UInt8, SInt16, UInt16, int,
+// unsigned int, SInt64, UInt64, float, double, string, PPtr, and any of those followed by "[]" for a
+// list). Field values are JSON numbers, booleans, strings, arrays, objects (nested structures by
+// field name) and references {"ref": "<object name>"} to objects of any file; null is a null
+// reference. Without an "id", a manager class takes its manager slot + 1, anything else the next
+// free local ID of its file.
+
+#include <string>
+#include <vector>
+
+namespace datawriter
+{
+struct Result
+{
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> writtenFiles;
+};
+
+// Must run once before writing: starts the parts of the engine the writer uses.
+void InitializeEngineForWriting();
+
+// Writes the app folder described by the JSON text into appFolder (its "Data" folder is created).
+Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder);
+} // namespace datawriter
