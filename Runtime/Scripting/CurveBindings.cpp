@@ -90,3 +90,27 @@ void SetPostWrapMode(ObjectPtr self, int32_t mode) { CurveSelf(self)->SetPostInf
 int32_t GetPreWrapMode(ObjectPtr self) { return CurveSelf(self)->GetPreInfinity(); }
 int32_t GetPostWrapMode(ObjectPtr self) { return CurveSelf(self)->GetPostInfinity(); }
 } // namespace AnimationCurveBindings
+
+#include "Runtime/Math/Gradient.h"
+
+namespace Gradient_Bindings
+{
+void* Init()
+{
+    return new Gradient();
+}
+
+void Cleanup(void* gradient)
+{
+    delete static_cast<Gradient*>(gradient);
+}
+
+bool Internal_Equals(void* a, void* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    return *static_cast<const Gradient*>(a) == *static_cast<const Gradient*>(b);
+}
+} // namespace Gradient_Bindings

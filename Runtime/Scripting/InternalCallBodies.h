@@ -282,3 +282,10 @@ Scripting::StringPtr GetCompositionString();
 bool GetTouchSupported();
 bool GetMousePresent();
 } // namespace InputBindings
+
+namespace Gradient_Bindings
+{
+void* Init();
+void Cleanup(void* gradient);
+bool Internal_Equals(void* a, void* b);
+} // namespace Gradient_Bindings

@@ -185,3 +185,15 @@ TEST(LayerBindings, NamesOfLayersAndSortingLayers)
     int32_t id = LayerBindings::SortingLayerNameToID(ScriptingStringNew("Default"));
     EXPECT_EQ(LayerBindings::GetSortingLayerValueFromID(id), 0);
 }
+
+TEST(CurveBindings, GradientsCompareByAddressThenContent)
+{
+    void* a = Gradient_Bindings::Init();
+    void* b = Gradient_Bindings::Init();
+    EXPECT_TRUE(Gradient_Bindings::Internal_Equals(a, a));
+    EXPECT_TRUE(Gradient_Bindings::Internal_Equals(a, b)); // two default gradients
+    EXPECT_FALSE(Gradient_Bindings::Internal_Equals(a, nullptr));
+    Gradient_Bindings::Cleanup(a);
+    Gradient_Bindings::Cleanup(b);
+    Gradient_Bindings::Cleanup(nullptr);
+}
