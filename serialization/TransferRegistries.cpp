@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Utilities/StaticInit.h"
 
 namespace
 {
@@ -120,4 +121,25 @@ void CleanupTransferRegistries()
     delete s_Converters;
     s_Converters = nullptr;
     GetAllowedNameConversions()->entries.clear();
+}
+
+namespace
+{
+void InitializeTransferRegistries(void*)
+{
+    SetStandardConvertersRegistered(false);
+    GetAllowedNameConversions();
+}
+
+void CleanupTransferRegistriesAtShutdown(void*)
+{
+    ClearConverters();
+    GetAllowedNameConversions()->entries.clear();
+}
+} // namespace
+
+void RegisterTransferRegistriesStaticInit()
+{
+    static StaticInitRecord s_Record;
+    StaticInitCallbacks::Add(&s_Record, &InitializeTransferRegistries, &CleanupTransferRegistriesAtShutdown, 0, nullptr);
 }

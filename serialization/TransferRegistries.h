@@ -39,3 +39,6 @@ void DestroyAllowedNameConversionTable(AllowedNameConversionTable* table);
 void AddAllowedNameConversion(AllowedNameConversionTable* table, const char* typeName, const char* oldName, const char* newName);
 // Frees the global tables (shutdown).
 void CleanupTransferRegistries();
+// Adds the start-up record whose clean-up empties both registries at shutdown (and marks the standard
+// converters as registered, so nothing registers them again while shutting down).
+void RegisterTransferRegistriesStaticInit();

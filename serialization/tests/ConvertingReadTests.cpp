@@ -273,3 +273,22 @@ TEST_F(ConvertingReadTest, RootNameMismatchIsLoggedAndReadOn)
     EXPECT_TRUE(log.Contains("name != m_OldBaseType.Name()"));
     EXPECT_EQ(0x11223344, out.m_A);
 }
+
+TEST(TransferRegistries, ConvertersAreKeyedByBothNamesAndReplaced)
+{
+    EXPECT_EQ(nullptr, FindConverter("SInt16", "SomeTestTarget"));
+    RegisterConverter("SInt16", "SomeTestTarget", &IntToInt64);
+    EXPECT_EQ(&IntToInt64, FindConverter("SInt16", "SomeTestTarget"));
+    EXPECT_EQ(nullptr, FindConverter("SomeTestTarget", "SInt16"));
+    ConversionFunction other = [](void*, ConvertingReadTransfer&) { return false; };
+    RegisterConverter("SInt16", "SomeTestTarget", other);
+    EXPECT_EQ(other, FindConverter("SInt16", "SomeTestTarget"));
+
+    // A transfer's own table is consulted as well as the global one.
+    AllowedNameConversionTable* local = CreateAllowedNameConversionTable();
+    AddAllowedNameConversion(local, "T", "old", "new");
+    EXPECT_EQ(nullptr, FindAllowedNameConversions(nullptr, "T", "new"));
+    ASSERT_NE(nullptr, FindAllowedNameConversions(local, "T", "new"));
+    EXPECT_EQ(1u, FindAllowedNameConversions(local, "T", "new")->count("old"));
+    DestroyAllowedNameConversionTable(local);
+}
