@@ -138,8 +138,16 @@ void RegisterLogging(Image* image)
         .Field("handler", &ScriptLogger::handler)
         .Field("enabled", &ScriptLogger::enabled)
         .Field("filterType", &ScriptLogger::filterType);
-    const Class* debug = DefineStubClass(image, "VivovEngine", "Debug", GetCorlibClasses().object);
-    (void)debug;
+    Class* debug = DefineStubClass(image, "VivovEngine", "Debug", GetCorlibClasses().object);
+    using LogFn = void (*)(ManagedObject*);
+    using LogContextFn = void (*)(ManagedObject*, Object*);
+    using LogExceptionFn = void (*)(Exception*);
+    Detail::AddCallable(debug, "Log", static_cast<LogFn>(&Debug::Log), kMethodPublic | kMethodStatic);
+    Detail::AddCallable(debug, "Log", static_cast<LogContextFn>(&Debug::Log), kMethodPublic | kMethodStatic);
+    Detail::AddCallable(debug, "LogWarning", static_cast<LogFn>(&Debug::LogWarning), kMethodPublic | kMethodStatic);
+    Detail::AddCallable(debug, "LogError", static_cast<LogFn>(&Debug::LogError), kMethodPublic | kMethodStatic);
+    Detail::AddCallable(debug, "LogException", static_cast<LogExceptionFn>(&Debug::LogException),
+                        kMethodPublic | kMethodStatic);
 
     DefineClass<VivovException>(image, "VivovEngine", "VivovException");
     DefineClass<UnsetReferenceException>(image, "VivovEngine", "UnsetReferenceException");
