@@ -2,17 +2,89 @@
 
 #include <cstring>
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/File/HandlerChain.h"
+#include "Runtime/Logging/LogAssert.h"
 
 static FileSystem* gFileSystem = nullptr;
 // The current directory lives beside the front: it is set before and cleared after its use.
 static char gCurrentDirectory[FileSystemEntry::kMaxPathBuffer] = {};
 
+static PlayerDataArchiveFactory gArchiveFactory = nullptr;
+static MemoryFileSystemFactory gMemoryFactory = nullptr;
+
+void SetPlayerDataArchiveFactory(PlayerDataArchiveFactory factory)
+{
+    gArchiveFactory = factory;
+}
+
+void SetMemoryFileSystemFactory(MemoryFileSystemFactory factory)
+{
+    gMemoryFactory = factory;
+}
+
 FileSystem::FileSystem() : m_Mounted(kMemFile)
 {
     m_Root = &m_Local;
+    if (gMemoryFactory != nullptr)
+        m_Memory = gMemoryFactory("mem:/");
 }
 
-FileSystem::~FileSystem() = default;
+FileSystem::~FileSystem()
+{
+    // Memory handler, archive handler, then the local handler (a member).
+    delete m_Memory;
+    delete m_Chain;
+    delete m_Archive;
+}
+
+bool FileSystem::InstallPlayerDataArchive(const char* dataFolder, const char* archivePath)
+{
+    FileSystemEntry archive(archivePath);
+    if (archive.Handler() == nullptr || !archive.Exists())
+        return false;
+    PrintConsole("Loading player data from %s\n", archivePath);
+    PlayerDataArchiveHandler* handler;
+    {
+        ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
+        if (m_Archive == nullptr && gArchiveFactory != nullptr)
+        {
+            m_Archive = gArchiveFactory(dataFolder);
+            if (m_Archive != nullptr)
+            {
+                m_Chain = new HandlerChain();
+                m_Chain->Append(&m_Local);
+                m_Chain->Append(m_Archive);
+                m_Root = m_Chain;
+            }
+        }
+        handler = m_Archive;
+    }
+    if (handler == nullptr || !handler->MountArchive(archivePath, nullptr))
+    {
+        PrintConsole("Failed to install Player data archive: %s!\n", archivePath);
+        return false;
+    }
+    return true;
+}
+
+FileSystemHandler* FileSystem::AcquireMemoryFileSystem()
+{
+    std::lock_guard<std::mutex> lock(m_MemoryMutex);
+    if (m_Memory == nullptr)
+        return nullptr;
+    if (m_MemoryUsers++ == 0)
+        MountHandler(m_Memory);
+    return m_Memory;
+}
+
+void FileSystem::ReleaseMemoryFileSystem()
+{
+    std::lock_guard<std::mutex> lock(m_MemoryMutex);
+    if (m_Memory == nullptr || m_MemoryUsers == 0)
+        return;
+    if (m_MemoryUsers-- == 1)
+        UnmountHandler(m_Memory);
+}
 
 FileSystemHandler* FileSystem::GetHandler(const char* path)
 {

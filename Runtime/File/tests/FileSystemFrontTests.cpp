@@ -198,3 +198,113 @@ TEST_F(FileSystemFrontTests, OnlyTheHomeFolderItselfIsExpanded)
     EXPECT_EQ(std::string(local.ToAbsolute("~bob/x").c_str()), "~bob/x");
 }
 } // namespace
+
+namespace
+{
+// An archive that holds a fixed set of names.
+class FakeArchive : public PlayerDataArchiveHandler
+{
+public:
+    explicit FakeArchive(std::string folder) : m_Folder(std::move(folder)) {}
+    bool MountArchive(const char* path, const char*) override
+    {
+        mounted = path;
+        return mountSucceeds;
+    }
+    bool Has(const char* path) const { return std::string(path) == m_Folder + "/inside"; }
+    bool Open(FileSystemEntry& entry, int mode, int) override
+    {
+        if (mode != kFileModeRead || !Has(entry.Path()))
+            return false;
+        entry.SetHandlers(this, this);
+        return true;
+    }
+    bool ReadAt(FileSystemEntry&, uint64_t, uint64_t, void*, uint64_t*) override { return false; }
+    bool Read(FileSystemEntry&, uint64_t, void*, uint64_t* outRead) override
+    {
+        *outRead = 0;
+        return false;
+    }
+    bool WriteAt(FileSystemEntry&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Write(FileSystemEntry&, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Close(FileSystemEntry&) override { return true; }
+    bool Seek(FileSystemEntry&, int64_t, int) override { return false; }
+    uint64_t GetPosition(FileSystemEntry&) override { return 0; }
+    bool SetSize(FileSystemEntry&, uint64_t) override { return false; }
+    uint64_t GetSize(FileSystemEntry& entry) override { return Has(entry.Path()) ? 123 : 0; }
+    bool HandlesPath(const char*) override { return false; }
+    core::string ToAbsolute(const char* path) override { return core::string(path); }
+    bool IsAbsolute(const char*) override { return false; }
+    void AttachEntry(FileSystemEntry& entry) override { entry.SetHandlers(this, this); }
+    void DetachEntry(FileSystemEntry&) override {}
+    const char* GetName() const override { return "Archive"; }
+    bool IsDirectory(FileSystemEntry&) override { return false; }
+    bool CreateAsDirectory(FileSystemEntry&) override { return false; }
+    bool Delete(FileSystemEntry&, bool) override { return false; }
+    bool GetFileLocation(FileSystemEntry&, core::string&, uint64_t*, uint64_t*) override { return false; }
+    bool Enumerate(const char*, FileEnumerationList&, bool, uint64_t*, int) override { return false; }
+    bool Exists(FileSystemEntry& entry) override { return Has(entry.Path()); }
+
+    std::string m_Folder;
+    std::string mounted;
+    bool mountSucceeds = true;
+};
+
+std::string g_ArchiveFolder;
+PlayerDataArchiveHandler* MakeArchive(const char*) { return new FakeArchive(g_ArchiveFolder); }
+FileSystemHandler* MakeMemory(const char* prefix) { return new MemoryTestHandler(prefix); }
+
+TEST_F(FileSystemFrontTests, TheDataArchiveIsAskedBeforeTheLocalDisk)
+{
+    {
+        OutputCapture output;
+        EXPECT_FALSE(GetFileSystem()->InstallPlayerDataArchive(Path("").c_str(), Path("data.vivov3d").c_str()));
+        EXPECT_TRUE(output.ConsoleLines().empty());
+    }
+    WriteText("data.vivov3d", "archive");
+    WriteText("local", "on disk");
+    {
+        OutputCapture output;
+        EXPECT_FALSE(GetFileSystem()->InstallPlayerDataArchive(Path("").c_str(), Path("data.vivov3d").c_str()));
+        ASSERT_EQ(output.ConsoleLines().size(), 2u);
+        EXPECT_NE(output.ConsoleLines()[1].find("Failed to install Player data archive"), std::string::npos);
+    }
+    g_ArchiveFolder = m_Root;
+    SetPlayerDataArchiveFactory(&MakeArchive);
+    {
+        OutputCapture output;
+        EXPECT_TRUE(GetFileSystem()->InstallPlayerDataArchive(m_Root.c_str(), Path("data.vivov3d").c_str()));
+        ASSERT_EQ(output.ConsoleLines().size(), 1u);
+        EXPECT_NE(output.ConsoleLines()[0].find("Loading player data from"), std::string::npos);
+    }
+    EXPECT_STREQ(GetFileSystem()->GetHandler(Path("local").c_str())->GetName(), "Chain");
+    FileSystemEntry inside(Path("inside").c_str());
+    EXPECT_TRUE(inside.Exists());
+    EXPECT_EQ(inside.GetSize(), 123u);
+    FileAccessor fromArchive;
+    ASSERT_TRUE(fromArchive.Open(inside, kFileModeRead));
+    EXPECT_STREQ(fromArchive.GetEntry().Handler()->GetName(), "Archive");
+    FileAccessor fromDisk;
+    ASSERT_TRUE(fromDisk.Open(Path("local").c_str(), kFileModeRead));
+    EXPECT_STREQ(fromDisk.GetEntry().Handler()->GetName(), "Local");
+    SetPlayerDataArchiveFactory(nullptr);
+}
+
+TEST_F(FileSystemFrontTests, TheMemoryFileSystemIsMountedWhileItHasUsers)
+{
+    EXPECT_EQ(GetFileSystem()->AcquireMemoryFileSystem(), nullptr);
+    DestroyFileSystem();
+    SetMemoryFileSystemFactory(&MakeMemory);
+    CreateFileSystem();
+    FileSystem* fs = GetFileSystem();
+    FileSystemHandler* memory = fs->AcquireMemoryFileSystem();
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(fs->AcquireMemoryFileSystem(), memory);
+    fs->ReleaseMemoryFileSystem();
+    EXPECT_EQ(fs->GetHandler("mem:/a"), memory);
+    fs->ReleaseMemoryFileSystem();
+    EXPECT_STREQ(fs->GetHandler("mem:/a")->GetName(), "Local");
+    fs->ReleaseMemoryFileSystem(); // one release too many changes nothing
+    SetMemoryFileSystemFactory(nullptr);
+}
+} // namespace
