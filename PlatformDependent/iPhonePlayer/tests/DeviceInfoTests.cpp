@@ -95,3 +95,25 @@ TEST(DeviceInfo, AMissingAppGroupIsAnAbsentFolder)
     EXPECT_TRUE(GetAppGroupPath(nullptr).empty());
 }
 } // namespace
+
+#include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
+
+namespace
+{
+TEST(ApplicationInfo, VersionsAndInstallerFromTheBundle)
+{
+    ApplicationInfo::SetInfoValue("CFBundleIdentifier", "com.example.play");
+    ApplicationInfo::SetInfoValue("CFBundleVersion", "42");
+    ApplicationInfo info;
+    EXPECT_EQ(info.GetBundleIdentifier(), "com.example.play");
+    EXPECT_EQ(info.GetShortVersion(), "42"); // no short version: the bundle version
+    ApplicationInfo::SetInfoValue("CFBundleShortVersionString", "1.2");
+    ApplicationInfo other;
+    EXPECT_EQ(other.GetShortVersion(), "1.2");
+    // A bundle without a provisioning profile counts as a store installation.
+    EXPECT_EQ(info.GetInstallerName(), "Apple Store");
+    EXPECT_FALSE(info.GetExecutablePath().empty());
+    for (const core::string& image : info.GetLoadedImageNames())
+        EXPECT_NE(image, info.GetExecutablePath());
+}
+} // namespace
