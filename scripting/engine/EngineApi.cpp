@@ -100,7 +100,7 @@ void RegisterObject(Image* image)
 {
     DefineClass<Object>(image, "VivovEngine", "Object")
         .Field("m_CachedPtr", &Object::m_CachedPtr, kFieldPrivate)
-        .StaticField("OffsetOfInstanceIDInCPlusPlusObject", &Object::s_InstanceIdOffset, kFieldPrivate | kFieldStatic)
+        .StaticField("InstanceIdOffset", &Object::s_InstanceIdOffset, kFieldPrivate | kFieldStatic)
         .Method("GetInstanceID", &Object::GetInstanceID)
         .VirtualMethod("Equals", &Object::Equals)
         .VirtualMethod("ToString", &Object::ToString)

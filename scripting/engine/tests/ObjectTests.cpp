@@ -6,7 +6,9 @@
 #include "platform/managed/Corlib.h"
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Text.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "scripting/engine/EngineExceptions.h"
+#include "scripting/engine/UnhandledExceptionHandler.h"
 #include "scripting/engine/Object.h"
 #include "scripting/engine/tests/EngineApiTestSupport.h"
 
@@ -248,4 +250,25 @@ TEST(EngineException, DefaultMessageAndResultCode)
     EXPECT_EQ(u->GetHResult(), -2147467261);
     EXPECT_EQ(Managed::ToUTF8(u->GetMessage()), VivovEngine::kEngineExceptionDefaultMessage);
     EXPECT_EQ(Managed::ToUTF8(VivovEngine::UnsetReferenceException::Create("no target")->GetMessage()), "no target");
+}
+
+TEST(EngineApiClasses, RegisteredBeforeTheBridgeFillsTheCoreModule)
+{
+    const Managed::Class* objectClass = Managed::ManagedClassOf<ScriptObject>::Get();
+    ASSERT_NE(objectClass, nullptr);
+    EXPECT_EQ(FindScriptClass(kCoreModuleAssembly, "VivovEngine", "Object"), objectClass);
+    EXPECT_EQ(objectClass->GetFieldByName("m_CachedPtr")->GetOffset(), 16u);
+    EXPECT_NE(objectClass->GetFieldByName("InstanceIdOffset"), nullptr);
+    // The bridge's stand-in engine classes derive from the engine API's object class.
+    Scripting::ClassPtr component = FindScriptClass(kCoreModuleAssembly, "VivovEngine", "Component");
+    ASSERT_NE(component, nullptr);
+    EXPECT_TRUE(component->IsSubclassOf(objectClass, false));
+    // The engine's entry points resolve to this library's methods.
+    EXPECT_NE(GetCoreScriptingClasses().GetMethod(kCore_StackTraceUtility_SetProjectFolder), nullptr);
+    Scripting::MethodPtr init = FindScriptingMethod(kCoreModuleAssembly, "VivovEngine", "ClassLibraryInitializer", "Init");
+    ASSERT_NE(init, nullptr);
+    Scripting::ObjectPtr raised = nullptr;
+    ScriptingInvocation(init).Invoke(&raised);
+    EXPECT_EQ(raised, nullptr);
+    EXPECT_NE(VivovEngine::VivovLogWriter::GetConsoleOutput(), nullptr);
 }
