@@ -1,14 +1,16 @@
-// The rect transform's serialized form: five flow-style Vector2f fields after the transform part,
-// written and read back through block memory.
+// The serialized forms of the rect transform (five flow-style Vector2f fields after the transform
+// part, and the old m_Position name) and of behaviours (one enabled byte, then alignment).
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Misc/BlockMemoryCacheWriter.h"
 #include "Runtime/Misc/ObjectModelTransfers.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "serialization/CachedReader.h"
 #include "serialization/ConvertingRead.h"
 #include "serialization/ObjectTransfer.h"
+#include "serialization/ObjectTransferRegistration.h"
 #include "serialization/StreamedBinaryRead.h"
 #include "serialization/StreamedBinaryWrite.h"
 #include "serialization/TypeTree.h"
@@ -91,6 +93,45 @@ TEST(RectTransformTransfer, OldPositionNameIsReadAsAnchoredPosition)
     TransferObject(*copy, t);
     EXPECT_EQ(copy->GetAnchoredPosition(), Vector2f(12, -7));
     EXPECT_TRUE(copy->IsRectDirty());
+    DeleteObject(source);
+    DeleteObject(copy);
+}
+} // namespace
+
+// ---- behaviours ----
+
+namespace
+{
+class PlainBehaviour : public Behaviour
+{
+public:
+    explicit PlainBehaviour(MemLabelId label) : Behaviour(label) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+TEST(BehaviourTransfer, EnabledIsOneByteThenAligned)
+{
+    RegisterObjectTransfer<PlainBehaviour>(); // the class's record is Behaviour's
+    PlainBehaviour* source = static_cast<PlainBehaviour*>(ProduceNativeObject<PlainBehaviour>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(source);
+    TypeTree tree;
+    BuildObjectTypeTree(*source, tree, 0);
+    TypeTreeIterator enabled = tree.Root().FindByPath("m_Enabled");
+    ASSERT_FALSE(enabled.IsNull());
+    EXPECT_STREQ(enabled.TypeName(), "UInt8");
+    EXPECT_EQ(enabled.GetNode().m_MetaFlag & 0x101u, 0x101u);
+
+    source->SetEnabled(false);
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    WriteObjectToMemory(*source, image, 0x4000);
+    ASSERT_EQ(image.size(), 4u) << "one byte and the alignment, references left out";
+    EXPECT_EQ(image[0], 0u);
+    PlainBehaviour* copy = static_cast<PlainBehaviour*>(ProduceNativeObject<PlainBehaviour>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(copy);
+    EXPECT_TRUE(copy->GetEnabled());
+    ASSERT_TRUE(ReadObjectFromMemory(*copy, image, 0x4000));
+    EXPECT_FALSE(copy->GetEnabled());
     DeleteObject(source);
     DeleteObject(copy);
 }
