@@ -570,6 +570,11 @@ bool LocalFileSystemPosix::Enumerate(const char* path, FileEnumerationList& list
         struct stat linkStatus;
         const bool isLink = LinkStatPath(working.c_str(), &linkStatus) && S_ISLNK(linkStatus.st_mode);
 
+        // A path that does not fit a record would name another file: it is neither listed nor
+        // entered (so nothing acts on a shortened path), though its size still counts.
+        const bool fits = working.size() < sizeof(FileEnumerationRecord::path);
+        if (!fits && !(flags & kEnumerateSizeOnly))
+            continue;
         if (flags & kEnumerateSizeOnly)
         {
             if (!isDirectory && haveStatus && totalSize != nullptr)
@@ -578,9 +583,8 @@ bool LocalFileSystemPosix::Enumerate(const char* path, FileEnumerationList& list
         else
         {
             FileEnumerationRecord& record = list.push_back();
-            size_t n = working.size() < sizeof(record.path) - 1 ? working.size() : sizeof(record.path) - 1;
-            std::memcpy(record.path, working.c_str(), n);
-            record.path[n] = 0;
+            std::memcpy(record.path, working.c_str(), working.size());
+            record.path[working.size()] = 0;
             record.isDirectory = isDirectory;
             record.isSymbolicLink = isLink;
             record.isHidden = name[0] == '.';

@@ -308,3 +308,36 @@ TEST_F(FileSystemFrontTests, TheMemoryFileSystemIsMountedWhileItHasUsers)
     SetMemoryFileSystemFactory(nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(FileSystemFrontTests, PathsTooLongForARecordAreNeverShortened)
+{
+    std::string deep = Path("t");
+    mkdir(deep.c_str(), 0755);
+    for (int i = 0; i < 4; ++i)
+    {
+        deep += "/" + std::string(250, static_cast<char>('a' + i));
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    const std::string longFile = deep + "/" + std::string(60, 'f');
+    ASSERT_GT(longFile.size(), FileSystemEntry::kMaxPathBuffer);
+    { std::ofstream(longFile) << "keep"; }
+
+    FileEnumerationList list;
+    ASSERT_TRUE(GetFileSystem()->Enumerate(Path("t").c_str(), list, true, 0));
+    EXPECT_EQ(list.size(), 4u); // the four folders; the file cannot be named in a record
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_TRUE(list[i].isDirectory);
+    uint64_t total = 0;
+    GetFileSystem()->GetLocalFileSystem().Enumerate(Path("t").c_str(), list, true, &total, kEnumerateSizeOnly);
+    EXPECT_EQ(total, 4u);
+
+    // A recursive delete stops at what it cannot name instead of acting on a shortened path.
+    FileSystemEntry tree(Path("t").c_str());
+    EXPECT_FALSE(tree.Delete(true));
+    std::ifstream still(longFile);
+    EXPECT_TRUE(still.good());
+    std::system(("rm -rf '" + Path("t") + "'").c_str());
+}
+} // namespace
