@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Misc/BlockMemoryCacheWriter.h"
+#include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/CachedReader.h"
 #include "serialization/ObjectTransfer.h"
 #include "serialization/RemapPPtrTransfer.h"
@@ -55,6 +56,15 @@ void RemapReferences(Object& clone, int32_t (*remap)(void*, int32_t), void* user
     PPtrRemapTransfer transfer(kCloneRemapOptions, true, &functor);
     TransferObject(clone, transfer);
 }
+// All clones go through one awake queue, so they wake in its class order.
+void AwakeObjects(Object* const* objects, size_t count, int32_t mode)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        queue.Add(*objects[i]);
+    queue.AwakeAllQueues(mode);
+}
 } // namespace
 
 void InstallCloneSerializationHooks()
@@ -62,5 +72,6 @@ void InstallCloneSerializationHooks()
     CloneHooks hooks;
     hooks.copySerializedState = &CopySerializedState;
     hooks.remapReferences = &RemapReferences;
+    hooks.awakeObjects = &AwakeObjects;
     SetCloneHooks(hooks);
 }
