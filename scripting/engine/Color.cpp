@@ -3,6 +3,7 @@
 #include "scripting/engine/Color.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/managed/TypeTraits.h"
 #include "scripting/engine/Bindings.h"
@@ -75,7 +76,8 @@ Color Color::HSVToRGB(float H, float S, float V, bool hdr)
     c.g = 0.0f;
     c.b = 0.0f;
     float h6 = H * 6.0f;
-    int32_t i = SaturatingToInt32(std::floor(static_cast<double>(h6)));
+    // A hue that is not a number selects no row: black.
+    int32_t i = h6 != h6 ? INT32_MIN : SaturatingToInt32(std::floor(static_cast<double>(h6)));
     float f = h6 - static_cast<float>(i);
     float p = (1.0f - S) * V;
     float q = (1.0f - S * f) * V;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/managed/Exceptions.h"
+#include "platform/managed/TypeTraits.h"
 #include "scripting/engine/Bindings.h"
 #include "scripting/engine/Vector.h"
 
@@ -254,6 +255,14 @@ float Mathf::GammaToLinearSpace(float value)
 float Mathf::LinearToGammaSpace(float value)
 {
     return Bound<"VivovEngine.Mathf::LinearToGammaSpace(System.Single)", float (*)(float)>()(value);
+}
+
+ValueRangeAttribute* ValueRangeAttribute::Create(float minimum, float maximum)
+{
+    auto* attribute = Managed::New<ValueRangeAttribute>();
+    attribute->min = minimum;
+    attribute->max = maximum;
+    return attribute;
 }
 
 // ---- Random -------------------------------------------------------------------------------------

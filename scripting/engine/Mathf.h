@@ -126,11 +126,8 @@ class ValueRangeAttribute : public Managed::AttributeObject
 {
 public:
     using Super = Managed::AttributeObject;
-    void Construct(float minimum, float maximum)
-    {
-        min = minimum;
-        max = maximum;
-    }
+    // Only the attribute tables make these.
+    static ValueRangeAttribute* Create(float minimum, float maximum);
     float min = 0.0f;
     float max = 0.0f;
 };

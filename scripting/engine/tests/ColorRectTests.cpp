@@ -104,6 +104,7 @@ TEST(Colors, HSVToRGBTable)
         {-0.1f, 1, 1, true, {1, 0, 0.6f, 1}}, // row -1 repeats row 5
         {-0.2f, 1, 1, true, {0, 0, 0, 1}},
         {7.0f / 6.0f, 1, 1, true, {0, 0, 0, 1}},
+        {kNaN, 1, 1, true, {0, 0, 0, 1}},
     };
     for (const Row& r : rows)
     {

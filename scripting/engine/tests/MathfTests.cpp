@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/managed/Corlib.h"
 #include "scripting/engine/Mathf.h"
 #include "scripting/engine/Vector.h"
 #include "scripting/engine/tests/EngineApiTestSupport.h"
@@ -150,4 +151,8 @@ TEST(Random, SeededDrawsRepeatAndRangesHoldTheirBounds)
     }
     EXPECT_EQ(Random::Range(3, 3), 3);
     EXPECT_EQ(IntegerRange(2147483647, 1).end(), -2147483647 - 1);
+    ValueRangeAttribute* range = ValueRangeAttribute::Create(0.5f, 2.0f);
+    EXPECT_EQ(range->min, 0.5f);
+    EXPECT_EQ(range->max, 2.0f);
+    EXPECT_TRUE(range->GetClass()->IsSubclassOf(Managed::GetCorlibClasses().attribute, false));
 }
