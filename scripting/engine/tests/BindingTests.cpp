@@ -5,6 +5,7 @@
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Text.h"
 #include "scripting/engine/Bindings.h"
+#include "scripting/engine/Vector.h"
 #include "scripting/engine/tests/EngineApiTestSupport.h"
 
 using namespace VivovEngine;
@@ -26,7 +27,43 @@ int32_t CallLate()
 {
     return Bound<"EngineApiTests.Binding::Late()", int32_t (*)()>()();
 }
+void WritePosition(Vector3* out)
+{
+    *out = Vector3(4, 5, 6);
+}
+
+void WriteThenFail(Vector3* out)
+{
+    *out = Vector3(1, 2, 3);
+    Managed::RaiseInvalidOperation("the engine refused");
+}
+
+// The by-reference getter shape: a zeroed local the engine fills, returned by value.
+Vector3 GetPosition()
+{
+    Vector3 result{};
+    Bound<"EngineApiTests.Binding::get_position_Injected(VivovEngine.Vector3&)", void (*)(Vector3*)>()(&result);
+    return result;
+}
+
+Vector3 GetFailing()
+{
+    Vector3 result{};
+    Bound<"EngineApiTests.Binding::get_failing_Injected(VivovEngine.Vector3&)", void (*)(Vector3*)>()(&result);
+    return result;
+}
 } // namespace
+
+TEST(BindingWrapper, ValueGetterReturnsWhatTheEngineWroteAndNothingWhenItRaises)
+{
+    Managed::AddInternalCall("EngineApiTests.Binding::get_position_Injected", reinterpret_cast<const void*>(&WritePosition));
+    Managed::AddInternalCall("EngineApiTests.Binding::get_failing_Injected", reinterpret_cast<const void*>(&WriteThenFail));
+    EXPECT_TRUE(GetPosition().Equals(Vector3(4, 5, 6)));
+    Vector3 seen(9, 9, 9);
+    Managed::Exception* e = CatchScriptException([&] { seen = GetFailing(); });
+    EXPECT_EQ(ExceptionClassName(e), "System.InvalidOperationException");
+    EXPECT_TRUE(seen.Equals(Vector3(9, 9, 9)));
+}
 
 TEST(BindingWrapper, ResolvesOnFirstCallAndKeepsTheFunction)
 {

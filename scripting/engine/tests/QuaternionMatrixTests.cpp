@@ -52,6 +52,7 @@ TEST(Quaternions, EqualityAngleAndNormalize)
               static_cast<int32_t>(Bits(1)) ^ (static_cast<int32_t>(Bits(2)) << 2) ^
                   (static_cast<int32_t>(Bits(3)) >> 2) ^ (static_cast<int32_t>(Bits(4)) >> 1));
     EXPECT_TRUE(q.Equals(Managed::Box(q)));
+    EXPECT_EQ(Managed::ToUTF8(Quaternion(0, 0.5f, -1, 1).ToString()), "(0.00000, 0.50000, -1.00000, 1.00000)");
     EXPECT_FALSE(q.Equals(Managed::Box(Vector4(q.x, q.y, q.z, q.w))));
 }
 
