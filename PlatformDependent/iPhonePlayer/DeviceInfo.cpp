@@ -10,6 +10,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 #include "Runtime/File/LocalFileSystemiPhone.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -407,4 +408,57 @@ core::string GetAppGroupPath(const char* groupIdentifier)
     if (::stat(container.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return core::string();
     return core::string(container.c_str(), container.size());
+}
+
+const char* GetAdvertisingIdentifier()
+{
+    return nullptr;
+}
+
+bool IsAdvertisingTrackingEnabled()
+{
+    return false;
+}
+
+bool IsWideColorScreen()
+{
+    return false;
+}
+
+namespace
+{
+bool g_IdleTimerDisabled = false;
+
+std::string& Clipboard()
+{
+    static std::string text;
+    return text;
+}
+} // namespace
+
+bool IsSleepAllowed()
+{
+    return !g_IdleTimerDisabled;
+}
+
+void SetSleepAllowed(bool allowed)
+{
+    g_IdleTimerDisabled = !allowed;
+}
+
+void Vibrate()
+{
+    PrintConsole("Vibrate\n");
+}
+
+core::string GetClipboardText()
+{
+    std::lock_guard<std::mutex> lock(FactsMutex());
+    return core::string(Clipboard().c_str(), Clipboard().size());
+}
+
+void SetClipboardText(const core::string& text)
+{
+    std::lock_guard<std::mutex> lock(FactsMutex());
+    Clipboard().assign(text.c_str(), text.size());
 }

@@ -63,6 +63,20 @@ int GetInternetReachability();
 const char* GetVendorIdentifier();
 const char* GetDeviceUniqueIdentifier();
 
+// No advertising identifier exists on this system: null, and tracking is off.
+const char* GetAdvertisingIdentifier();
+bool IsAdvertisingTrackingEnabled();
+// The screen reports the standard (sRGB) gamut.
+bool IsWideColorScreen();
+// The inverse of the idle-timer switch.
+bool IsSleepAllowed();
+void SetSleepAllowed(bool allowed);
+// Writes "Vibrate" to the console: this system has no vibration motor.
+void Vibrate();
+// An in-process clipboard.
+core::string GetClipboardText();
+void SetClipboardText(const core::string& text);
+
 // The shared container of an app group, or the empty text when the application has none for that
 // group (an absent container is never a path). On this system a group's container is the folder
 // "AppGroups/<identifier>" under the user root; identifiers that are not plain names have none.

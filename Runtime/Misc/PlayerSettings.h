@@ -53,7 +53,9 @@ struct VRSettings
         void Transfer(TransferFunction& transfer)
         {
             transfer.Transfer(depthFormat, "depthFormat");
-            transfer.Align();
+            // An alignment of the binary form only (it never adds bytes after an int).
+            if constexpr (!TransferFunction::kIsTypeTreeBuild)
+                transfer.Align();
             transfer.Transfer(enableTransitionView, "enableTransitionView");
             transfer.Align();
         }

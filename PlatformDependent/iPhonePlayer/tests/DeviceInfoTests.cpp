@@ -117,3 +117,19 @@ TEST(ApplicationInfo, VersionsAndInstallerFromTheBundle)
         EXPECT_NE(image, info.GetExecutablePath());
 }
 } // namespace
+
+namespace
+{
+TEST(DeviceInfo, SmallDeviceAnswers)
+{
+    EXPECT_EQ(GetAdvertisingIdentifier(), nullptr);
+    EXPECT_FALSE(IsAdvertisingTrackingEnabled());
+    EXPECT_FALSE(IsWideColorScreen());
+    EXPECT_TRUE(IsSleepAllowed());
+    SetSleepAllowed(false);
+    EXPECT_FALSE(IsSleepAllowed());
+    SetSleepAllowed(true);
+    SetClipboardText(core::string("copied"));
+    EXPECT_EQ(GetClipboardText(), "copied");
+}
+} // namespace

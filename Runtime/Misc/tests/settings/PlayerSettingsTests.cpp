@@ -185,3 +185,45 @@ TEST(PlayerSettings, ConvertingReadTakesOlderNamesAndTheOldSplashColour)
     DeleteObject(s);
 }
 } // namespace
+
+namespace
+{
+// Stored aspect ratios without "Others".
+struct OldAspectRatios
+{
+    bool r43 = false, r54 = true, r1610 = true, r169 = true;
+    static const char* GetTypeString() { return "AspectRatios"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r43, "4:3");
+        transfer.Transfer(r54, "5:4");
+        transfer.Transfer(r1610, "16:10");
+        transfer.Transfer(r169, "16:9");
+        transfer.Align();
+    }
+};
+struct OldWithAspects
+{
+    OldAspectRatios m_SupportedAspectRatios;
+    static const char* GetTypeString() { return "PlayerSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(18);
+        transfer.Transfer(m_SupportedAspectRatios, "m_SupportedAspectRatios");
+    }
+};
+
+TEST(PlayerSettings, StoredAspectRatiosWithoutOthersKeepOthers)
+{
+    PlayerSettings* s = MakeManager<PlayerSettings>();
+    s->m_SupportedAspectRatios.others = false;
+    OldWithAspects old;
+    ASSERT_TRUE(ConvertInto(*s, old));
+    EXPECT_FALSE(s->m_SupportedAspectRatios.ratio4x3);
+    EXPECT_TRUE(s->m_SupportedAspectRatios.ratio5x4);
+    EXPECT_FALSE(s->m_SupportedAspectRatios.others);
+    DeleteObject(s);
+}
+} // namespace
