@@ -219,8 +219,12 @@ bool LocalFileSystemPosix::Flush(FileSystemEntry& entry)
 
 bool LocalFileSystemPosix::SetSize(FileSystemEntry& entry, uint64_t size)
 {
+    // The open file itself when there is one: its name may have changed since it was opened.
+    const int fd = Descriptor(entry);
     const char* path = entry.Path();
-    if (RetryInterrupted([&] { return ::truncate(path, static_cast<off_t>(size)); }) != 0)
+    const int result = fd >= 0 ? RetryInterrupted([&] { return ::ftruncate(fd, static_cast<off_t>(size)); })
+                               : RetryInterrupted([&] { return ::truncate(path, static_cast<off_t>(size)); });
+    if (result != 0)
     {
         entry.SetErrorCode(MapErrno(errno));
         return false;

@@ -341,3 +341,18 @@ TEST_F(FileSystemFrontTests, PathsTooLongForARecordAreNeverShortened)
     std::system(("rm -rf '" + Path("t") + "'").c_str());
 }
 } // namespace
+
+namespace
+{
+TEST_F(FileSystemFrontTests, SetSizeChangesTheOpenFileEvenAfterARename)
+{
+    WriteText("sized", "0123456789");
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(Path("sized").c_str(), kFileModeReadWrite));
+    ASSERT_EQ(rename(Path("sized").c_str(), Path("renamed").c_str()), 0);
+    WriteText("sized", "other file");
+    EXPECT_TRUE(file.SetSize(4));
+    EXPECT_EQ(ReadText("renamed"), "0123");
+    EXPECT_EQ(ReadText("sized"), "other file");
+}
+} // namespace
