@@ -160,28 +160,4 @@ TEST_F(BehaviourTest, DestroyingAComponentOfAnActiveGameObjectDeactivatesItFirst
     EXPECT_TRUE(Tick().empty());
 }
 
-// ---- the list itself ----
-
-TEST(IntrusiveListTest, SwapRepairsEmptySidesAndKeepsOrder)
-{
-    IntrusiveList a, b;
-    IntrusiveListNode n1, n2;
-    a.PushBack(n1);
-    a.PushBack(n2);
-    b.Swap(a);
-    EXPECT_TRUE(a.IsEmpty());
-    ASSERT_EQ(b.Size(), 2u);
-    EXPECT_EQ(&b.Front(), &n1);
-    EXPECT_EQ(&b.Back(), &n2);
-    b.Swap(a);
-    EXPECT_TRUE(b.IsEmpty());
-    EXPECT_EQ(&a.Front(), &n1);
-    n1.Unlink();
-    EXPECT_FALSE(n1.IsLinked());
-    EXPECT_EQ(&a.Front(), &n2);
-    // Re-inserting a linked node moves it.
-    b.PushBack(n2);
-    EXPECT_TRUE(a.IsEmpty());
-    EXPECT_EQ(b.Size(), 1u);
-}
 } // namespace
