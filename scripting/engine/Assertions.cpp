@@ -10,17 +10,19 @@ namespace VivovEngine::Assertions
 {
 namespace
 {
-constexpr const char* kDefaultFailure = "Assertion failed.";
-constexpr const char* kFailureFormat = "Values are {0}.";        // F1
-constexpr const char* kNotEqual = "not equal";                    // W1
-constexpr const char* kEqual = "equal";                           // W2
-constexpr const char* kValuesFormat = "{0} {2} {1}";              // F2: actual, expected, operator
-constexpr const char* kEqualOperator = "==";                      // O1
-constexpr const char* kNotEqualOperator = "!=";                   // O2
-constexpr const char* kExpectedFormat = "{0}{1}{2} {3}";          // F3: failure, line break, label, expected
-constexpr const char* kExpectedLabel = "Expected:";               // E
-constexpr const char* kHeaderFormat = "{0} {1}";                  // F4
-constexpr const char* kHeader = "Assertion failure.";             // H
+constexpr const char* kDefaultFailure = "An assertion failed.";
+constexpr const char* kFailureFormat = "The values are {0}.";
+constexpr const char* kNotEqual = "different";
+constexpr const char* kEqual = "the same";
+// actual, expected, operator
+constexpr const char* kValuesFormat = "{0} {2} {1}";
+constexpr const char* kEqualOperator = "==";
+constexpr const char* kNotEqualOperator = "!=";
+// failure, line break, label, expected
+constexpr const char* kExpectedFormat = "{0}{1}{2} {3}";
+constexpr const char* kExpectedLabel = "Wanted:";
+constexpr const char* kHeaderFormat = "{0} {1}";
+constexpr const char* kHeader = "Assertion failed.";
 constexpr const char* kLineBreak = "\n";
 
 Managed::String* Text(const char* s)

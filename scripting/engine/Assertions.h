@@ -25,7 +25,7 @@ public:
 
 struct AssertionTexts
 {
-    // The failure text for two values: "Assertion failure. Values are not equal.\nExpected: a == b".
+    // The failure text for two values: "Assertion failed. The values are different.\nWanted: a == b".
     static Managed::String* BuildEqualityMessage(Managed::ManagedObject* actual, Managed::ManagedObject* expected,
                                                  bool expectEqual);
     static Managed::String* GetMessage(Managed::String* failureMessage);

@@ -10,7 +10,7 @@ namespace VivovEngine
 {
 namespace
 {
-constexpr const char* kNullMessageText = "Null";
+constexpr const char* kNullMessageText = "null";
 constexpr const char* kMessageFormat = "{0}";
 
 bool IsFormattableValue(Managed::ManagedObject* o)

@@ -11,11 +11,10 @@ int32_t Object::s_InstanceIdOffset = -1;
 
 namespace
 {
-constexpr const char* kNullSourceMessage = "The Object you want to instantiate is null.";
-constexpr const char* kScriptableObjectMessage = "Cannot instantiate a ScriptableObject with a position and rotation";
+constexpr const char* kNullSourceMessage = "The object to clone is null.";
+constexpr const char* kScriptableObjectMessage = "A scriptable object cannot be cloned with a position and rotation.";
 constexpr const char* kCloneDestroyedMessage =
-    "Instantiate failed because the clone was destroyed during creation. This can happen if DestroyImmediate is "
-    "called in MonoBehaviour.Awake.";
+    "The clone was destroyed while it was being created.";
 
 bool IsScriptableObject(const Object* o)
 {

@@ -114,7 +114,7 @@ private:
 template<class T>
 T* Object::Instantiate(T* original)
 {
-    RequireArgument(original, "The Object you want to instantiate is null.");
+    RequireArgument(original, "The object to clone is null.");
     Object* clone = Internal_CloneSingle(original);
     return static_cast<T*>(CheckClone(CastTo<T>(clone)));
 }

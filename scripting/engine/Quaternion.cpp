@@ -216,7 +216,7 @@ Vector4 Matrix4x4::GetColumn(int32_t index) const
     case 1: return {m01, m11, m21, m31};
     case 2: return {m02, m12, m22, m32};
     case 3: return {m03, m13, m23, m33};
-    default: Managed::RaiseCorlib("System", "IndexOutOfRangeException", "%s", "Invalid column index!");
+    default: Managed::RaiseCorlib("System", "IndexOutOfRangeException", "%s", "Matrix4x4 column index must be 0 to 3.");
     }
 }
 

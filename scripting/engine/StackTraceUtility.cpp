@@ -22,7 +22,7 @@ constexpr const char* kLineEnd = "\n";
 constexpr const char* kPathSearch = "\\";
 constexpr const char* kPathReplacement = "/";
 constexpr const char* kTypeMessageSeparator = ": ";
-constexpr const char* kRethrowPrefix = "Rethrow as ";
+constexpr const char* kRethrowPrefix = "Raised again as ";
 
 // Frames of the logging plumbing never show a file: the location a reader wants is the caller's.
 struct SuppressionRule

@@ -41,7 +41,7 @@ float Vector2::operator[](int32_t index) const
     {
     case 0: return x;
     case 1: return y;
-    default: RaiseBadIndex("Invalid Vector2 index!");
+    default: RaiseBadIndex("Vector2 index must be 0 or 1.");
     }
 }
 
@@ -51,7 +51,7 @@ void Vector2::SetItem(int32_t index, float value)
     {
     case 0: x = value; break;
     case 1: y = value; break;
-    default: RaiseBadIndex("Invalid Vector2 index!");
+    default: RaiseBadIndex("Vector2 index must be 0 or 1.");
     }
 }
 
@@ -149,7 +149,7 @@ float Vector3::operator[](int32_t index) const
     case 0: return x;
     case 1: return y;
     case 2: return z;
-    default: RaiseBadIndex("Invalid Vector3 index!");
+    default: RaiseBadIndex("Vector3 index must be 0, 1 or 2.");
     }
 }
 
@@ -160,7 +160,7 @@ void Vector3::SetItem(int32_t index, float value)
     case 0: x = value; break;
     case 1: y = value; break;
     case 2: z = value; break;
-    default: RaiseBadIndex("Invalid Vector3 index!");
+    default: RaiseBadIndex("Vector3 index must be 0, 1 or 2.");
     }
 }
 
@@ -287,7 +287,7 @@ float Vector4::operator[](int32_t index) const
     case 1: return y;
     case 2: return z;
     case 3: return w;
-    default: RaiseBadIndex("Invalid Vector4 index!");
+    default: RaiseBadIndex("Vector4 index must be 0 to 3.");
     }
 }
 
@@ -299,7 +299,7 @@ void Vector4::SetItem(int32_t index, float value)
     case 1: y = value; break;
     case 2: z = value; break;
     case 3: w = value; break;
-    default: RaiseBadIndex("Invalid Vector4 index!");
+    default: RaiseBadIndex("Vector4 index must be 0 to 3.");
     }
 }
 

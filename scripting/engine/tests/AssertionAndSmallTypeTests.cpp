@@ -41,12 +41,12 @@ TEST(Assertions, EqualValuesLogNothingAndUnequalValuesLogOneAssertion)
     AssertionChecks::AreEqual(3, 4);
     ASSERT_EQ(capture.Entries().size(), 1u);
     EXPECT_EQ(capture.Entries()[0].mode, kModeAssert);
-    EXPECT_EQ(capture.Entries()[0].message, "Assertion failure. Values are not equal.\nExpected: 4 == 3");
+    EXPECT_EQ(capture.Entries()[0].message, "Assertion failed. The values are different.\nWanted: 4 == 3");
 
     AssertionChecks::AreEqual(Vector3(1, 2, 3), Vector3(1, 2, 3.0001f), Managed::String::New("positions"));
     ASSERT_EQ(capture.Entries().size(), 2u);
     EXPECT_EQ(capture.Entries()[1].message,
-              "positions\nAssertion failure. Values are not equal.\nExpected: (1.0, 2.0, 3.0) == (1.0, 2.0, 3.0)");
+              "positions\nAssertion failed. The values are different.\nWanted: (1.0, 2.0, 3.0) == (1.0, 2.0, 3.0)");
 
     Managed::Exception* e = CatchScriptException(
         [] { AssertionChecks::AreEqual<int32_t, CountingComparer>(1, 2, nullptr, static_cast<CountingComparer*>(nullptr)); });
@@ -72,12 +72,12 @@ TEST(Assertions, RaiseOnFailureThrowsWithTheUserMessageAppended)
     Managed::Exception* e = CatchScriptException([] { AssertionChecks::AreEqual<int32_t>(1, 2, Managed::String::New("why")); });
     AssertionChecks::raiseOnFailure = false;
     EXPECT_EQ(ExceptionClassName(e), "VivovEngine.Assertions.AssertionFailedException");
-    EXPECT_EQ(ExceptionMessage(e), "Assertion failure. Values are not equal.\nExpected: 2 == 1\nwhy");
+    EXPECT_EQ(ExceptionMessage(e), "Assertion failed. The values are different.\nWanted: 2 == 1\nwhy");
 
     EngineApiLogCapture capture;
     AssertionChecks::Fail(nullptr, nullptr);
     ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Assertion failed.");
+    EXPECT_EQ(capture.Entries()[0].message, "An assertion failed.");
 }
 
 TEST(SmallTypes, RequiredComponentsResolutionAndClock)

@@ -98,7 +98,7 @@ TEST(DebugLog, MessageTextOfNullFormattableAndOtherObjects)
         const char* text;
     };
     const Row rows[] = {
-        {nullptr, "Null"},
+        {nullptr, "null"},
         {Managed::Box(1.5f), "1.5"},
         {Managed::Box(int32_t(-42)), "-42"},
         {Managed::Box(2.25), "2.25"},

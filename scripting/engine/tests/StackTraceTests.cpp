@@ -112,9 +112,9 @@ TEST_F(StackTraceText, ExceptionChainReportsTheInnermostMessageAndEveryTrace)
     StackTraceUtility::ExtractStringFromExceptionInternal(outer, &message, &trace);
     EXPECT_EQ(Managed::ToUTF8(message), "InvalidOperationException: innermost");
     EXPECT_EQ(Managed::ToUTF8(trace), "at InvalidOperationException\n"
-                                      "Rethrow as ArgumentException: middle\n"
+                                      "Raised again as ArgumentException: middle\n"
                                       "at ArgumentException\n"
-                                      "Rethrow as NotSupportedException: outer\n"
+                                      "Raised again as NotSupportedException: outer\n"
                                       "at NotSupportedException\n");
 
     // A message of white space reports only the type name.
