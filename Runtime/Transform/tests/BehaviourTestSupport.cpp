@@ -9,6 +9,7 @@
 
 std::function<void(Object* receiver)> g_OnRectMessage;
 std::function<void(Behaviour* behaviour, int32_t mode)> g_OnBehaviourAwake;
+std::function<void(Behaviour* behaviour)> g_OnBehaviourWillBeDestroyed;
 
 namespace
 {

@@ -16,6 +16,8 @@
 std::vector<std::string>& BehaviourCalls();
 // Called after every stand-in behaviour's awakening (tests may destroy things here).
 extern std::function<void(Behaviour* behaviour, int32_t mode)> g_OnBehaviourAwake;
+// Called from every stand-in behaviour's destruction notice.
+extern std::function<void(Behaviour* behaviour)> g_OnBehaviourWillBeDestroyed;
 
 template<TypeRecord* Record>
 class RecordingBehaviour : public Behaviour
@@ -44,6 +46,11 @@ public:
         Behaviour::AwakeAfterLoad(mode);
         if (g_OnBehaviourAwake)
             g_OnBehaviourAwake(this, mode);
+    }
+    void WillBeDestroyed() override
+    {
+        if (g_OnBehaviourWillBeDestroyed)
+            g_OnBehaviourWillBeDestroyed(this);
     }
     void Update() override { Record1("Update"); }
     void FixedUpdate() override { Record1("FixedUpdate"); }

@@ -159,6 +159,26 @@ TEST_F(DestroyTest, HierarchyIsDeletedInOneBatchChildrenFirst)
         EXPECT_EQ(InstanceIDMap::Find(id), nullptr);
 }
 
+TEST_F(DestroyTest, DestructionNoticeThatDestroysASiblingSubtree)
+{
+    GameObject* root = Make("Root");
+    GameObject* a = Make("A", root->QueryTransform());
+    GameObject* b = Make("B", root->QueryTransform());
+    Make("B1", b->QueryTransform());
+    AttachComponentWithoutChecks(*a, &NativeType::Skybox);
+    const int32_t rootID = root->GetInstanceID();
+    const int32_t bID = b->GetInstanceID();
+    // A's script destroys its sibling B (not yet marked) from its destruction notice.
+    g_OnBehaviourWillBeDestroyed = [bID](Behaviour*) {
+        if (Object* o = InstanceIDMap::Find(bID))
+            DestroyIfAllowed(o, false);
+    };
+    DestroyIfAllowed(root, false);
+    g_OnBehaviourWillBeDestroyed = nullptr;
+    EXPECT_EQ(InstanceIDMap::Find(rootID), nullptr);
+    EXPECT_EQ(InstanceIDMap::Find(bID), nullptr);
+}
+
 TEST_F(DestroyTest, SceneLoadKeepsFlaggedObjectsAndPrintsUnloadTime)
 {
     GameObject* keep = Make("Keep");
