@@ -171,7 +171,7 @@ void BinaryReadTransfer::Transfer(T& data, const char*, uint32_t)
         else
         {
             Traits::Resize(data, static_cast<size_t>(count));
-            if constexpr (ShapeOf<Element>() == TransferShape::kBasic && !std::is_same_v<T, std::vector<bool> >)
+            if constexpr (ShapeOf<Element>() == TransferShape::kBasic && !std::is_same_v<Element, bool>)
             {
                 if (count > 0)
                     m_Cache.ReadLarge(data.data(), sizeof(Element) * static_cast<size_t>(count));

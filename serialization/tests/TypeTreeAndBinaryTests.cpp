@@ -192,6 +192,14 @@ TEST(BinaryRead, ImpossibleCountsAreRefusedBeforeAllocating)
     EXPECT_TRUE(strings.empty());
     EXPECT_TRUE(log.Contains("[Position out of bounds!]"));
 
+    // Stored bytes other than 0 and 1 read as true, also inside arrays.
+    std::vector<uint8_t> bools{3, 0, 0, 0, 0, 1, 7, 0};
+    dynamic_array<bool> flags;
+    EXPECT_TRUE(ReadValueImage(flags, bools));
+    ASSERT_EQ(3u, flags.size());
+    EXPECT_FALSE(flags[0]);
+    EXPECT_TRUE(flags[2]);
+
     std::vector<uint8_t> negative{0xff, 0xff, 0xff, 0xff};
     core::string text;
     EXPECT_FALSE(ReadValueImage(text, negative));
