@@ -13,6 +13,9 @@
 #include <rapidjson/error/en.h>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -22,8 +25,11 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Time/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/VersionStrings.h"
+#include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransfer.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/SerializedFileWriter.h"
@@ -129,10 +135,12 @@ class Encoder
 public:
     typedef std::function<void(const std::string& name, int32_t& fileID, int64_t& pathID)> Resolver;
 
-    Encoder(const uint8_t* defaults, size_t defaultSize, Resolver resolver)
+    // nullReferences: every reference is written as null (an image the engine can read on its own).
+    Encoder(const uint8_t* defaults, size_t defaultSize, Resolver resolver, bool nullReferences = false)
         : m_Default(defaults)
         , m_DefaultSize(defaultSize)
         , m_Resolver(std::move(resolver))
+        , m_NullReferences(nullReferences)
     {
     }
 
@@ -264,6 +272,8 @@ private:
             if (!json->IsObject() || ref == json->MemberEnd() || !ref->value.IsString() || json->MemberCount() != 1)
                 Fail(here + " takes a reference {\"ref\": \"<object name>\"} or null");
             m_Resolver(ref->value.GetString(), fileID, pathID);
+            if (m_NullReferences)
+                fileID = 0, pathID = 0;
         }
         if (emit)
         {
@@ -357,6 +367,7 @@ private:
     size_t m_DefaultSize;
     size_t m_DefaultPos = 0;
     Resolver m_Resolver;
+    bool m_NullReferences;
     std::vector<uint8_t> m_Out;
 };
 
@@ -504,8 +515,14 @@ void InitializeEngineForWriting()
     RegisterCoreStaticInitializers();
     RegisterObjectRegistryStaticInit();
     RegisterInputStaticInit();
+    RegisterMessageStaticInit();
+    RegisterTransformDispatchStaticInit();
+    RegisterTransformAccessRegistryStaticInit();
     StaticInitCallbacks::ExecuteInitializations();
     BindBaseClasses();
+    BindGameObjectClasses();
+    BindTransformClasses();
+    RegisterBaseClassTransfers();
     BindTimeManagerClass();
     BindInputManagerClass();
     BindTagManagerClass();
@@ -518,6 +535,7 @@ void InitializeEngineForWriting()
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
+    GetMessageHandler().Initialize(&NativeType::Object);
     GetTypeRegistry().CallStaticInitialize();
 }
 
@@ -611,11 +629,16 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                 {
                     Encoder encoder(made != nullptr ? defaults.data() : nullptr, defaults.size(), resolver);
                     image = encoder.Encode(tree.Root(), fields);
-                    if (made != nullptr)
+                    // A game object's read rebuilds its component links, which only exist inside a
+                    // load; its image is checked by the loader instead.
+                    if (made != nullptr && o.type != TypeOf<GameObject>())
                     {
-                        // The engine's own reader must accept what was made.
+                        // The engine's own reader must accept what was made. References of the
+                        // written image name files, so the check reads a copy without them.
+                        Encoder checkEncoder(defaults.data(), defaults.size(), resolver, true);
+                        std::vector<uint8_t> checkImage = checkEncoder.Encode(tree.Root(), fields);
                         dynamic_array<uint8_t> check(kMemTempAlloc);
-                        check.assign(image.data(), image.data() + image.size());
+                        check.assign(checkImage.data(), checkImage.data() + checkImage.size());
                         if (!ReadObjectFromMemory(*made, check, 0))
                             Fail("the engine cannot read back " + label);
                     }

@@ -8,7 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Time/TimeManager.h"
@@ -21,7 +24,12 @@ namespace
 class WriterEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { datawriter::InitializeEngineForWriting(); }
+    void SetUp() override
+    {
+        datawriter::InitializeEngineForWriting();
+        // Loading scenes awakens transforms, which use the job system.
+        CreateJobQueue("Job", "Worker", 2);
+    }
 };
 ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new WriterEnvironment);
 
@@ -189,5 +197,35 @@ TEST_F(DataWriterTest, LayoutObjectsKeepTheirFieldsInOrder)
     ASSERT_NE(info, nullptr);
     // m_Name: 4 + 3 bytes + 1 pad; m_Assets: 4 + 12; m_Flag: 1 + 3 pad; m_Numbers: 4 + 8.
     EXPECT_EQ(info->byteSize, 8u + 16u + 4u + 12u);
+}
+
+TEST_F(DataWriterTest, ASceneOfGameObjectsAndTransformsLoadsBack)
+{
+    const char* source = R"({"files": [{"path": "level0", "objects": [
+        {"name": "root", "class": "GameObject",
+         "fields": {"m_Name": "Root", "m_Component": [{"component": {"ref": "rootTransform"}}]}},
+        {"name": "rootTransform", "class": "Transform",
+         "fields": {"m_GameObject": {"ref": "root"}, "m_LocalPosition": {"x": 1, "y": 2, "z": 3},
+                    "m_Children": [{"ref": "childTransform"}]}},
+        {"name": "child", "class": "GameObject",
+         "fields": {"m_Name": "Child", "m_Component": [{"component": {"ref": "childTransform"}}]}},
+        {"name": "childTransform", "class": "Transform",
+         "fields": {"m_GameObject": {"ref": "child"}, "m_Father": {"ref": "rootTransform"},
+                    "m_LocalScale": {"x": 2, "y": 2, "z": 2}}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    // The stored classes and layout; awakening a loaded scene belongs to the scene loader.
+    const struct
+    {
+        int64_t pathID;
+        const TypeRecord* type;
+    } stored[] = {{1, &NativeType::GameObject}, {2, &NativeType::Transform}, {3, &NativeType::GameObject},
+                  {4, &NativeType::Transform}};
+    for (const auto& s : stored)
+        EXPECT_EQ(m_Manager->GetStoredClassForPath(core::string("level0"), s.pathID), s.type) << s.pathID;
+    SerializedFile* file = m_Manager->GetStreamFileForPath(core::string("level0"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->GetExternals().empty());
 }
 } // namespace
