@@ -10,6 +10,7 @@
 #include "scripting/engine/Assertions.h"
 #include "scripting/engine/Debug.h"
 #include "scripting/engine/EngineExceptions.h"
+#include "scripting/engine/EngineObjects.h"
 #include "scripting/engine/Mathf.h"
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/SmallTypes.h"
@@ -213,6 +214,7 @@ void RegisterEngineApiClasses()
         RegisterObject(image);
         RegisterLogging(image);
         RegisterSmallTypes(image);
+        RegisterEngineObjectClasses(image);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "scripting/engine/EngineApi.h"
+#include "scripting/engine/EngineObjects.h"
 
 namespace VivovEngine
 {
@@ -97,6 +98,7 @@ void RegisterEngineApiInternalCalls()
     ::AddInternalCall("VivovEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
                       reinterpret_cast<const void*>(&iOSNativeUnhandledExceptionHandler));
     RegisterEngineApiMathInternalCalls();
+    RegisterEngineObjectInternalCalls();
 }
 
 } // namespace VivovEngine
