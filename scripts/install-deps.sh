@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the code links
   libgc-dev rapidjson-dev libxxhash-dev zlib1g-dev
-  libglu1-mesa-dev
+  libglu1-mesa-dev libsdl2-dev
 )
 
 missing=()

@@ -1,0 +1,453 @@
+#include "Classes/HostInterface.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "Classes/TouchInput.h"
+#include "Classes/VivovAppController.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Time/RealtimeClock.h"
+#include "Runtime/Utilities/BootConfig.h"
+#include "Runtime/Utilities/CommandLine.h"
+
+namespace
+{
+PlayerEntryPoints g_Player;
+HostExitFunction g_Exit = nullptr;
+pthread_t g_MainThread = pthread_self();
+
+struct HostEngineState
+{
+    bool runtimeStarted = false;
+    bool resourceHandlerMounted = false;
+    bool firstLevelLoaded = false;
+    bool pauseMessageScheduled = false;
+    bool inputStarted = false;
+    bool engineShutDown = false;
+    // Platform-event delivery.
+    bool pauseTrueScheduled = false;
+    bool pauseFalseScheduled = false;
+    // Screen manager share the host keeps.
+    unsigned systemWidth = 0, systemHeight = 0;
+    int screenWidth = 0, screenHeight = 0;
+    float safeArea[4] = {0, 0, 0, 0};
+    int requestedOrientation = 1;
+    int currentOrientation = 1;
+    bool orientationPending = false;
+    bool autorotation = false;
+    bool allowedChanged = false;
+    int allowedMask = 0xf;
+    bool haveScreenManager = false;
+    HostPlayerSettings settings;
+    std::vector<std::string> engineWords;
+    std::vector<const char*> engineArgv;
+};
+HostEngineState g_State;
+
+void StartupFailure(const char* text)
+{
+    // Printed through the engine's console so that every console hook sees it too.
+    PrintConsole("   %s\n", text);
+    std::fflush(stdout);
+    HostExit(1);
+}
+
+bool OnMainThread()
+{
+    return pthread_equal(pthread_self(), g_MainThread) != 0;
+}
+
+void WarnIfNotMainThread()
+{
+    if (!OnMainThread())
+        PrintConsole("Warning: Calling VivovPause functions should be done on the main thread!");
+}
+
+int PlayerState()
+{
+    return g_Player.getPlayerState ? g_Player.getPlayerState() : 0;
+}
+
+void Broadcast(const char* message, bool value)
+{
+    if (g_Player.broadcastBool)
+        g_Player.broadcastBool(message, value);
+}
+} // namespace
+
+void SetPlayerEntryPoints(const PlayerEntryPoints& entryPoints)
+{
+    g_Player = entryPoints;
+}
+
+PlayerEntryPoints& GetPlayerEntryPoints()
+{
+    return g_Player;
+}
+
+void SetHostExitFunction(HostExitFunction exitFunction)
+{
+    g_Exit = exitFunction;
+}
+
+void HostExit(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (g_Exit)
+        g_Exit(status);
+    else
+        std::exit(status);
+}
+
+void ResetHostInterfaceState()
+{
+    g_State = HostEngineState();
+    g_MainThread = pthread_self();
+}
+
+bool VivovEngineShutDown()
+{
+    return g_State.engineShutDown;
+}
+
+const HostPlayerSettings& VivovHostPlayerSettings()
+{
+    return g_State.settings;
+}
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+void VivovMarkStartTime()
+{
+    GetRealtimeSinceStartup();
+}
+
+void VivovStartRuntime(const std::string& appFolder, const std::vector<std::string>& engineWords)
+{
+    std::fprintf(stderr, "Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", "main",
+                 "3.0.0", "Release", "aot");
+    g_State.engineWords.clear();
+    g_State.engineWords.push_back("vivov-player");
+    g_State.engineWords.insert(g_State.engineWords.end(), engineWords.begin(), engineWords.end());
+    g_State.engineArgv.clear();
+    for (const std::string& w : g_State.engineWords)
+        g_State.engineArgv.push_back(w.c_str());
+    g_State.engineArgv.push_back(nullptr);
+
+    const char* const* words = g_State.engineArgv.data() + 1;
+    size_t wordCount = g_State.engineWords.size() - 1;
+    if (!LoadBootConfig(words, wordCount, "%s/%s/%s", appFolder.c_str(), "Data", "boot.config"))
+    {
+        WarningString("no boot config - using default values");
+        InitBootConfigFromCommandLine(words, wordCount);
+    }
+    InitCommandLine(static_cast<int>(g_State.engineWords.size()), g_State.engineArgv.data());
+    if (!g_State.runtimeStarted)
+    {
+        g_State.runtimeStarted = true;
+        if (g_Player.initializePlayerRuntime)
+            g_Player.initializePlayerRuntime();
+    }
+}
+
+void VivovStartEngineNoGraphics(const std::string& appFolder)
+{
+    std::string data = appFolder + "/" + "Data";
+    std::string managed = data + "/" + "Managed";
+    if (g_Player.initializeScriptingRuntime && !g_Player.initializeScriptingRuntime(managed, managed))
+        return StartupFailure("Script runtime intialization failed");
+    if (g_Player.mountResourceHandler)
+        g_Player.mountResourceHandler();
+    g_State.resourceHandlerMounted = true;
+    if (g_Player.playerInitEngineNoGraphics && !g_Player.playerInitEngineNoGraphics(data, appFolder))
+        return StartupFailure("engine intialization failed");
+    g_State.haveScreenManager = true;
+
+    g_State.settings = g_Player.readPlayerSettings ? g_Player.readPlayerSettings() : HostPlayerSettings();
+    const HostPlayerSettings& s = g_State.settings;
+    int mask = (s.allowedAutorotateToPortrait ? 1 : 0) | (s.allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
+               (s.allowedAutorotateToLandscapeRight ? 8 : 0) | (s.allowedAutorotateToLandscapeLeft ? 4 : 0);
+    VivovSetAllowedOrientationMask(mask);
+    static const int kRequestForDefault[] = {1, 2, 4, 3, 5};
+    int d = s.defaultScreenOrientation;
+    VivovRequestOrientation(d >= 0 && d <= 4 ? kRequestForDefault[d] : 1);
+}
+
+void VivovStartEngineGraphics()
+{
+    int api = VivovSelectedRenderingAPI();
+    bool device = g_Player.createGfxDevice ? g_Player.createGfxDevice(api) : (NotifyGfxInited(), true);
+    if (!device)
+        return StartupFailure("gfx device intialization failed");
+    if (g_Player.playerInitEngineGraphics && !g_Player.playerInitEngineGraphics())
+        return StartupFailure("gfx intialization failed");
+    // Motion sensors are absent on this platform. The legacy touch table starts unless the old input
+    // manager is switched off.
+    VivovSetLegacyInputEnabled(!g_State.settings.disableOldInputManagerSupport);
+    if (!g_State.settings.disableOldInputManagerSupport)
+        VivovResetTouchTable();
+}
+
+void VivovLoadFirstLevel()
+{
+    // The splash screen is not drawn by this host, so the first scene loads at once.
+    if (g_Player.playerLoadFirstLevel)
+        g_Player.playerLoadFirstLevel();
+    g_State.firstLevelLoaded = true;
+}
+
+void VivovPlayerLoopStep(int /*batchMode*/)
+{
+    if (g_State.engineShutDown)
+        return;
+    if (g_State.firstLevelLoaded && g_Player.playerLoop)
+        g_Player.playerLoop();
+    if (g_Player.quitRequested && g_Player.quitRequested())
+    {
+        VivovShutdownEngine();
+        QuitApplication();
+    }
+    else if (g_Player.stopRequested && g_Player.stopRequested())
+    {
+        VivovShutdownEngine();
+        if (CurrentAppController())
+            CurrentAppController()->destroyDisplayLink();
+    }
+}
+
+void VivovShutdownEngine()
+{
+    if (g_State.engineShutDown)
+        return;
+    g_State.engineShutDown = true;
+    if (g_State.resourceHandlerMounted)
+    {
+        if (g_Player.unmountResourceHandler)
+            g_Player.unmountResourceHandler();
+        g_State.resourceHandlerMounted = false;
+    }
+    if (g_Player.playerCleanup)
+        g_Player.playerCleanup(true);
+    VivovResetTouchTable();
+    if (g_Player.cleanupPlayerRuntime)
+        g_Player.cleanupPlayerRuntime();
+}
+
+void VivovUpdateInput()
+{
+    if (PlayerState() != 0)
+        return;
+    if (!g_State.inputStarted)
+    {
+        VivovResetTouchTable();
+        VivovResetAccelerationQueue();
+        g_State.inputStarted = true;
+    }
+    // No motion sensors here; the touch tick ends with the input manager's step.
+    VivovTouchTick();
+    if (g_Player.inputManagerStep)
+        g_Player.inputManagerStep();
+}
+
+// ---- pause, focus, memory ----------------------------------------------------------------------
+
+void VivovPause(int pause)
+{
+    WarnIfNotMainThread();
+    if (!g_State.pauseMessageScheduled)
+        Broadcast("OnApplicationPause", pause != 0);
+    g_State.pauseMessageScheduled = false;
+    int state = pause != 0 ? 2 : 0;
+    if (g_Player.setPlayerPause)
+        g_Player.setPlayerPause(state, true);
+    // Touches held across a pause are stale when the player runs again.
+    if (state == 0)
+        VivovResetTouchTable();
+    if (g_Player.synchronizeUserDefaults)
+        g_Player.synchronizeUserDefaults();
+}
+
+bool VivovPlayerPaused()
+{
+    return PlayerState() == 2;
+}
+
+void VivovPrepareForPause()
+{
+    WarnIfNotMainThread();
+    if (VivovPlayerPaused() || g_State.pauseFalseScheduled)
+        return;
+    g_State.pauseMessageScheduled = true;
+    g_State.pauseTrueScheduled = true;
+}
+
+void VivovPrepareForResume()
+{
+    WarnIfNotMainThread();
+    if (!VivovPlayerPaused() || g_State.pauseTrueScheduled)
+        return;
+    g_State.pauseMessageScheduled = true;
+    g_State.pauseFalseScheduled = true;
+}
+
+void VivovSetFocus(int focus)
+{
+    if (g_Player.setPlayerFocus)
+        g_Player.setPlayerFocus(focus != 0, false);
+    else
+        Broadcast("OnApplicationFocus", focus != 0);
+    if (focus == 0)
+        VivovResetTouchTable();
+}
+
+void VivovLowMemory()
+{
+    if (g_Player.notifyLowMemory)
+        g_Player.notifyLowMemory();
+}
+
+void DeliverHostPlatformEvents()
+{
+    if (g_State.pauseTrueScheduled)
+    {
+        g_State.pauseTrueScheduled = false;
+        Broadcast("OnApplicationPause", true);
+    }
+    if (g_State.pauseFalseScheduled)
+    {
+        g_State.pauseFalseScheduled = false;
+        Broadcast("OnApplicationPause", false);
+    }
+}
+
+// ---- rendering API, surfaces, orientation ------------------------------------------------------
+
+int VivovRenderingAPICandidates(int capacity, int* out)
+{
+    std::vector<int> apis = g_Player.buildGraphicsApis ? g_Player.buildGraphicsApis() : std::vector<int>();
+    int count = 0;
+    for (size_t i = 0; i < apis.size() && static_cast<int>(i) < capacity; ++i)
+    {
+        int api = apis[i] == 16 ? kRenderingApiMetal : apis[i] == 11 ? kRenderingApiOpenGLES3
+                                                     : apis[i] == 8  ? kRenderingApiOpenGLES2
+                                                                     : 0;
+        if (api != 0)
+            out[count++] = api;
+    }
+    if (count == 0 && capacity > 0)
+        out[count++] = kRenderingApiOpenGLES2;
+    return count;
+}
+
+int VivovReportSurfaceSize(unsigned width, unsigned height, int orientation)
+{
+    g_State.systemWidth = width;
+    g_State.systemHeight = height;
+    if (width > height)
+    {
+        if (orientation == 1)
+            orientation = 3;
+        else if (orientation == 2)
+            orientation = 4;
+    }
+    else if (width < height)
+    {
+        if (orientation == 3)
+            orientation = 2;
+        else if (orientation == 4)
+            orientation = 1;
+    }
+    g_State.screenWidth = static_cast<int>(width);
+    g_State.screenHeight = static_cast<int>(height);
+    if (g_Player.setCurrentScreenSize)
+        g_Player.setCurrentScreenSize(g_State.screenWidth, g_State.screenHeight);
+    g_State.currentOrientation = orientation;
+    return orientation;
+}
+
+void VivovSystemSurfaceSize(unsigned* width, unsigned* height)
+{
+    *width = g_State.systemWidth;
+    *height = g_State.systemHeight;
+}
+
+void VivovReportSafeArea(float x, float y, float width, float height)
+{
+    g_State.safeArea[0] = x;
+    g_State.safeArea[1] = y;
+    g_State.safeArea[2] = width;
+    g_State.safeArea[3] = height;
+}
+
+void VivovGetSafeArea(float out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = g_State.safeArea[i];
+}
+
+void VivovCurrentScreenSize(int* width, int* height)
+{
+    *width = g_State.screenWidth;
+    *height = g_State.screenHeight;
+}
+
+int VivovRequestedOrientation()
+{
+    return g_State.orientationPending ? g_State.requestedOrientation : g_State.currentOrientation;
+}
+
+bool VivovOrientationRequestPending()
+{
+    return g_State.orientationPending;
+}
+
+bool VivovAutorotationRequested()
+{
+    return g_State.autorotation;
+}
+
+bool VivovAllowedOrientationsChanged()
+{
+    return g_State.allowedChanged;
+}
+
+void VivovClearOrientationRequest()
+{
+    g_State.orientationPending = false;
+    g_State.allowedChanged = false;
+}
+
+bool VivovOrientationAllowed(int orientation)
+{
+    if (!g_State.haveScreenManager)
+        return true;
+    if (orientation < 1 || orientation > 4)
+        return false;
+    return (g_State.allowedMask & (1 << (orientation - 1))) != 0;
+}
+
+void VivovRequestOrientation(int orientation)
+{
+    if (orientation < 1 || orientation > 5)
+        return;
+    g_State.requestedOrientation = orientation;
+    g_State.autorotation = orientation == 5;
+    g_State.orientationPending = true;
+}
+
+void VivovSetAllowedOrientationMask(int mask)
+{
+    mask &= 0xf;
+    if (mask != g_State.allowedMask)
+        g_State.allowedChanged = true;
+    g_State.allowedMask = mask;
+}
+
+void NotifyGfxInited()
+{
+    if (CurrentAppController())
+        CurrentAppController()->callbackGfxInited();
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The host's flat interface to the engine: start-up in stages, one frame per display-link tick,
+// pause, focus and memory warnings, input forwarding, rendering-API choice and surface reports,
+// shutdown. The engine side is reached through PlayerEntryPoints, so that the host runs over
+// whatever player the build links (and tests can watch every call). Main thread only, except the
+// device-fact queries.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Rendering API codes.
+enum
+{
+    kRenderingApiNone = 0,
+    kRenderingApiOpenGLES2 = 2,
+    kRenderingApiOpenGLES3 = 3,
+    kRenderingApiMetal = 4,
+};
+
+// Player settings the host reads after the engine started without graphics.
+struct HostPlayerSettings
+{
+    bool allowedAutorotateToPortrait = true;
+    bool allowedAutorotateToPortraitUpsideDown = true;
+    bool allowedAutorotateToLandscapeRight = true;
+    bool allowedAutorotateToLandscapeLeft = true;
+    int defaultScreenOrientation = 4; // 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto
+    bool iosUseCustomAppBackgroundBehavior = false;
+    bool disableOldInputManagerSupport = false;
+};
+
+// The player's entry points. Every member may be left empty: an empty start step succeeds, an empty
+// query answers its default.
+struct PlayerEntryPoints
+{
+    std::function<void()> initializePlayerRuntime;
+    std::function<bool(const std::string& dataFolder, const std::string& configFolder)> initializeScriptingRuntime;
+    std::function<void()> mountResourceHandler;
+    std::function<void()> unmountResourceHandler;
+    std::function<bool(const std::string& dataFolder, const std::string& appFolder)> playerInitEngineNoGraphics;
+    std::function<HostPlayerSettings()> readPlayerSettings;
+    // Creates the graphics device for an API; the device calls NotifyGfxInited before it returns.
+    std::function<bool(int api)> createGfxDevice;
+    std::function<bool()> playerInitEngineGraphics;
+    std::function<std::vector<int>()> buildGraphicsApis; // build settings' list (8, 11, 16)
+    std::function<void()> playerLoadFirstLevel;           // synchronous first scene
+    std::function<void()> playerLoop;                     // one frame of the player loop
+    std::function<void(bool force)> playerCleanup;
+    std::function<void()> cleanupPlayerRuntime;
+    std::function<int()> getPlayerState; // 0 running, 2 paused
+    std::function<void(int state, bool notify)> setPlayerPause;
+    std::function<void(bool focus, bool force)> setPlayerFocus;
+    std::function<void()> notifyLowMemory;
+    // SendMessageToAllActiveGameObjects with one bool argument.
+    std::function<void(const char* message, bool value)> broadcastBool;
+    std::function<bool()> quitRequested;
+    std::function<bool()> stopRequested;
+    std::function<int()> targetFrameRate;
+    std::function<void()> synchronizeUserDefaults;
+    std::function<void()> inputManagerStep; // after the touch tick
+    std::function<void(int width, int height)> setCurrentScreenSize;
+};
+
+void SetPlayerEntryPoints(const PlayerEntryPoints& entryPoints);
+PlayerEntryPoints& GetPlayerEntryPoints();
+
+// How the process ends on a start-up failure or quit (default: flush and exit). Tests replace it.
+using HostExitFunction = void (*)(int status);
+void SetHostExitFunction(HostExitFunction exitFunction);
+void HostExit(int status);
+
+// Forgets all host-side engine state (tests, and a second run in one process).
+void ResetHostInterfaceState();
+
+// ---- start-up, frame, shutdown ----
+void VivovMarkStartTime();
+// Boot options from "<app>/Data/boot.config" merged with the engine's command-line words, then the
+// player runtime. The host has already removed its own options from the words.
+void VivovStartRuntime(const std::string& appFolder, const std::vector<std::string>& engineWords);
+void VivovStartEngineNoGraphics(const std::string& appFolder);
+void VivovStartEngineGraphics();
+void VivovLoadFirstLevel();
+void VivovPlayerLoopStep(int batchMode);
+void VivovShutdownEngine();
+void VivovUpdateInput();
+bool VivovEngineShutDown();
+const HostPlayerSettings& VivovHostPlayerSettings();
+// The boot options read from boot.config (key, value), in file order.
+const std::vector<std::pair<std::string, std::string>>& VivovBootOptions();
+
+// ---- pause, focus, memory ----
+void VivovPause(int pause);
+bool VivovPlayerPaused();
+void VivovPrepareForPause();
+void VivovPrepareForResume();
+void VivovSetFocus(int focus);
+void VivovLowMemory();
+
+// The platform-event delivery of "EarlyUpdate/DeliverIosPlatformEvents": a scheduled
+// "OnApplicationPause" true, then a scheduled false, each sent once.
+void DeliverHostPlatformEvents();
+
+// ---- rendering API, surfaces, orientation ----
+int VivovRenderingAPICandidates(int capacity, int* out);
+int VivovReportSurfaceSize(unsigned width, unsigned height, int orientation);
+void VivovSystemSurfaceSize(unsigned* width, unsigned* height);
+void VivovReportSafeArea(float x, float y, float width, float height);
+void VivovGetSafeArea(float out[4]);
+// The engine's current screen size in pixels (what touches are converted into).
+void VivovCurrentScreenSize(int* width, int* height);
+
+int VivovRequestedOrientation();
+bool VivovOrientationRequestPending();
+bool VivovAutorotationRequested();
+bool VivovAllowedOrientationsChanged();
+void VivovClearOrientationRequest();
+bool VivovOrientationAllowed(int orientation);
+// The scripts' orientation request (1-4, 5 auto rotation).
+void VivovRequestOrientation(int orientation);
+void VivovSetAllowedOrientationMask(int mask);
+
+// ---- graphics-ready callback (the device calls it from inside its creation) ----
+void NotifyGfxInited();

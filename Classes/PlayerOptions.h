@@ -1,0 +1,40 @@
+#pragma once
+// The player's own command-line options. They are taken out of the arguments here; every other word
+// is handed to the engine's command line.
+//   --headless | --desktop   run without or with a window (default: a window when a display exists)
+//   --frames N               headless: display-link frames to run (default 600)
+//   --touches FILE           headless: scripted touches and lifecycle events
+//   --lifecycle FILE         headless: a further script of the same form
+//   --app DIR                the application folder (default: the sample app beside the player)
+//   --user-root DIR          preferences, saves and caches
+//   --screen WxH[@S]         screen size in points and scale (default 375x812@2)
+//   --snapshot FRAME:FILE    save a frame as PNG (needs a graphics back end)
+//   --realtime               headless on the real clock
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlayerOptions
+{
+    enum Mode
+    {
+        kAuto,
+        kHeadless,
+        kDesktop,
+    };
+    Mode mode = kAuto;
+    uint32_t frames = 600;
+    std::vector<std::string> scripts;
+    std::string appFolder;
+    std::string userRoot;
+    float screenWidth = 375.0f;
+    float screenHeight = 812.0f;
+    float screenScale = 2.0f;
+    std::vector<std::string> snapshots;
+    bool realtime = false;
+    std::vector<std::string> engineWords;
+};
+
+// False with error set for a bad or incomplete option.
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error);

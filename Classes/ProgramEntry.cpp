@@ -1,0 +1,204 @@
+#include "Classes/ProgramEntry.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Classes/PlayerOptions.h"
+#include "Classes/VivovAppController.h"
+#include "platform/host/HostPlatform.h"
+#include "platform/host/UserDefaults.h"
+#include "platform/host/UserFolders.h"
+
+namespace
+{
+bool g_VersionFlags[13];
+const char* const kVersionGates[13] = {"8.1", "8.2", "8.3", "9.0", "9.1", "10.0", "10.1", "10.2", "10.3", "11.0", "11.1", "11.2", "13.0"};
+const char* g_SystemVersion = "13.0";
+const char kBundleIdentifier[] = "com.vivov.player";
+
+std::string ExecutableFolder()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = '\0';
+    std::string s(path);
+    size_t slash = s.rfind('/');
+    return slash == std::string::npos ? "." : s.substr(0, slash);
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+} // namespace
+
+int CompareVersionTexts(const char* a, const char* b)
+{
+    while (*a || *b)
+    {
+        long x = std::strtol(a, const_cast<char**>(&a), 10);
+        long y = std::strtol(b, const_cast<char**>(&b), 10);
+        if (x != y)
+            return x < y ? -1 : 1;
+        while (*a && *a != '.')
+            ++a;
+        while (*b && *b != '.')
+            ++b;
+        if (*a == '.')
+            ++a;
+        if (*b == '.')
+            ++b;
+    }
+    return 0;
+}
+
+bool HostSystemVersionAtLeast(const char* version)
+{
+    for (int i = 0; i < 13; ++i)
+        if (std::strcmp(kVersionGates[i], version) == 0)
+            return g_VersionFlags[i];
+    return CompareVersionTexts(g_SystemVersion, version) >= 0;
+}
+
+bool IsDebuggerAttached()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::atoi(line.c_str() + 10) != 0;
+    return false;
+}
+
+void InitHostLayer()
+{
+    // No crash reporter on this platform.
+    for (int i = 0; i < 13; ++i)
+        g_VersionFlags[i] = CompareVersionTexts(g_SystemVersion, kVersionGates[i]) >= 0;
+    // The display link, the screen and the view of this platform answer the newer questions
+    // themselves, so no fall-backs are needed. Console lines reach standard output either way.
+    (void)IsDebuggerAttached();
+}
+
+int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& player)
+{
+    VivovMarkStartTime();
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "vivov-player: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.snapshots.empty())
+        std::fprintf(stderr, "vivov-player: --snapshot needs a graphics back end; this build renders on the null device, no image is written\n");
+    if (options.appFolder.empty())
+        options.appFolder = ExecutableFolder() + "/app";
+
+    host::HostScript script;
+    for (const std::string& path : options.scripts)
+    {
+        std::vector<std::string> errors;
+        if (!host::LoadHostScript(path, script, errors))
+        {
+            for (const std::string& e : errors)
+                std::fprintf(stderr, "vivov-player: %s: %s\n", path.c_str(), e.c_str());
+            if (errors.size() == 1 && errors[0].rfind("cannot read", 0) == 0)
+                return 1;
+        }
+    }
+
+    SetPlayerEntryPoints(player);
+    InitHostLayer();
+
+    std::string root = options.userRoot.empty() ? host::DefaultUserRoot(kBundleIdentifier) : options.userRoot;
+    host::UserFolders folders = host::MakeUserFolders(root);
+    if (!host::CreateUserFolders(folders, error))
+        std::fprintf(stderr, "vivov-player: %s; preferences and saves will not be kept\n", error.c_str());
+    else
+        host::StandardUserDefaults().Open(folders.preferences + "/" + kBundleIdentifier + ".prefs");
+
+    VivovStartRuntime(options.appFolder, options.engineWords);
+    static const char kConstData[] = "";
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kConstData));
+    std::signal(SIGPIPE, SIG_IGN);
+
+    host::ScreenInfo screen;
+    screen.widthPoints = options.screenWidth;
+    screen.heightPoints = options.screenHeight;
+    screen.scale = options.screenScale;
+
+    bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    std::unique_ptr<host::HostPlatform> platform;
+    if (options.mode == PlayerOptions::kDesktop || (options.mode == PlayerOptions::kAuto && haveDisplay))
+    {
+        platform = host::CreateDesktopPlatform(screen, error);
+        if (!platform)
+        {
+            if (options.mode == PlayerOptions::kDesktop)
+            {
+                std::fprintf(stderr, "vivov-player: no window: %s\n", error.c_str());
+                return 1;
+            }
+            std::fprintf(stderr, "vivov-player: no window (%s); running headless\n", error.c_str());
+        }
+    }
+    if (!platform)
+    {
+        host::HeadlessOptions headless;
+        headless.frames = options.frames;
+        headless.realtime = options.realtime;
+        headless.screen = screen;
+        headless.script = std::move(script);
+        platform = std::make_unique<host::HeadlessPlatform>(std::move(headless));
+    }
+
+    VivovAppController controller(*platform, options.appFolder);
+    host::HostPlatform* p = platform.get();
+    controller.setQuitHandler([p] { p->RequestExit(0); });
+    int status = platform->Run(controller);
+    host::StandardUserDefaults().Synchronize();
+    return status;
+}
+
+// ---- stand-in player ---------------------------------------------------------------------------
+
+PlayerEntryPoints MakeStandInPlayerEntryPoints()
+{
+    struct StandInState
+    {
+        int playerState = 0;
+        std::string data;
+    };
+    static StandInState state;
+    PlayerEntryPoints p;
+    p.playerInitEngineNoGraphics = [](const std::string& data, const std::string&) {
+        state.data = data;
+        std::string managers = data + "/globalgamemanagers";
+        if (!FileExists(managers))
+        {
+            std::printf("No GlobalGameManagers file was found at %s, quitting player!\n", managers.c_str());
+            return false;
+        }
+        return true;
+    };
+    p.playerInitEngineGraphics = [] { return FileExists(state.data + "/globalgamemanagers.assets"); };
+    p.buildGraphicsApis = [] { return std::vector<int>{11, 8}; };
+    p.getPlayerState = [] { return state.playerState; };
+    p.setPlayerPause = [](int s, bool) { state.playerState = s; };
+    p.playerLoop = [] {
+        DeliverHostPlatformEvents();
+        NotifyPresent();
+    };
+    p.synchronizeUserDefaults = [] { host::StandardUserDefaults().Synchronize(); };
+    return p;
+}

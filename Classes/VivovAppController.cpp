@@ -1,0 +1,551 @@
+#include "Classes/VivovAppController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include "Classes/HostInterface.h"
+#include "Classes/TouchInput.h"
+#include "Classes/UI/OrientationSupport.h"
+
+namespace
+{
+struct AppState
+{
+    VivovAppController* controller = nullptr;
+    bool appReady = false;
+    bool didResignActive = false;
+    bool pausedBeforeResign = false;
+    bool skipPresent = false;
+    bool startVivovScheduled = false;
+    bool renderingInited = false;
+    int selectedApi = kRenderingApiNone;
+};
+AppState g_App;
+
+void Line(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void HostAssert(const char* text, const char* file)
+{
+    std::fprintf(stderr, "Assertion failed: %s (%s)\n", text, file);
+    std::fflush(stderr);
+    std::abort();
+}
+} // namespace
+
+VivovAppController* CurrentAppController()
+{
+    return g_App.controller;
+}
+
+bool AppReady()
+{
+    return g_App.appReady;
+}
+
+bool DidResignActive()
+{
+    return g_App.didResignActive;
+}
+
+bool SkipPresent()
+{
+    return g_App.skipPresent;
+}
+
+void SetSkipPresent(bool skip)
+{
+    g_App.skipPresent = skip;
+}
+
+bool RenderingInited()
+{
+    return g_App.renderingInited;
+}
+
+int VivovSelectedRenderingAPI()
+{
+    return g_App.selectedApi;
+}
+
+void ResetAppControllerState()
+{
+    VivovAppController* controller = g_App.controller;
+    g_App = AppState();
+    g_App.controller = controller;
+}
+
+// ---- view controllers --------------------------------------------------------------------------
+
+int VivovViewController::supportedInterfaceOrientations() const
+{
+    if (m_Slot != 0)
+        return 1 << m_Slot;
+    if (!VivovAutorotationRequested())
+        HostAssert("VivovDefaultViewController should be used only if vivov is set to autorotate",
+                   "VivovViewControllerBase+iOS");
+    int mask = 0;
+    for (int o = 1; o <= 4; ++o)
+        if (VivovOrientationAllowed(o))
+            mask |= 1 << o;
+    return mask;
+}
+
+int VivovViewController::orientation(int current) const
+{
+    if (m_Slot != 0)
+        return m_Slot;
+    current = ClampOrientation(current);
+    if (current >= 1 && VivovOrientationAllowed(current))
+        return current;
+    for (int o = 1; o <= 4; ++o)
+        if (VivovOrientationAllowed(o))
+            return o;
+    return 1;
+}
+
+// ---- the controller ----------------------------------------------------------------------------
+
+VivovAppController::VivovAppController(host::HostPlatform& platform, std::string appFolder)
+    : m_Platform(platform), m_AppFolder(std::move(appFolder))
+{
+    g_App.controller = this;
+}
+
+VivovAppController::~VivovAppController()
+{
+    if (g_App.controller == this)
+        g_App.controller = nullptr;
+}
+
+bool VivovAppController::paused() const
+{
+    return VivovPlayerPaused();
+}
+
+void VivovAppController::setPaused(bool pause)
+{
+    VivovPause(pause ? 1 : 0);
+}
+
+bool VivovAppController::applicationWillFinishLaunching()
+{
+    return true;
+}
+
+bool VivovAppController::applicationDidFinishLaunching()
+{
+    Line("-> applicationDidFinishLaunching()");
+    VivovStartEngineNoGraphics(m_AppFolder);
+    selectRenderingAPI();
+    host::ScreenInfo screen = m_Platform.GetMainScreen();
+    m_View = std::make_unique<VivovView>(screen.widthPoints, screen.heightPoints, screen.scale);
+    createUI();
+    preStartVivov();
+    return true;
+}
+
+void VivovAppController::applicationDidBecomeActive()
+{
+    Line("-> applicationDidBecomeActive()");
+    removeSnapshotViewController();
+    if (g_App.appReady)
+    {
+        if (VivovPlayerPaused() && !g_App.pausedBeforeResign)
+        {
+            VivovPrepareForResume();
+            VivovPause(0);
+        }
+        VivovSetFocus(1);
+    }
+    else if (!g_App.startVivovScheduled)
+    {
+        g_App.startVivovScheduled = true;
+        m_Platform.GetRunLoop().PerformAfterDelay(0.0, [this] { startVivov(); });
+    }
+    g_App.didResignActive = false;
+}
+
+void VivovAppController::startVivov()
+{
+    if (g_App.appReady)
+        HostAssert("[VivovAppController startVivov:] called after Vivov has been initialized", "Classes/VivovAppController");
+    VivovStartEngineGraphics();
+    VivovLoadFirstLevel();
+    showGameUI();
+    createDisplayLink();
+    VivovSetFocus(1);
+}
+
+void VivovAppController::applicationWillResignActive()
+{
+    Line("-> applicationWillResignActive()");
+    if (g_App.appReady)
+    {
+        VivovSetFocus(0);
+        g_App.pausedBeforeResign = VivovPlayerPaused();
+        if (!g_App.pausedBeforeResign && !VivovHostPlayerSettings().iosUseCustomAppBackgroundBehavior)
+        {
+            VivovPrepareForPause();
+            repaint();
+            VivovPause(1);
+            addSnapshotViewController();
+        }
+    }
+    g_App.didResignActive = true;
+}
+
+void VivovAppController::applicationDidEnterBackground()
+{
+    Line("-> applicationDidEnterBackground()");
+}
+
+void VivovAppController::applicationWillEnterForeground()
+{
+    Line("-> applicationWillEnterForeground()");
+    if (g_App.appReady && m_View)
+        m_View->recreateRenderingSurfaceIfNeeded();
+}
+
+void VivovAppController::applicationDidReceiveMemoryWarning()
+{
+    Line("WARNING -> applicationDidReceiveMemoryWarning()");
+    VivovLowMemory();
+}
+
+void VivovAppController::applicationWillTerminate()
+{
+    Line("-> applicationWillTerminate()");
+    if (g_App.appReady)
+        VivovShutdownEngine();
+    // Motion sensors would stop here; this platform has none.
+}
+
+bool VivovAppController::openURL(const std::string& url)
+{
+    VivovOpenURL(url.c_str());
+    return true;
+}
+
+void VivovAppController::addSnapshotViewController()
+{
+    m_Platform.GetRunLoop().PerformAfterDelay(0.0, [this] {
+        if (!g_App.didResignActive || m_SnapshotShown)
+            return;
+        m_SnapshotShown = createSnapshotView();
+    });
+}
+
+void VivovAppController::removeSnapshotViewController()
+{
+    m_Platform.GetRunLoop().PerformAfterDelay(0.0, [this] { m_SnapshotShown = false; });
+}
+
+void QuitApplication()
+{
+    g_App.didResignActive = true;
+    VivovAppController* c = g_App.controller;
+    if (c && c->quitHandler())
+        c->quitHandler()();
+    else
+        HostExit(0);
+}
+
+void VivovOpenURL(const char* url)
+{
+    if (!url)
+        return;
+    if (VivovAppController* c = g_App.controller)
+        c->platform().OpenURL(url);
+}
+
+// ---- rendering ---------------------------------------------------------------------------------
+
+void VivovAppController::selectRenderingAPI()
+{
+    if (g_App.selectedApi != kRenderingApiNone)
+        HostAssert("[VivovAppController selectRenderingApi] called twice", "VivovAppController+Rendering");
+    int candidates[3];
+    int count = VivovRenderingAPICandidates(3, candidates);
+    for (int i = 0; i < count; ++i)
+    {
+        // The null device takes any OpenGL ES version; no Metal device exists on this platform.
+        if (candidates[i] == kRenderingApiOpenGLES2 || candidates[i] == kRenderingApiOpenGLES3)
+        {
+            g_App.selectedApi = candidates[i];
+            break;
+        }
+    }
+}
+
+int VivovAppController::renderingAPI() const
+{
+    if (g_App.selectedApi == kRenderingApiNone)
+        HostAssert("[VivovAppController renderingAPI] called before [VivovAppController selectRenderingApi]",
+                   "VivovAppController+Rendering");
+    return g_App.selectedApi;
+}
+
+void VivovAppController::createDisplayLink()
+{
+    m_Platform.CreateDisplayLink();
+    callbackFramerateChange(-1);
+}
+
+void VivovAppController::destroyDisplayLink()
+{
+    m_Platform.DestroyDisplayLink();
+}
+
+void VivovAppController::repaintDisplayLink()
+{
+    m_Platform.SetDisplayLinkPaused(true);
+    if (!g_App.didResignActive)
+    {
+        repaint();
+        processTouchEvents();
+    }
+    m_Platform.SetDisplayLinkPaused(false);
+}
+
+void VivovAppController::repaint()
+{
+    checkOrientationRequest();
+    if (m_View)
+        m_View->recreateRenderingSurfaceIfNeeded();
+    // Keyboards and host requests have nothing queued on this platform.
+    if (!VivovPlayerPaused())
+        PlayerLoopTick();
+}
+
+void PlayerLoopTick()
+{
+    VivovUpdateInput();
+    VivovPlayerLoopStep(0);
+}
+
+void VivovAppController::processTouchEvents()
+{
+    if (m_DrainInputEachFrame)
+        m_Platform.DrainPendingInput();
+}
+
+void VivovAppController::callbackGfxInited()
+{
+    g_App.renderingInited = true;
+    shouldAttachRenderDelegate();
+    if (m_View)
+        m_View->recreateRenderingSurface();
+}
+
+void VivovAppController::callbackPresent()
+{
+    if (g_App.skipPresent || g_App.didResignActive)
+        return;
+    ++m_PresentCount;
+}
+
+void VivovAppController::callbackFramerateChange(int f)
+{
+    int max = m_Platform.GetMainScreen().maximumFramesPerSecond;
+    if (f <= 0)
+    {
+        int target = GetPlayerEntryPoints().targetFrameRate ? GetPlayerEntryPoints().targetFrameRate() : -1;
+        f = target > 0 ? target : 30;
+    }
+    m_DrainInputEachFrame = f >= max && sysconf(_SC_NPROCESSORS_ONLN) > 1;
+    m_Platform.SetPreferredFramesPerSecond(std::min(max, f));
+}
+
+void NotifyPresent()
+{
+    if (g_App.controller)
+        g_App.controller->callbackPresent();
+}
+
+void NotifyFramerateChange(int framesPerSecond)
+{
+    if (g_App.controller)
+        g_App.controller->callbackFramerateChange(framesPerSecond);
+}
+
+// ---- views and orientation ---------------------------------------------------------------------
+
+VivovViewController* VivovAppController::createRootViewControllerForOrientation(int orientation)
+{
+    if (orientation == 0)
+        HostAssert("Bad UIInterfaceOrientation provided", "VivovAppController+ViewHandling");
+    if (orientation < 1 || orientation > 4)
+    {
+        std::fprintf(stderr, "bad UIInterfaceOrientation provided\n");
+        return nullptr;
+    }
+    if (!m_Controllers[orientation])
+        m_Controllers[orientation] = std::make_unique<VivovViewController>(orientation);
+    return m_Controllers[orientation].get();
+}
+
+VivovViewController* VivovAppController::createRootViewController()
+{
+    if (VivovAutorotationRequested())
+    {
+        if (!m_Controllers[0])
+            m_Controllers[0] = std::make_unique<VivovViewController>(0);
+        return m_Controllers[0].get();
+    }
+    return createRootViewControllerForOrientation(ClampOrientation(VivovRequestedOrientation()));
+}
+
+void VivovAppController::createUI()
+{
+    if (!m_View)
+        HostAssert("_vivovView should be inited at this point", "VivovAppController+ViewHandling");
+    m_RootController = createRootViewController();
+    if (!m_RootController)
+        HostAssert("_rootController should be inited at this point", "VivovAppController+ViewHandling");
+    m_View->setContentScaleFactor(m_Platform.GetMainScreen().scale);
+    // No splash is drawn by this host; the window shows the engine view from the first frame on.
+    updateAppOrientation(m_RootController->orientation(m_CurOrientation));
+}
+
+void VivovAppController::showGameUI()
+{
+    checkOrientationRequest();
+    m_View->recreateRenderingSurface();
+    updateAppOrientation(m_RootController->orientation(m_CurOrientation));
+    g_App.appReady = true;
+    g_App.skipPresent = true;
+    if (!VivovPlayerPaused())
+        PlayerLoopTick();
+    g_App.skipPresent = false;
+    repaint();
+}
+
+void VivovAppController::updateAppOrientation(int orientation)
+{
+    m_CurOrientation = orientation;
+    m_View->willRotateToOrientation(orientation, 0);
+    m_View->didRotate();
+}
+
+void VivovAppController::interfaceWillChangeOrientationTo(int orientation)
+{
+    int old = m_CurOrientation;
+    m_CurOrientation = orientation;
+    m_View->willRotateToOrientation(orientation, old);
+}
+
+void VivovAppController::interfaceDidChangeOrientationFrom(int)
+{
+    m_View->didRotate();
+}
+
+void VivovAppController::transitionToViewController(VivovViewController* controller)
+{
+    VivovViewController* previous = m_RootController;
+    m_RootController = controller;
+    // The window keeps the screen's bounds; a landscape root shows the engine view sideways.
+    host::ScreenInfo screen = m_Platform.GetMainScreen();
+    int o = controller->orientation(m_CurOrientation);
+    bool landscape = o == 3 || o == 4;
+    float w = std::min(screen.widthPoints, screen.heightPoints), h = std::max(screen.widthPoints, screen.heightPoints);
+    if (screen.widthPoints > screen.heightPoints)
+        landscape = !landscape;
+    m_View->setBounds(landscape ? h : w, landscape ? w : h);
+    (void)previous;
+    m_View->willRotateToOrientation(o, ClampOrientation(m_View->contentOrientation()));
+    m_View->didRotate();
+    m_CurOrientation = o;
+}
+
+void VivovAppController::orientInterface(int orientation)
+{
+    int old = m_CurOrientation;
+    interfaceWillChangeOrientationTo(orientation);
+    transitionToViewController(createRootViewControllerForOrientation(orientation));
+    interfaceDidChangeOrientationFrom(old);
+}
+
+void VivovAppController::checkOrientationRequest()
+{
+    bool pending = VivovOrientationRequestPending();
+    bool changed = VivovAllowedOrientationsChanged();
+    bool autoRotate = VivovAutorotationRequested();
+    if (!pending && !changed)
+        return;
+    bool skipToLayout = false;
+    if (autoRotate && changed)
+    {
+        VivovViewController* slot0 = m_Controllers[0].get();
+        if (slot0 && m_RootController == slot0 &&
+            (slot0->supportedInterfaceOrientations() & (1 << ClampOrientation(m_CurOrientation))) != 0)
+        {
+            // The system would now rotate to the device's orientation, which is fixed here.
+        }
+        else
+        {
+            m_Controllers[0] = std::make_unique<VivovViewController>(0);
+            skipToLayout = true;
+        }
+    }
+    if (!skipToLayout && !pending)
+    {
+        VivovClearOrientationRequest();
+        return;
+    }
+    m_View->setNeedsLayout();
+    if (autoRotate)
+    {
+        if (!m_Controllers[0])
+            m_Controllers[0] = std::make_unique<VivovViewController>(0);
+        if (m_RootController != m_Controllers[0].get())
+            transitionToViewController(m_Controllers[0].get());
+    }
+    else
+    {
+        int o = ClampOrientation(VivovRequestedOrientation());
+        if (o >= 1 && m_RootController != m_Controllers[o].get())
+            orientInterface(o);
+    }
+    m_View->layoutIfNeeded();
+    VivovClearOrientationRequest();
+}
+
+int VivovAppController::supportedInterfaceOrientationsForWindow() const
+{
+    if (!m_RootController)
+        return 30;
+    return m_RootController->supportedInterfaceOrientations();
+}
+
+// ---- platform events ---------------------------------------------------------------------------
+
+void VivovAppController::OnLifecycleEvent(host::LifecycleEvent event)
+{
+    switch (event)
+    {
+        case host::LifecycleEvent::kWillFinishLaunching: applicationWillFinishLaunching(); break;
+        case host::LifecycleEvent::kDidFinishLaunching: applicationDidFinishLaunching(); break;
+        case host::LifecycleEvent::kDidBecomeActive: applicationDidBecomeActive(); break;
+        case host::LifecycleEvent::kWillResignActive: applicationWillResignActive(); break;
+        case host::LifecycleEvent::kDidEnterBackground: applicationDidEnterBackground(); break;
+        case host::LifecycleEvent::kWillEnterForeground: applicationWillEnterForeground(); break;
+        case host::LifecycleEvent::kMemoryWarning: applicationDidReceiveMemoryWarning(); break;
+        case host::LifecycleEvent::kWillTerminate: applicationWillTerminate(); break;
+    }
+}
+
+void VivovAppController::OnTouches(const std::vector<const host::HostTouch*>& changed,
+                                   const std::vector<const host::HostTouch*>& all)
+{
+    VivovHandleTouches(changed, all);
+}
+
+void VivovAppController::OnDisplayLinkFrame()
+{
+    repaintDisplayLink();
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The application controller: owns the engine view, the view controllers and the display link, runs
+// the start-up sequence from launch to the first frame, drives one engine frame per display-link
+// tick, and turns every lifecycle callback of the platform into calls of the engine's host
+// interface. One controller per process, reached through CurrentAppController().
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Classes/VivovView.h"
+#include "platform/host/HostPlatform.h"
+
+// A root view controller: slot 0 follows the engine's allowed orientations, slots 1-4 hold one
+// interface orientation each (1 portrait, 2 upside down, 3 landscape right, 4 landscape left).
+class VivovViewController
+{
+public:
+    explicit VivovViewController(int slot) : m_Slot(slot) {}
+    int slot() const { return m_Slot; }
+    // Interface-orientation mask bits: 1 << orientation.
+    int supportedInterfaceOrientations() const;
+    // The orientation the controller shows (the default controller keeps the current one when it is
+    // allowed, else the first allowed one).
+    int orientation(int current) const;
+
+private:
+    int m_Slot;
+};
+
+class VivovAppController : public host::HostEventSink
+{
+public:
+    VivovAppController(host::HostPlatform& platform, std::string appFolder);
+    ~VivovAppController() override;
+
+    // ---- hooks for a game's own controller ----
+    virtual void preStartVivov() {}
+    virtual void shouldAttachRenderDelegate() {}
+    // True when the game shows a cover while the application is inactive.
+    virtual bool createSnapshotView() { return false; }
+
+    // ---- lifecycle ----
+    bool applicationWillFinishLaunching();
+    bool applicationDidFinishLaunching();
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidReceiveMemoryWarning();
+    void applicationWillTerminate();
+    void startVivov();
+    bool openURL(const std::string& url);
+
+    bool paused() const;
+    void setPaused(bool paused);
+    void setQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
+    const std::function<void()>& quitHandler() const { return m_QuitHandler; }
+
+    // ---- rendering ----
+    void selectRenderingAPI();
+    int renderingAPI() const;
+    void createDisplayLink();
+    void destroyDisplayLink();
+    void repaintDisplayLink();
+    void repaint();
+    void processTouchEvents();
+    void callbackGfxInited();
+    void callbackPresent();
+    void callbackFramerateChange(int framesPerSecond);
+    bool drainInputEachFrame() const { return m_DrainInputEachFrame; }
+    int presentCount() const { return m_PresentCount; }
+
+    // ---- views and orientation ----
+    VivovView* vivovView() const { return m_View.get(); }
+    VivovViewController* rootViewController() const { return m_RootController; }
+    VivovViewController* controllerInSlot(int slot) const { return m_Controllers[slot].get(); }
+    int interfaceOrientation() const { return m_CurOrientation; }
+    void createUI();
+    void showGameUI();
+    void checkOrientationRequest();
+    void orientInterface(int orientation);
+    void transitionToViewController(VivovViewController* controller);
+    VivovViewController* createRootViewController();
+    VivovViewController* createRootViewControllerForOrientation(int orientation);
+    void updateAppOrientation(int orientation);
+    int supportedInterfaceOrientationsForWindow() const;
+
+    host::HostPlatform& platform() { return m_Platform; }
+
+    // ---- host::HostEventSink ----
+    void OnLifecycleEvent(host::LifecycleEvent event) override;
+    void OnTouches(const std::vector<const host::HostTouch*>& changed, const std::vector<const host::HostTouch*>& all) override;
+    void OnDisplayLinkFrame() override;
+
+private:
+    void addSnapshotViewController();
+    void removeSnapshotViewController();
+    void interfaceWillChangeOrientationTo(int orientation);
+    void interfaceDidChangeOrientationFrom(int orientation);
+
+    host::HostPlatform& m_Platform;
+    std::string m_AppFolder;
+    std::unique_ptr<VivovView> m_View;
+    std::unique_ptr<VivovViewController> m_Controllers[5];
+    VivovViewController* m_RootController = nullptr;
+    int m_CurOrientation = 1;
+    bool m_SnapshotShown = false;
+    bool m_DrainInputEachFrame = false;
+    int m_PresentCount = 0;
+    std::function<void()> m_QuitHandler;
+};
+
+// Process-wide host state.
+VivovAppController* CurrentAppController();
+bool AppReady();
+bool DidResignActive();
+bool SkipPresent();
+void SetSkipPresent(bool skip);
+bool RenderingInited();
+// Forgets the host state (tests).
+void ResetAppControllerState();
+
+// The engine step of one frame (input, then one player-loop step).
+void PlayerLoopTick();
+int VivovSelectedRenderingAPI();
+void NotifyPresent();
+void NotifyFramerateChange(int framesPerSecond);
+// The engine asked to quit after its shutdown.
+void QuitApplication();
+// Opens a URL for the scripts (headless: logged only).
+void VivovOpenURL(const char* url);

@@ -1,0 +1,233 @@
+// The desktop platform: one window; the left mouse button is one finger and touch-screen fingers are
+// real touches; focus, minimise and close are the application's lifecycle. The display link is a
+// timer at the preferred frame rate.
+#include "platform/host/HostPlatform.h"
+#include "platform/host/UrlOpener.h"
+
+#include <cstdio>
+
+#if VIVOV_HAVE_SDL2
+#include <SDL.h>
+
+#include <algorithm>
+#include <map>
+
+namespace host
+{
+uint64_t NextTouchSerial();
+
+namespace
+{
+class DesktopPlatform : public HostPlatform
+{
+public:
+    DesktopPlatform(const ScreenInfo& screen, SDL_Window* window) : m_Screen(screen), m_Window(window) { InitRunLoop(); }
+    ~DesktopPlatform() override
+    {
+        SDL_DestroyWindow(m_Window);
+        SDL_Quit();
+    }
+    const char* GetName() const override { return "desktop"; }
+    bool IsHeadless() const override { return false; }
+    HostClock& GetClock() override { return m_Clock; }
+    ScreenInfo GetMainScreen() const override { return m_Screen; }
+    void DrainPendingInput() override
+    {
+        if (m_Sink)
+            PumpEvents(*m_Sink);
+    }
+    bool OpenURL(const std::string& url) override
+    {
+        bool ok = OpenUrlWithDesktopHandler(url);
+        if (!ok)
+            std::fprintf(stderr, "OpenURL: the link was refused or could not be opened\n");
+        return ok;
+    }
+
+    int Run(HostEventSink& sink) override
+    {
+        m_Sink = &sink;
+        sink.OnLifecycleEvent(LifecycleEvent::kWillFinishLaunching);
+        sink.OnLifecycleEvent(LifecycleEvent::kDidFinishLaunching);
+        sink.OnLifecycleEvent(LifecycleEvent::kDidBecomeActive);
+        double nextFrame = m_Clock.UptimeSeconds();
+        while (!m_Terminated && !m_ExitRequested)
+        {
+            PumpEvents(sink);
+            GetRunLoop().RunDue();
+            if (m_Terminated || m_ExitRequested)
+                break;
+            double now = m_Clock.UptimeSeconds();
+            if (now >= nextFrame)
+            {
+                if (m_DisplayLinkExists && !m_DisplayLinkPaused)
+                {
+                    sink.OnDisplayLinkFrame();
+                    Present();
+                }
+                int fps = std::clamp(m_PreferredFps, 1, m_Screen.maximumFramesPerSecond);
+                nextFrame = std::max(nextFrame + 1.0 / fps, now);
+            }
+            else
+            {
+                double wait = std::min(nextFrame - now, GetRunLoop().SecondsUntilNext());
+                if (wait > 0.0)
+                    SDL_Delay(static_cast<Uint32>(std::min(wait, 0.05) * 1000.0));
+            }
+        }
+        if (!m_ExitRequested)
+            Terminate(sink);
+        m_Sink = nullptr;
+        return m_ExitStatus;
+    }
+
+private:
+    void Present()
+    {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(m_Window))
+        {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 24, 24, 32));
+            SDL_UpdateWindowSurface(m_Window);
+        }
+    }
+
+    void Terminate(HostEventSink& sink)
+    {
+        if (m_Terminated)
+            return;
+        m_Terminated = true;
+        sink.OnLifecycleEvent(LifecycleEvent::kWillTerminate);
+    }
+
+    void Deliver(HostEventSink& sink, uint64_t key, int phase, float x, float y)
+    {
+        auto it = m_Touches.find(key);
+        if (phase == kTouchBegan)
+        {
+            if (it != m_Touches.end())
+                return;
+            auto t = std::make_unique<HostTouch>();
+            t->serial = NextTouchSerial();
+            t->prevX = x;
+            t->prevY = y;
+            it = m_Touches.emplace(key, std::move(t)).first;
+        }
+        else if (it == m_Touches.end())
+            return;
+        HostTouch& t = *it->second;
+        if (phase != kTouchBegan)
+        {
+            t.prevX = t.x;
+            t.prevY = t.y;
+        }
+        t.phase = phase;
+        t.x = x;
+        t.y = y;
+        t.timestamp = m_Clock.UptimeSeconds();
+        std::vector<const HostTouch*> changed{&t};
+        std::vector<const HostTouch*> all;
+        for (auto& [k, v] : m_Touches)
+            all.push_back(v.get());
+        sink.OnTouches(changed, all);
+        if (phase == kTouchEnded || phase == kTouchCancelled)
+            m_Touches.erase(key);
+    }
+
+    void PumpEvents(HostEventSink& sink)
+    {
+        SDL_Event e;
+        while (!m_Terminated && SDL_PollEvent(&e))
+        {
+            switch (e.type)
+            {
+                case SDL_QUIT:
+                    Terminate(sink);
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event)
+                    {
+                        case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnLifecycleEvent(LifecycleEvent::kWillResignActive); break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED: sink.OnLifecycleEvent(LifecycleEvent::kDidBecomeActive); break;
+                        case SDL_WINDOWEVENT_MINIMIZED: sink.OnLifecycleEvent(LifecycleEvent::kDidEnterBackground); break;
+                        case SDL_WINDOWEVENT_RESTORED: sink.OnLifecycleEvent(LifecycleEvent::kWillEnterForeground); break;
+                        case SDL_WINDOWEVENT_CLOSE: Terminate(sink); break;
+                        default: break;
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                        Deliver(sink, 0, kTouchBegan, float(e.button.x), float(e.button.y));
+                    break;
+                case SDL_MOUSEMOTION:
+                    if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
+                        Deliver(sink, 0, kTouchMoved, float(e.motion.x), float(e.motion.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+                        Deliver(sink, 0, kTouchEnded, float(e.button.x), float(e.button.y));
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP:
+                {
+                    int phase = e.type == SDL_FINGERDOWN ? kTouchBegan : e.type == SDL_FINGERUP ? kTouchEnded : kTouchMoved;
+                    uint64_t key = (static_cast<uint64_t>(e.tfinger.fingerId) & 0x7fffffffffffffffull) + 1;
+                    Deliver(sink, key, phase, e.tfinger.x * m_Screen.widthPoints, e.tfinger.y * m_Screen.heightPoints);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+
+    ScreenInfo m_Screen;
+    SDL_Window* m_Window;
+    HostClock m_Clock{HostClock::kReal};
+    HostEventSink* m_Sink = nullptr;
+    bool m_Terminated = false;
+    std::map<uint64_t, std::unique_ptr<HostTouch>> m_Touches;
+};
+} // namespace
+
+bool DesktopPlatformAvailable()
+{
+    return true;
+}
+
+std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error)
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Window* window = SDL_CreateWindow("Vivov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          static_cast<int>(screen.widthPoints), static_cast<int>(screen.heightPoints),
+                                          SDL_WINDOW_SHOWN);
+    if (!window)
+    {
+        error = SDL_GetError();
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<DesktopPlatform>(screen, window);
+}
+} // namespace host
+
+#else
+
+namespace host
+{
+bool DesktopPlatformAvailable()
+{
+    return false;
+}
+
+std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo&, std::string& error)
+{
+    error = "this build has no desktop window support";
+    return nullptr;
+}
+} // namespace host
+#endif
