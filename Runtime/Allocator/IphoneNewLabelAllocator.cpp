@@ -16,17 +16,29 @@ static void* SystemAllocate(size_t size, int align)
     return std::malloc(size);
 }
 
-void IphoneNewLabelAllocator::Track(void* p)
+bool IphoneNewLabelAllocator::Track(void* p)
 {
-    SimpleLock::AutoLock lock(m_Lock);
-    m_Owned.Insert(p);
+    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+    StripeLock::AutoLock lock(stripe.lock);
+    return stripe.owned.Insert(p);
+}
+
+bool IphoneNewLabelAllocator::Untrack(void* p)
+{
+    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+    StripeLock::AutoLock lock(stripe.lock);
+    return stripe.owned.Erase(p);
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int align)
 {
     void* p = SystemAllocate(size, align);
-    if (p != nullptr)
-        Track(p);
+    if (p != nullptr && !Track(p))
+    {
+        // An untracked block could never be freed: a full ownership table is out of memory.
+        std::free(p);
+        return nullptr;
+    }
     return p;
 }
 
@@ -48,11 +60,8 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int align)
         Track(n);
         return n;
     }
-    {
-        SimpleLock::AutoLock lock(m_Lock);
-        if (p != nullptr)
-            m_Owned.Erase(p);
-    }
+    if (p != nullptr)
+        Untrack(p);
     void* n = std::realloc(p, size);
     if (n != nullptr)
         Track(n);
@@ -65,21 +74,14 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
-    {
-        SimpleLock::AutoLock lock(m_Lock);
-        if (!m_Owned.Erase(p))
-            return;
-    }
-    std::free(p);
+    if (Untrack(p))
+        std::free(p);
 }
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
-    {
-        SimpleLock::AutoLock lock(m_Lock);
-        if (!m_Owned.Erase(p))
-            return false;
-    }
+    if (p == nullptr || !Untrack(p))
+        return false;
     std::free(p);
     return true;
 }
@@ -88,8 +90,9 @@ bool IphoneNewLabelAllocator::Contains(const void* p) const
 {
     if (p == nullptr)
         return false;
-    SimpleLock::AutoLock lock(m_Lock);
-    return m_Owned.Contains(p);
+    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+    StripeLock::AutoLock lock(stripe.lock);
+    return stripe.owned.Contains(p);
 }
 
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* p) const

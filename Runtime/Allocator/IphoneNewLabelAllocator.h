@@ -2,11 +2,10 @@
 // The system allocator: every block comes straight from the system heap. It serves the process
 // before the memory manager is active (the bootstrap allocator) and label 9 afterwards.
 // Ownership is tracked exactly: the system heap cannot be asked safely about a pointer it did
-// not hand out.
+// not hand out. It keeps no statistics.
 
 #include "Runtime/Allocator/BaseAllocator.h"
-#include "Runtime/Allocator/PointerSet.h"
-#include "Runtime/Threads/SimpleLock.h"
+#include "Runtime/Allocator/StripedPointerSet.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -22,7 +21,8 @@ public:
     size_t GetPtrSize(const void* p) const override;
 
 private:
-    void Track(void* p);
-    mutable SimpleLock m_Lock;
-    PointerSet m_Owned;
+    bool Track(void* p);
+    bool Untrack(void* p);
+    // Striped by address region so that threads do not serialise on one lock.
+    StripedPointerSet m_Owned;
 };

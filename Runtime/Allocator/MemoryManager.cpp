@@ -78,7 +78,8 @@ static void PrintMemoryConsole(const char* text)
 // ---- the static arena ---------------------------------------------------------------------------
 
 // The manager and its allocators live here for the whole process and are never freed.
-static constexpr size_t kArenaSize = 21280;
+// Room for the manager, every allocator the manager can create and the bootstrap allocator.
+static constexpr size_t kArenaSize = 96 * 1024;
 alignas(64) static unsigned char gArena[kArenaSize];
 static size_t gArenaCursor = 0;
 

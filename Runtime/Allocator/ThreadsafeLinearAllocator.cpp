@@ -29,6 +29,23 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     std::free(m_Blocks);
 }
 
+int32_t* ThreadsafeLinearAllocator::FrameCounts()
+{
+    static int sNextStripe = 0;
+    static thread_local int tStripe = -1;
+    if (tStripe < 0)
+        tStripe = __atomic_fetch_add(&sNextStripe, 1, __ATOMIC_RELAXED) % kCountStripes;
+    return m_LiveCountPerFrame[tStripe].live;
+}
+
+int32_t ThreadsafeLinearAllocator::LiveCountOfFrame(uint32_t slot) const
+{
+    int32_t sum = 0;
+    for (const FrameCountStripe& s : m_LiveCountPerFrame)
+        sum += __atomic_load_n(&s.live[slot], __ATOMIC_SEQ_CST);
+    return sum;
+}
+
 bool ThreadsafeLinearAllocator::TryResetFreeBlock(int index)
 {
     // Reset only when no allocation slipped in since the live count was seen at 0: a thread
@@ -90,7 +107,7 @@ void* ThreadsafeLinearAllocator::Finish(char* space, size_t size, size_t align, 
     uint64_t* hdr = reinterpret_cast<uint64_t*>(user) - 2;
     hdr[0] = size;
     hdr[1] = word;
-    __atomic_add_fetch(&m_LiveCountPerFrame[frame], 1, __ATOMIC_SEQ_CST);
+    __atomic_add_fetch(&FrameCounts()[frame], 1, __ATOMIC_SEQ_CST);
     return reinterpret_cast<void*>(user);
 }
 
@@ -167,7 +184,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
         }
     }
     hdr[1] = (word & ~(0xFFFFFFull << 32)) | (static_cast<uint64_t>(kFreedTag) << 32);
-    __atomic_sub_fetch(&m_LiveCountPerFrame[allocFrame], 1, __ATOMIC_SEQ_CST);
+    __atomic_sub_fetch(&FrameCounts()[allocFrame], 1, __ATOMIC_SEQ_CST);
     if (word & (1ull << 8))
     {
         uint64_t offset = (word >> 9) & 0x7FFFFF;
@@ -271,7 +288,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     const uint32_t quietWarning = kScriptingWarning | kDontExtractStacktrace;
     if (m_FrameAgeChecks && m_FrameCounter > 3)
     {
-        if (__atomic_load_n(&m_LiveCountPerFrame[(m_FrameCounter - 4) % kFrameSlots], __ATOMIC_SEQ_CST) != 0)
+        if (LiveCountOfFrame((m_FrameCounter - 4) % kFrameSlots) != 0)
         {
             DebugStringToFile("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak", "", 537, quietWarning);
             DebugStringToFile(kLeakDebugHint, "", 539, quietWarning);

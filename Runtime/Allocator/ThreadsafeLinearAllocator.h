@@ -63,7 +63,17 @@ private:
     uint32_t m_MaxBlockCount;
     mutable Mutex m_BlockMutex;
     uint32_t m_FrameCounter = 0;
-    int32_t m_LiveCountPerFrame[kFrameSlots] = {};
+    // Live allocations per frame slot, counted in stripes chosen by the calling thread so that
+    // threads allocating at once do not share one counter line (an allocation may be counted in
+    // one stripe and freed from another: only the sum over the stripes means anything).
+    static constexpr int kCountStripes = 8;
+    struct alignas(64) FrameCountStripe
+    {
+        int32_t live[kFrameSlots];
+    };
+    FrameCountStripe m_LiveCountPerFrame[kCountStripes] = {};
+    int32_t* FrameCounts();
+    int32_t LiveCountOfFrame(uint32_t slot) const;
     bool m_FrameAgeChecks;
     bool m_ReportedRemaining = false;
     // Overflow allocations, so that Contains answers exactly for them.

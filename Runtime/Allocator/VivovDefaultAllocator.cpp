@@ -38,27 +38,26 @@ size_t VivovDefaultAllocator<LL>::ReadPadding(const void* user)
 }
 
 template<class LL>
-void VivovDefaultAllocator<LL>::Register(void* user, size_t size)
+bool VivovDefaultAllocator<LL>::Register(void* user, size_t size)
 {
+    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(user);
     {
-        Shard& shard = ShardOf(user);
-        SimpleLock::AutoLock lock(shard.lock);
-        shard.owned.Insert(user);
+        StripeLock::AutoLock lock(stripe.lock);
+        if (!stripe.owned.Insert(user))
+            return false;
+        StripedPointerSet::AddLocked(stripe, size);
     }
-    UpdateStatistics(static_cast<int64_t>(size), 0, 0, 1);
+    m_Owned.MarkActive(stripe);
+    m_Owned.NotePeak(stripe, &m_PeakUsedBytes);
+    return true;
 }
 
 template<class LL>
-bool VivovDefaultAllocator<LL>::Unregister(void* user, size_t size)
+size_t VivovDefaultAllocator<LL>::GetPeakAllocatedMemorySize() const
 {
-    {
-        Shard& shard = ShardOf(user);
-        SimpleLock::AutoLock lock(shard.lock);
-        if (!shard.owned.Erase(user))
-            return false;
-    }
-    UpdateStatistics(-static_cast<int64_t>(size), 0, 0, -1);
-    return true;
+    uint64_t peak = __atomic_load_n(&m_PeakUsedBytes, __ATOMIC_RELAXED);
+    uint64_t used = m_Owned.SumUsed();
+    return static_cast<size_t>(used > peak ? used : peak);
 }
 
 template<class LL>
@@ -69,7 +68,12 @@ void* VivovDefaultAllocator<LL>::Allocate(size_t size, int align)
     if (block == nullptr)
         return nullptr;
     char* user = WriteHeader(block, size, a);
-    Register(user, size);
+    if (!Register(user, size))
+    {
+        // Untracked blocks could never be freed: treat a full ownership table as out of memory.
+        LL::Free(block);
+        return nullptr;
+    }
     return user;
 }
 
@@ -79,17 +83,20 @@ void* VivovDefaultAllocator<LL>::Reallocate(void* p, size_t size, int align)
     if (p == nullptr)
         return Allocate(size, align);
     size_t a = RoundAlignmentToPowerOfTwo(static_cast<size_t>(align < 1 ? 1 : align));
+    // Only blocks of ours have a header to read: the header is read and the block taken out of
+    // the set in one step, so a concurrent free of the same pointer cannot slip in between.
+    size_t oldSize;
+    size_t oldPad;
     {
-        // Only blocks of ours have a header to read.
-        Shard& shard = ShardOf(p);
-        SimpleLock::AutoLock lock(shard.lock);
-        if (!shard.owned.Contains(p))
+        StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+        StripeLock::AutoLock lock(stripe.lock);
+        if (!stripe.owned.Erase(p))
             return nullptr;
+        oldSize = GetPtrSize(p);
+        oldPad = ReadPadding(p);
+        StripedPointerSet::RemoveLocked(stripe, oldSize);
     }
-    size_t oldSize = GetPtrSize(p);
-    size_t oldPad = ReadPadding(p);
     char* oldBlock = static_cast<char*>(p) - 8 - oldPad;
-    Unregister(p, oldSize);
     char* block = static_cast<char*>(LL::Realloc(oldBlock, size + a + 7));
     if (block == nullptr)
     {
@@ -115,16 +122,16 @@ bool VivovDefaultAllocator<LL>::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return false;
-    size_t size;
+    char* block;
     {
-        Shard& shard = ShardOf(p);
-        SimpleLock::AutoLock lock(shard.lock);
-        if (!shard.owned.Erase(p))
+        StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+        StripeLock::AutoLock lock(stripe.lock);
+        if (!stripe.owned.Erase(p))
             return false;
+        StripedPointerSet::RemoveLocked(stripe, GetPtrSize(p));
+        block = static_cast<char*>(p) - 8 - ReadPadding(p);
     }
-    size = GetPtrSize(p);
-    UpdateStatistics(-static_cast<int64_t>(size), 0, 0, -1);
-    LL::Free(static_cast<char*>(p) - 8 - ReadPadding(p));
+    LL::Free(block);
     return true;
 }
 
@@ -133,11 +140,10 @@ bool VivovDefaultAllocator<LL>::Contains(const void* p) const
 {
     if (p == nullptr)
         return false;
-    Shard& shard = ShardOf(p);
-    SimpleLock::AutoLock lock(shard.lock);
-    return shard.owned.Contains(p);
+    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+    StripeLock::AutoLock lock(stripe.lock);
+    return stripe.owned.Contains(p);
 }
-
 template<class LL>
 size_t VivovDefaultAllocator<LL>::GetPtrSize(const void* p) const
 {

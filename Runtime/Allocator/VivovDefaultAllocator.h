@@ -8,8 +8,7 @@
 // size << 1 | (p != 0)][user data]. The system block is size + alignment + 7 bytes long.
 
 #include "Runtime/Allocator/BaseAllocator.h"
-#include "Runtime/Allocator/PointerSet.h"
-#include "Runtime/Threads/SimpleLock.h"
+#include "Runtime/Allocator/StripedPointerSet.h"
 
 struct LowLevelAllocator
 {
@@ -33,8 +32,12 @@ public:
     bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
-    // Both follow from the live count: kOverheadPerAllocation per allocation, on top of the used
-    // bytes for the reserved size. Deriving them keeps the allocation path to two atomic updates.
+    // Used bytes and the count are summed from the stripes. Overhead and reserved bytes follow
+    // from them: kOverheadPerAllocation per allocation, on top of the used bytes for the reserved
+    // size. The peak is raised on allocation when the summed used bytes may have passed it.
+    size_t GetAllocatedMemorySize() const override { return static_cast<size_t>(m_Owned.SumUsed()); }
+    int GetNumberOfAllocations() const override { return m_Owned.SumCount(); }
+    size_t GetPeakAllocatedMemorySize() const override;
     size_t GetOverheadMemorySize() const override { return kOverheadPerAllocation * static_cast<size_t>(GetNumberOfAllocations()); }
     size_t GetReservedMemorySize() const override { return GetAllocatedMemorySize() + GetOverheadMemorySize(); }
 
@@ -44,23 +47,9 @@ public:
 private:
     static char* WriteHeader(char* block, size_t size, size_t align);
     static size_t ReadPadding(const void* user);
-    void Register(void* user, size_t size);
-    bool Unregister(void* user, size_t size);
+    bool Register(void* user, size_t size);
 
-    // The ownership set is split by address so that threads allocating at once rarely wait
-    // for each other; each part has its own lock, which sleeps only under contention.
-    static constexpr int kShardCount = 16;
-    struct alignas(64) Shard
-    {
-        mutable SimpleLock lock;
-        PointerSet owned;
-    };
-    Shard& ShardOf(const void* user) const
-    {
-        uintptr_t k = reinterpret_cast<uintptr_t>(user) >> 4;
-        return m_Shards[(k ^ (k >> 7) ^ (k >> 13)) & (kShardCount - 1)];
-    }
-    mutable Shard m_Shards[kShardCount];
+    StripedPointerSet m_Owned;
 };
 
 extern template class VivovDefaultAllocator<LowLevelAllocator>;

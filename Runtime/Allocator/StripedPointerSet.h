@@ -1,0 +1,155 @@
+#pragma once
+// An exact set of live block addresses split into stripes by address range, each stripe with its
+// own lock and its own share of the owner's statistics.
+//
+// The system heap serves each thread from its own heap regions, which start on 64 MiB
+// boundaries, so keying the stripe by the address bits above that size keeps one thread's
+// allocations and frees on one stripe: threads that allocate at once rarely wait for each other
+// or pull each other's cache lines, and a block freed by another thread only touches the stripe
+// of the thread that allocated it. The counters of a stripe change under its lock (no atomic
+// read-modify-write beyond the lock itself) and are summed when read.
+
+#include <cstddef>
+#include <cstdint>
+#include <sched.h>
+#include "Runtime/Allocator/PointerSet.h"
+
+// The stripe lock: held for a few loads and stores, and almost never contended, so taking it is
+// one atomic exchange and releasing it one store. A waiting thread gives up the processor once
+// every 100 failed attempts.
+class StripeLock
+{
+public:
+    void Lock()
+    {
+        if (__atomic_exchange_n(&m_Held, 1u, __ATOMIC_ACQUIRE) == 0)
+            return;
+        LockSlow();
+    }
+    void Unlock() { __atomic_store_n(&m_Held, 0u, __ATOMIC_RELEASE); }
+
+    class AutoLock
+    {
+    public:
+        explicit AutoLock(StripeLock& l) : m_Lock(l) { m_Lock.Lock(); }
+        ~AutoLock() { m_Lock.Unlock(); }
+        AutoLock(const AutoLock&) = delete;
+        AutoLock& operator=(const AutoLock&) = delete;
+    private:
+        StripeLock& m_Lock;
+    };
+
+private:
+    static void CpuRelax()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+        __asm__ __volatile__("yield");
+#endif
+    }
+    void LockSlow()
+    {
+        for (int attempts = 1;; ++attempts)
+        {
+            if (__atomic_load_n(&m_Held, __ATOMIC_RELAXED) == 0 && __atomic_exchange_n(&m_Held, 1u, __ATOMIC_ACQUIRE) == 0)
+                return;
+            if (attempts % 100 == 0)
+                sched_yield();
+            else
+                CpuRelax();
+        }
+    }
+    uint32_t m_Held = 0;
+};
+
+
+class StripedPointerSet
+{
+public:
+    static constexpr int kStripeCount = 64;
+    static constexpr int kRegionShift = 26; // 64 MiB
+
+    struct alignas(64) Stripe
+    {
+        StripeLock lock;
+        PointerSet owned;
+        // Changed under the lock, read anywhere with relaxed loads.
+        uint64_t used = 0;
+        int32_t count = 0;
+        // Highest used bytes of this stripe, and the other stripes' used bytes seen when the
+        // total was last summed for this stripe (a hint, not exact).
+        uint64_t high = 0;
+        uint64_t othersHint = 0;
+    };
+
+    StripedPointerSet() = default;
+    StripedPointerSet(const StripedPointerSet&) = delete;
+    StripedPointerSet& operator=(const StripedPointerSet&) = delete;
+
+    Stripe& StripeOf(const void* p) const
+    {
+        uint64_t region = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> kRegionShift;
+        return m_Stripes[(region * 0x9E3779B97F4A7C15ull) >> (64 - 6)];
+    }
+    int IndexOf(const Stripe& s) const { return static_cast<int>(&s - m_Stripes); }
+
+    // Records that a stripe has held blocks, so sums only visit those stripes.
+    void MarkActive(const Stripe& s)
+    {
+        uint64_t bit = 1ull << IndexOf(s);
+        if ((__atomic_load_n(&m_ActiveMask, __ATOMIC_RELAXED) & bit) == 0)
+            __atomic_fetch_or(&m_ActiveMask, bit, __ATOMIC_RELAXED);
+    }
+
+    uint64_t SumUsed() const
+    {
+        uint64_t sum = 0;
+        for (uint64_t mask = __atomic_load_n(&m_ActiveMask, __ATOMIC_RELAXED); mask != 0; mask &= mask - 1)
+            sum += __atomic_load_n(&m_Stripes[__builtin_ctzll(mask)].used, __ATOMIC_RELAXED);
+        return sum;
+    }
+    int SumCount() const
+    {
+        int sum = 0;
+        for (uint64_t mask = __atomic_load_n(&m_ActiveMask, __ATOMIC_RELAXED); mask != 0; mask &= mask - 1)
+            sum += __atomic_load_n(&m_Stripes[__builtin_ctzll(mask)].count, __ATOMIC_RELAXED);
+        return sum;
+    }
+
+    // Counter updates; the caller holds the stripe's lock.
+    static void AddLocked(Stripe& s, uint64_t size)
+    {
+        __atomic_store_n(&s.used, s.used + size, __ATOMIC_RELAXED);
+        __atomic_store_n(&s.count, s.count + 1, __ATOMIC_RELAXED);
+    }
+    static void RemoveLocked(Stripe& s, uint64_t size)
+    {
+        __atomic_store_n(&s.used, s.used - size, __ATOMIC_RELAXED);
+        __atomic_store_n(&s.count, s.count - 1, __ATOMIC_RELAXED);
+    }
+
+    // After an allocation in stripe s: raises peak to the summed used bytes when they may have
+    // passed it. The total is summed when the stripe reaches a new high of its own or when its
+    // used bytes plus the others' last seen share pass the peak; in steady state neither holds
+    // and nothing shared is written.
+    void NotePeak(Stripe& s, uint64_t* peak)
+    {
+        uint64_t used = __atomic_load_n(&s.used, __ATOMIC_RELAXED);
+        uint64_t p = __atomic_load_n(peak, __ATOMIC_RELAXED);
+        bool ownHigh = used > __atomic_load_n(&s.high, __ATOMIC_RELAXED);
+        if (!ownHigh && used + __atomic_load_n(&s.othersHint, __ATOMIC_RELAXED) <= p)
+            return;
+        if (ownHigh)
+            __atomic_store_n(&s.high, used, __ATOMIC_RELAXED);
+        uint64_t total = SumUsed();
+        __atomic_store_n(&s.othersHint, total > used ? total - used : 0, __ATOMIC_RELAXED);
+        while (total > p && !__atomic_compare_exchange_n(peak, &p, total, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        {
+        }
+    }
+
+private:
+    mutable Stripe m_Stripes[kStripeCount];
+    uint64_t m_ActiveMask = 0;
+};
