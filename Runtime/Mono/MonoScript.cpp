@@ -171,7 +171,6 @@ bool CheckEngineMessageParameter(const MessageIdentifier& message, MethodPtr met
     bool ok = false;
     if (messageType != nullptr && messageType->IsDerivedFrom(TypeOf<Object>()))
     {
-        extern const TypeRecord* FindNativeTypeForScriptClass(ClassPtr);
         const TypeRecord* native = FindNativeTypeForScriptClass(paramClass);
         ok = native != nullptr && native->IsDerivedFrom(messageType);
     }

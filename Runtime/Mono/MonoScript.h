@@ -100,6 +100,10 @@ Scripting::MethodPtr FindClassMethodByName(const char* assembly, const char* nam
                                            const char* methodName);
 Scripting::MethodPtr FindMethodOrNull(Scripting::ClassPtr klass, const char* name);
 
+// The engine type of a script class: the class or its nearest engine base whose name is a
+// registered type of the matching kind ("ScriptableObject" counts as "MonoBehaviour"); null when none.
+const TypeRecord* FindNativeTypeForScriptClass(Scripting::ClassPtr klass);
+
 // The engine's base script classes.
 Scripting::ClassPtr GetMonoBehaviourScriptClass();
 Scripting::ClassPtr GetScriptableObjectScriptClass();

@@ -1,0 +1,188 @@
+#include "Runtime/Mono/ScriptingObjectOperations.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Word.h"
+
+using namespace Scripting;
+
+const TypeRecord* FindNativeTypeForScriptClass(ClassPtr klass)
+{
+    ClassPtr objectClass = GetEngineObjectScriptClass();
+    ClassPtr behaviourClass = GetMonoBehaviourScriptClass();
+    ClassPtr scriptableClass = GetScriptableObjectScriptClass();
+    if (klass == nullptr || objectClass == nullptr || !klass->IsSubclassOf(objectClass, false))
+        return nullptr;
+    const bool isScript = (behaviourClass != nullptr && klass->IsSubclassOf(behaviourClass, false)) ||
+                          (scriptableClass != nullptr && klass->IsSubclassOf(scriptableClass, false));
+    for (ClassPtr c = klass; c != nullptr && c->IsSubclassOf(objectClass, false); c = c->GetParent())
+    {
+        const char* name = c->GetName().c_str();
+        if (c->GetName() == "ScriptableObject" && c->GetNamespace() == "VivovEngine")
+            name = "MonoBehaviour";
+        const TypeRecord* type = GetTypeRegistry().FindTypeByName(name);
+        if (type == nullptr)
+            continue;
+        const bool typeIsScript = type->IsDerivedFrom(&NativeType::MonoBehaviour);
+        if (typeIsScript == isScript)
+            return type;
+    }
+    return nullptr;
+}
+
+ClassPtr GetScriptingClassForNativeType(const TypeRecord* type)
+{
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr && type != nullptr ? manager->GetScriptClassForNativeType(type->typeIndex) : nullptr;
+}
+
+namespace
+{
+void DisableBehaviours(GameObject& go)
+{
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (Behaviour* b = dynamic_cast<Behaviour*>(go.GetComponentPtrAtIndex(i)))
+            b->SetEnabled(false);
+}
+} // namespace
+
+namespace Scripting
+{
+void DestroyObjectFromScripting(int32_t instanceID, float delay)
+{
+    if (!IsWorldPlaying())
+    {
+        ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\n"
+                    "Also think twice if you really want to destroy something in edit mode. Since this will destroy objects permanently.");
+        return;
+    }
+    Object* object = PPtr<Object>(instanceID);
+    if (object == nullptr)
+        return;
+    if (delay <= 0.0f)
+    {
+        if (Behaviour* b = dynamic_cast<Behaviour*>(object))
+            b->SetEnabled(false);
+        else if (GameObject* go = dynamic_cast<GameObject*>(object))
+        {
+            DisableBehaviours(*go);
+            std::vector<int32_t> children;
+            if (Transform* t = go->QueryTransform())
+                for (int i = 0; i < t->GetChildCount(); ++i)
+                    if (GameObject* c = t->GetChild(i)->GetGameObject())
+                        children.push_back(c->GetInstanceID());
+            for (int32_t id : children)
+                if (GameObject* c = dynamic_cast<GameObject*>(InstanceIDMap::Find(id)))
+                    DisableBehaviours(*c);
+        }
+        object = InstanceIDMap::Find(instanceID);
+        if (object == nullptr)
+            return;
+    }
+    if (!IsDestructionAllowedNow(object, false))
+        return;
+    DestroyAfterDelay(object, delay);
+}
+
+void DestroyObjectFromScriptingImmediate(Object* object, bool)
+{
+    if (object != nullptr && IsDestructionAllowedNow(object, false))
+        DestroyIfAllowed(object, false);
+}
+} // namespace Scripting
+
+ArrayPtr FindObjectsOfTypeScripting(ObjectPtr type, int32_t mode)
+{
+    ClassPtr klass = nullptr;
+    if (type != nullptr)
+        for (const Managed::Image* image : Managed::GetImages())
+            for (const Managed::Class* c : image->GetClasses())
+                if (c->GetTypeObject() == type)
+                    klass = c;
+    if (klass == nullptr)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    const TypeRecord* native = FindNativeTypeForScriptClass(klass);
+    if (native == nullptr)
+    {
+        ErrorString((core::string("FindAllObjectsOfType: The type has to be derived from VivovEngine.Object. Type is ") +
+                     klass->GetName().c_str() + ".")
+                        .c_str());
+        return nullptr;
+    }
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(native, objects, true);
+    std::vector<ObjectPtr> kept;
+    for (Object* o : objects)
+    {
+        if (mode == 1)
+        {
+            if ((o->GetHideFlags() & 4u) != 0 || o->IsPersistent())
+                continue;
+            if (GameObject* go = dynamic_cast<GameObject*>(o))
+            {
+                if (!go->IsActive())
+                    continue;
+            }
+            else if (MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(o))
+            {
+                if (b->GetScriptKind() != kScriptScriptableObject && (b->GetGameObject() == nullptr || !b->GetGameObject()->IsActive()))
+                    continue;
+            }
+            else if (Vivov::Component* c = dynamic_cast<Vivov::Component*>(o))
+            {
+                if (c->GetGameObject() == nullptr || !c->GetGameObject()->IsActive())
+                    continue;
+            }
+        }
+        ObjectPtr wrapper = dynamic_cast<MonoBehaviour*>(o) != nullptr ? static_cast<MonoBehaviour*>(o)->GetInstance() : ScriptingWrapperFor(o);
+        if (wrapper != nullptr && wrapper->GetClass()->IsSubclassOf(klass, true))
+            kept.push_back(wrapper);
+    }
+    ArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), static_cast<uint32_t>(kept.size()));
+    for (size_t i = 0; i < kept.size(); ++i)
+        ScriptingArraySetObject(array, static_cast<int32_t>(i), kept[i]);
+    return array;
+}
+
+ObjectPtr GetComponentByName(GameObject& go, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const TypeRecord* type = GetTypeRegistry().FindTypeByName(name);
+    if (type != nullptr && type->IsDerivedFrom(TypeOf<Vivov::Component>()))
+        return ScriptingWrapperFor(go.QueryComponentByType(type));
+    ClassPtr klass = nullptr;
+    if (MonoScript* script = FindMonoScriptByName(name))
+        klass = script->GetClass();
+    if (klass == nullptr && *name != 0)
+    {
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(go.GetComponentPtrAtIndex(i)))
+                if (b->GetClass() != nullptr && b->GetScriptFullClassName() == name)
+                    klass = b->GetClass();
+    }
+    if (klass == nullptr)
+        return nullptr;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(go.GetComponentPtrAtIndex(i)))
+            if (ObjectPtr instance = b->GetInstance())
+                if (instance->GetClass()->IsSubclassOf(klass, false))
+                    return instance;
+    return nullptr;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Whole operations the object-level script calls hand to the engine: destroying objects from
+// script code, finding all objects of a script type, getting a component by type name, and the
+// script class of a native type.
+
+#include <cstdint>
+
+#include "Runtime/Scripting/ScriptingRuntime.h"
+
+class GameObject;
+struct TypeRecord;
+
+namespace Scripting
+{
+// Refused in edit mode; a delay of 0 or less disables behaviours at once (a game object's and its
+// direct children's); the destruction itself always runs in a later delayed-call pass.
+void DestroyObjectFromScripting(int32_t instanceID, float delay);
+void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets);
+} // namespace Scripting
+
+// mode 1: live scene objects only (FindObjectsOfType); mode 2: everything (FindObjectsOfTypeAll).
+Scripting::ArrayPtr FindObjectsOfTypeScripting(Scripting::ObjectPtr type, int32_t mode);
+Scripting::ObjectPtr GetComponentByName(GameObject& gameObject, const char* name);
+Scripting::ClassPtr GetScriptingClassForNativeType(const TypeRecord* type);
