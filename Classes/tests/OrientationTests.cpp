@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Classes/UI/OrientationSupport.h"
+#include "Classes/VivovView.h"
+#include "Classes/tests/HostHarness.h"
+
+TEST(OrientationSupportTest, OrientationAfterRotations)
+{
+    struct Case
+    {
+        int from;
+        double degrees;
+        int expected;
+    };
+    const Case cases[] = {
+        {1, 90, 3}, {4, -90, 2}, {1, 180, 2}, {3, -180, 4}, {2, 0, 2}, {2, 90, 4}, {3, 90, 2}, {4, 90, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrientationAfterTransform(c.from, RotationTransform(c.degrees * M_PI / 180.0)), c.expected)
+            << c.from << " " << c.degrees;
+    EXPECT_EQ(ClampOrientation(7), 1);
+    EXPECT_EQ(ClampOrientation(0), 0);
+    EXPECT_EQ(ClampOrientation(7u), 1u);
+}
+
+TEST(OrientationSupportTest, BetweenOrientationsComposesBack)
+{
+    for (int from = 1; from <= 4; ++from)
+        for (int to = 1; to <= 4; ++to)
+            EXPECT_EQ(OrientationAfterTransform(from, TransformBetweenOrientations(from, to)), to) << from << "->" << to;
+}
+
+TEST(OrientationSupportTest, ApplyingALandscapeTransformSwapsTheBounds)
+{
+    OrientedView v = ApplyOrientationTransform(1, AffineTransform(), 375, 812, 3);
+    EXPECT_NEAR(v.width, 812, 1e-9);
+    EXPECT_NEAR(v.height, 375, 1e-9);
+}
+
+TEST(OrientationSupportTest, FixedOriginGivesTheControllerOrientation)
+{
+    EXPECT_EQ(OrientationFromFixedOrigin(0, 0), 1);
+    EXPECT_EQ(OrientationFromFixedOrigin(0, 5), 4);
+    EXPECT_EQ(OrientationFromFixedOrigin(5, 0), 3);
+    EXPECT_EQ(OrientationFromFixedOrigin(5, 5), 2);
+}
+
+TEST(OrientationSupportTest, LaunchImageNames)
+{
+    OrientationMask portrait{true, false, false, false};
+    OrientationMask landscape{false, false, true, true};
+    using V = std::vector<std::string>;
+    EXPECT_EQ(LaunchImageNames(false, portrait, 375, 667, 1, 2),
+              (V{"LaunchImage-800-667h@2x", "LaunchImage~667h", "LaunchImage@2x", "LaunchImage"}));
+    EXPECT_EQ(LaunchImageNames(false, landscape, 375, 812, 3, 3),
+              (V{"LaunchImage-1100-Landscape-2436h@3x", "LaunchImage@2x", "LaunchImage"}));
+    EXPECT_EQ(LaunchImageNames(true, portrait, 768, 1024, 1, 2), (V{"LaunchImage-700-Portrait@2x~ipad", "LaunchImage"}));
+    EXPECT_EQ(LaunchImageNames(false, portrait, 320, 480, 1, 1), (V{"LaunchImage"}));
+}
+
+TEST(OrientationSupportDeathTest, AnAngleOffTheQuarterTurnsIsAProgrammingError)
+{
+    EXPECT_DEATH(OrientationAfterTransform(1, RotationTransform(M_PI / 4)), "rotDeg == 0");
+}
+
+TEST(VivovViewTest, SafeAreaInPixelsFromTheBottomLeft)
+{
+    unsigned area[4];
+    SafeAreaInsets insets;
+    insets.top = 44;
+    insets.bottom = 34;
+    ComputeSafeArea(375, 812, insets, 3, area);
+    EXPECT_EQ(area[0], 0u);
+    EXPECT_EQ(area[1], 102u);
+    EXPECT_EQ(area[2], 1125u);
+    EXPECT_EQ(area[3], 2202u);
+    ComputeSafeArea(375, 812, SafeAreaInsets(), 2, area);
+    EXPECT_EQ(area[2], 750u);
+    EXPECT_EQ(area[3], 1624u);
+}
+
+TEST(ViewControllerTest, LandscapeRequestMakesTheLandscapeControllerRootAndRotatesTheView)
+{
+    HostHarness h;
+    h.player.settings.defaultScreenOrientation = 0; // portrait, no auto rotation
+    h.Launch();
+    ASSERT_EQ(h.controller->rootViewController()->slot(), 1);
+    int recreated = h.controller->vivovView()->surfaceRecreateCount();
+    VivovRequestOrientation(3);
+    h.StepFrames(1);
+    EXPECT_EQ(h.controller->rootViewController()->slot(), 3);
+    EXPECT_EQ(h.controller->vivovView()->contentOrientation(), 3);
+    EXPECT_GT(h.controller->vivovView()->boundsWidth(), h.controller->vivovView()->boundsHeight());
+    EXPECT_GT(h.controller->vivovView()->surfaceRecreateCount(), recreated);
+    unsigned w = 0, hgt = 0;
+    VivovSystemSurfaceSize(&w, &hgt);
+    EXPECT_GT(w, hgt);
+    EXPECT_FALSE(VivovOrientationRequestPending());
+}
+
+TEST(ViewControllerTest, AutoRotationUsesTheDefaultController)
+{
+    HostHarness h;
+    h.player.settings.defaultScreenOrientation = 0;
+    h.Launch();
+    VivovRequestOrientation(5);
+    h.StepFrames(1);
+    EXPECT_EQ(h.controller->rootViewController()->slot(), 0);
+    EXPECT_EQ(h.controller->supportedInterfaceOrientationsForWindow(), 30);
+}
