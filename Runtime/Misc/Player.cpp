@@ -1,0 +1,269 @@
+#include "Runtime/Misc/Player.h"
+
+#include <cctype>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/File/VirtualFileSystem.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerStartupList.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Utilities/StaticInit.h"
+#include "serialization/PersistentManager.h"
+#include "serialization/TransferRegistries.h"
+
+namespace
+{
+bool g_RuntimeStarted = false;
+int32_t g_PlayerState = kPlayerRunning;
+bool g_LastFocus = true;
+PlayerApplicationScriptHooks g_ScriptHooks;
+PlayerHostHooks g_HostHooks;
+
+void Call(void (*function)())
+{
+    if (function != nullptr)
+        function();
+}
+
+core::string JoinPath(const core::string& folder, const char* name)
+{
+    if (folder.empty())
+        return core::string(name);
+    if (folder[folder.size() - 1] == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+void SendToAllActive(const MessageIdentifier& message, MessageArgument& argument)
+{
+    SendMessageToAllActiveGameObjects(message, argument);
+}
+} // namespace
+
+int32_t GetPlayerState()
+{
+    return g_PlayerState;
+}
+
+void SetPlayerStateValue(int32_t state)
+{
+    g_PlayerState = state;
+}
+
+PlayerApplicationScriptHooks& GetPlayerApplicationScriptHooks()
+{
+    return g_ScriptHooks;
+}
+
+PlayerHostHooks& GetPlayerHostHooks()
+{
+    return g_HostHooks;
+}
+
+bool IsPlayerRuntimeStarted()
+{
+    return g_RuntimeStarted;
+}
+
+void InitializePlayerRuntime()
+{
+    if (g_RuntimeStarted)
+        return;
+    CurrentThread::SetMainThread();
+    g_RuntimeStarted = true;
+    // The main thread's temporary allocator (1 MiB) is set up once by the memory manager.
+    GetMemoryManager().InitializeMainThread();
+    if (GetFileSystem() == nullptr)
+        CreateFileSystem();
+    RegisterPlayerStaticInitializers();
+    StaticInitCallbacks::ExecuteInitializations();
+}
+
+void RegisterBuiltinResourcePaths(const core::string& applicationFolder)
+{
+    PersistentManager& pm = GetPersistentManager();
+    pm.SetPathRedirection("library/vivov default resources", JoinPath(applicationFolder, "Data/vivov default resources"));
+    core::string extra("Resources/vivov_builtin_extra");
+    core::string key = extra;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (key[i] >= 'A' && key[i] <= 'Z')
+            key[i] = static_cast<char>(key[i] - 'A' + 'a');
+    pm.SetPathRedirection(key, extra);
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
+{
+    WaitForNativeDebugger();
+    FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    CreatePersistentManager();
+    GetPersistentManager().SetDataFolder(dataFolder);
+    RegisterBuiltinResourcePaths(applicationFolder);
+    InitializeEngine();
+    InstallPlayerHooks();
+    if (FileSystem* fs = GetFileSystem())
+        fs->InstallPlayerDataArchive(dataFolder.c_str(), JoinPath(dataFolder, "data.vivov3d").c_str());
+
+    core::string managersPath = JoinPath(dataFolder, "globalgamemanagers");
+    if (!IsFileCreated(managersPath))
+    {
+        PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
+        return false;
+    }
+    core::string error = LoadBasicGlobalManagers("globalgamemanagers");
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().afterEngineStartNoGraphics.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    InitializeEngineGraphics();
+    // GPU support is decided by the graphics capabilities of the shader subsystem; a device of this
+    // build is always usable.
+    WaitForManagedDebugger();
+    core::string error = LoadGlobalManagersAndPreload("globalgamemanagers", "globalgamemanagers.assets", 0xFFFFFFFFu);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    Object* settings = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    (void)settings;
+    GetGlobalCallbacks().afterEngineStartGraphics.Invoke();
+    return true;
+}
+
+LoadSceneOperation* LoadFirstLevel(bool asynchronous)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.DetachAllRoots(scenes.GetDontDestroyOnLoadScene());
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+    core::string path;
+    if (BuildSettings* build = GetBuildSettingsPtr())
+        if (!build->scenes.empty())
+            path = build->scenes[0];
+    LoadSceneParameters parameters;
+    parameters.loadMode = LoadSceneParameters::kFirstScene;
+    if (!asynchronous)
+    {
+        scenes.LoadSceneSync(path, "level0", "sharedassets0.assets", 0, parameters);
+        return nullptr;
+    }
+    return scenes.LoadSceneAsync(path, "level0", "sharedassets0.assets", 0, parameters);
+}
+
+LoadSceneOperation* PlayerLoadFirstLevel(bool asynchronous)
+{
+    GetSceneManager().CreateInitialScene();
+    GetGlobalCallbacks().beforeFirstLevelLoad.Invoke();
+    return LoadFirstLevel(asynchronous);
+}
+
+bool HandlePlayerQuit(bool force)
+{
+    if (GetManagerPtrFromContext(ManagerContext::kPlayerSettings) == nullptr)
+        return true;
+    InputManager* input = GetInputManagerPtr();
+    bool quitRequested = true;
+    MessageArgument none;
+    SendToAllActive(kOnApplicationQuit, none);
+    bool suppressed = g_ScriptHooks.scriptCallsSuppressed == nullptr || g_ScriptHooks.scriptCallsSuppressed();
+    if (!suppressed && !force && g_ScriptHooks.wantsToQuit != nullptr && !g_ScriptHooks.wantsToQuit())
+        quitRequested = false;
+    (void)input;
+    if (force || quitRequested)
+    {
+        Call(g_ScriptHooks.applicationQuit);
+        if (PreloadManager* preload = GetPreloadManagerPtr())
+            preload->Stop();
+        if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+            scenes->CleanupPendingSceneLoads();
+        return true;
+    }
+    return false;
+}
+
+void SetPlayerPause(int32_t state, bool notify)
+{
+    if (state == g_PlayerState || GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr)
+        return;
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResumeAfterPause();
+    if (state == kPlayerRunning)
+        Call(g_HostHooks.clearTouches);
+    g_PlayerState = state;
+    if (notify)
+        GetGlobalCallbacks().pauseChanged.Invoke(state == kPlayerPausedOrQuitting);
+}
+
+void SetPlayerFocus(bool focused, bool force)
+{
+    if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr || (focused == g_LastFocus && !force))
+        return;
+    g_LastFocus = focused;
+    if (!focused)
+        Call(g_HostHooks.clearTouches);
+    if (g_ScriptHooks.focusChanged != nullptr)
+        g_ScriptHooks.focusChanged(focused);
+    MessageArgument argument = MessageArgument::FromBool(focused);
+    SendToAllActive(kOnApplicationFocus, argument);
+}
+
+void NotifyLowMemory()
+{
+    GetGlobalCallbacks().lowMemory.Invoke();
+    Call(g_ScriptHooks.lowMemory);
+}
+
+bool PlayerCleanup(bool force)
+{
+    g_PlayerState = kPlayerPausedOrQuitting;
+    if (!HandlePlayerQuit(force))
+    {
+        g_PlayerState = kPlayerRunning;
+        return false;
+    }
+    GetGlobalCallbacks().afterPlayerQuit.Invoke();
+    DestroyPreloadManager();
+    Call(g_HostHooks.flushPreferences);
+    Call(g_HostHooks.releaseInputSystemState);
+    CleanupEngine();
+    DestroyPersistentManager();
+    ShutdownJobSystem();
+    CleanupJobSystem();
+    return true;
+}
+
+void CleanupPlayerRuntime()
+{
+    if (!g_RuntimeStarted)
+        return;
+    g_RuntimeStarted = false;
+    StaticInitCallbacks::ExecuteCleanups();
+    CleanupEndOfFrameCallbacks();
+    DestroyFileSystem();
+    FileSystem::SetCurrentDirectory("");
+    CleanupPlayerLoop();
+    GetMemoryManager().FrameMaintenance(true);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Starting and stopping the player. The host calls, in this order: InitializePlayerRuntime,
+// PlayerInitEngineNoGraphics, PlayerInitEngineGraphics (after the graphics device exists),
+// PlayerLoadFirstLevel, then PlayerLoop once per frame, and at the end PlayerCleanup(true) and
+// CleanupPlayerRuntime. A start function that fails prints one console line and returns false.
+
+#include <cstdint>
+
+#include "Runtime/Utilities/CoreString.h"
+
+class LoadSceneOperation;
+
+enum PlayerStateValue : int32_t
+{
+    kPlayerRunning = 0,
+    kPlayerPausedOrQuitting = 2,
+};
+int32_t GetPlayerState();
+void SetPlayerStateValue(int32_t state);
+
+// Once per process; later calls do nothing.
+void InitializePlayerRuntime();
+bool IsPlayerRuntimeStarted();
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
+bool PlayerInitEngineGraphics();
+// Synchronous: the first level is active on return and the result is null. Asynchronous: the scene
+// manager's load operation, of which the caller owns one reference.
+LoadSceneOperation* PlayerLoadFirstLevel(bool asynchronous);
+LoadSceneOperation* LoadFirstLevel(bool asynchronous);
+// False when scripts refused to quit (only without force).
+bool PlayerCleanup(bool force);
+void CleanupPlayerRuntime();
+
+void RegisterBuiltinResourcePaths(const core::string& applicationFolder);
+
+// Application events.
+void SetPlayerPause(int32_t state, bool notify);
+void SetPlayerFocus(bool focused, bool force);
+bool HandlePlayerQuit(bool force);
+void NotifyLowMemory();
+
+// Script methods the application events call (installed by the scripting layer; null: skipped).
+struct PlayerApplicationScriptHooks
+{
+    // False when a script refuses the quit.
+    bool (*wantsToQuit)() = nullptr;
+    void (*applicationQuit)() = nullptr;
+    void (*focusChanged)(bool focused) = nullptr;
+    void (*lowMemory)() = nullptr;
+    // Whether script calls are suppressed (no script manager counts as suppressed).
+    bool (*scriptCallsSuppressed)() = nullptr;
+};
+PlayerApplicationScriptHooks& GetPlayerApplicationScriptHooks();
+
+// Host services of the player (null: skipped).
+struct PlayerHostHooks
+{
+    void (*flushPreferences)() = nullptr;
+    void (*releaseInputSystemState)() = nullptr;
+    void (*clearTouches)() = nullptr;
+};
+PlayerHostHooks& GetPlayerHostHooks();

@@ -1,0 +1,206 @@
+#include "Runtime/Misc/PlayerStartupList.h"
+
+#include "Runtime/Application/ApplicationInfo.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Input/InputDeviceRegistry.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/ZirovCompilerService.h"
+#include "Runtime/Math/MathStaticInit.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/ObjectModelTransfers.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/ScriptingClassRegistry.h"
+#include "Runtime/Scripting/StaticModules.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/StaticInit.h"
+#include "serialization/BaseClassTransfers.h"
+#include "serialization/ObjectTransferRegistration.h"
+#include "serialization/TransferRegistries.h"
+
+namespace
+{
+// Stand-ins for the graphics and quality settings until the graphics subsystems provide them: the
+// global-manager loader needs an object of each class in its slot. They read nothing of their data.
+class GraphicsSettingsStandIn : public GlobalGameManager
+{
+public:
+    explicit GraphicsSettingsStandIn(MemLabelId label) : GlobalGameManager(label) {}
+    static const TypeRecord* GetTypeStatic() { return &NativeType::GraphicsSettings; }
+    const TypeRecord* GetTypeVirtual() const override { return &NativeType::GraphicsSettings; }
+};
+
+class QualitySettingsStandIn : public GlobalGameManager
+{
+public:
+    explicit QualitySettingsStandIn(MemLabelId label) : GlobalGameManager(label) {}
+    static const TypeRecord* GetTypeStatic() { return &NativeType::QualitySettings; }
+    const TypeRecord* GetTypeVirtual() const override { return &NativeType::QualitySettings; }
+};
+
+template<class T>
+void BindStandIn(TypeRecord& record)
+{
+    if (record.factory != nullptr)
+        return; // the real class is bound
+    NativeClassBinding binding;
+    binding.factory = &ProduceNativeObject<T>;
+    binding.size = sizeof(T);
+    BindNativeClass(record, binding);
+    RegisterObjectTransfer<T>();
+}
+
+// ---- build settings for the scene manager ----
+int BuildSceneCount()
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr ? build->GetSceneCount() : 0;
+}
+
+bool BuildSceneAt(int index, core::string& path, core::string& levelFile)
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr || index < 0 || index >= build->GetSceneCount())
+        return false;
+    path = build->scenes[static_cast<size_t>(index)];
+    levelFile = build->GetLevelName(index);
+    return true;
+}
+
+int BuildSceneIndexOfName(const char* name)
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr ? build->GetSceneIndex(core::string(name)) : -1;
+}
+
+bool UsesOnMouseEvents()
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->usesOnMouseEvents;
+}
+
+bool IsLinearColorSpace()
+{
+    Object* o = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    return o != nullptr && o->IsDerivedFrom(&NativeType::PlayerSettings) &&
+           static_cast<PlayerSettings*>(o)->GetActiveColorSpace() == 1;
+}
+
+// ---- scene loads ----
+void SendLevelWasLoaded(int32_t buildIndex)
+{
+    MessageArgument argument = MessageArgument::FromInt(buildIndex);
+    SendMessageToAllActiveGameObjects(kOnLevelWasLoaded, argument);
+}
+
+void LevelFinishedLoading()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidLoadLevel();
+}
+
+void RunAfterSceneLoadMethods()
+{
+    Object* o = GetManagerPtrFromContext(ManagerContext::kRuntimeInitializeOnLoadManager);
+    if (o != nullptr && o->IsDerivedFrom(&NativeType::RuntimeInitializeOnLoadManager))
+        static_cast<RuntimeInitializeOnLoadManager*>(o)->ExecuteInitializeOnLoad(0);
+}
+} // namespace
+
+void RegisterPlayerStaticInitializers()
+{
+    // Core: logging, checksums, common strings, module manager.
+    RegisterCoreStaticInitializers();
+    RegisterMathStaticInitializers();
+    // Object model: the object registry, messages, transform dispatchers.
+    RegisterObjectRegistryStaticInit();
+    RegisterMessageStaticInit();
+    RegisterTransformDispatchStaticInit();
+    RegisterTransformAccessRegistryStaticInit();
+    // Serialization: converter and old-name registries.
+    RegisterTransferRegistriesStaticInit();
+    // Input: key names, the GUI event queue, input devices.
+    RegisterInputStaticInit();
+    RegisterGUIEventManagerStaticInit();
+    RegisterInputDeviceRegistryStaticInit();
+    // Periphery: application information, the job compiler service.
+    RegisterApplicationInfoStaticInit();
+    RegisterZirovCompilerServiceStaticInit();
+    // Scripting: the class registry every proxy registers into (before the modules start).
+    RegisterScriptingProxyRegistryStaticInit();
+    // Scenes.
+    RegisterSceneManagerStaticInit();
+}
+
+void BindPlayerNativeClasses()
+{
+    BindBaseClasses();
+    BindGameObjectClasses();
+    BindTransformClasses();
+    BindRectTransformClasses();
+    BindBehaviourClasses();
+    BindTagManagerClass();
+    BindDelayedCallManagerClass();
+    BindTimeManagerClass();
+    BindInputManagerClass();
+    BindPlayerSettingsClass();
+    BindBuildSettingsClass();
+    BindRuntimeInitializeOnLoadManagerClass();
+    BindPreloadDataClass();
+    BindScriptingNativeClasses();
+    BindStandIn<GraphicsSettingsStandIn>(NativeType::GraphicsSettings);
+    BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
+
+    RegisterBaseClassTransfers();
+    RegisterRectTransformTransfers();
+    RegisterDelayedCallManagerTransfer();
+    RegisterObjectTransfer<TimeManager>();
+    RegisterObjectTransfer<InputManager>();
+    RegisterObjectTransfer<TagManager>();
+
+    // The statically linked modules, started by the engine initialisation.
+    InstallStaticModuleList();
+}
+
+void InstallPlayerHooks()
+{
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+    {
+        SceneBuildInfoProvider provider;
+        provider.sceneCount = &BuildSceneCount;
+        provider.sceneAt = &BuildSceneAt;
+        provider.sceneIndexOfName = &BuildSceneIndexOfName;
+        scenes->SetBuildInfoProvider(provider);
+    }
+
+    SceneLoadHooks load;
+    load.cleanupAfterLevelLoad = &CleanupAfterLevelLoad;
+    load.sendLevelWasLoaded = &SendLevelWasLoaded;
+    load.levelFinishedLoading = &LevelFinishedLoading;
+    load.runAfterSceneLoadMethods = &RunAfterSceneLoadMethods;
+    SetSceneLoadHooks(load);
+
+    PlayerServiceHooks& services = GetPlayerServiceHooks();
+    services.usesOnMouseEvents = &UsesOnMouseEvents;
+    services.isLinearColorSpace = &IsLinearColorSpace;
+}
