@@ -1,6 +1,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/ObjectTransferRegistration.h"
 
 namespace
@@ -59,12 +60,16 @@ RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager()
         GetManagerPtrFromContext(ManagerContext::kRuntimeInitializeOnLoadManager));
 }
 
-void RuntimeInitializeOnBeforeSceneAwake(int32_t loadMode)
+void RuntimeInitializeOnBeforeSceneAwake(AwakeFromLoadQueue& awakeQueue, int32_t loadMode)
 {
     if (loadMode != 2)
         return;
-    if (RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManager())
-        manager->ExecuteInitializeOnLoad(1);
+    RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManager();
+    if (manager == nullptr)
+        return;
+    if (!manager->m_BeforeMethodExecutionOrders.empty())
+        awakeQueue.EnsureTransformHierarchies();
+    manager->ExecuteInitializeOnLoad(1);
 }
 
 void BindRuntimeInitializeOnLoadManagerClass()

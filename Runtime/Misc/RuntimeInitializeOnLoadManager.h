@@ -103,7 +103,9 @@ void SetRuntimeInitializeMethodRunner(RuntimeInitializeOnLoadManager::MethodRunn
 // The manager in context slot 16; null before it is loaded.
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager();
 
-// The before-scene-awake step: only for the first scene of the player (load mode 2).
-void RuntimeInitializeOnBeforeSceneAwake(int32_t loadMode);
+// The before-scene-awake step, run after a scene's objects are read and before they are awakened;
+// it acts only for the first scene of the player (load mode 2). When game methods are to run, the
+// queued transforms get their hierarchies first, so that the methods can use them.
+void RuntimeInitializeOnBeforeSceneAwake(AwakeFromLoadQueue& awakeQueue, int32_t loadMode);
 
 void BindRuntimeInitializeOnLoadManagerClass();

@@ -89,3 +89,26 @@ TEST(RuntimeInitializeOnLoad, StoredFormRoundTripsAndIsPadded)
     DeleteObject(b);
 }
 } // namespace
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "serialization/AwakeFromLoadQueue.h"
+
+namespace
+{
+TEST(RuntimeInitializeOnLoad, OnlyTheFirstSceneRunsTheBeforeSceneMethods)
+{
+    SetRuntimeInitializeMethodRunner(&RecordCall);
+    RuntimeInitializeOnLoadManager* m = MakeTable();
+    SetManagerInContext(ManagerContext::kRuntimeInitializeOnLoadManager, m);
+    AwakeFromLoadQueue queue;
+    g_Calls.clear();
+    RuntimeInitializeOnBeforeSceneAwake(queue, 0);
+    RuntimeInitializeOnBeforeSceneAwake(queue, 1);
+    EXPECT_TRUE(g_Calls.empty());
+    RuntimeInitializeOnBeforeSceneAwake(queue, 2);
+    EXPECT_EQ(g_Calls.size(), 2u);
+    SetRuntimeInitializeMethodRunner(nullptr);
+    DeleteObject(m); // also empties its context slot
+    EXPECT_EQ(GetRuntimeInitializeOnLoadManager(), nullptr);
+}
+} // namespace
