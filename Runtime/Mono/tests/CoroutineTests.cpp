@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/tests/MonoTestSupport.h"
+#include "platform/managed/Coroutine.h"
+#include "platform/managed/Exceptions.h"
+
+using Managed::ScriptCoroutine;
+
+namespace
+{
+void Note(const std::string& what)
+{
+    ScriptCalls().push_back(what);
+}
+
+Scripting::ObjectPtr g_Shared = nullptr; // a Coroutine script object two routines wait for
+
+class Routines : public EngineObjectWrapper
+{
+public:
+    ScriptCoroutine YieldNull()
+    {
+        Note("a");
+        co_yield nullptr;
+        Note("b");
+    }
+    ScriptCoroutine WaitSeconds()
+    {
+        Note("wait");
+        co_yield NewWaitForSeconds(0.25f);
+        Note("waited");
+    }
+    ScriptCoroutine WaitZero()
+    {
+        co_yield NewWaitForSeconds(0.0f);
+        Note("zero done");
+    }
+    ScriptCoroutine WaitNaN()
+    {
+        co_yield NewWaitForSeconds(std::nanf(""));
+        Note("never");
+    }
+    ScriptCoroutine WaitFixed()
+    {
+        co_yield NewWaitForFixedUpdate();
+        Note("fixed");
+    }
+    ScriptCoroutine WaitEnd()
+    {
+        co_yield NewWaitForEndOfFrame();
+        Note("end");
+    }
+    ScriptCoroutine Inner()
+    {
+        Note("inner 1");
+        co_yield nullptr;
+        Note("inner 2");
+    }
+    ScriptCoroutine InnerQuick()
+    {
+        Note("quick");
+        co_return;
+    }
+    ScriptCoroutine Outer()
+    {
+        Note("outer 1");
+        co_yield Inner();
+        Note("outer 2");
+    }
+    ScriptCoroutine OuterQuick()
+    {
+        co_yield InnerQuick();
+        Note("outer quick done");
+    }
+    ScriptCoroutine Forever()
+    {
+        for (;;)
+        {
+            Note("tick");
+            co_yield nullptr;
+        }
+    }
+    ScriptCoroutine WaitForShared()
+    {
+        co_yield g_Shared;
+        Note("shared done");
+    }
+    ScriptCoroutine Throws()
+    {
+        co_yield nullptr;
+        Managed::RaiseInvalidOperation("step failed");
+    }
+    void Plain() { Note("plain"); }
+};
+
+const Managed::Class* RoutinesClass()
+{
+    static const Managed::Class* c = DefineTestScript<Routines>("Routines")
+                                         .Method("YieldNull", &Routines::YieldNull)
+                                         .Method("WaitSeconds", &Routines::WaitSeconds)
+                                         .Method("WaitZero", &Routines::WaitZero)
+                                         .Method("WaitNaN", &Routines::WaitNaN)
+                                         .Method("WaitFixed", &Routines::WaitFixed)
+                                         .Method("WaitEnd", &Routines::WaitEnd)
+                                         .Method("Inner", &Routines::Inner)
+                                         .Method("Outer", &Routines::Outer)
+                                         .Method("OuterQuick", &Routines::OuterQuick)
+                                         .Method("Forever", &Routines::Forever)
+                                         .Method("WaitForShared", &Routines::WaitForShared)
+                                         .Method("Throws", &Routines::Throws)
+                                         .Method("Plain", &Routines::Plain)
+                                         .Get();
+    return c;
+}
+
+class CoroutineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        go = MakeGameObject("Runner");
+        b = AddScript(*go, RoutinesClass());
+        ASSERT_NE(b, nullptr);
+        ScriptCalls().clear();
+    }
+    void TearDown() override
+    {
+        if (InstanceIDMap::Find(goID()) != nullptr)
+            Destroy(go);
+    }
+    int32_t goID() const { return m_GoID; }
+    ScriptFrameFixture frames;
+    GameObject* go = nullptr;
+    MonoBehaviour* b = nullptr;
+    int32_t m_GoID = 0;
+
+    std::vector<std::string> Calls() const { return ScriptCalls(); }
+};
+} // namespace
+
+TEST_F(CoroutineTest, StartRunsToFirstYieldAndNullResumesNextFrame)
+{
+    m_GoID = go->GetInstanceID();
+    Scripting::ObjectPtr handle = b->StartCoroutineByName("YieldNull", nullptr);
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(b->GetCoroutineCount(), 1u);
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+}
+
+TEST_F(CoroutineTest, WaitObjectsChooseTheirPass)
+{
+    m_GoID = go->GetInstanceID();
+    b->StartCoroutineByName("WaitSeconds", nullptr);
+    b->StartCoroutineByName("WaitZero", nullptr);
+    b->StartCoroutineByName("WaitFixed", nullptr);
+    b->StartCoroutineByName("WaitEnd", nullptr);
+    frames.Frame(0.1);
+    // Zero seconds waits for the next frame; fixed and end-of-frame resume in their passes.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"wait", "fixed", "zero done", "end"}));
+    frames.Frame(0.1);
+    EXPECT_EQ(Calls().size(), 4u);
+    frames.Frame(0.1);
+    EXPECT_EQ(Calls().back(), "waited");
+}
+
+TEST_F(CoroutineTest, NaNWaitLogsAndNeverResumes)
+{
+    m_GoID = go->GetInstanceID();
+    MonoLogCapture log;
+    const size_t pending = frames.Calls().GetCallCount();
+    b->StartCoroutineByName("WaitNaN", nullptr);
+    EXPECT_EQ(log.Count("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time."), 1u);
+    EXPECT_EQ(log.InstanceIDOf("float.NaN"), b->GetInstanceID());
+    EXPECT_EQ(frames.Calls().GetCallCount(), pending);
+    for (int i = 0; i < 3; ++i)
+        frames.Frame();
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(CoroutineTest, NestedCoroutinesResumeTheOuterOne)
+{
+    m_GoID = go->GetInstanceID();
+    b->StartCoroutineByName("Outer", nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"outer 1", "inner 1"}));
+    frames.Frame();
+    // The outer one resumes inside the step that ends the inner one.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"outer 1", "inner 1", "inner 2", "outer 2"}));
+    ScriptCalls().clear();
+    b->StartCoroutineByName("OuterQuick", nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"quick"}));
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"quick", "outer quick done"}));
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+}
+
+TEST_F(CoroutineTest, StopCoroutineByNameAndAll)
+{
+    m_GoID = go->GetInstanceID();
+    const int32_t live = Coroutine::GetLiveCount();
+    b->StartCoroutineByName("Forever", nullptr);
+    b->StartCoroutineByName("Forever", nullptr);
+    b->StartCoroutineByName("YieldNull", nullptr);
+    frames.Frame();
+    b->StopCoroutineByName("Forever");
+    ScriptCalls().clear();
+    frames.Frame();
+    EXPECT_TRUE(Calls().empty());
+
+    b->StartCoroutineByName("Outer", nullptr);
+    b->StopAllCoroutines();
+    ScriptCalls().clear();
+    frames.Frame();
+    frames.Frame();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    // Only the records that script objects point at stay (the four started by name).
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 4);
+}
+
+TEST_F(CoroutineTest, StopByRecordAndScriptObjectRelease)
+{
+    m_GoID = go->GetInstanceID();
+    const int32_t live = Coroutine::GetLiveCount();
+    Scripting::ObjectPtr handle = b->StartCoroutineByName("Forever", nullptr);
+    ASSERT_NE(handle, nullptr);
+    Coroutine* record = reinterpret_cast<Coroutine*>(static_cast<CoroutineObject*>(handle)->m_Ptr);
+    b->StopCoroutine(record);
+    ScriptCalls().clear();
+    frames.Frame();
+    EXPECT_TRUE(Calls().empty());
+    // The script object still points at the record; its release frees it.
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
+    Coroutine::CleanupCoroutineGC(record);
+    EXPECT_EQ(Coroutine::GetLiveCount(), live);
+}
+
+TEST_F(CoroutineTest, WaitingForACoroutineObject)
+{
+    m_GoID = go->GetInstanceID();
+    MonoLogCapture log;
+    g_Shared = b->StartCoroutineByName("YieldNull", nullptr);
+    b->StartCoroutineByName("WaitForShared", nullptr);
+    b->StartCoroutineByName("WaitForShared", nullptr);
+    EXPECT_EQ(log.Count("Another coroutine is already waiting for this coroutine!"), 1u);
+    frames.Frame();
+    EXPECT_EQ(std::count(ScriptCalls().begin(), ScriptCalls().end(), std::string("shared done")), 1);
+    // A finished coroutine's object resumes its waiter at once.
+    ScriptCalls().clear();
+    b->StartCoroutineByName("WaitForShared", nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"shared done"}));
+    g_Shared = nullptr;
+}
+
+TEST_F(CoroutineTest, FailuresAndInactiveObjects)
+{
+    m_GoID = go->GetInstanceID();
+    MonoLogCapture log;
+    EXPECT_EQ(b->StartCoroutineByName("Plain", nullptr), nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"plain"}));
+    EXPECT_EQ(log.Entries().size(), 0u);
+    EXPECT_EQ(b->StartCoroutineByName("Missing", nullptr), nullptr);
+    EXPECT_TRUE(log.Contains("Coroutine 'Missing' couldn't be started!"));
+
+    b->StartCoroutineByName("Throws", nullptr);
+    frames.Frame();
+    EXPECT_EQ(log.InstanceIDOfException("InvalidOperationException"), b->GetInstanceID());
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+
+    go->Deactivate(0);
+    EXPECT_EQ(b->StartCoroutineByName("YieldNull", nullptr), nullptr);
+    EXPECT_TRUE(log.Contains("Coroutine 'YieldNull' couldn't be started because the the game object 'Runner' is inactive!"));
+}
+
+TEST_F(CoroutineTest, DeactivationAndDestructionStopCoroutines)
+{
+    m_GoID = go->GetInstanceID();
+    b->StartCoroutineByName("Forever", nullptr);
+    go->Deactivate(0);
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    go->Activate();
+    b->StartCoroutineByName("Forever", nullptr);
+    b->StartCoroutineByName("Outer", nullptr);
+    Destroy(go);
+    ScriptCalls().clear();
+    frames.Frame();
+    EXPECT_TRUE(Calls().empty());
+}
