@@ -3,7 +3,11 @@
 #include "scripting/engine/EngineObjects.h"
 
 #include "platform/managed/Registration.h"
+#include "scripting/engine/Application.h"
+#include "scripting/engine/Events.h"
 #include "scripting/engine/MonoBehaviour.h"
+#include "scripting/engine/SceneManagement.h"
+#include "scripting/engine/SynchronizationContext.h"
 #include "scripting/engine/Transform.h"
 
 using namespace Managed;
@@ -92,6 +96,10 @@ void RegisterEngineObjectClasses(Image* image)
 {
     RegisterGameObjects(image);
     RegisterBehaviours(image);
+    EventsRegistration::RegisterEventClasses(image);
+    RegisterSynchronizationContextClasses(image);
+    RegisterApplicationClasses(image);
+    RegisterSceneManagementClasses(image);
 }
 
 void RegisterEngineObjectInternalCalls()
