@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -103,6 +104,14 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
         std::fprintf(stderr, "vivov-player: --snapshot needs a graphics back end; this build renders on the null device, no image is written\n");
     if (options.appFolder.empty())
         options.appFolder = ExecutableFolder() + "/app";
+    // The engine joins its files onto this folder; a relative one would depend on later directory
+    // changes.
+    std::error_code ec;
+    std::filesystem::path absoluteApp = std::filesystem::absolute(options.appFolder, ec);
+    if (!ec)
+        options.appFolder = absoluteApp.lexically_normal().string();
+    while (options.appFolder.size() > 1 && options.appFolder.back() == '/')
+        options.appFolder.pop_back();
 
     host::HostScript script;
     for (const std::string& path : options.scripts)

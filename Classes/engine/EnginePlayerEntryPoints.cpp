@@ -1,0 +1,82 @@
+#include "Classes/engine/EnginePlayerEntryPoints.h"
+
+#include <cstring>
+
+#include "Classes/TouchInput.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "platform/host/UserDefaults.h"
+
+PlayerEntryPoints MakeEnginePlayerEntryPoints()
+{
+    PlayerEntryPoints p;
+    p.initializePlayerRuntime = [] {
+        // Until the graphics back ends are part of the build, OpenGL ES gives the null device, which
+        // draws nothing. A back end that registers its factory later replaces this one.
+        SetGfxBackendFactory(8, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
+        SetGfxBackendFactory(11, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
+        InitializePlayerRuntime();
+        GetPlayerServiceHooks().deliverPlatformEvents = &DeliverHostPlatformEvents;
+        GetPlayerHostHooks().clearTouches = &VivovResetTouchTable;
+        GetPlayerHostHooks().flushPreferences = [] { host::StandardUserDefaults().Synchronize(); };
+        SetGfxInitedNotification(&NotifyGfxInited);
+    };
+    p.initializeScriptingRuntime = [](const std::string& data, const std::string& config) {
+        return InitializeScriptingRuntime(config.c_str(), data.c_str(), 0, nullptr);
+    };
+    p.playerInitEngineNoGraphics = [](const std::string& data, const std::string& app) {
+        return PlayerInitEngineNoGraphics(core::string(data.c_str()), core::string(app.c_str()));
+    };
+    p.readPlayerSettings = [] {
+        HostPlayerSettings h;
+        if (PlayerSettings* s = GetPlayerSettingsPtr())
+        {
+            h.allowedAutorotateToPortrait = s->allowedAutorotateToPortrait;
+            h.allowedAutorotateToPortraitUpsideDown = s->allowedAutorotateToPortraitUpsideDown;
+            h.allowedAutorotateToLandscapeRight = s->allowedAutorotateToLandscapeRight;
+            h.allowedAutorotateToLandscapeLeft = s->allowedAutorotateToLandscapeLeft;
+            h.defaultScreenOrientation = s->defaultScreenOrientation;
+            h.iosUseCustomAppBackgroundBehavior = s->iosUseCustomAppBackgroundBehavior;
+            h.disableOldInputManagerSupport = s->disableOldInputManagerSupport;
+        }
+        return h;
+    };
+    p.createGfxDevice = [](int api) { return InitializeGfxDevice(api) != nullptr; };
+    p.playerInitEngineGraphics = [] { return PlayerInitEngineGraphics(); };
+    p.buildGraphicsApis = [] {
+        std::vector<int> apis;
+        if (BuildSettings* b = GetBuildSettingsPtr())
+            for (int32_t api : b->m_GraphicsAPIs)
+                apis.push_back(api);
+        return apis;
+    };
+    p.playerLoadFirstLevel = [] { PlayerLoadFirstLevel(false); };
+    p.playerLoop = [] { PlayerLoop(); };
+    p.playerCleanup = [](bool force) { PlayerCleanup(force); };
+    p.cleanupPlayerRuntime = [] { CleanupPlayerRuntime(); };
+    p.getPlayerState = [] { return static_cast<int>(GetPlayerState()); };
+    p.setPlayerPause = [](int state, bool notify) { SetPlayerPause(state, notify); };
+    p.setPlayerFocus = [](bool focus, bool force) { SetPlayerFocus(focus, force); };
+    p.notifyLowMemory = [] { NotifyLowMemory(); };
+    p.broadcastBool = [](const char* message, bool value) {
+        MessageArgument argument = MessageArgument::FromBool(value);
+        SendMessageToAllActiveGameObjects(std::strcmp(message, "OnApplicationPause") == 0 ? kOnApplicationPause
+                                                                                        : kOnApplicationFocus,
+                                          argument);
+    };
+    p.quitRequested = [] {
+        InputManager* input = GetInputManagerPtr();
+        return input != nullptr && input->ShouldQuit();
+    };
+    p.synchronizeUserDefaults = [] { host::StandardUserDefaults().Synchronize(); };
+    return p;
+}
