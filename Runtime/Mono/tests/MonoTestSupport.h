@@ -35,6 +35,8 @@ public:
     // Exception entries by the exception's class name.
     size_t CountExceptions(const std::string& className) const;
     int32_t InstanceIDOfException(const std::string& className) const;
+    // Text printed to the console meanwhile (not the log entries).
+    const std::vector<std::string>& ConsoleLines() const;
     void Clear();
 };
 

@@ -39,8 +39,16 @@ void CaptureEntry(const LogEntryData& entry)
                                          entry.exceptionClass != nullptr ? entry.exceptionClass : ""});
 }
 
-bool SilentConsole(int32_t, const char*, va_list)
+std::vector<std::string> g_Console;
+
+bool SilentConsole(int32_t, const char* format, va_list args)
 {
+    char buffer[2048];
+    va_list copy;
+    va_copy(copy, args);
+    vsnprintf(buffer, sizeof buffer, format, copy);
+    va_end(copy);
+    g_Console.push_back(buffer);
     return false;
 }
 
@@ -96,6 +104,7 @@ MonoLogCapture::MonoLogCapture()
     if (g_CaptureDepth++ == 0)
     {
         g_Captured.clear();
+        g_Console.clear();
         SetConsoleHook(&SilentConsole);
     }
 }
@@ -145,8 +154,14 @@ int32_t MonoLogCapture::InstanceIDOfException(const std::string& className) cons
     return 0;
 }
 
+const std::vector<std::string>& MonoLogCapture::ConsoleLines() const
+{
+    return g_Console;
+}
+
 void MonoLogCapture::Clear()
 {
+    g_Console.clear();
     g_Captured.clear();
 }
 
