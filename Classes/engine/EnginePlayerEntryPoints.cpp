@@ -77,6 +77,21 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints()
         InputManager* input = GetInputManagerPtr();
         return input != nullptr && input->ShouldQuit();
     };
+    // The input manager's step after the touch tick: the touches drive the emulated mouse.
+    p.inputManagerStep = [] {
+        TouchForMouse touches[kTouchTableSize];
+        int count = VivovTouchCount();
+        for (int i = 0; i < count; ++i)
+        {
+            TouchData t;
+            VivovGetTouch(i, &t);
+            touches[i].position = Vector2f(t.position[0], t.position[1]);
+            touches[i].phase = t.phase;
+            touches[i].type = t.type;
+            touches[i].tapCount = t.tapCount;
+        }
+        SimulateMouseWithTouches(0, VivovActiveTouchCount(), touches, count);
+    };
     p.synchronizeUserDefaults = [] { host::StandardUserDefaults().Synchronize(); };
     return p;
 }
