@@ -13,7 +13,6 @@ namespace
 {
 AwakeFromLoadQueue::ScriptExecutionOrderFunc g_ExecutionOrderFunc = nullptr;
 AwakeFromLoadQueue::ScriptingThreadStateFunc g_ThreadStateFunc = nullptr;
-AwakeFromLoadQueue::ResetActiveCacheFunc g_ResetActiveCacheFunc = nullptr;
 
 bool InFamily(const TypeRecord* type, const TypeRecord& family)
 {
@@ -114,12 +113,12 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int32_t mode)
     dynamic_array<Item>& items = m_Queues[queue];
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
 
-    if (mode == kDidLoadFromDisk && g_ResetActiveCacheFunc != nullptr)
+    if (mode == kDidLoadFromDisk)
         for (const Item& item : items)
         {
             Object* o = InstanceIDMap::Find(item.instanceID);
             if (o != nullptr && o->Is<GameObject>())
-                g_ResetActiveCacheFunc(*o);
+                static_cast<GameObject*>(o)->ResetActiveCache();
         }
 
     const uint32_t previousMask = queue == 1 ? SetDisallowedCallsMask(kDisallowSendMessage) : 0;
@@ -205,7 +204,3 @@ void AwakeFromLoadQueue::SetScriptingThreadStateFunc(ScriptingThreadStateFunc fu
     g_ThreadStateFunc = func;
 }
 
-void AwakeFromLoadQueue::SetResetActiveCacheFunc(ResetActiveCacheFunc func)
-{
-    g_ResetActiveCacheFunc = func;
-}

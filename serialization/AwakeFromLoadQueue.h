@@ -62,9 +62,6 @@ public:
     // Saves, clears and later restores the scripting layer's per-thread values around one awake.
     typedef void (*ScriptingThreadStateFunc)(void** saved, bool restore);
     static void SetScriptingThreadStateFunc(ScriptingThreadStateFunc func);
-    // Resets a game object's cached active-in-hierarchy state to unknown (supplied by the object model).
-    typedef void (*ResetActiveCacheFunc)(Object& gameObject);
-    static void SetResetActiveCacheFunc(ResetActiveCacheFunc func);
 
 private:
     dynamic_array<Item> m_Queues[kQueueCount];

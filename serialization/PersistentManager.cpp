@@ -959,8 +959,12 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
     if (existing != nullptr)
         return existing;
     Mutex::AutoLock lock(m_MainLock);
+    // Only the reading thread gets here while an object is being read (the main lock is held for
+    // the whole read). Reading the target now would nest one read inside another, so a reference
+    // met in the middle of a read gets the target's placeholder: the object that is already queued,
+    // or one produced now whose data is read later in the same load.
     if (m_LoadingFileIndex != -1)
-        return GetQueuedObject(instanceID);
+        return ProducePlaceholder(instanceID, kMainLockHeld);
     SerializedObjectIdentity identity;
     if (!m_Remapper.InstanceIDToIdentity(instanceID, identity))
         return nullptr;

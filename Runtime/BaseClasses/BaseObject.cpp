@@ -472,10 +472,13 @@ Object* Object::IDToPointerThreadSafe(int32_t instanceID, uint32_t options)
 {
     if ((options & 1u) == 0)
         return PPtrDereference(instanceID);
-    Mutex::AutoLock lock(RegistryMutex());
-    Object* o = FindInMap(instanceID);
-    if (o != nullptr)
-        return o;
+    {
+        Mutex::AutoLock lock(RegistryMutex());
+        Object* o = FindInMap(instanceID);
+        if (o != nullptr)
+            return o;
+    }
+    // The persistent manager's locks rank before the registry lock: ask it only after letting go.
     IPersistentManager* pm = GetPersistentManagerPtr();
     return pm != nullptr ? pm->FindCreatedObject(instanceID) : nullptr;
 }

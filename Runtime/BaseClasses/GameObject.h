@@ -152,6 +152,9 @@ public:
     // Activation state 16, then every component's WillBeDestroyed in list order.
     void MarkWillBeDestroyed();
     bool IsActiveCacheKnown() const { return m_ActiveCache != kActiveCacheUnknown; }
+    // Forgets the cached active-in-hierarchy state; the next IsActive works it out again (loading
+    // resets it because the stored links may have changed the hierarchy).
+    void ResetActiveCache() { m_ActiveCache = kActiveCacheUnknown; }
 
     // ---- layer, tag, name ----
 
