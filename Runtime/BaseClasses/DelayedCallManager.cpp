@@ -5,25 +5,11 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/Time/TimeManager.h"
 
 namespace
 {
 DelayedCallClockFunc g_ClockFunc = nullptr;
-
-// The time manager is read through its inline accessors only; the object model does not link the
-// time library.
-void ReadTimeManagerClocks(DelayedCallClocks& clocks)
-{
-    Object* o = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-    if (o == nullptr || !o->IsDerivedFrom(&NativeType::TimeManager))
-        return;
-    const TimeManager& tm = *static_cast<const TimeManager*>(o);
-    clocks.fixedTime = tm.GetFixedTime().curFrameTime;
-    clocks.frameTime = tm.GetDynamicTime().curFrameTime;
-    clocks.activeTime = tm.GetActiveTime().curFrameTime;
-    clocks.frameCount = static_cast<int64_t>(tm.GetFrameCount64());
-}
+DelayedCallClockFunc g_DefaultClockFunc = nullptr;
 } // namespace
 
 void SetDelayedCallClockFunc(DelayedCallClockFunc func)
@@ -31,13 +17,18 @@ void SetDelayedCallClockFunc(DelayedCallClockFunc func)
     g_ClockFunc = func;
 }
 
+void SetDefaultDelayedCallClockFunc(DelayedCallClockFunc func)
+{
+    g_DefaultClockFunc = func;
+}
+
 DelayedCallClocks ReadDelayedCallClocks()
 {
     DelayedCallClocks clocks;
     if (g_ClockFunc != nullptr)
         g_ClockFunc(clocks);
-    else
-        ReadTimeManagerClocks(clocks);
+    else if (g_DefaultClockFunc != nullptr)
+        g_DefaultClockFunc(clocks);
     return clocks;
 }
 

@@ -88,8 +88,9 @@ private:
 DelayedCallManager& GetDelayedCallManager();
 DelayedCallManager* GetDelayedCallManagerPtr();
 
-// The clocks the manager reads. By default they come from the time manager in context slot 7 (all
-// zero without one); tests and tools may install their own source.
+// The clocks the manager reads. By default they come from the source the time library installs (the
+// time manager in context slot 7; all zero without one or before the time library is bound); tests
+// and tools may install their own source over it.
 struct DelayedCallClocks
 {
     double fixedTime = 0.0;  // fixed clock
@@ -98,8 +99,11 @@ struct DelayedCallClocks
     int64_t frameCount = 0;
 };
 typedef void (*DelayedCallClockFunc)(DelayedCallClocks& clocks);
-// Null restores the time-manager source.
+// Null restores the default source.
 void SetDelayedCallClockFunc(DelayedCallClockFunc func);
+// The default source; installed by the time library when its time manager class is bound, so the
+// object model needs no link to the time library.
+void SetDefaultDelayedCallClockFunc(DelayedCallClockFunc func);
 DelayedCallClocks ReadDelayedCallClocks();
 
 // Pass masks of the player-loop steps.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Utilities/Word.h"
@@ -233,8 +234,25 @@ CallbackArray<>& GetTimeResetCallbacks()
     return s_Callbacks;
 }
 
+namespace
+{
+// The delayed calls run on this manager's clocks.
+void ReadTimeManagerClocks(DelayedCallClocks& clocks)
+{
+    Object* o = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    if (o == nullptr || !o->IsDerivedFrom(&NativeType::TimeManager))
+        return;
+    const TimeManager& tm = *static_cast<const TimeManager*>(o);
+    clocks.fixedTime = tm.GetFixedTime().curFrameTime;
+    clocks.frameTime = tm.GetDynamicTime().curFrameTime;
+    clocks.activeTime = tm.GetActiveTime().curFrameTime;
+    clocks.frameCount = static_cast<int64_t>(tm.GetFrameCount64());
+}
+} // namespace
+
 void BindTimeManagerClass()
 {
+    SetDefaultDelayedCallClockFunc(&ReadTimeManagerClocks);
     NativeClassBinding binding;
     binding.factory = &ProduceNativeObject<TimeManager>;
     binding.size = sizeof(TimeManager);
