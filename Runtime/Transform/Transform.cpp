@@ -262,7 +262,16 @@ void Transform::Reset()
 void Transform::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
-    if (m_Hierarchy == nullptr)
+    // The storage is built from the root down through the children lists; a transform its father
+    // does not list (damaged or inconsistent data) would get no slot. It joins the father's children,
+    // as the consistency repair would put it, and the tree's storage is rebuilt.
+    bool rebuild = m_Hierarchy == nullptr;
+    if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->GetChildCount())
+    {
+        m_Father->m_Children.push_back(this);
+        rebuild = true;
+    }
+    if (rebuild)
         EnsureHierarchy(*this);
     m_Hierarchy->CompleteFence();
     if (mode == 0)

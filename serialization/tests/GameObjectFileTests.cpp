@@ -101,9 +101,10 @@ protected:
         return o;
     }
 
-    // Builds the scene and writes it (game objects, then transforms, then components, so that a
+    // Builds the scene and writes it; with unlistedChild the father of "a1" does not list it (data
+    // a damaged or hand-made file may hold). (game objects, then transforms, then components, so that a
     // load meets references to objects further on in the file).
-    void WriteScene(const char* file)
+    void WriteScene(const char* file, bool unlistedChild = false)
     {
         std::map<std::string, Transform*> transforms;
         std::vector<Object*> gameObjects, transformObjects, components;
@@ -120,7 +121,8 @@ protected:
             {
                 Transform* father = transforms.at(node.parent);
                 t->SetParentInternal(father);
-                father->GetChildrenInternal().push_back(t);
+                if (!(unlistedChild && std::string(node.name) == "a1"))
+                    father->GetChildrenInternal().push_back(t);
             }
             transforms[node.name] = t;
             gameObjects.push_back(go);
@@ -253,4 +255,21 @@ TEST_F(GameObjectFileTest, DereferencingOneGameObjectLoadsWhatItLinksTo)
     std::set<int32_t> loaded;
     m_Manager->GetLoadedInstanceIDsOfFile(core::string("scene.assets"), loaded);
     ExpectSceneShape(CheckLoadedGameObjects(loaded));
+}
+
+TEST_F(GameObjectFileTest, ATransformItsFatherDoesNotListJoinsTheFathersChildren)
+{
+    WriteScene("unlisted.assets", true);
+    NewManager();
+    ASSERT_EQ(0, m_Manager->LoadWholeFile(core::string("unlisted.assets")));
+    std::set<int32_t> loaded;
+    m_Manager->GetLoadedInstanceIDsOfFile(core::string("unlisted.assets"), loaded);
+    ExpectSceneShape(CheckLoadedGameObjects(loaded));
+    GameObject* a1 = FindLoaded(loaded, "a1");
+    ASSERT_NE(nullptr, a1);
+    Transform* t = a1->QueryComponent<Transform>();
+    ASSERT_NE(nullptr, t);
+    // The transform has a slot in its tree's storage.
+    EXPECT_EQ(t->GetRoot(), t->GetParent()->GetParent());
+    EXPECT_EQ(4, t->GetRoot()->GetHierarchyCount());
 }
