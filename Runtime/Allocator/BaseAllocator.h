@@ -54,8 +54,7 @@ protected:
 // Rounds an alignment up to the next power of two (system calls accept nothing else).
 inline size_t RoundAlignmentToPowerOfTwo(size_t align)
 {
-    size_t a = 1;
-    while (a < align)
-        a <<= 1;
-    return a;
+    if (align <= 1)
+        return 1;
+    return static_cast<size_t>(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(align - 1)));
 }

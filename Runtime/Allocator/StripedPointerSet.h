@@ -77,10 +77,6 @@ public:
         // Changed under the lock, read anywhere with relaxed loads.
         uint64_t used = 0;
         int32_t count = 0;
-        // Highest used bytes of this stripe, and the other stripes' used bytes seen when the
-        // total was last summed for this stripe (a hint, not exact).
-        uint64_t high = 0;
-        uint64_t othersHint = 0;
     };
 
     StripedPointerSet() = default;
@@ -130,26 +126,51 @@ public:
     }
 
     // After an allocation in stripe s: raises peak to the summed used bytes when they may have
-    // passed it. The total is summed when the stripe reaches a new high of its own or when its
-    // used bytes plus the others' last seen share pass the peak; in steady state neither holds
-    // and nothing shared is written.
-    void NotePeak(Stripe& s, uint64_t* peak)
+    // passed it. Each time the stripes are summed, the room left below the peak is shared out
+    // among the stripes that hold blocks; a stripe that grows past its share sums again. The
+    // total can only pass the peak when some stripe passes its share, so a new peak is always
+    // seen by the allocation that makes it, while in steady state (room left below the peak)
+    // allocations write nothing shared.
+    void NotePeak(const Stripe& s, uint64_t* peak)
     {
-        uint64_t used = __atomic_load_n(&s.used, __ATOMIC_RELAXED);
-        uint64_t p = __atomic_load_n(peak, __ATOMIC_RELAXED);
-        bool ownHigh = used > __atomic_load_n(&s.high, __ATOMIC_RELAXED);
-        if (!ownHigh && used + __atomic_load_n(&s.othersHint, __ATOMIC_RELAXED) <= p)
-            return;
-        if (ownHigh)
-            __atomic_store_n(&s.high, used, __ATOMIC_RELAXED);
-        uint64_t total = SumUsed();
-        __atomic_store_n(&s.othersHint, total > used ? total - used : 0, __ATOMIC_RELAXED);
-        while (total > p && !__atomic_compare_exchange_n(peak, &p, total, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
-        {
-        }
+        if (__atomic_load_n(&s.used, __ATOMIC_RELAXED) > __atomic_load_n(&m_Limits[IndexOf(s)], __ATOMIC_RELAXED))
+            Resum(peak);
     }
 
 private:
+    void Resum(uint64_t* peak)
+    {
+        uint64_t usedOf[kStripeCount];
+        uint64_t total = 0;
+        uint64_t active = 0;
+        const uint64_t mask = __atomic_load_n(&m_ActiveMask, __ATOMIC_RELAXED);
+        for (uint64_t m = mask; m != 0; m &= m - 1)
+        {
+            int i = __builtin_ctzll(m);
+            usedOf[i] = __atomic_load_n(&m_Stripes[i].used, __ATOMIC_RELAXED);
+            total += usedOf[i];
+            ++active;
+        }
+        uint64_t p = __atomic_load_n(peak, __ATOMIC_RELAXED);
+        while (total > p)
+        {
+            if (__atomic_compare_exchange_n(peak, &p, total, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            {
+                p = total;
+                break;
+            }
+        }
+        const uint64_t share = active != 0 && p > total ? (p - total) / active : 0;
+        for (uint64_t m = mask; m != 0; m &= m - 1)
+        {
+            int i = __builtin_ctzll(m);
+            __atomic_store_n(&m_Limits[i], usedOf[i] + share, __ATOMIC_RELAXED);
+        }
+    }
+
     mutable Stripe m_Stripes[kStripeCount];
     uint64_t m_ActiveMask = 0;
+    // Used bytes up to which each stripe may grow before the stripes are summed again; written
+    // only when they are summed, so they live apart from the stripes' busy lines.
+    alignas(64) uint64_t m_Limits[kStripeCount] = {};
 };

@@ -55,8 +55,14 @@ bool VivovDefaultAllocator<LL>::Register(void* user, size_t size)
 template<class LL>
 size_t VivovDefaultAllocator<LL>::GetPeakAllocatedMemorySize() const
 {
-    uint64_t peak = __atomic_load_n(&m_PeakUsedBytes, __ATOMIC_RELAXED);
-    uint64_t used = m_Owned.SumUsed();
+    // Allocations racing on other threads may leave the recorded peak a little behind the sum
+    // they reached; the sum seen now counts as reached.
+    uint64_t* recorded = const_cast<uint64_t*>(&m_PeakUsedBytes);
+    uint64_t peak = __atomic_load_n(recorded, __ATOMIC_RELAXED);
+    const uint64_t used = m_Owned.SumUsed();
+    while (used > peak && !__atomic_compare_exchange_n(recorded, &peak, used, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+    {
+    }
     return static_cast<size_t>(used > peak ? used : peak);
 }
 
@@ -92,7 +98,7 @@ void* VivovDefaultAllocator<LL>::Reallocate(void* p, size_t size, int align)
         StripeLock::AutoLock lock(stripe.lock);
         if (!stripe.owned.Erase(p))
             return nullptr;
-        oldSize = GetPtrSize(p);
+        oldSize = ReadSize(p);
         oldPad = ReadPadding(p);
         StripedPointerSet::RemoveLocked(stripe, oldSize);
     }
@@ -128,7 +134,7 @@ bool VivovDefaultAllocator<LL>::TryDeallocate(void* p)
         StripeLock::AutoLock lock(stripe.lock);
         if (!stripe.owned.Erase(p))
             return false;
-        StripedPointerSet::RemoveLocked(stripe, GetPtrSize(p));
+        StripedPointerSet::RemoveLocked(stripe, ReadSize(p));
         block = static_cast<char*>(p) - 8 - ReadPadding(p);
     }
     LL::Free(block);
@@ -147,9 +153,7 @@ bool VivovDefaultAllocator<LL>::Contains(const void* p) const
 template<class LL>
 size_t VivovDefaultAllocator<LL>::GetPtrSize(const void* p) const
 {
-    uint64_t word;
-    std::memcpy(&word, static_cast<const char*>(p) - 8, sizeof(word));
-    return static_cast<size_t>(word >> 1);
+    return ReadSize(p);
 }
 
 template class VivovDefaultAllocator<LowLevelAllocator>;

@@ -47,6 +47,12 @@ public:
 private:
     static char* WriteHeader(char* block, size_t size, size_t align);
     static size_t ReadPadding(const void* user);
+    static size_t ReadSize(const void* user)
+    {
+        uint64_t word;
+        __builtin_memcpy(&word, static_cast<const char*>(user) - 8, sizeof(word));
+        return static_cast<size_t>(word >> 1);
+    }
     bool Register(void* user, size_t size);
 
     StripedPointerSet m_Owned;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include "Runtime/Allocator/CombinedAllocation.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
@@ -77,6 +79,73 @@ TEST(DefaultAllocator, ReallocateKeepsContentAcrossAlignments)
     EXPECT_EQ(a.GetAllocatedMemorySize(), 5000u);
     EXPECT_TRUE(a.Contains(q));
     a.Deallocate(q);
+}
+
+// Blocks far apart in the address space (small heap blocks and a large mapped one) are counted
+// apart; the peak must still be the highest sum, also when the large block returns after the
+// small ones grew while it was gone.
+TEST(DefaultAllocator, PeakIsTheHighestTotalAcrossAddressRegions)
+{
+    DefaultAllocator a("test");
+    const size_t kBig = 8u << 20;
+    std::vector<void*> small;
+    for (int i = 0; i < 100; ++i)
+        small.push_back(a.Allocate(1000, 16));
+    void* big = a.Allocate(kBig, 16);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 100u * 1000u + kBig);
+    a.Deallocate(big);
+    for (int i = 0; i < 50; ++i)
+        small.push_back(a.Allocate(1000, 16));
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 100u * 1000u + kBig);
+    big = a.Allocate(kBig, 16);
+    const size_t top = 150u * 1000u + kBig;
+    EXPECT_EQ(a.GetAllocatedMemorySize(), top);
+    a.Deallocate(big);
+    for (void* p : small)
+        a.Deallocate(p);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), top);
+}
+
+// Threads allocate from their own heap regions; the statistics are the sums over all of them,
+// and blocks freed by another thread leave them exactly as before.
+TEST(DefaultAllocator, StatisticsSumOverThreadsAndCrossThreadFrees)
+{
+    DefaultAllocator a("test");
+    const int kThreads = 4;
+    const int kBlocks = 2000;
+    std::vector<void*> blocks[kThreads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&a, &blocks, t] {
+            for (int i = 0; i < kBlocks; ++i)
+                blocks[t].push_back(a.Allocate(static_cast<size_t>(16 + t), 16));
+        });
+    for (std::thread& th : threads)
+        th.join();
+    threads.clear();
+    size_t expected = 0;
+    for (int t = 0; t < kThreads; ++t)
+        expected += static_cast<size_t>(kBlocks) * static_cast<size_t>(16 + t);
+    EXPECT_EQ(a.GetNumberOfAllocations(), kThreads * kBlocks);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), expected);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), expected);
+    EXPECT_EQ(a.GetReservedMemorySize(), expected + static_cast<size_t>(kThreads * kBlocks) * DefaultAllocator::kOverheadPerAllocation);
+    // Each thread frees the blocks of the next one.
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&a, &blocks, t] {
+            for (void* p : blocks[(t + 1) % kThreads])
+            {
+                EXPECT_TRUE(a.Contains(p));
+                EXPECT_TRUE(a.TryDeallocate(p));
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), expected);
 }
 
 TEST(SystemAllocator, TracksOwnershipExactly)
