@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/SerializedScriptFields.h"
 #include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAttributeCache.h"
@@ -99,6 +100,7 @@ MethodPtr CheckOnAudioFilterReadMethod(MethodPtr method, ClassPtr klass, Object*
 
 void FreeCache(MonoScriptCache* cache)
 {
+    DestroyScriptTransferCommandCache(cache->transferCommands.load());
     delete[] cache->methods;
     delete cache;
 }
