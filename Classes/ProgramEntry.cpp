@@ -8,10 +8,13 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <syslog.h>
+#include <cstdarg>
 #include <unistd.h>
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/VivovAppController.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/host/UserDefaults.h"
 #include "platform/host/UserFolders.h"
@@ -33,6 +36,15 @@ std::string ExecutableFolder()
     std::string s(path);
     size_t slash = s.rfind('/');
     return slash == std::string::npos ? "." : s.substr(0, slash);
+}
+
+bool CopyConsoleToSystemLog(int32_t, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    vsyslog(LOG_USER | LOG_NOTICE, format, copy);
+    va_end(copy);
+    return true;
 }
 
 bool FileExists(const std::string& path)
@@ -86,8 +98,11 @@ void InitHostLayer()
     for (int i = 0; i < 13; ++i)
         g_VersionFlags[i] = CompareVersionTexts(g_SystemVersion, kVersionGates[i]) >= 0;
     // The display link, the screen and the view of this platform answer the newer questions
-    // themselves, so no fall-backs are needed. Console lines reach standard output either way.
-    (void)IsDebuggerAttached();
+    // themselves, so no fall-backs are needed.
+    // Without a debugger, console lines are copied to the system log as well; a debugger shows them
+    // already.
+    if (!IsDebuggerAttached())
+        SetConsoleHook(&CopyConsoleToSystemLog);
 }
 
 int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& player)

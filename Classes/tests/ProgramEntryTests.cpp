@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Classes/PlayerOptions.h"
+#include "Classes/ProgramEntry.h"
+#include "Classes/VivovAppController.h"
+
+namespace
+{
+int RunPlayer(std::vector<std::string> args)
+{
+    std::vector<const char*> argv{"vivov-player"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return ProgramEntry(static_cast<int>(argv.size()), argv.data(), MakeStandInPlayerEntryPoints());
+}
+
+std::string MakeApp(const std::string& name)
+{
+    std::string app = testing::TempDir() + "/" + name;
+    std::filesystem::create_directories(app + "/Data");
+    std::ofstream(app + "/Data/globalgamemanagers") << "x";
+    std::ofstream(app + "/Data/globalgamemanagers.assets") << "x";
+    std::ofstream(app + "/Data/boot.config") << "player-connection-debug=0\n";
+    return app;
+}
+} // namespace
+
+TEST(ProgramEntryTest, HeadlessRunPrintsTheLifecycleInOrderAndExitsWithZero)
+{
+    std::string app = MakeApp("entry-app");
+    std::string script = testing::TempDir() + "/entry-script.txt";
+    std::ofstream(script) << "1 began 1 10 10\n2 ended 1 10 10\n3 resign\n4 background\n5 foreground\n6 activate\n";
+    testing::internal::CaptureStdout();
+    int status = RunPlayer({"--headless", "--frames", "8", "--app", app, "--touches", script, "--user-root",
+                      testing::TempDir() + "/entry-root", "-batchmode"});
+    std::string out = testing::internal::GetCapturedStdout();
+    ResetAppControllerState();
+    ResetHostInterfaceState();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "-> applicationDidFinishLaunching()\n"
+                   "-> applicationDidBecomeActive()\n"
+                   "-> applicationWillResignActive()\n"
+                   "-> applicationDidEnterBackground()\n"
+                   "-> applicationWillEnterForeground()\n"
+                   "-> applicationDidBecomeActive()\n"
+                   "-> applicationWillTerminate()\n");
+}
+
+TEST(ProgramEntryTest, BadArgumentsAndScriptsEndWithOne)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunPlayer({"--frames", "-4"}), 1);
+    EXPECT_EQ(RunPlayer({"--frames"}), 1);
+    EXPECT_EQ(RunPlayer({"--screen", "wide"}), 1);
+    EXPECT_EQ(RunPlayer({"--no-such-option"}), 1);
+    EXPECT_EQ(RunPlayer({"--headless", "--touches", "/nonexistent/script.txt"}), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("unknown option --no-such-option"), std::string::npos);
+}
+
+TEST(ProgramEntryDeathTest, AMissingApplicationFolderEndsStartupWithOne)
+{
+    std::string root = testing::TempDir() + "/entry-root";
+    EXPECT_EXIT(RunPlayer({"--headless", "--app", "/nonexistent-app", "--user-root", root}), testing::ExitedWithCode(1), "");
+}
+
+TEST(PlayerOptionsTest, HostOptionsAreTakenOutAndEngineWordsKept)
+{
+    const char* argv[] = {"p", "--headless", "-batchmode", "--screen", "320x480@1", "--frames", "9", "-logFile", "x"};
+    PlayerOptions o;
+    std::string error;
+    ASSERT_TRUE(ParsePlayerOptions(9, argv, o, error)) << error;
+    EXPECT_EQ(o.mode, PlayerOptions::kHeadless);
+    EXPECT_EQ(o.frames, 9u);
+    EXPECT_FLOAT_EQ(o.screenWidth, 320);
+    EXPECT_FLOAT_EQ(o.screenScale, 1);
+    EXPECT_EQ(o.engineWords, (std::vector<std::string>{"-batchmode", "-logFile", "x"}));
+}
+
+TEST(HostLayerTest, VersionTextsCompareNumerically)
+{
+    EXPECT_GT(CompareVersionTexts("13.0", "9.1"), 0);
+    EXPECT_EQ(CompareVersionTexts("10.0", "10"), 0);
+    EXPECT_LT(CompareVersionTexts("10.2", "10.10"), 0);
+    InitHostLayer();
+    EXPECT_TRUE(HostSystemVersionAtLeast("11.0"));
+    EXPECT_TRUE(HostSystemVersionAtLeast("13.0"));
+    EXPECT_FALSE(HostSystemVersionAtLeast("14.0"));
+}
