@@ -56,7 +56,7 @@ bool HasBuiltinTransfer(ClassPtr klass, FieldPtr field, bool* unsupported)
     if (klass->IsEnum())
     {
         ClassPtr underlying = klass->GetElementClass();
-        const uint8_t code = underlying != nullptr ? underlying->GetTypeCode() : Managed::kTypeI4;
+        const uint8_t code = underlying != nullptr ? underlying->GetTypeCode() : static_cast<uint8_t>(Managed::kTypeI4);
         if (code == Managed::kTypeI8 || code == Managed::kTypeU8)
         {
             *unsupported = true;
