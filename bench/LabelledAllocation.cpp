@@ -61,7 +61,9 @@ BENCHMARK(BM_Labelled<kMemStringId>)->Name("BM_Labelled/String(default allocator
 BENCHMARK(BM_Labelled<kMemNewDeleteId>)->Name("BM_Labelled/NewDelete(system allocator)")->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_Labelled<kMemTempAllocId>)->Name("BM_Labelled/TempAlloc(thread stack)")->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_Labelled<kMemTempJobAllocId>)->Name("BM_Labelled/TempJobAlloc(linear)")->Arg(16)->Arg(64)->Arg(256);
-// Contention: four threads at once on the same allocator.
+// Contention: four threads at once on the same allocator. On a busy machine compare the CPU time
+// per iteration with the single-thread case: equal times mean the threads do not slow each other.
 BENCHMARK(BM_SystemMallocFree)->Arg(64)->Threads(4);
 BENCHMARK(BM_Labelled<kMemStringId>)->Name("BM_Labelled/String(default allocator)")->Arg(64)->Threads(4);
+BENCHMARK(BM_Labelled<kMemNewDeleteId>)->Name("BM_Labelled/NewDelete(system allocator)")->Arg(64)->Threads(4);
 BENCHMARK(BM_Labelled<kMemTempJobAllocId>)->Name("BM_Labelled/TempJobAlloc(linear)")->Arg(64)->Threads(4);
