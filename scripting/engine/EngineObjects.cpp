@@ -102,8 +102,5 @@ void RegisterEngineObjectClasses(Image* image)
     RegisterSceneManagementClasses(image);
 }
 
-void RegisterEngineObjectInternalCalls()
-{
-}
 
 } // namespace VivovEngine

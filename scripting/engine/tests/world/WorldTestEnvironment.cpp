@@ -1,0 +1,179 @@
+// Engine-like start-up of the world tests, once per process.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/StaticInit.h"
+#include "platform/managed/Runtime.h"
+#include "scripting/engine/EngineApi.h"
+#include "scripting/engine/tests/world/WorldTestSupport.h"
+
+namespace
+{
+std::vector<WorldLogEntry> g_Captured;
+int g_CaptureDepth = 0;
+DelayedCallClocks g_Clocks;
+
+void CaptureEntry(const LogEntryData& entry)
+{
+    if (g_CaptureDepth > 0)
+        g_Captured.push_back(WorldLogEntry{entry.message, entry.mode});
+}
+
+bool SilentConsole(int32_t, const char*, va_list)
+{
+    return false;
+}
+
+void ReadClocks(DelayedCallClocks& clocks)
+{
+    clocks = g_Clocks;
+}
+
+class WorldEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CurrentThread::SetMainThread();
+        SetLogEntryHook(&CaptureEntry);
+        RegisterCoreStaticInitializers();
+        RegisterObjectRegistryStaticInit();
+        RegisterMessageStaticInit();
+        RegisterTransformDispatchStaticInit();
+        StaticInitCallbacks::ExecuteInitializations();
+        CreateJobQueue("Job", "Worker", 1);
+        BindBaseClasses();
+        BindGameObjectClasses();
+        BindTransformClasses();
+        BindTagManagerClass();
+        BindInputManagerClass();
+        BindBehaviourClasses();
+        BindDelayedCallManagerClass();
+        BindScriptingNativeClasses();
+        BindMonoClasses();
+        RegisterAllClasses();
+        GetTypeRegistry().InitializeTypeIndices();
+        GetMessageHandler().Initialize(&NativeType::Object);
+        ManagerContext::Initialize();
+        GetTypeRegistry().CallStaticInitialize();
+        GetMessageHandler().BuildSupportTable();
+        Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+        tags->Reset();
+        SetManagerInContext(ManagerContext::kTagManager, tags);
+        // The engine API's classes first, so that the stand-ins of other areas find them.
+        VivovEngine::RegisterEngineApiClasses();
+        RegisterMonoScriptClasses();
+        const char* argv[] = {"engine_objects_world_tests"};
+        InitializeScriptingRuntime("", "", 1, argv);
+        VivovEngine::RegisterEngineApiInternalCalls();
+    }
+};
+
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new WorldEnvironment);
+} // namespace
+
+WorldLogCapture::WorldLogCapture()
+{
+    if (g_CaptureDepth++ == 0)
+    {
+        g_Captured.clear();
+        SetConsoleHook(&SilentConsole);
+    }
+}
+
+WorldLogCapture::~WorldLogCapture()
+{
+    if (--g_CaptureDepth == 0)
+        SetConsoleHook(nullptr);
+}
+
+const std::vector<WorldLogEntry>& WorldLogCapture::Entries() const
+{
+    return g_Captured;
+}
+
+size_t WorldLogCapture::Count(const std::string& text) const
+{
+    size_t n = 0;
+    for (const WorldLogEntry& e : g_Captured)
+        if (e.message.find(text) != std::string::npos)
+            ++n;
+    return n;
+}
+
+std::vector<std::string>& WorldCalls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+WorldFrames::WorldFrames()
+{
+    g_Clocks = DelayedCallClocks();
+    SetDelayedCallClockFunc(&ReadClocks);
+    m_Manager = static_cast<DelayedCallManager*>(
+        Object::Produce(TypeOf<DelayedCallManager>(), TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInContext(ManagerContext::kDelayedCallManager, m_Manager);
+    WorldCalls().clear();
+}
+
+WorldFrames::~WorldFrames()
+{
+    DeleteObject(m_Manager);
+    SetManagerInContext(ManagerContext::kDelayedCallManager, nullptr);
+    SetDelayedCallClockFunc(nullptr);
+}
+
+void WorldFrames::Frame(double deltaTime)
+{
+    g_Clocks.frameCount += 1;
+    g_Clocks.frameTime += deltaTime;
+    g_Clocks.fixedTime = g_Clocks.frameTime;
+    g_Clocks.activeTime = g_Clocks.frameTime;
+    m_Manager->Update(kDelayedPassStartupFrame);
+    GetFixedBehaviourManager().Update();
+    m_Manager->Update(kDelayedPassFixedFrameRate);
+    GetBehaviourManager().Update();
+    m_Manager->Update(kDelayedPassDynamicFrameRate);
+    GetLateBehaviourManager().Update();
+    m_Manager->Update(kDelayedPassDynamicFrameRate);
+    m_Manager->Update(kDelayedPassEndOfFrame);
+}
+
+GameObject* MakeWorldObject(const char* name, bool active)
+{
+    const char* classes[] = {"Transform", nullptr};
+    return CreateNamedGameObjectWithFlags(name, active, 0, classes);
+}
+
+MonoBehaviour* AddWorldScript(GameObject& go, const Managed::Class* klass)
+{
+    core::string error;
+    Vivov::Component* c = AddComponent(go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(klass), &error);
+    return dynamic_cast<MonoBehaviour*>(c);
+}
+
+void DestroyWorldObject(Object* object)
+{
+    DestroyWithoutChecks(object);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A small test world for the engine-object API: the object model, behaviour managers, the
+// delayed-call manager on a clock the test drives, transforms, script components and the engine
+// API's classes and bodies. Frames run the script passes of the player loop in their order.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+
+class GameObject;
+
+struct WorldLogEntry
+{
+    std::string message;
+    uint32_t mode;
+};
+
+// Collects log entries while alive; console output is silenced meanwhile.
+class WorldLogCapture
+{
+public:
+    WorldLogCapture();
+    ~WorldLogCapture();
+    const std::vector<WorldLogEntry>& Entries() const;
+    size_t Count(const std::string& text) const;
+};
+
+class WorldFrames
+{
+public:
+    WorldFrames();
+    ~WorldFrames();
+    // Advances the virtual clock by deltaTime, then runs one frame's script passes.
+    void Frame(double deltaTime = 0.1);
+
+private:
+    DelayedCallManager* m_Manager;
+};
+
+// What the test scripts did, in order.
+std::vector<std::string>& WorldCalls();
+
+GameObject* MakeWorldObject(const char* name, bool active = true);
+MonoBehaviour* AddWorldScript(GameObject& go, const Managed::Class* klass);
+void DestroyWorldObject(Object* object);
