@@ -14,7 +14,27 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Classes/VivovAppController.h"
 #include "platform/host/UserDefaults.h"
+
+namespace
+{
+// VivovEngine.Application::OpenURL: the link goes to the host, which checks it.
+void ApplicationOpenURL(Scripting::StringPtr url)
+{
+    ScriptingStringArgument text(url);
+    if (!text.IsNull())
+        VivovOpenURL(text.c_str());
+}
+
+// VivovEngine.Input::get_touchCount: the touches of this frame.
+int32_t InputTouchCount()
+{
+    return VivovTouchCount();
+}
+} // namespace
 
 PlayerEntryPoints MakeEnginePlayerEntryPoints()
 {
@@ -31,7 +51,12 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints()
         SetGfxInitedNotification(&NotifyGfxInited);
     };
     p.initializeScriptingRuntime = [](const std::string& data, const std::string& config) {
-        return InitializeScriptingRuntime(config.c_str(), data.c_str(), 0, nullptr);
+        if (!InitializeScriptingRuntime(config.c_str(), data.c_str(), 0, nullptr))
+            return false;
+        // The host's bodies of two calls whose rows wait for their engine areas.
+        AddInternalCall("VivovEngine.Application::OpenURL", reinterpret_cast<const void*>(&ApplicationOpenURL));
+        AddInternalCall("VivovEngine.Input::get_touchCount", reinterpret_cast<const void*>(&InputTouchCount));
+        return true;
     };
     p.playerInitEngineNoGraphics = [](const std::string& data, const std::string& app) {
         return PlayerInitEngineNoGraphics(core::string(data.c_str()), core::string(app.c_str()));
