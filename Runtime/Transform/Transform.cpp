@@ -262,6 +262,34 @@ void Transform::Reset()
 void Transform::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
+    // Damaged data may make the father chain loop back on itself; every walk to the root would then
+    // run forever. The transform where the loop is found is cut from its father and becomes a root.
+    for (;;)
+    {
+        Transform* slow = this;
+        Transform* fast = this;
+        Transform* meeting = nullptr;
+        while (fast != nullptr && fast->m_Father != nullptr)
+        {
+            fast = fast->m_Father->m_Father;
+            slow = slow->m_Father;
+            if (fast == slow)
+            {
+                meeting = slow;
+                break;
+            }
+        }
+        if (meeting == nullptr)
+            break;
+        ErrorStringObject("Transform parent chain loops back to itself; the transform becomes a root", meeting->GetInstanceID());
+        dynamic_array<Transform*>& siblings = meeting->m_Father->m_Children;
+        for (size_t i = 0; i < siblings.size();)
+            if (siblings[i] == meeting)
+                siblings.erase(siblings.begin() + i);
+            else
+                ++i;
+        meeting->m_Father = nullptr;
+    }
     // The storage is built from the root down through the children lists; a transform its father
     // does not list (damaged or inconsistent data) would get no slot. It joins the father's children,
     // as the consistency repair would put it, and the tree's storage is rebuilt.
