@@ -61,7 +61,9 @@ TEST(GfxThreadingMode, RendererAdjustment)
     EXPECT_EQ(M::SingleThreaded, AdjustGfxThreadingModeForRenderer(M::SingleThreaded, kGfxRendererMetal));
     EXPECT_EQ(M::ClientWorkerJobs, AdjustGfxThreadingModeForRenderer(M::ClientWorkerNativeJobs, kGfxRendererMetal));
     EXPECT_EQ(M::ClientWorkerNativeJobs, AdjustGfxThreadingModeForRenderer(M::ClientWorkerNativeJobs, 21));
-    EXPECT_EQ(M::Direct, AdjustGfxThreadingModeForRenderer(M::MultiThreaded, kGfxRendererNull));
+    // Type 4 is in the mask of threadable types; type 8's OpenGL ES sibling 17 is not.
+    EXPECT_EQ(M::MultiThreaded, AdjustGfxThreadingModeForRenderer(M::MultiThreaded, kGfxRendererNull));
+    EXPECT_EQ(M::Direct, AdjustGfxThreadingModeForRenderer(M::MultiThreaded, kGfxRendererOpenGLCore));
     EXPECT_EQ(M::Direct, AdjustGfxThreadingModeForRenderer(M::MultiThreaded, 30));
 }
 
