@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Classes/DebugAlert.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -44,6 +46,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints()
         // draws nothing. A back end that registers its factory later replaces this one.
         SetGfxBackendFactory(8, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
         SetGfxBackendFactory(11, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
+        SetDebugAlertFunc([](const char* text) { ShowDebugAlert(text, nullptr); });
         InitializePlayerRuntime();
         GetPlayerServiceHooks().deliverPlatformEvents = &DeliverHostPlatformEvents;
         GetPlayerHostHooks().clearTouches = &VivovResetTouchTable;

@@ -90,3 +90,15 @@ TEST(HostLayerTest, VersionTextsCompareNumerically)
     EXPECT_TRUE(HostSystemVersionAtLeast("13.0"));
     EXPECT_FALSE(HostSystemVersionAtLeast("14.0"));
 }
+
+#include "Classes/DebugAlert.h"
+#include <unistd.h>
+
+TEST(DebugAlertTest, WithoutATerminalTheAlertIsOnlyPrinted)
+{
+    if (isatty(STDIN_FILENO))
+        GTEST_SKIP() << "standard input is a terminal";
+    testing::internal::CaptureStderr();
+    ShowDebugAlert("You can attach a native debugger now if you want", nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Debug: You can attach a native debugger now if you want\n");
+}
