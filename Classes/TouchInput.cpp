@@ -149,13 +149,18 @@ void UpdateTouch(const host::HostTouch& t)
 
 void CancellationSweep(const std::vector<const host::HostTouch*>& all)
 {
+    // The event's touches sorted once, so the sweep stays cheap with many fingers down.
+    static thread_local std::vector<uint64_t> reported;
+    reported.clear();
+    for (const host::HostTouch* t : all)
+        reported.push_back(t->serial);
+    std::sort(reported.begin(), reported.end());
     for (int i = 0; i < g_Touch.inUse; ++i)
     {
         TouchRecord& r = g_Touch.table[i];
         if (r.touch == 0 || IsEnd(r.data.phase) || IsEnd(r.pendingEndPhase))
             continue;
-        bool reported = std::any_of(all.begin(), all.end(), [&](const host::HostTouch* t) { return t->serial == r.touch; });
-        if (!reported)
+        if (!std::binary_search(reported.begin(), reported.end(), r.touch))
             r.data.phase = host::kTouchCancelled;
     }
 }
