@@ -43,6 +43,11 @@ bool IsAny(const TypeRecord* type, std::initializer_list<const TypeRecord*> fami
             return true;
     return false;
 }
+void RecordRead(Object* loaded, void* userData)
+{
+    if (loaded != nullptr)
+        static_cast<dynamic_array<Object*>*>(userData)->push_back(loaded);
+}
 } // namespace
 
 void SetSceneLoadHooks(const SceneLoadHooks& hooks)
@@ -111,20 +116,9 @@ void LoadSceneOperation::Perform()
     dynamic_array<const TypeRecord*> classes(kMemTempAlloc);
     pm.GetPathIDsOfFile(m_LevelFile, pathIDs, &classes);
     dynamic_array<int64_t> toLoad(kMemTempAlloc);
-    std::set<int64_t> embedded;
-    std::set<int64_t> awake;
     for (size_t i = 0; i < pathIDs.size(); ++i)
-    {
-        const TypeRecord* type = classes[i];
-        if (IsAny(type, {&NativeType::GlobalGameManager}))
-            continue;
-        toLoad.push_back(pathIDs[i]);
-        if (!IsAny(type, {&NativeType::GameObject, &NativeType::Component, &NativeType::LevelGameManager}))
-            embedded.insert(pathIDs[i]);
-        if (!IsAny(type, {&NativeType::Material, &NativeType::Sprite, &NativeType::AnimationClip, &NativeType::Texture,
-                          &NativeType::AudioClip, &NativeType::Mesh}))
-            awake.insert(pathIDs[i]);
-    }
+        if (!IsAny(classes[i], {&NativeType::GlobalGameManager}))
+            toLoad.push_back(pathIDs[i]);
 
     float progressValue = 0.0f;
     LoadProgress progress;
@@ -138,14 +132,20 @@ void LoadSceneOperation::Perform()
     SetProgress(progressValue);
 
     // The scene's own objects: fresh instance IDs from their local identifiers, not persistent.
+    // The objects read are recorded in file order (the same order as toLoad; an object that could not
+    // be read is left out, so the two lists are matched by class, not by position).
+    dynamic_array<Object*> read(kMemTempAlloc);
+    progress.callbacks.push_back(LoadProgress::Callback{&RecordRead, &read});
     pm.LoadFileObjects(m_LevelFile, toLoad.data(), static_cast<int>(toLoad.size()), 1, &progress);
     dynamic_array<int32_t> awakeIDs(kMemTempAlloc);
-    for (int64_t pathID : toLoad)
+    for (Object* object : read)
     {
-        int32_t id = pm.InstanceIDForPath(m_LevelFile, pathID);
-        if (embedded.count(pathID) != 0)
+        const TypeRecord* type = object->GetType();
+        int32_t id = object->GetInstanceID();
+        if (!IsAny(type, {&NativeType::GameObject, &NativeType::Component, &NativeType::LevelGameManager}))
             m_Scene->GetEmbeddedObjects().push_back(id);
-        if (awake.count(pathID) != 0)
+        if (!IsAny(type, {&NativeType::Material, &NativeType::Sprite, &NativeType::AnimationClip, &NativeType::Texture,
+                          &NativeType::AudioClip, &NativeType::Mesh}))
             awakeIDs.push_back(id);
     }
     pm.TakeQueuedObjects(awakeIDs.data(), static_cast<int>(awakeIDs.size()), m_AwakeQueue, kNoLocksHeld);
