@@ -14,6 +14,8 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/VivovAppController.h"
+#include "Runtime/File/LocalFileSystemiPhone.h"
+#include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/host/UserDefaults.h"
@@ -150,6 +152,13 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
         std::fprintf(stderr, "vivov-player: %s; preferences and saves will not be kept\n", error.c_str());
     else
         host::StandardUserDefaults().Open(folders.preferences + "/" + kBundleIdentifier + ".prefs");
+
+    // The engine's folder answers: the bundle is the application folder, the user folders lie under
+    // the user root.
+    SetBundlePathText(options.appFolder.c_str());
+    SetDeviceUserRoot(root.c_str());
+    SetDocumentsFolder(folders.documents.c_str());
+    SetCachesFolder(folders.caches.c_str());
 
     VivovStartRuntime(options.appFolder, options.engineWords);
     static const char kConstData[] = "";

@@ -31,7 +31,7 @@ UserFolders MakeUserFolders(const std::string& root)
     f.library = root + "/Library";
     f.preferences = f.library + "/Preferences";
     f.caches = f.library + "/Caches";
-    f.appGroup = root + "/AppGroup";
+    f.appGroup = root + "/AppGroups";
     return f;
 }
 
