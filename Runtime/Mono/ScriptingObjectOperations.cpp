@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
+#include "platform/managed/Corlib.h"
 
 using namespace Scripting;
 
@@ -106,12 +107,7 @@ void DestroyObjectFromScriptingImmediate(Object* object, bool)
 
 ArrayPtr FindObjectsOfTypeScripting(ObjectPtr type, int32_t mode)
 {
-    ClassPtr klass = nullptr;
-    if (type != nullptr)
-        for (const Managed::Image* image : Managed::GetImages())
-            for (const Managed::Class* c : image->GetClasses())
-                if (c->GetTypeObject() == type)
-                    klass = c;
+    ClassPtr klass = type != nullptr ? Managed::ClassFromTypeObject(type) : nullptr;
     if (klass == nullptr)
     {
         ErrorString("FindAllObjectsOfType: Invalid Type");

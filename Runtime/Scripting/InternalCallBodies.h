@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
+// Bodies of the script component classes live beside them.
+#include "Runtime/Mono/MonoBindings.h"
 
 struct Vector3f;
 struct Quaternionf;

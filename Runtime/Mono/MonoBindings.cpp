@@ -1,0 +1,161 @@
+#include "Runtime/Mono/MonoBindings.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingObjectOperations.h"
+#include "Runtime/Scripting/BindingConventions.h"
+
+using namespace Scripting;
+
+namespace
+{
+MonoBehaviour* SelfBehaviour(ObjectPtr self)
+{
+    return GetSelfOrRaise<MonoBehaviour>(self);
+}
+
+core::string Text(StringPtr s)
+{
+    return ScriptingStringToCoreString(s);
+}
+} // namespace
+
+namespace MonoBehaviourBindings
+{
+bool IsInvokingAll(ObjectPtr self)
+{
+    return SelfBehaviour(self)->IsInvokingAny();
+}
+bool IsInvoking(ObjectPtr self, StringPtr methodName)
+{
+    return SelfBehaviour(self)->IsInvoking(Text(methodName).c_str());
+}
+bool IsObjectMonoBehaviour(ObjectPtr object)
+{
+    return ::IsObjectMonoBehaviour(GetSelfOrRaise<Object>(object));
+}
+bool GetUseGUILayout(ObjectPtr self)
+{
+    return SelfBehaviour(self)->GetUseGUILayout();
+}
+void SetUseGUILayout(ObjectPtr self, bool value)
+{
+    SelfBehaviour(self)->SetUseGUILayout(value);
+}
+StringPtr GetScriptClassName(ObjectPtr self)
+{
+    MonoBehaviour* b = SelfBehaviour(self);
+    if (MonoScript* script = dynamic_cast<MonoScript*>(InstanceIDMap::Find(b->GetScriptInstanceID())))
+        return ScriptingStringNew(script->GetScriptClassName());
+    if (ObjectPtr instance = b->GetInstance())
+        return ScriptingStringNew(instance->GetClass()->GetName().c_str());
+    return ScriptingStringNew("");
+}
+void CancelInvoke(ObjectPtr self, StringPtr methodName)
+{
+    SelfBehaviour(self)->CancelInvoke(Text(methodName).c_str());
+}
+void CancelInvokeAll(ObjectPtr self)
+{
+    SelfBehaviour(self)->CancelAllInvokes();
+}
+void InvokeDelayed(ObjectPtr self, StringPtr methodName, float time, float repeatRate)
+{
+    SelfBehaviour(self)->InvokeDelayed(Text(methodName).c_str(), time, repeatRate);
+}
+void StopAllCoroutines(ObjectPtr self)
+{
+    SelfBehaviour(self)->StopAllCoroutines();
+}
+void StopCoroutine(ObjectPtr self, StringPtr methodName)
+{
+    SelfBehaviour(self)->StopCoroutineByName(Text(methodName).c_str());
+}
+void StopCoroutineFromEnumeratorManaged(ObjectPtr self, ObjectPtr enumerator)
+{
+    SelfBehaviour(self)->StopCoroutineByEnumerator(enumerator);
+}
+void StopCoroutineManaged(ObjectPtr self, ObjectPtr coroutine)
+{
+    MonoBehaviour* b = SelfBehaviour(self);
+    if (coroutine == nullptr)
+        return;
+    b->StopCoroutine(static_cast<Coroutine*>(GetNativePtrFromScriptingWrapper(coroutine)));
+}
+ObjectPtr StartCoroutineManaged(ObjectPtr self, StringPtr methodName, ObjectPtr value)
+{
+    return SelfBehaviour(self)->StartCoroutineByName(Text(methodName).c_str(), value);
+}
+ObjectPtr StartCoroutineManaged2(ObjectPtr self, ObjectPtr enumerator)
+{
+    return SelfBehaviour(self)->StartCoroutineFromEnumerator(enumerator);
+}
+} // namespace MonoBehaviourBindings
+
+namespace GameObjectMessageBindings
+{
+void SendMessage(ObjectPtr self, StringPtr methodName, ObjectPtr value, int32_t)
+{
+    Scripting::SendScriptingMessage(*GetSelfOrRaise<GameObject>(self), Text(methodName), value);
+}
+void SendMessageUpwards(ObjectPtr self, StringPtr methodName, ObjectPtr value, int32_t)
+{
+    Scripting::SendScriptingMessageUpwards(*GetSelfOrRaise<GameObject>(self), Text(methodName), value);
+}
+void BroadcastMessage(ObjectPtr self, StringPtr methodName, ObjectPtr value, int32_t)
+{
+    Scripting::BroadcastScriptingMessage(*GetSelfOrRaise<GameObject>(self), Text(methodName), value);
+}
+void ComponentSendMessageUpwards(ObjectPtr self, StringPtr methodName, ObjectPtr value, int32_t)
+{
+    Vivov::Component* c = GetSelfOrRaise<Vivov::Component>(self);
+    if (GameObject* go = c->GetGameObject())
+        Scripting::SendScriptingMessageUpwards(*go, Text(methodName), value);
+}
+void ComponentBroadcastMessage(ObjectPtr self, StringPtr methodName, ObjectPtr value, int32_t)
+{
+    Vivov::Component* c = GetSelfOrRaise<Vivov::Component>(self);
+    if (GameObject* go = c->GetGameObject())
+        Scripting::BroadcastScriptingMessage(*go, Text(methodName), value);
+}
+ObjectPtr ComponentGetComponentByName(ObjectPtr self, StringPtr typeName)
+{
+    Vivov::Component* c = GetSelfOrRaise<Vivov::Component>(self);
+    GameObject* go = c->GetGameObject();
+    return go != nullptr ? GetComponentByName(*go, Text(typeName).c_str()) : nullptr;
+}
+} // namespace GameObjectMessageBindings
+
+namespace ObjectScriptingBindings
+{
+void Destroy(ObjectPtr object, float delay)
+{
+    Scripting::DestroyObjectFromScripting(GetInstanceIDFromScriptingWrapper(object), delay);
+}
+void DestroyImmediate(ObjectPtr object, bool allowDestroyingAssets)
+{
+    Scripting::DestroyObjectFromScriptingImmediate(object != nullptr ? GetCachedPtrFromScriptingWrapper(object) : nullptr, allowDestroyingAssets);
+}
+ArrayPtr FindObjectsOfType(ObjectPtr type)
+{
+    return FindObjectsOfTypeScripting(type, 1);
+}
+ArrayPtr FindObjectsOfTypeAll(ObjectPtr type)
+{
+    return FindObjectsOfTypeScripting(type, 2);
+}
+void ReleaseCoroutine(intptr_t record)
+{
+    Coroutine::CleanupCoroutineGC(reinterpret_cast<Coroutine*>(record));
+}
+ArrayPtr TextAssetGetBytes(ObjectPtr self)
+{
+    return GetSelfOrRaise<TextAsset>(self)->CreateBytesArray();
+}
+StringPtr TextAssetGetText(ObjectPtr self)
+{
+    const core::string& text = GetSelfOrRaise<TextAsset>(self)->GetScript();
+    return ScriptingStringNewLength(text.data(), text.size());
+}
+} // namespace ObjectScriptingBindings

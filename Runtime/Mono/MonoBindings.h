@@ -1,0 +1,49 @@
+#pragma once
+// The internal-call bodies of the script component classes: MonoBehaviour (invokes, coroutines,
+// GUI layout flag, script class name), messages by name of GameObject and Component, the string
+// form of Component.GetComponent, Object.Destroy / DestroyImmediate / FindObjectsOfType,
+// Resources.FindObjectsOfTypeAll, the Coroutine object's release and TextAsset's contents.
+
+#include <cstdint>
+
+#include "Runtime/Scripting/ScriptingRuntime.h"
+
+namespace MonoBehaviourBindings
+{
+bool IsInvokingAll(Scripting::ObjectPtr self);
+bool IsInvoking(Scripting::ObjectPtr self, Scripting::StringPtr methodName);
+bool IsObjectMonoBehaviour(Scripting::ObjectPtr object);
+bool GetUseGUILayout(Scripting::ObjectPtr self);
+void SetUseGUILayout(Scripting::ObjectPtr self, bool value);
+Scripting::StringPtr GetScriptClassName(Scripting::ObjectPtr self);
+void CancelInvoke(Scripting::ObjectPtr self, Scripting::StringPtr methodName);
+void CancelInvokeAll(Scripting::ObjectPtr self);
+void InvokeDelayed(Scripting::ObjectPtr self, Scripting::StringPtr methodName, float time, float repeatRate);
+void StopAllCoroutines(Scripting::ObjectPtr self);
+void StopCoroutine(Scripting::ObjectPtr self, Scripting::StringPtr methodName);
+void StopCoroutineFromEnumeratorManaged(Scripting::ObjectPtr self, Scripting::ObjectPtr enumerator);
+void StopCoroutineManaged(Scripting::ObjectPtr self, Scripting::ObjectPtr coroutine);
+Scripting::ObjectPtr StartCoroutineManaged(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value);
+Scripting::ObjectPtr StartCoroutineManaged2(Scripting::ObjectPtr self, Scripting::ObjectPtr enumerator);
+} // namespace MonoBehaviourBindings
+
+namespace GameObjectMessageBindings
+{
+void SendMessage(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value, int32_t options);
+void SendMessageUpwards(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value, int32_t options);
+void BroadcastMessage(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value, int32_t options);
+void ComponentSendMessageUpwards(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value, int32_t options);
+void ComponentBroadcastMessage(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value, int32_t options);
+Scripting::ObjectPtr ComponentGetComponentByName(Scripting::ObjectPtr self, Scripting::StringPtr typeName);
+} // namespace GameObjectMessageBindings
+
+namespace ObjectScriptingBindings
+{
+void Destroy(Scripting::ObjectPtr object, float delay);
+void DestroyImmediate(Scripting::ObjectPtr object, bool allowDestroyingAssets);
+Scripting::ArrayPtr FindObjectsOfType(Scripting::ObjectPtr type);
+Scripting::ArrayPtr FindObjectsOfTypeAll(Scripting::ObjectPtr type);
+void ReleaseCoroutine(intptr_t record);
+Scripting::ArrayPtr TextAssetGetBytes(Scripting::ObjectPtr self);
+Scripting::StringPtr TextAssetGetText(Scripting::ObjectPtr self);
+} // namespace ObjectScriptingBindings

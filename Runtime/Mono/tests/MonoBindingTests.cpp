@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBindings.h"
+#include "Runtime/Mono/tests/MonoTestSupport.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "platform/managed/Coroutine.h"
+#include "platform/managed/Exceptions.h"
+
+namespace
+{
+class Bound : public EngineObjectWrapper
+{
+public:
+    Managed::ScriptCoroutine Tick()
+    {
+        for (;;)
+        {
+            ScriptCalls().push_back("tick");
+            co_yield nullptr;
+        }
+    }
+    void Hello() { ScriptCalls().push_back("hello"); }
+};
+
+const Managed::Class* BoundClass()
+{
+    static const Managed::Class* c = DefineTestScript<Bound>("Bound").Method("Tick", &Bound::Tick).Method("Hello", &Bound::Hello).Get();
+    return c;
+}
+
+bool RaisesNullReference(Scripting::ObjectPtr self)
+{
+    try
+    {
+        MonoBehaviourBindings::IsObjectMonoBehaviour(self);
+    }
+    catch (const Managed::ManagedThrow& t)
+    {
+        return t.GetException()->GetClass()->GetName() == "NullReferenceException";
+    }
+    return false;
+}
+} // namespace
+
+TEST(MonoBindings, RowsAreRegisteredWithBodies)
+{
+    const char* names[] = {"VivovEngine.MonoBehaviour::StartCoroutineManaged", "VivovEngine.MonoBehaviour::InvokeDelayed",
+                           "VivovEngine.GameObject::SendMessage", "VivovEngine.Object::Destroy", "VivovEngine.Coroutine::ReleaseCoroutine"};
+    for (const char* name : names)
+    {
+        const InternalCallRow* row = FindInternalCallRow(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->pendingArea, nullptr) << name;
+    }
+}
+
+TEST(MonoBindings, BehaviourCallsThroughItsWrapper)
+{
+    ScriptFrameFixture frames;
+    GameObject* go = MakeGameObject("Bound");
+    MonoBehaviour* b = AddScript(*go, BoundClass());
+    Scripting::ObjectPtr self = b->GetInstance();
+    ScriptCalls().clear();
+
+    Scripting::ObjectPtr routine = MonoBehaviourBindings::StartCoroutineManaged(self, ScriptingStringNew("Tick"), nullptr);
+    ASSERT_NE(routine, nullptr);
+    MonoBehaviourBindings::InvokeDelayed(self, ScriptingStringNew("Hello"), 0.0f, 0.0f);
+    EXPECT_TRUE(MonoBehaviourBindings::IsInvoking(self, ScriptingStringNew("Hello")));
+    frames.Frame();
+    // The invoke runs in the fixed pass, before the frame pass resumes the routine.
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"tick", "hello", "tick"}));
+    MonoBehaviourBindings::StopCoroutineManaged(self, routine);
+    ScriptCalls().clear();
+    frames.Frame();
+    EXPECT_TRUE(ScriptCalls().empty());
+
+    EXPECT_TRUE(MonoBehaviourBindings::IsObjectMonoBehaviour(self));
+    EXPECT_TRUE(MonoBehaviourBindings::GetUseGUILayout(self));
+    MonoBehaviourBindings::SetUseGUILayout(self, false);
+    EXPECT_FALSE(MonoBehaviourBindings::GetUseGUILayout(self));
+    EXPECT_EQ(Managed::ToUTF8(MonoBehaviourBindings::GetScriptClassName(self)), "Bound");
+
+    Scripting::ObjectPtr goWrapper = Scripting::ScriptingWrapperFor(go);
+    ASSERT_NE(goWrapper, nullptr);
+    GameObjectMessageBindings::SendMessage(goWrapper, ScriptingStringNew("Hello"), nullptr, 1);
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"hello"}));
+
+    Destroy(go);
+    EXPECT_TRUE(RaisesNullReference(self));
+    ObjectScriptingBindings::ReleaseCoroutine(static_cast<CoroutineObject*>(routine)->m_Ptr);
+}
