@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/NativeTypes.h"
@@ -975,17 +974,9 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
 
 Object* PersistentManager::FindCreatedObject(int32_t instanceID)
 {
-    // Callers may hold the registry lock, which ranks after the integration lock: never wait for
-    // the integration lock here (the main thread may hold it while it waits for the registry).
-    bool locked = false;
-    for (int attempt = 0; attempt < 1000 && !locked; ++attempt)
-    {
-        locked = m_IntegrationLock.TryLock();
-        if (!locked)
-            std::this_thread::yield();
-    }
-    if (!locked)
-        return nullptr;
+    // The registry lock ranks after the integration lock: callers must not hold it here (the
+    // object lookup lets go of it before asking).
+    m_IntegrationLock.Lock();
     Object* found = nullptr;
     auto queued = m_ActivationQueue.find(instanceID);
     if (queued != m_ActivationQueue.end())

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -466,4 +467,43 @@ TEST(Object, ScriptWrapperIsUnhookedOnDeleteWhenTheScriptManagerExists)
     DeleteObject(scriptManager);
     EXPECT_FALSE(IsManagerContextSlotSet(ManagerContext::kMonoManager));
     SetScriptingObjectHooks(ScriptingObjectHooks());
+}
+
+namespace
+{
+// Answers the created-object lookup only after another thread could take the registry lock: the
+// persistent manager's locks rank before it, so the lookup must not be asked with it held.
+class RegistryProbeManager : public FakePersistentManager
+{
+public:
+    Object* FindCreatedObject(int32_t) override
+    {
+        std::atomic<bool> taken{false};
+        probe = std::thread([&taken] {
+            Object::LockRegistry();
+            taken = true;
+            Object::UnlockRegistry();
+        });
+        for (int i = 0; i < 2000 && !taken; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        registryWasFree = taken;
+        // A caller that still held the lock lets the probe finish once it returns; join it then.
+        if (taken)
+            probe.join();
+        return nullptr;
+    }
+    std::thread probe;
+    bool registryWasFree = false;
+};
+} // namespace
+
+TEST(Object, CreatedObjectLookupRunsWithoutTheRegistryLock)
+{
+    RegistryProbeManager pm;
+    SetPersistentManager(&pm);
+    EXPECT_EQ(Object::IDToPointerThreadSafe(9301, 1), nullptr);
+    if (pm.probe.joinable())
+        pm.probe.join();
+    SetPersistentManager(nullptr);
+    EXPECT_TRUE(pm.registryWasFree);
 }
