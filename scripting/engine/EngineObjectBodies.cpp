@@ -16,6 +16,7 @@
 #include "platform/managed/Collections.h"
 #include "platform/managed/Corlib.h"
 #include "scripting/engine/EngineObjects.h"
+#include "scripting/engine/UnsafeUtility.h"
 
 using Managed::ManagedObject;
 using Managed::String;
@@ -322,6 +323,7 @@ void RegisterEngineObjectInternalCalls()
     Add("VivovEngine.MonoBehaviour::get_useGUILayout", &GetUseGUILayout);
     Add("VivovEngine.MonoBehaviour::set_useGUILayout", &SetUseGUILayout);
     Add("VivovEngine.MonoBehaviour::GetScriptClassName", &GetScriptClassName);
+    RegisterUnsafeUtilityInternalCalls();
 }
 
 } // namespace VivovEngine

@@ -3,7 +3,9 @@
 #include "scripting/engine/EngineObjects.h"
 
 #include "platform/managed/Registration.h"
+#include "scripting/engine/AnimationCurve.h"
 #include "scripting/engine/Application.h"
+#include "scripting/engine/AttributeHelperEngine.h"
 #include "scripting/engine/Events.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/SceneManagement.h"
@@ -100,6 +102,8 @@ void RegisterEngineObjectClasses(Image* image)
     RegisterSynchronizationContextClasses(image);
     RegisterApplicationClasses(image);
     RegisterSceneManagementClasses(image);
+    RegisterAnimationCurveClasses(image);
+    RegisterAttributeHelperClasses(image);
 }
 
 
