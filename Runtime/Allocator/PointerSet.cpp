@@ -6,11 +6,11 @@ PointerSet::~PointerSet() { std::free(m_Table); }
 
 size_t PointerSet::Slot(uintptr_t key) const
 {
-    // Blocks of one 64 KiB page map to consecutive slots (one per 16-byte granule) from a start
+    // Blocks of one 4 KiB page map to consecutive slots (one per 16-byte granule) from a start
     // scattered by the page number: blocks allocated or freed together then share cache lines of
     // the table, where a fully scattered slot costs a cache miss per operation on large sets.
     uint64_t granule = static_cast<uint64_t>(key) >> 4;
-    uint64_t page = granule >> 12;
+    uint64_t page = granule >> 8;
     uint64_t start = page * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>((start ^ (start >> 29)) + granule) & (m_Capacity - 1);
 }
