@@ -63,7 +63,6 @@ private:
     uint32_t m_Held = 0;
 };
 
-
 class StripedPointerSet
 {
 public:
