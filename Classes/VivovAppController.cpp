@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Classes/HostInterface.h"
+#include "Classes/Notifications.h"
 #include "Classes/TouchInput.h"
 #include "Classes/UI/OrientationSupport.h"
 
@@ -134,6 +135,7 @@ void VivovAppController::setPaused(bool pause)
 
 bool VivovAppController::applicationWillFinishLaunching()
 {
+    PostAppNotification(kVivovWillFinishLaunchingWithOptions, {});
     return true;
 }
 
@@ -225,10 +227,52 @@ void VivovAppController::applicationWillTerminate()
     // Motion sensors would stop here; this platform has none.
 }
 
-bool VivovAppController::openURL(const std::string& url)
+bool VivovAppController::openURL(const std::string& url, const char* sourceApplication, const char* annotation)
 {
-    VivovOpenURL(url.c_str());
+    host::PayloadDictionary payload{{"url", url}};
+    if (sourceApplication)
+        payload["sourceApplication"] = sourceApplication;
+    if (annotation)
+        payload["annotation"] = annotation;
+    PostAppNotification(kVivovOnOpenURL, std::move(payload));
     return true;
+}
+
+void VivovAppController::didReceiveLocalNotification(const host::PayloadDictionary& notification)
+{
+    PostAppNotification(kVivovDidReceiveLocalNotification, notification);
+    StoreLocalNotification(notification);
+}
+
+void VivovAppController::didReceiveRemoteNotification(const host::PayloadDictionary& userInfo,
+                                                      const std::function<void(int)>& completion)
+{
+    PostAppNotification(kVivovDidReceiveRemoteNotification, userInfo);
+    StoreRemoteNotification(userInfo);
+    if (completion)
+        completion(1);
+}
+
+void VivovAppController::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token)
+{
+    PostAppNotification(kVivovDidRegisterForRemoteNotificationsWithDeviceToken, {{"token", token}});
+    StoreDeviceToken(token);
+}
+
+void VivovAppController::didFailToRegisterForRemoteNotificationsWithError(const char* description)
+{
+    host::PayloadDictionary error;
+    if (description)
+        error["description"] = description;
+    PostAppNotification(kVivovDidFailToRegisterForRemoteNotificationsWithError, std::move(error));
+    StoreRegistrationError(description);
+    std::printf("\nFailed to register for remote notifications:\n%s\n\n", StoredRegistrationError().c_str());
+    std::fflush(stdout);
+}
+
+void VivovAppController::handleEventsForBackgroundURLSession(const std::string& identifier)
+{
+    PostAppNotification(kVivovHandleEventsForBackgroundURLSession, {{identifier, "completion"}});
 }
 
 void VivovAppController::addSnapshotViewController()

@@ -10,6 +10,7 @@
 
 #include "Classes/VivovView.h"
 #include "platform/host/HostPlatform.h"
+#include "platform/host/NotificationCenter.h"
 
 // A root view controller: slot 0 follows the engine's allowed orientations, slots 1-4 hold one
 // interface orientation each (1 portrait, 2 upside down, 3 landscape right, 4 landscape left).
@@ -50,7 +51,15 @@ public:
     void applicationDidReceiveMemoryWarning();
     void applicationWillTerminate();
     void startVivov();
-    bool openURL(const std::string& url);
+    // Notifications and links: each posts its "kVivov..." notification, then keeps the payload.
+    // Null texts are absent values.
+    bool openURL(const std::string& url, const char* sourceApplication = nullptr, const char* annotation = nullptr);
+    void didReceiveLocalNotification(const host::PayloadDictionary& notification);
+    // completion (may be empty) receives 1, "no new data".
+    void didReceiveRemoteNotification(const host::PayloadDictionary& userInfo, const std::function<void(int)>& completion = {});
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+    void didFailToRegisterForRemoteNotificationsWithError(const char* description);
+    void handleEventsForBackgroundURLSession(const std::string& identifier);
 
     bool paused() const;
     void setPaused(bool paused);
