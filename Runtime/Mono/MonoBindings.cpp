@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBindings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/ComponentQuery.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
@@ -124,6 +125,61 @@ ObjectPtr ComponentGetComponentByName(ObjectPtr self, StringPtr typeName)
     Vivov::Component* c = GetSelfOrRaise<Vivov::Component>(self);
     GameObject* go = c->GetGameObject();
     return go != nullptr ? GetComponentByName(*go, Text(typeName).c_str()) : nullptr;
+}
+ObjectPtr GetComponentsInternal(ObjectPtr self, ObjectPtr type, bool useSearchTypeAsArrayReturnType, bool recursive, bool includeInactive,
+                                bool reverse, ObjectPtr resultList)
+{
+    ComponentQuery q;
+    q.gameObject = GetSelfOrRaise<GameObject>(self);
+    q.type = type;
+    q.resultList = resultList;
+    q.recursive = recursive;
+    q.includeInactive = includeInactive;
+    q.reverse = reverse ? 1 : 0;
+    q.arrayOfRequestedType = useSearchTypeAsArrayReturnType;
+    return QueryComponentsByTypeOrRaise(q);
+}
+
+void GetComponentFastPath(ObjectPtr self, ObjectPtr type, intptr_t oneFurtherThanResultValue)
+{
+    GameObject* go = GetSelfOrRaise<GameObject>(self);
+    ObjectPtr* slot = reinterpret_cast<ObjectPtr*>(oneFurtherThanResultValue) - 1;
+    *slot = GetComponentByTypeFastPath(*go, type);
+}
+
+ObjectPtr GetComponentInChildren(ObjectPtr self, ObjectPtr type, bool includeInactive)
+{
+    ComponentQuery q;
+    q.gameObject = GetSelfOrRaise<GameObject>(self);
+    q.type = type;
+    q.single = 1;
+    q.recursive = 1;
+    q.includeInactive = includeInactive;
+    q.arrayOfRequestedType = 1;
+    return QueryComponentsByTypeOrRaise(q);
+}
+
+void ComponentGetComponentFastPath(ObjectPtr self, ObjectPtr type, intptr_t oneFurtherThanResultValue)
+{
+    Vivov::Component* c = GetSelfOrRaise<Vivov::Component>(self);
+    ObjectPtr* slot = reinterpret_cast<ObjectPtr*>(oneFurtherThanResultValue) - 1;
+    if (c->GetGameObject() == nullptr)
+    {
+        *slot = nullptr;
+        RaiseNullException();
+    }
+    *slot = GetComponentByTypeFastPath(*c->GetGameObject(), type);
+}
+
+void ComponentGetComponentsForListInternal(ObjectPtr self, ObjectPtr type, ObjectPtr resultList)
+{
+    Vivov::Component* c = GetSelfOrRaise<Vivov::Component>(self);
+    ComponentQuery q;
+    q.gameObject = c->GetGameObject();
+    q.type = type;
+    q.resultList = resultList;
+    q.includeInactive = 1;
+    QueryComponentsByTypeOrRaise(q);
 }
 } // namespace GameObjectMessageBindings
 

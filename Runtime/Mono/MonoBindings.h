@@ -35,6 +35,12 @@ void BroadcastMessage(Scripting::ObjectPtr self, Scripting::StringPtr methodName
 void ComponentSendMessageUpwards(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value, int32_t options);
 void ComponentBroadcastMessage(Scripting::ObjectPtr self, Scripting::StringPtr methodName, Scripting::ObjectPtr value, int32_t options);
 Scripting::ObjectPtr ComponentGetComponentByName(Scripting::ObjectPtr self, Scripting::StringPtr typeName);
+Scripting::ObjectPtr GetComponentsInternal(Scripting::ObjectPtr self, Scripting::ObjectPtr type, bool useSearchTypeAsArrayReturnType,
+                                           bool recursive, bool includeInactive, bool reverse, Scripting::ObjectPtr resultList);
+void GetComponentFastPath(Scripting::ObjectPtr self, Scripting::ObjectPtr type, intptr_t oneFurtherThanResultValue);
+Scripting::ObjectPtr GetComponentInChildren(Scripting::ObjectPtr self, Scripting::ObjectPtr type, bool includeInactive);
+void ComponentGetComponentFastPath(Scripting::ObjectPtr self, Scripting::ObjectPtr type, intptr_t oneFurtherThanResultValue);
+void ComponentGetComponentsForListInternal(Scripting::ObjectPtr self, Scripting::ObjectPtr type, Scripting::ObjectPtr resultList);
 } // namespace GameObjectMessageBindings
 
 namespace ObjectScriptingBindings
