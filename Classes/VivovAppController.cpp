@@ -593,3 +593,10 @@ void VivovAppController::OnDisplayLinkFrame()
 {
     repaintDisplayLink();
 }
+
+void VivovAppController::OnViewResized(float widthPoints, float heightPoints)
+{
+    // The new size is laid out now; the surface follows at the next repaint.
+    if (m_View && widthPoints >= 1.0f && heightPoints >= 1.0f)
+        m_View->setBounds(widthPoints, heightPoints);
+}

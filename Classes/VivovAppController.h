@@ -101,6 +101,7 @@ public:
     void OnLifecycleEvent(host::LifecycleEvent event) override;
     void OnTouches(const std::vector<const host::HostTouch*>& changed, const std::vector<const host::HostTouch*>& all) override;
     void OnDisplayLinkFrame() override;
+    void OnViewResized(float widthPoints, float heightPoints) override;
 
 private:
     void addSnapshotViewController();

@@ -110,3 +110,22 @@ TEST(ViewControllerTest, AutoRotationUsesTheDefaultController)
     EXPECT_EQ(h.controller->rootViewController()->slot(), 0);
     EXPECT_EQ(h.controller->supportedInterfaceOrientationsForWindow(), 30);
 }
+
+TEST(VivovViewTest, AResizedWindowRemakesTheSurfaceAtTheNextRepaint)
+{
+    HostHarness h;
+    h.Launch();
+    int recreated = h.controller->vivovView()->surfaceRecreateCount();
+    int frames = h.player.frame;
+    h.controller->OnViewResized(400, 300);
+    // Laid out at once: the engine knows the new size, and the view renders into a new surface
+    // before the next present (two frames while it is a rotation, one otherwise).
+    unsigned w = 0, hgt = 0;
+    VivovSystemSurfaceSize(&w, &hgt);
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(hgt, 600u);
+    h.StepFrames(1);
+    EXPECT_EQ(h.controller->vivovView()->surfaceRecreateCount(), recreated + 1);
+    EXPECT_EQ(h.controller->vivovView()->surfaceWidth(), 800u);
+    EXPECT_EQ(h.player.frame, frames + 2); // the off-loop frame of the new surface, then the tick
+}

@@ -151,6 +151,11 @@ private:
                         case SDL_WINDOWEVENT_MINIMIZED: sink.OnLifecycleEvent(LifecycleEvent::kDidEnterBackground); break;
                         case SDL_WINDOWEVENT_RESTORED: sink.OnLifecycleEvent(LifecycleEvent::kWillEnterForeground); break;
                         case SDL_WINDOWEVENT_CLOSE: Terminate(sink); break;
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            m_Screen.widthPoints = static_cast<float>(e.window.data1);
+                            m_Screen.heightPoints = static_cast<float>(e.window.data2);
+                            sink.OnViewResized(m_Screen.widthPoints, m_Screen.heightPoints);
+                            break;
                         default: break;
                     }
                     break;
@@ -204,7 +209,7 @@ std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, st
     }
     SDL_Window* window = SDL_CreateWindow("Vivov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           static_cast<int>(screen.widthPoints), static_cast<int>(screen.heightPoints),
-                                          SDL_WINDOW_SHOWN);
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window)
     {
         error = SDL_GetError();

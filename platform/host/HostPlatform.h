@@ -51,6 +51,8 @@ public:
     virtual void OnTouches(const std::vector<const HostTouch*>& changed, const std::vector<const HostTouch*>& all) = 0;
     // The display link fired.
     virtual void OnDisplayLinkFrame() = 0;
+    // The window's content area changed size (points).
+    virtual void OnViewResized(float /*widthPoints*/, float /*heightPoints*/) {}
 };
 
 // The main thread's delayed calls, in order of due time and then of scheduling.
