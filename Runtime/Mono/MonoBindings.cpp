@@ -201,6 +201,18 @@ ArrayPtr FindObjectsOfTypeAll(ObjectPtr type)
 {
     return FindObjectsOfTypeScripting(type, 2);
 }
+void UnloadAsset(ObjectPtr object)
+{
+    Scripting::UnloadAssetFromScripting(object != nullptr ? GetCachedPtrFromScriptingWrapper(object) : nullptr);
+}
+void CreateScriptableObject(ObjectPtr self)
+{
+    ::CreateScriptableObject(self);
+}
+ObjectPtr CreateScriptableObjectInstanceFromType(ObjectPtr type)
+{
+    return Scripting::CreateScriptableObjectWithType(type, true);
+}
 void ReleaseCoroutine(intptr_t record)
 {
     Coroutine::CleanupCoroutineGC(reinterpret_cast<Coroutine*>(record));

@@ -50,6 +50,9 @@ void DestroyImmediate(Scripting::ObjectPtr object, bool allowDestroyingAssets);
 Scripting::ArrayPtr FindObjectsOfType(Scripting::ObjectPtr type);
 Scripting::ArrayPtr FindObjectsOfTypeAll(Scripting::ObjectPtr type);
 void ReleaseCoroutine(intptr_t record);
+void UnloadAsset(Scripting::ObjectPtr object);
+void CreateScriptableObject(Scripting::ObjectPtr self);
+Scripting::ObjectPtr CreateScriptableObjectInstanceFromType(Scripting::ObjectPtr type);
 Scripting::ArrayPtr TextAssetGetBytes(Scripting::ObjectPtr self);
 Scripting::StringPtr TextAssetGetText(Scripting::ObjectPtr self);
 } // namespace ObjectScriptingBindings

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -52,6 +53,14 @@ ClassPtr GetScriptingClassForNativeType(const TypeRecord* type)
 
 namespace
 {
+int32_t BuildKindOf(ClassPtr klass)
+{
+    MonoScriptCache* cache = GetMonoScriptCache(klass, nullptr, 0);
+    const int32_t kind = cache->scriptKind;
+    MonoScriptCache::Release(cache);
+    return kind;
+}
+
 void DisableBehaviours(GameObject& go)
 {
     for (int i = 0; i < go.GetComponentCount(); ++i)
@@ -103,7 +112,115 @@ void DestroyObjectFromScriptingImmediate(Object* object, bool)
     if (object != nullptr && IsDestructionAllowedNow(object, false))
         DestroyIfAllowed(object, false);
 }
+void UnloadAssetFromScripting(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (!object->IsPersistent())
+    {
+        ErrorStringObject("UnloadAsset can only be used on assets;", object->GetInstanceID());
+        return;
+    }
+    MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(object);
+    const bool scriptable = behaviour != nullptr && behaviour->GetScriptKind() == kScriptScriptableObject;
+    IAssetBundle* bundles = GetIAssetBundle();
+    const bool isBundle = bundles != nullptr && bundles->IsAssetBundleType(object->GetType());
+    const bool isComponent = dynamic_cast<Vivov::Component*>(object) != nullptr && !scriptable;
+    if (dynamic_cast<GameObject*>(object) != nullptr || isBundle || isComponent)
+    {
+        ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or AssetBundles",
+                          object->GetInstanceID());
+        return;
+    }
+    if (behaviour != nullptr)
+        behaviour->ReleaseHook();
+    DestroyObjectByInstanceID(object->GetInstanceID(), false);
+}
+
+namespace
+{
+// Creates a host without game object; null (with the error logged) when the class cannot have
+// a standalone instance.
+MonoBehaviour* CreateHost(ClassPtr klass, ObjectPtr existing)
+{
+    MonoScript* script = FindMonoScriptForClass(klass);
+    const core::string name = klass->GetNamespace().empty() ? core::string(klass->GetName().c_str())
+                                                            : core::string((klass->GetNamespace() + "." + klass->GetName()).c_str());
+    MonoScriptCache* probe = script != nullptr ? script->GetScriptCache() : nullptr;
+    const int32_t kind = probe != nullptr ? probe->scriptKind : BuildKindOf(klass);
+    if (kind == kScriptAbstract)
+    {
+        ErrorString(FormatString("Can not create instance of abstract class '%s'.", name.c_str()).c_str());
+        return nullptr;
+    }
+    if (kind != kScriptBehaviour && kind != kScriptScriptableObject)
+    {
+        ErrorString(FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name.c_str()).c_str());
+        return nullptr;
+    }
+    if (script != nullptr && script->GetClass() == nullptr)
+    {
+        ErrorString(FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name.c_str()).c_str());
+        return nullptr;
+    }
+    MonoBehaviour* host = static_cast<MonoBehaviour*>(
+        Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (host == nullptr)
+        return nullptr;
+    if (existing != nullptr)
+        host->SetScriptClassWithInstance(klass, existing);
+    else if (script != nullptr)
+        host->SetScript(script);
+    else
+        host->SetScriptClass(klass);
+    return host;
+}
+
+void ResetHost(MonoBehaviour* host)
+{
+    const int32_t id = host->GetInstanceID();
+    host->Reset();
+    host->ResetWithSmartDefaults();
+    if (InstanceIDMap::Find(id) == host)
+        host->AwakeAfterLoad(4);
+}
+} // namespace
+
+ObjectPtr CreateScriptableObjectWithType(ObjectPtr type, bool reset)
+{
+    ClassPtr klass = type != nullptr ? Managed::ClassFromTypeObject(type) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    MonoBehaviour* host = CreateHost(klass, nullptr);
+    if (host == nullptr)
+        return nullptr;
+    const int32_t id = host->GetInstanceID();
+    if (host->GetInstance() == nullptr)
+    {
+        // Nothing to hand back: the host would only linger.
+        DestroyObjectByInstanceID(id, false);
+        return nullptr;
+    }
+    if (reset)
+        ResetHost(host);
+    MonoBehaviour* alive = dynamic_cast<MonoBehaviour*>(InstanceIDMap::Find(id));
+    return alive != nullptr ? alive->GetInstance() : nullptr;
+}
 } // namespace Scripting
+
+void CreateScriptableObject(ObjectPtr instance)
+{
+    if (instance == nullptr || GetCachedPtrFromScriptingWrapper(instance) != nullptr)
+        return;
+    ClassPtr klass = instance->GetClass();
+    const bool hasNamespace = !klass->GetNamespace().empty();
+    WarningString(FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                               klass->GetNamespace().c_str(), hasNamespace ? "." : "", klass->GetName().c_str(), klass->GetName().c_str())
+                      .c_str());
+    MonoBehaviour* host = CreateHost(klass, instance);
+    if (host != nullptr)
+        ResetHost(host);
+}
 
 ArrayPtr FindObjectsOfTypeScripting(ObjectPtr type, int32_t mode)
 {

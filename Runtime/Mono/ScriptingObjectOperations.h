@@ -16,7 +16,16 @@ namespace Scripting
 // direct children's); the destruction itself always runs in a later delayed-call pass.
 void DestroyObjectFromScripting(int32_t instanceID, float delay);
 void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets);
+// Only individual assets (not game objects, components or asset bundles) are unloaded; a
+// scriptable object gets its release hook ("OnDisable") first.
+void UnloadAssetFromScripting(Object* object);
+// A new scriptable-object host for the class, with its managed instance; null when none was made.
+ObjectPtr CreateScriptableObjectWithType(ObjectPtr type, bool reset);
 } // namespace Scripting
+
+// The check run by a scriptable object's constructor: an instance made with `new` gets a host
+// of its own (with a warning).
+void CreateScriptableObject(Scripting::ObjectPtr instance);
 
 // mode 1: live scene objects only (FindObjectsOfType); mode 2: everything (FindObjectsOfTypeAll).
 Scripting::ArrayPtr FindObjectsOfTypeScripting(Scripting::ObjectPtr type, int32_t mode);
