@@ -21,6 +21,9 @@ ObjectPtr Scripting::ScriptingWrapperFor(Object* native)
         return nullptr;
     if (ObjectPtr existing = ScriptingWrapperForExisting(native))
         return existing;
+    // Script components make their managed instance themselves, never on demand.
+    if ((native->GetWrapperCreationFlags() & 1) != 0)
+        return nullptr;
     ClassPtr klass = nullptr;
     if (MonoManager* manager = GetMonoManager())
         klass = manager->GetScriptClassForNativeType(native->GetTypeIndex());
