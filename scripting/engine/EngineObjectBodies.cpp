@@ -4,6 +4,8 @@
 // error before doing anything.
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/managed/Collections.h"
 #include "platform/managed/Corlib.h"
@@ -239,11 +242,13 @@ bool IsObjectMonoBehaviourBody(Scripting::ObjectPtr object)
 
 ManagedObject* StartCoroutineManaged2(Scripting::ObjectPtr self, ManagedObject* enumerator)
 {
+    ReleasePendingCoroutineHandles();
     return Behaviour(self)->StartCoroutineFromEnumerator(enumerator);
 }
 
 ManagedObject* StartCoroutineManaged(Scripting::ObjectPtr self, String* methodName, ManagedObject* value)
 {
+    ReleasePendingCoroutineHandles();
     return Behaviour(self)->StartCoroutineByName(Managed::ToUTF8(methodName).c_str(), value);
 }
 
@@ -290,6 +295,24 @@ String* GetScriptClassName(Scripting::ObjectPtr self)
     return k != nullptr ? String::New(k->GetName()) : nullptr;
 }
 
+// Handles are finalized on the collector's thread, while the coroutine records belong to the main
+// thread: releases from elsewhere wait in this list until the main thread next drains it.
+std::mutex g_PendingReleaseLock;
+std::vector<::Coroutine*> g_PendingReleases;
+
+void ReleaseCoroutine(void* record)
+{
+    if (record == nullptr)
+        return;
+    if (CurrentThread::IsMainThread())
+    {
+        ::Coroutine::CleanupCoroutineGC(static_cast<::Coroutine*>(record));
+        return;
+    }
+    std::lock_guard<std::mutex> guard(g_PendingReleaseLock);
+    g_PendingReleases.push_back(static_cast<::Coroutine*>(record));
+}
+
 template<class F>
 void Add(const char* name, F f)
 {
@@ -297,8 +320,20 @@ void Add(const char* name, F f)
 }
 } // namespace
 
+void ReleasePendingCoroutineHandles()
+{
+    std::vector<::Coroutine*> pending;
+    {
+        std::lock_guard<std::mutex> guard(g_PendingReleaseLock);
+        pending.swap(g_PendingReleases);
+    }
+    for (::Coroutine* record : pending)
+        ::Coroutine::CleanupCoroutineGC(record);
+}
+
 void RegisterEngineObjectInternalCalls()
 {
+    Add("VivovEngine.Coroutine::ReleaseCoroutine", &ReleaseCoroutine);
     Add("VivovEngine.GameObject::GetComponentFastPath", &GameObject_GetComponentFastPath);
     Add("VivovEngine.Component::GetComponentFastPath", &Component_GetComponentFastPath);
     Add("VivovEngine.GameObject::GetComponent", &GameObject_GetComponent);

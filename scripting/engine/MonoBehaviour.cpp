@@ -39,7 +39,14 @@ void Coroutine::Finalize(Coroutine* coroutine)
 {
     if (coroutine->m_Ptr == nullptr)
         return;
-    Bound<"VivovEngine.Coroutine::ReleaseCoroutine(System.IntPtr)", void (*)(void*)>()(coroutine->m_Ptr);
+    // Runs on the collector's finalizer thread, where nothing may unwind.
+    try
+    {
+        Bound<"VivovEngine.Coroutine::ReleaseCoroutine(System.IntPtr)", void (*)(void*)>()(coroutine->m_Ptr);
+    }
+    catch (const Managed::ManagedThrow&)
+    {
+    }
     coroutine->m_Ptr = nullptr;
 }
 

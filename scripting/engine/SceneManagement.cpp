@@ -68,7 +68,17 @@ void AsyncOperation::InvokeCompletionEvent()
 
 void AsyncOperation::Finalize(AsyncOperation* operation)
 {
-    Bound<"VivovEngine.AsyncOperation::InternalDestroy(System.IntPtr)", void (*)(void*)>()(operation->m_Ptr);
+    if (operation->m_Ptr == nullptr)
+        return;
+    // Runs on the collector's finalizer thread, where nothing may unwind.
+    try
+    {
+        Bound<"VivovEngine.AsyncOperation::InternalDestroy(System.IntPtr)", void (*)(void*)>()(operation->m_Ptr);
+    }
+    catch (const Managed::ManagedThrow&)
+    {
+    }
+    operation->m_Ptr = nullptr;
 }
 
 namespace SceneManagement
