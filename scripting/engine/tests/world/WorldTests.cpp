@@ -293,3 +293,57 @@ TEST_F(WorldTest, LookAtADestroyedTargetDoesNothingAndChildWalkReadsTheCount)
     EXPECT_EQ(e->Current(), WrapperOf(child)->transform());
     EXPECT_FALSE(e->MoveNext());
 }
+
+TEST_F(WorldTest, ScriptSideChecksRaiseBeforeTheEngineIsAsked)
+{
+    ::GameObject* go = Make("Checks");
+    Walker* walker = ScriptOf<Walker>(AddWorldScript(*go, ClassOf("Walker")));
+    auto classOf = [](auto&& f) -> std::string {
+        try
+        {
+            f();
+        }
+        catch (const Managed::ManagedThrow& t)
+        {
+            return ExceptionClassOf(t);
+        }
+        return "";
+    };
+    EXPECT_EQ(classOf([&] { walker->StartCoroutine(Managed::String::Empty()); }), "System.NullReferenceException");
+    EXPECT_EQ(classOf([&] { walker->StartCoroutine(static_cast<ManagedObject*>(nullptr)); }), "System.NullReferenceException");
+    EXPECT_EQ(classOf([&] { walker->StopCoroutine(static_cast<VivovEngine::Coroutine*>(nullptr)); }), "System.NullReferenceException");
+    EXPECT_EQ(classOf([&] { WrapperOf(go)->transform()->Find(nullptr); }), "System.ArgumentNullException");
+
+    // A zero result address raises before the enumerator is stepped.
+    Managed::ScriptCoroutine routine = walker->Walk();
+    EXPECT_EQ(classOf([&] { VivovEngine::SetupCoroutine::InvokeMoveNext(routine, nullptr); }), "System.ArgumentException");
+    EXPECT_TRUE(WorldCalls().empty());
+    uint8_t result = 0;
+    VivovEngine::SetupCoroutine::InvokeMoveNext(routine, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(WorldCalls(), std::vector<std::string>{"walk:start"});
+
+    // By name through the member invocation: the method's result is the routine to run.
+    WorldCalls().clear();
+    ManagedObject* started = VivovEngine::SetupCoroutine::InvokeMember(walker, Managed::String::New("Walk"), nullptr);
+    ASSERT_NE(started, nullptr);
+    EXPECT_TRUE(Managed::EnumeratorMoveNext(started));
+    EXPECT_EQ(WorldCalls(), std::vector<std::string>{"walk:start"});
+}
+
+TEST_F(WorldTest, GameObjectWithANullTypeArrayIsCreatedThenRaises)
+{
+    try
+    {
+        VivovEngine::GameObject::Create(Managed::String::New("Half"), nullptr);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const Managed::ManagedThrow& t)
+    {
+        EXPECT_EQ(ExceptionClassOf(t), "System.NullReferenceException");
+    }
+    VivovEngine::GameObject* found = VivovEngine::GameObject::Find(Managed::String::New("Half"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(found->transform(), nullptr);
+    m_Objects.push_back(static_cast<::GameObject*>(GetCachedPtrFromScriptingWrapper(found)));
+}
