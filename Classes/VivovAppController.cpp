@@ -382,6 +382,8 @@ void VivovAppController::callbackGfxInited()
 {
     g_App.renderingInited = true;
     shouldAttachRenderDelegate();
+    if (m_RenderDelegate)
+        m_RenderDelegate->mainDisplayInited(m_View.get());
     if (m_View)
         m_View->recreateRenderingSurface();
 }
@@ -580,6 +582,24 @@ void VivovAppController::OnLifecycleEvent(host::LifecycleEvent event)
         case host::LifecycleEvent::kWillEnterForeground: applicationWillEnterForeground(); break;
         case host::LifecycleEvent::kMemoryWarning: applicationDidReceiveMemoryWarning(); break;
         case host::LifecycleEvent::kWillTerminate: applicationWillTerminate(); break;
+    }
+    // The system's own notifications, which plug-in listeners observe.
+    const char* name = nullptr;
+    switch (event)
+    {
+        case host::LifecycleEvent::kDidFinishLaunching: name = kApplicationDidFinishLaunchingNotification; break;
+        case host::LifecycleEvent::kDidBecomeActive: name = kApplicationDidBecomeActiveNotification; break;
+        case host::LifecycleEvent::kWillResignActive: name = kApplicationWillResignActiveNotification; break;
+        case host::LifecycleEvent::kDidEnterBackground: name = kApplicationDidEnterBackgroundNotification; break;
+        case host::LifecycleEvent::kWillEnterForeground: name = kApplicationWillEnterForegroundNotification; break;
+        case host::LifecycleEvent::kWillTerminate: name = kApplicationWillTerminateNotification; break;
+        default: break;
+    }
+    if (name)
+    {
+        host::Notification n;
+        n.name = name;
+        host::DefaultNotificationCenter().Post(n);
     }
 }
 

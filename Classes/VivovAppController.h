@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/VivovView.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/host/NotificationCenter.h"
@@ -63,6 +64,8 @@ public:
 
     bool paused() const;
     void setPaused(bool paused);
+    RenderPluginDelegate* renderDelegate() const { return m_RenderDelegate.get(); }
+    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { m_RenderDelegate = std::move(delegate); }
     void setQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const std::function<void()>& quitHandler() const { return m_QuitHandler; }
 
@@ -119,6 +122,7 @@ private:
     bool m_DrainInputEachFrame = false;
     int m_PresentCount = 0;
     std::function<void()> m_QuitHandler;
+    std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
 };
 
 // Process-wide host state.

@@ -1,6 +1,7 @@
 #include "Classes/VivovView.h"
 
 #include "Classes/HostInterface.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/TouchInput.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/VivovAppController.h"
@@ -88,9 +89,18 @@ void VivovView::recreateRenderingSurface()
         m_ShouldRecreateView = false;
         return;
     }
-    VivovSystemSurfaceSize(&m_SurfaceWidth, &m_SurfaceHeight);
+    ViewSurfaceParams params;
+    VivovSystemSurfaceSize(&params.renderWidth, &params.renderHeight);
+    RenderPluginDelegate* delegate = CurrentAppController() ? CurrentAppController()->renderDelegate() : nullptr;
+    if (delegate)
+        delegate->onBeforeMainDisplaySurfaceRecreate(&params);
+    // The null device keeps only the size of the surface.
+    m_SurfaceWidth = params.renderWidth;
+    m_SurfaceHeight = params.renderHeight;
     m_HaveSurface = true;
     ++m_SurfaceRecreateCount;
+    if (delegate)
+        delegate->onAfterMainDisplaySurfaceRecreate();
     if (AppReady())
     {
         SetSkipPresent(true);

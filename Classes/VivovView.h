@@ -3,6 +3,20 @@
 // reports its surface size and safe area to the engine, keeps the content orientation through
 // rotations, and decides when the main rendering surface must be made again.
 
+// What the main surface is made with (a render delegate may change it before it is used).
+struct ViewSurfaceParams
+{
+    int msaaSampleCount = 1;
+    unsigned renderWidth = 0;
+    unsigned renderHeight = 0;
+    bool srgb = false;
+    bool wideColor = false;
+    bool metalFramebufferOnly = false;
+    bool metalMemorylessDepth = false;
+    bool disableDepthAndStencil = false;
+    bool useCVTextureCache = false;
+};
+
 struct SafeAreaInsets
 {
     float top = 0, left = 0, bottom = 0, right = 0;
