@@ -171,6 +171,11 @@ void ComponentGetComponentFastPath(ObjectPtr self, ObjectPtr type, intptr_t oneF
     *slot = GetComponentByTypeFastPath(*c->GetGameObject(), type);
 }
 
+ObjectPtr AddComponentWithType(ObjectPtr self, ObjectPtr componentType)
+{
+    return MonoAddComponentWithType(*GetSelfOrRaise<GameObject>(self), componentType);
+}
+
 void ComponentGetComponentsForListInternal(ObjectPtr self, ObjectPtr type, ObjectPtr resultList)
 {
     Vivov::Component* c = GetSelfOrRaise<Vivov::Component>(self);

@@ -40,6 +40,7 @@ Scripting::ObjectPtr GetComponentsInternal(Scripting::ObjectPtr self, Scripting:
 void GetComponentFastPath(Scripting::ObjectPtr self, Scripting::ObjectPtr type, intptr_t oneFurtherThanResultValue);
 Scripting::ObjectPtr GetComponentInChildren(Scripting::ObjectPtr self, Scripting::ObjectPtr type, bool includeInactive);
 void ComponentGetComponentFastPath(Scripting::ObjectPtr self, Scripting::ObjectPtr type, intptr_t oneFurtherThanResultValue);
+Scripting::ObjectPtr AddComponentWithType(Scripting::ObjectPtr self, Scripting::ObjectPtr componentType);
 void ComponentGetComponentsForListInternal(Scripting::ObjectPtr self, Scripting::ObjectPtr type, Scripting::ObjectPtr resultList);
 } // namespace GameObjectMessageBindings
 

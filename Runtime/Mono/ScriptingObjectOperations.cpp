@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -298,4 +299,84 @@ ObjectPtr GetComponentByName(GameObject& go, const char* name)
                 if (instance->GetClass()->IsSubclassOf(klass, false))
                     return instance;
     return nullptr;
+}
+
+ObjectPtr MonoAddComponentWithType(GameObject& go, ObjectPtr systemType)
+{
+    ClassPtr klass = systemType != nullptr ? Managed::ClassFromTypeObject(systemType) : nullptr;
+    if (klass == nullptr)
+    {
+        DebugStringToFile("AddComponent asking for invalid type", "", __LINE__, kScriptingWarning, go.GetInstanceID());
+        return nullptr;
+    }
+    ClassPtr behaviourClass = GetMonoBehaviourScriptClass();
+    const TypeRecord* type = nullptr;
+    ClassPtr scriptClass = nullptr;
+    if (klass == behaviourClass)
+    {
+        ErrorStringObject("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.",
+                          go.GetInstanceID());
+        return nullptr;
+    }
+    if (behaviourClass != nullptr && klass->IsSubclassOf(behaviourClass, false))
+    {
+        if (FindMonoScriptForClass(klass) == nullptr)
+        {
+            MonoScript* script = static_cast<MonoScript*>(
+                Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+            if (script != nullptr)
+            {
+                script->InitializeFromClass(klass);
+                script->RebuildCache();
+                if (MonoManager* manager = GetMonoManager())
+                    manager->AddScript(script->GetInstanceID());
+            }
+        }
+        type = &NativeType::MonoBehaviour;
+        scriptClass = klass;
+    }
+    else
+    {
+        type = GetTypeRegistry().FindTypeByName(klass->GetName().c_str());
+        if (type == nullptr)
+        {
+            DebugStringToFile(FormatString("AddComponent asking for \"%s\" which is not a Vivov engine type.", klass->GetName().c_str()).c_str(), "",
+                              __LINE__, kScriptingWarning, go.GetInstanceID());
+            return nullptr;
+        }
+    }
+    core::string error;
+    Vivov::Component* component = AddComponent(go, type, const_cast<Managed::Class*>(scriptClass), &error);
+    if (component == nullptr)
+    {
+        if (!error.empty())
+            DebugStringToFile(error.c_str(), "", __LINE__, kLog, go.GetInstanceID());
+        return nullptr;
+    }
+    if (MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(component))
+        return b->GetInstance();
+    return ScriptingWrapperFor(component);
+}
+
+bool ResourcePathInFolder(const core::string& entryPath, const core::string& folder)
+{
+    size_t entryLength = entryPath.size();
+    size_t folderLength = folder.size();
+    if (entryLength > 0 && entryPath[entryLength - 1] == '/')
+        --entryLength;
+    if (folderLength > 0 && folder[folderLength - 1] == '/')
+        --folderLength;
+    if (entryLength < folderLength)
+        return false;
+    if (folderLength == 0)
+        return true;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < folderLength; ++i)
+        if (lower(entryPath[i]) != lower(folder[i]) && entryPath[i] != '/')
+            return false;
+    if (entryLength == folderLength)
+        return true;
+    if (entryPath[folderLength] == '/')
+        return true;
+    return folder[folderLength - 1] == '/';
 }

@@ -31,3 +31,11 @@ void CreateScriptableObject(Scripting::ObjectPtr instance);
 Scripting::ArrayPtr FindObjectsOfTypeScripting(Scripting::ObjectPtr type, int32_t mode);
 Scripting::ObjectPtr GetComponentByName(GameObject& gameObject, const char* name);
 Scripting::ClassPtr GetScriptingClassForNativeType(const TypeRecord* type);
+
+// Adds a component of a System.Type to a game object: a script class derived from MonoBehaviour
+// (its script asset is made when missing) or an engine component class. Refusals are logged.
+Scripting::ObjectPtr MonoAddComponentWithType(GameObject& gameObject, Scripting::ObjectPtr systemType);
+
+// Whether a resource path lies in a folder (case-insensitive for A-Z; a "/" of the entry matches any
+// folder character; trailing slashes ignored; an empty folder holds everything).
+bool ResourcePathInFolder(const core::string& entryPath, const core::string& folder);

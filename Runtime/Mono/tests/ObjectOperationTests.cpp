@@ -141,3 +141,38 @@ TEST(ObjectOperations, FindObjectsOfTypeAndComponentByName)
     Destroy(on);
     Destroy(off);
 }
+
+TEST(ObjectOperations, AddComponentWithType)
+{
+    ScriptFrameFixture frames;
+    MonoLogCapture log;
+    GameObject* go = MakeGameObject("Adder");
+    EXPECT_EQ(MonoAddComponentWithType(*go, GetMonoBehaviourScriptClass()->GetTypeObject()), nullptr);
+    EXPECT_EQ(log.InstanceIDOf("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead."),
+              go->GetInstanceID());
+    EXPECT_EQ(MonoAddComponentWithType(*go, SettingsClass()->GetTypeObject()), nullptr);
+    EXPECT_TRUE(log.Contains("AddComponent asking for \"Settings\" which is not a Vivov engine type."));
+    EXPECT_EQ(MonoAddComponentWithType(*go, nullptr), nullptr);
+    EXPECT_TRUE(log.Contains("AddComponent asking for invalid type"));
+
+    Scripting::ObjectPtr added = MonoAddComponentWithType(*go, SwitchClass()->GetTypeObject());
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetClass(), SwitchClass());
+    EXPECT_NE(FindMonoScriptForClass(SwitchClass()), nullptr);
+    Destroy(go);
+}
+
+TEST(ObjectOperations, ResourcePathInFolder)
+{
+    struct Case
+    {
+        const char* entry;
+        const char* folder;
+        bool in;
+    } cases[] = {
+        {"ui/x", "ui", true},     {"uikit/x", "ui", false}, {"ui/x", "ui/", true}, {"UI/X", "ui", true}, {"ui", "ui", true},
+        {"u", "ui", false},       {"anything", "", true},   {"ui/x", "UI", true},  {"a/b/c", "a/b", true}, {"a/bc", "a/b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResourcePathInFolder(c.entry, c.folder), c.in) << c.entry << " in " << c.folder;
+}
