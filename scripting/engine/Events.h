@@ -106,7 +106,8 @@ public:
 
     static InvokableCall* Create(Managed::ManagedObject* target, const Managed::Method* method);
     static InvokableCall* Create(VivovEventCallback* callback);
-    void Invoke(Managed::ArrayOf<Managed::ManagedObject*>* args) override { Invoke(); }
+    // The arguments are ignored.
+    void Invoke(Managed::ArrayOf<Managed::ManagedObject*>*) override { Invoke(); }
     void Invoke();
     bool Find(Managed::ManagedObject* target, Managed::Delegate* method) override;
 };
