@@ -99,6 +99,14 @@ private:
         sink.OnLifecycleEvent(LifecycleEvent::kWillTerminate);
     }
 
+    void SetActive(HostEventSink& sink, bool active)
+    {
+        if (active == m_Active)
+            return;
+        m_Active = active;
+        sink.OnLifecycleEvent(active ? LifecycleEvent::kDidBecomeActive : LifecycleEvent::kWillResignActive);
+    }
+
     void Deliver(HostEventSink& sink, uint64_t key, int phase, float x, float y)
     {
         auto it = m_Touches.find(key);
@@ -146,10 +154,25 @@ private:
                 case SDL_WINDOWEVENT:
                     switch (e.window.event)
                     {
-                        case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnLifecycleEvent(LifecycleEvent::kWillResignActive); break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: sink.OnLifecycleEvent(LifecycleEvent::kDidBecomeActive); break;
-                        case SDL_WINDOWEVENT_MINIMIZED: sink.OnLifecycleEvent(LifecycleEvent::kDidEnterBackground); break;
-                        case SDL_WINDOWEVENT_RESTORED: sink.OnLifecycleEvent(LifecycleEvent::kWillEnterForeground); break;
+                        // The window system repeats focus and visibility changes; the application
+                        // hears each change of state once, a background always after a resign.
+                        case SDL_WINDOWEVENT_FOCUS_LOST: SetActive(sink, false); break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED: SetActive(sink, true); break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            SetActive(sink, false);
+                            if (!m_Background)
+                            {
+                                m_Background = true;
+                                sink.OnLifecycleEvent(LifecycleEvent::kDidEnterBackground);
+                            }
+                            break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                            if (m_Background)
+                            {
+                                m_Background = false;
+                                sink.OnLifecycleEvent(LifecycleEvent::kWillEnterForeground);
+                            }
+                            break;
                         case SDL_WINDOWEVENT_CLOSE: Terminate(sink); break;
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                             m_Screen.widthPoints = static_cast<float>(e.window.data1);
@@ -191,6 +214,8 @@ private:
     HostClock m_Clock{HostClock::kReal};
     HostEventSink* m_Sink = nullptr;
     bool m_Terminated = false;
+    bool m_Active = true; // launch ends with the application active
+    bool m_Background = false;
     std::map<uint64_t, std::unique_ptr<HostTouch>> m_Touches;
 };
 } // namespace
