@@ -35,13 +35,13 @@ namespace
 {
 constexpr int kObjectCount = 10000;
 
-// A behaviour updated every frame and every fixed step (stands under the class-table entry FlareLayer).
+// A behaviour updated every frame and every fixed step (stands under the class-table entry Skybox).
 class BenchBehaviour : public Behaviour
 {
 public:
     explicit BenchBehaviour(MemLabelId label) : Behaviour(label), updateNode(this), fixedNode(this) {}
-    static const TypeRecord* GetTypeStatic() { return &NativeType::FlareLayer; }
-    const TypeRecord* GetTypeVirtual() const override { return &NativeType::FlareLayer; }
+    static const TypeRecord* GetTypeStatic() { return &NativeType::Skybox; }
+    const TypeRecord* GetTypeVirtual() const override { return &NativeType::Skybox; }
     void AddToManager() override
     {
         GetBehaviourManager().EnterBehaviour(updateNode, 0);
@@ -67,7 +67,7 @@ void BindBenchClasses()
     NativeClassBinding binding;
     binding.factory = &ProduceNativeObject<BenchBehaviour>;
     binding.size = sizeof(BenchBehaviour);
-    BindNativeClass(NativeType::FlareLayer, binding);
+    BindNativeClass(NativeType::Skybox, binding);
     RegisterObjectTransfer<BenchBehaviour>();
 }
 
@@ -135,7 +135,7 @@ bool WriteLevel(const std::string& app)
     for (int i = 0; i < kObjectCount; ++i)
     {
         GameObject* go = CreateNamedGameObject(("Object" + std::to_string(i)).c_str(), classes);
-        AddComponent(*go, &NativeType::FlareLayer, nullptr, nullptr);
+        AddComponent(*go, &NativeType::Skybox, nullptr, nullptr);
         objects.push_back(go);
         for (int c = 0; c < go->GetComponentCount(); ++c)
             objects.push_back(go->GetComponentPtrAtIndex(c));

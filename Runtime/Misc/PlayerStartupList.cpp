@@ -18,6 +18,7 @@
 #include "Runtime/Jobs/ZirovCompilerService.h"
 #include "Runtime/Math/MathStaticInit.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ComponentRequirements.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/ObjectModelTransfers.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -148,8 +149,9 @@ void RegisterPlayerStaticInitializers()
     RegisterZirovCompilerServiceStaticInit();
     // Scripting: the class registry every proxy registers into (before the modules start).
     RegisterScriptingProxyRegistryStaticInit();
-    // Scenes.
+    // Scenes and the component rules.
     RegisterSceneManagerStaticInit();
+    RegisterComponentRequirementsStaticInit();
 }
 
 void BindPlayerNativeClasses()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ComponentRequirements.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -269,4 +271,33 @@ TEST(PlayerRunDeathTest, MissingBuildSettingsNamesTheClassAndSlot)
             std::exit(started ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "PlayerInitEngineNoGraphics settings: Failed to load BuildSettings \\(internal index #10\\)");
+}
+
+// The component rules of this build's start-up: requirements from the module records, conflicts and
+// the classes that may appear several times.
+TEST(PlayerRunDeathTest, ComponentRequirementTablesAfterStartUp)
+{
+    EXPECT_EXIT(
+        {
+            InitializePlayerRuntime();
+            BindPlayerTestClasses();
+            InitializeEngine();
+            ComponentRequirements& tables = GetComponentRequirementTables();
+            auto has = [](const ComponentRequirements::TypeSet& set, const TypeRecord* t) {
+                return std::find(set.begin(), set.end(), t) != set.end();
+            };
+            int failures = 0;
+            failures += !has(tables.GetRequiredComponentClasses(&NativeType::Light), &NativeType::Transform);
+            failures += !has(tables.GetRequiredComponentClasses(&NativeType::FlareLayer), &NativeType::Camera);
+            failures += !has(tables.GetConflictingComponentClasses(&NativeType::SpriteRenderer), &NativeType::MeshRenderer);
+            failures += !has(tables.GetConflictingComponentClasses(&NativeType::BoxCollider), &NativeType::Rigidbody2D);
+            failures += has(tables.GetConflictingComponentClasses(&NativeType::Rigidbody), &NativeType::Effector2D);
+            failures += !has(tables.GetConflictingComponentClasses(&NativeType::Effector2D), &NativeType::Rigidbody);
+            failures += !tables.AllowsMultipleComponentInstances(&NativeType::AudioSource);
+            failures += tables.AllowsMultipleComponentInstances(&NativeType::Light);
+            failures += !tables.GetRequiredComponentClasses(&NativeType::Transform).empty();
+            std::fprintf(stderr, "failures %d\n", failures);
+            std::exit(failures == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "failures 0");
 }

@@ -73,7 +73,7 @@ void BindPlayerTestClasses()
     NativeClassBinding behaviour;
     behaviour.factory = &ProduceNativeObject<TestScriptBehaviour>;
     behaviour.size = sizeof(TestScriptBehaviour);
-    BindNativeClass(NativeType::FlareLayer, behaviour);
+    BindNativeClass(NativeType::Skybox, behaviour);
     RegisterObjectTransfer<TestScriptBehaviour>();
     NativeClassBinding asset;
     asset.factory = &ProduceNativeObject<TestRuntimeAsset>;
@@ -104,7 +104,7 @@ void MakeLevelObjects(int count, const char* prefix, std::vector<Object*>& out)
     {
         std::string name = std::string(prefix) + std::to_string(i);
         GameObject* go = CreateNamedGameObject(name.c_str(), classes);
-        AddComponent(*go, &NativeType::FlareLayer, nullptr, nullptr);
+        AddComponent(*go, &NativeType::Skybox, nullptr, nullptr);
         out.push_back(go);
         for (int c = 0; c < go->GetComponentCount(); ++c)
             out.push_back(go->GetComponentPtrAtIndex(c));

@@ -11,13 +11,13 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 
 // A behaviour that counts its Awake, Start (at its first Update), Update and FixedUpdate calls. It
-// stands in for a script behaviour under the class-table entry FlareLayer.
+// stands in for a script behaviour under the class-table entry Skybox.
 class TestScriptBehaviour : public Behaviour
 {
 public:
     explicit TestScriptBehaviour(MemLabelId label);
-    static const TypeRecord* GetTypeStatic() { return &NativeType::FlareLayer; }
-    const TypeRecord* GetTypeVirtual() const override { return &NativeType::FlareLayer; }
+    static const TypeRecord* GetTypeStatic() { return &NativeType::Skybox; }
+    const TypeRecord* GetTypeVirtual() const override { return &NativeType::Skybox; }
 
     void AwakeAfterLoad(int32_t mode) override;
     void AddToManager() override;
