@@ -5,7 +5,10 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
 
 using namespace Scripting;
 
@@ -232,3 +235,107 @@ StringPtr TextAssetGetText(ObjectPtr self)
     return ScriptingStringNewLength(text.data(), text.size());
 }
 } // namespace ObjectScriptingBindings
+
+namespace ObjectCloneBindings
+{
+ObjectPtr GetComponent(ObjectPtr self, ObjectPtr type)
+{
+    ComponentQuery q;
+    q.gameObject = GetSelfOrRaise<GameObject>(self);
+    q.type = type;
+    q.single = 1;
+    q.includeInactive = 1;
+    q.arrayOfRequestedType = 1;
+    return QueryComponentsByTypeOrRaise(q);
+}
+ObjectPtr GetComponentInParent(ObjectPtr self, ObjectPtr type)
+{
+    ComponentQuery q;
+    q.gameObject = GetSelfOrRaise<GameObject>(self);
+    q.type = type;
+    q.single = 1;
+    q.recursive = 1;
+    q.reverse = 1;
+    q.arrayOfRequestedType = 1;
+    return QueryComponentsByTypeOrRaise(q);
+}
+ObjectPtr CloneSingle(ObjectPtr source)
+{
+    return ScriptingWrapperFor(CloneObject(*GetSelfOrRaise<Object>(source)));
+}
+ObjectPtr CloneSingleWithParent(ObjectPtr source, ObjectPtr parent, bool worldPositionStays)
+{
+    Object* s = GetSelfOrRaise<Object>(source);
+    Transform* p = GetSelfOrRaise<Transform>(parent);
+    return ScriptingWrapperFor(CloneObject(*s, *p, worldPositionStays));
+}
+ObjectPtr InstantiateSingle(ObjectPtr source, const Vector3f* position, const Quaternionf* rotation)
+{
+    return ScriptingWrapperFor(InstantiateObject(*GetSelfOrRaise<Object>(source), *position, *rotation));
+}
+ObjectPtr InstantiateSingleWithParent(ObjectPtr source, ObjectPtr parent, const Vector3f* position, const Quaternionf* rotation)
+{
+    Object* s = GetSelfOrRaise<Object>(source);
+    Transform* p = GetSelfOrRaise<Transform>(parent);
+    return ScriptingWrapperFor(InstantiateObject(*s, *p, *position, *rotation));
+}
+} // namespace ObjectCloneBindings
+
+namespace RectTransformBindings
+{
+namespace
+{
+::UI::RectTransform* Rect(ObjectPtr self)
+{
+    return GetSelfOrRaise<::UI::RectTransform>(self);
+}
+} // namespace
+void GetRect(ObjectPtr self, float* rect)
+{
+    const ::UI::RectTransform::Rect r = Rect(self)->GetRect();
+    rect[0] = r.x;
+    rect[1] = r.y;
+    rect[2] = r.width;
+    rect[3] = r.height;
+}
+void GetAnchorMin(ObjectPtr self, Vector2f* out)
+{
+    *out = Rect(self)->GetAnchorMin();
+}
+void SetAnchorMin(ObjectPtr self, const Vector2f* value)
+{
+    Rect(self)->SetAnchorMin(*value);
+}
+void GetAnchorMax(ObjectPtr self, Vector2f* out)
+{
+    *out = Rect(self)->GetAnchorMax();
+}
+void SetAnchorMax(ObjectPtr self, const Vector2f* value)
+{
+    Rect(self)->SetAnchorMax(*value);
+}
+void GetAnchoredPosition(ObjectPtr self, Vector2f* out)
+{
+    *out = Rect(self)->GetAnchoredPosition();
+}
+void SetAnchoredPosition(ObjectPtr self, const Vector2f* value)
+{
+    Rect(self)->SetAnchoredPosition(*value);
+}
+void GetSizeDelta(ObjectPtr self, Vector2f* out)
+{
+    *out = Rect(self)->GetSizeDelta();
+}
+void SetSizeDelta(ObjectPtr self, const Vector2f* value)
+{
+    Rect(self)->SetSizeDelta(*value);
+}
+void GetPivot(ObjectPtr self, Vector2f* out)
+{
+    *out = Rect(self)->GetPivot();
+}
+void SetPivot(ObjectPtr self, const Vector2f* value)
+{
+    Rect(self)->SetPivot(*value);
+}
+} // namespace RectTransformBindings

@@ -8,6 +8,10 @@
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
+struct Vector2f;
+struct Vector3f;
+struct Quaternionf;
+
 namespace MonoBehaviourBindings
 {
 bool IsInvokingAll(Scripting::ObjectPtr self);
@@ -57,3 +61,29 @@ Scripting::ObjectPtr CreateScriptableObjectInstanceFromType(Scripting::ObjectPtr
 Scripting::ArrayPtr TextAssetGetBytes(Scripting::ObjectPtr self);
 Scripting::StringPtr TextAssetGetText(Scripting::ObjectPtr self);
 } // namespace ObjectScriptingBindings
+
+namespace ObjectCloneBindings
+{
+Scripting::ObjectPtr GetComponent(Scripting::ObjectPtr self, Scripting::ObjectPtr type);
+Scripting::ObjectPtr GetComponentInParent(Scripting::ObjectPtr self, Scripting::ObjectPtr type);
+Scripting::ObjectPtr CloneSingle(Scripting::ObjectPtr source);
+Scripting::ObjectPtr CloneSingleWithParent(Scripting::ObjectPtr source, Scripting::ObjectPtr parent, bool worldPositionStays);
+Scripting::ObjectPtr InstantiateSingle(Scripting::ObjectPtr source, const Vector3f* position, const Quaternionf* rotation);
+Scripting::ObjectPtr InstantiateSingleWithParent(Scripting::ObjectPtr source, Scripting::ObjectPtr parent, const Vector3f* position,
+                                                 const Quaternionf* rotation);
+} // namespace ObjectCloneBindings
+
+namespace RectTransformBindings
+{
+void GetRect(Scripting::ObjectPtr self, float* rect);
+void GetAnchorMin(Scripting::ObjectPtr self, Vector2f* out);
+void SetAnchorMin(Scripting::ObjectPtr self, const Vector2f* value);
+void GetAnchorMax(Scripting::ObjectPtr self, Vector2f* out);
+void SetAnchorMax(Scripting::ObjectPtr self, const Vector2f* value);
+void GetAnchoredPosition(Scripting::ObjectPtr self, Vector2f* out);
+void SetAnchoredPosition(Scripting::ObjectPtr self, const Vector2f* value);
+void GetSizeDelta(Scripting::ObjectPtr self, Vector2f* out);
+void SetSizeDelta(Scripting::ObjectPtr self, const Vector2f* value);
+void GetPivot(Scripting::ObjectPtr self, Vector2f* out);
+void SetPivot(Scripting::ObjectPtr self, const Vector2f* value);
+} // namespace RectTransformBindings

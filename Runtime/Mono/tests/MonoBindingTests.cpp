@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBindings.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
@@ -91,4 +94,36 @@ TEST(MonoBindings, BehaviourCallsThroughItsWrapper)
     Destroy(go);
     EXPECT_TRUE(RaisesNullReference(self));
     ObjectScriptingBindings::ReleaseCoroutine(static_cast<CoroutineObject*>(routine)->m_Ptr);
+}
+
+TEST(MonoBindings, ComponentLookupCloneAndRectTransform)
+{
+    ScriptFrameFixture frames;
+    GameObject* parent = MakeGameObject("LookupParent");
+    GameObject* go = MakeGameObject("Lookup");
+    go->QueryTransform()->SetParent(parent->QueryTransform());
+    MonoBehaviour* b = AddScript(*parent, BoundClass());
+    Scripting::ObjectPtr self = Scripting::ScriptingWrapperFor(go);
+    EXPECT_EQ(ObjectCloneBindings::GetComponent(self, BoundClass()->GetTypeObject()), nullptr);
+    EXPECT_EQ(ObjectCloneBindings::GetComponentInParent(self, BoundClass()->GetTypeObject()), b->GetInstance());
+
+    Scripting::ObjectPtr clone = ObjectCloneBindings::CloneSingle(self);
+    ASSERT_NE(clone, nullptr);
+    GameObject* copy = static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(clone));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->GetName(), "Lookup(Clone)");
+    Destroy(copy);
+
+    const char* classes[] = {"RectTransform", nullptr};
+    GameObject* ui = CreateNamedGameObject("Panel", classes);
+    Scripting::ObjectPtr rect = Scripting::ScriptingWrapperFor(ui->QueryTransform());
+    ASSERT_NE(rect, nullptr);
+    Vector2f v(0.25f, 0.75f);
+    RectTransformBindings::SetAnchorMin(rect, &v);
+    Vector2f out;
+    RectTransformBindings::GetAnchorMin(rect, &out);
+    EXPECT_EQ(out.x, 0.25f);
+    EXPECT_EQ(out.y, 0.75f);
+    Destroy(ui);
+    Destroy(parent);
 }

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
@@ -74,6 +75,7 @@ public:
         BindBaseClasses();
         BindGameObjectClasses();
         BindTransformClasses();
+        BindRectTransformClasses();
         BindTagManagerClass();
         BindInputManagerClass();
         BindBehaviourClasses();
