@@ -15,7 +15,4 @@ namespace VivovEngine
 void RegisterEngineObjectClasses(Managed::Image* image);
 // The engine-side bodies this part provides where the engine module behind them exists.
 void RegisterEngineObjectInternalCalls();
-// Releases the coroutine handles finalized off the main thread; main thread only (the player loop
-// calls it once per frame; starting a coroutine does it as well).
-void ReleasePendingCoroutineHandles();
 } // namespace VivovEngine

@@ -2,7 +2,11 @@
 
 #include "scripting/engine/MonoBehaviour.h"
 
+#include <mutex>
+#include <vector>
+
 #include "platform/managed/Coroutine.h"
+#include "platform/managed/Runtime.h"
 #include "scripting/engine/Bindings.h"
 #include "scripting/engine/Debug.h"
 #include "scripting/engine/EngineExceptions.h"
@@ -35,19 +39,43 @@ WaitForSeconds* WaitForSeconds::Create(float seconds)
     return w;
 }
 
+namespace
+{
+// Handles are finalized on the collector's thread, while the engine's coroutine records belong to
+// the main thread: releases wait here until the main thread next drains the list.
+std::mutex g_PendingReleaseLock;
+std::vector<void*> g_PendingReleases;
+
+void ReleaseNow(void* record)
+{
+    Bound<"VivovEngine.Coroutine::ReleaseCoroutine(System.IntPtr)", void (*)(void*)>()(record);
+}
+} // namespace
+
 void Coroutine::Finalize(Coroutine* coroutine)
 {
-    if (coroutine->m_Ptr == nullptr)
-        return;
-    // Runs on the collector's finalizer thread, where nothing may unwind.
-    try
-    {
-        Bound<"VivovEngine.Coroutine::ReleaseCoroutine(System.IntPtr)", void (*)(void*)>()(coroutine->m_Ptr);
-    }
-    catch (const Managed::ManagedThrow&)
-    {
-    }
+    void* record = coroutine->m_Ptr;
     coroutine->m_Ptr = nullptr;
+    if (record == nullptr)
+        return;
+    if (Managed::IsMainThread())
+    {
+        ReleaseNow(record);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(g_PendingReleaseLock);
+    g_PendingReleases.push_back(record);
+}
+
+void ReleasePendingCoroutineHandles()
+{
+    std::vector<void*> pending;
+    {
+        std::lock_guard<std::mutex> guard(g_PendingReleaseLock);
+        pending.swap(g_PendingReleases);
+    }
+    for (void* record : pending)
+        ReleaseNow(record);
 }
 
 WaitForSecondsUnscaled* WaitForSecondsUnscaled::Create(float seconds)
@@ -149,6 +177,7 @@ Coroutine* MonoBehaviour::StartCoroutine(ManagedObject* routine)
     if (routine == nullptr)
         Managed::RaiseNullReference("The coroutine routine is null.");
     RequireScriptBehaviour();
+    ReleasePendingCoroutineHandles();
     return static_cast<Coroutine*>(Bound<"VivovEngine.MonoBehaviour::StartCoroutineManaged2(System.Collections.IEnumerator)",
                                          ManagedObject* (*)(ManagedObject*, ManagedObject*)>()(this, routine));
 }
@@ -158,6 +187,7 @@ Coroutine* MonoBehaviour::StartCoroutine(String* methodName, ManagedObject* valu
     if (methodName == nullptr || methodName->GetLength() == 0)
         Managed::RaiseNullReference("The coroutine method name is null or empty.");
     RequireScriptBehaviour();
+    ReleasePendingCoroutineHandles();
     return static_cast<Coroutine*>(Bound<"VivovEngine.MonoBehaviour::StartCoroutineManaged(System.String,System.Object)",
                                          ManagedObject* (*)(ManagedObject*, String*, ManagedObject*)>()(this, methodName, value));
 }

@@ -129,6 +129,10 @@ private:
     void RequireScriptBehaviour();
 };
 
+// Releases the coroutine handles the collector finalized off the main thread; main thread only.
+// Starting a coroutine does it as well; the player loop may call it once per frame.
+void ReleasePendingCoroutineHandles();
+
 // The two script methods the engine calls to step a coroutine and to start one by name.
 namespace SetupCoroutine
 {

@@ -148,8 +148,13 @@ TEST_F(WorldTest, PluralLookupsFollowTheIncludeInactiveFlag)
     auto* list = Managed::List<Walker*>::New();
     WrapperOf(parent)->GetComponents<Walker>(list);
     EXPECT_EQ(list->GetCount(), 1);
+    // Downwards, an inactive child is left out unless inactive objects are asked for.
+    WrapperOf(parent)->SetActive(true);
+    WrapperOf(child)->SetActive(false);
     EXPECT_EQ(WrapperOf(parent)->GetComponentsInChildren<Walker>(true)->GetLength(), 2);
-    EXPECT_EQ(WrapperOf(parent)->GetComponentsInChildren<Walker>(false)->GetLength(), 0);
+    Managed::ArrayOf<Walker*>* activeOnly = WrapperOf(parent)->GetComponentsInChildren<Walker>(false);
+    ASSERT_EQ(activeOnly->GetLength(), 1);
+    EXPECT_EQ(activeOnly->GetUnchecked(0), ScriptOf<Walker>(upper));
 }
 
 TEST_F(WorldTest, SendMessageReachesNothingOnAnInactiveObject)
