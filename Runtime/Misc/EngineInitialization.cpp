@@ -19,6 +19,7 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartupList.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/PreloadManager/UnusedAssets.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -125,8 +126,9 @@ bool InitializeEngineGraphics()
         return true;
     PrintConsole("Initialize engine version: %s\n", kEngineVersionText);
     GetTypeRegistry().CallPostInitialize();
-    // Built-in resources, the error shader and shader warm-up belong to the shader and resource
-    // subsystems; they register themselves in the callback lists invoked below.
+    GetBuiltinResourceManager().InitializeBuiltinResources();
+    // The error shader and the shader warm-up belong to the shader subsystem, which registers itself
+    // in the callback lists invoked below.
     CallbackArray<>& exitPlayMode = GetGlobalCallbacks().exitPlayMode;
     if (!exitPlayMode.IsRegistered(&ResetLightsOnExitPlayMode))
         exitPlayMode.Register(&ResetLightsOnExitPlayMode);
@@ -146,6 +148,7 @@ bool CleanupEngineGraphics()
 {
     if (!g_GraphicsInitialized)
         return true;
+    GetBuiltinResourceManager().UnloadAllResources();
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
     g_GraphicsInitialized = false;

@@ -23,6 +23,7 @@
 #include "Runtime/Misc/ObjectModelTransfers.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -152,6 +153,7 @@ void RegisterPlayerStaticInitializers()
     // Scenes and the component rules.
     RegisterSceneManagerStaticInit();
     RegisterComponentRequirementsStaticInit();
+    RegisterBuiltinResourceManagerStaticInit();
 }
 
 void BindPlayerNativeClasses()
@@ -169,6 +171,7 @@ void BindPlayerNativeClasses()
     BindBuildSettingsClass();
     BindRuntimeInitializeOnLoadManagerClass();
     BindPreloadDataClass();
+    BindResourceManagerClass();
     BindScriptingNativeClasses();
     BindStandIn<GraphicsSettingsStandIn>(NativeType::GraphicsSettings);
     BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);

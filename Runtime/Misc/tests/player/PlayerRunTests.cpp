@@ -15,6 +15,7 @@
 #include "Runtime/Misc/ComponentRequirements.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/tests/player/PlayerTestSupport.h"
@@ -205,6 +206,17 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     CollectUnusedAssets(false);
     WaitForBatchDeletes();
     EXPECT_EQ(nullptr, InstanceIDMap::Find(heldID));
+
+    // Built-in resources are looked up by class and name; this app folder has no built-in file.
+    EXPECT_EQ(48u, GetBuiltinResourceManager().GetEntries().size());
+    EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(&NativeType::Mesh, "Arial.ttf"));
+    EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(&NativeType::Texture, "Soft.psd"));
+    ASSERT_NE(nullptr, GetResourceManagerPtr()); // stored with the global managers
+    ResourceManager::Range found = GetResourceManagerPtr()->FindResources("Sounds/Beep");
+    ASSERT_EQ(1, std::distance(found.first, found.second));
+    dynamic_array<int32_t> closure(kMemTempAlloc);
+    GetResourceManagerPtr()->CollectDependencies(found.first->second.GetInstanceID(), closure);
+    EXPECT_EQ(1u, closure.size());
 
     // Errors of scene resolution.
     EXPECT_EQ(nullptr, scenes.LoadSceneAsyncByNameOrIndex("", 5, single));

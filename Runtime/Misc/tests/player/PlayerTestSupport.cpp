@@ -14,6 +14,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Time/TimeManager.h"
@@ -146,6 +147,8 @@ bool WriteInChild(const std::string& app, const AppFolderSpec& spec)
             build->m_Version = "9.4.30f1";
         }
         put(ManagerContext::kQualitySettings, NativeType::QualitySettings);
+        ResourceManager* resources = static_cast<ResourceManager*>(put(ManagerContext::kResourceManager, NativeType::ResourceManager));
+        resources->m_Container.insert(std::make_pair(core::string("sounds/beep"), PPtr<Object>(managers[ManagerContext::kTagManager])));
         put(ManagerContext::kRuntimeInitializeOnLoadManager, NativeType::RuntimeInitializeOnLoadManager);
         // Local identifier = slot + 1: empty slots are written as placeholders of the first manager
         // and then skipped by the reader, so write the file object by object in slot order.
