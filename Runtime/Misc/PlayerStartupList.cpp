@@ -25,7 +25,9 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/NativeMessageBridge.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/ScriptingClassRegistry.h"
 #include "Runtime/Scripting/StaticModules.h"
@@ -173,6 +175,7 @@ void BindPlayerNativeClasses()
     BindPreloadDataClass();
     BindResourceManagerClass();
     BindScriptingNativeClasses();
+    BindMonoClasses();
     BindStandIn<GraphicsSettingsStandIn>(NativeType::GraphicsSettings);
     BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
 
@@ -208,4 +211,5 @@ void InstallPlayerHooks()
     PlayerServiceHooks& services = GetPlayerServiceHooks();
     services.usesOnMouseEvents = &UsesOnMouseEvents;
     services.isLinearColorSpace = &IsLinearColorSpace;
+    services.deliverNativeMessages = &DeliverQueuedNativeMessages;
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -302,6 +304,8 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     RegisterInternalCallsEntry();
     std::setlocale(LC_ALL, "C");
     Managed::InitializeRuntime();
+    // The script classes the coroutine runner reads fields of, before stubs could take their names.
+    RegisterMonoScriptClasses();
     RegisterCoreModuleClasses();
     InstallScriptingObjectHooks();
     return true;

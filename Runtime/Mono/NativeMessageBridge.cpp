@@ -125,3 +125,8 @@ void SendMessageToObject(NativeMessageQueue& queue)
     }
     queue.messages.clear();
 }
+
+void DeliverQueuedNativeMessages()
+{
+    SendMessageToObject(GetNativeMessageQueue());
+}

@@ -63,5 +63,7 @@ NativeMessageQueue& GetNativeMessageQueue();
 // Main thread: delivers every queued message (also those the main thread queues meanwhile) and
 // empties the queue.
 void SendMessageToObject(NativeMessageQueue& queue);
+// The player loop's entry: SendMessageToObject of the process queue.
+void DeliverQueuedNativeMessages();
 // Int32, Single, String or object[] of converted elements; deeper than 10 levels gives null.
 Scripting::ObjectPtr NativeMessageValueToScriptObject(const NativeMessageValue& value);
