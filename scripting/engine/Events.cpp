@@ -58,7 +58,7 @@ const Class* FindTypeByName(const std::string& qualified)
     return nullptr;
 }
 
-const Class* ResolveObjectArgumentType(ArgumentCache* arguments)
+const Class* ResolveObjectArgumentType(VivovEventArgumentCache* arguments)
 {
     String* stored = arguments->m_ObjectArgumentAssemblyTypeName;
     if (stored == nullptr || stored->GetLength() == 0)
@@ -121,7 +121,7 @@ bool IsPrimitive(const Class* c)
 
 // ---- argument cache ----------------------------------------------------------------------------
 
-void ArgumentCache::TidyTypeName()
+void VivovEventArgumentCache::TidyTypeName()
 {
     if (m_ObjectArgumentAssemblyTypeName == nullptr || m_ObjectArgumentAssemblyTypeName->GetLength() == 0)
         return;
@@ -146,79 +146,79 @@ void ArgumentCache::TidyTypeName()
 
 // ---- persistent calls --------------------------------------------------------------------------
 
-PersistentCall* PersistentCall::Create()
+VivovEventPersistentCall* VivovEventPersistentCall::Create()
 {
-    auto* call = Managed::New<PersistentCall>();
-    call->m_Mode = PersistentListenerMode::EventDefined;
-    call->m_Arguments = Managed::New<ArgumentCache>();
+    auto* call = Managed::New<VivovEventPersistentCall>();
+    call->m_Mode = VivovEventListenerMode::EventArguments;
+    call->m_Arguments = Managed::New<VivovEventArgumentCache>();
     call->m_CallState = 2;
     return call;
 }
 
-bool PersistentCall::IsUsable() const
+bool VivovEventPersistentCall::IsUsable() const
 {
     return VivovEngine::Object::op_Inequality(m_Target, nullptr) && m_MethodName != nullptr && m_MethodName->GetLength() > 0;
 }
 
-VivovEventListenerCall* PersistentCall::BuildRuntimeCall(VivovEventBase* theEvent)
+VivovEventListenerCall* VivovEventPersistentCall::BuildRuntimeCall(VivovEventBase* theEvent)
 {
     if (theEvent == nullptr || m_CallState == 0)
         return nullptr;
-    const Method* method = theEvent->FindMethod(this);
+    const Method* method = theEvent->ResolvePersistentMethod(this);
     if (method == nullptr)
         return nullptr;
     switch (m_Mode)
     {
-    case PersistentListenerMode::EventDefined:
-        return theEvent->GetDelegate(m_Target, method);
-    case PersistentListenerMode::Void:
-        return InvokableCall::Create(m_Target, method);
-    case PersistentListenerMode::Object:
+    case VivovEventListenerMode::EventArguments:
+        return theEvent->CreateListenerCall(m_Target, method);
+    case VivovEventListenerMode::NoArgument:
+        return VivovEventDelegateCall::Create(m_Target, method);
+    case VivovEventListenerMode::ObjectArgument:
         return BuildObjectArgumentCall(m_Target, method, m_Arguments);
-    case PersistentListenerMode::Int:
-        return CachedInvokableCall<int32_t>::Create(m_Target, method, m_Arguments->m_IntArgument);
-    case PersistentListenerMode::Float:
-        return CachedInvokableCall<float>::Create(m_Target, method, m_Arguments->m_FloatArgument);
-    case PersistentListenerMode::String:
-        return CachedInvokableCall<ManagedObject*>::Create(m_Target, method, m_Arguments->m_StringArgument);
-    case PersistentListenerMode::Bool:
-        return CachedInvokableCall<bool>::Create(m_Target, method, m_Arguments->m_BoolArgument);
+    case VivovEventListenerMode::IntArgument:
+        return VivovEventFixedArgumentCall<int32_t>::Create(m_Target, method, m_Arguments->m_IntArgument);
+    case VivovEventListenerMode::FloatArgument:
+        return VivovEventFixedArgumentCall<float>::Create(m_Target, method, m_Arguments->m_FloatArgument);
+    case VivovEventListenerMode::StringArgument:
+        return VivovEventFixedArgumentCall<ManagedObject*>::Create(m_Target, method, m_Arguments->m_StringArgument);
+    case VivovEventListenerMode::BoolArgument:
+        return VivovEventFixedArgumentCall<bool>::Create(m_Target, method, m_Arguments->m_BoolArgument);
     }
     return nullptr;
 }
 
-VivovEventListenerCall* PersistentCall::BuildObjectArgumentCall(VivovEngine::Object* target, const Method* method, ArgumentCache* arguments)
+VivovEventListenerCall* VivovEventPersistentCall::BuildObjectArgumentCall(VivovEngine::Object* target, const Method* method, VivovEventArgumentCache* arguments)
 {
     // Every reference type shares one body; the stored object is checked against the resolved type.
     const Class* type = ResolveObjectArgumentType(arguments);
     VivovEngine::Object* value = arguments->m_ObjectArgument;
     if (VivovEngine::Object::op_Inequality(value, nullptr) && !value->GetClass()->IsSubclassOf(type))
         value = nullptr;
-    return CachedInvokableCall<ManagedObject*>::Create(target, method, value);
+    return VivovEventFixedArgumentCall<ManagedObject*>::Create(target, method, value);
 }
 
-PersistentCallGroup* PersistentCallGroup::Create()
+VivovEventPersistentCallGroup* VivovEventPersistentCallGroup::Create()
 {
-    auto* group = Managed::New<PersistentCallGroup>();
-    group->m_Calls = Managed::List<PersistentCall*>::New();
+    auto* group = Managed::New<VivovEventPersistentCallGroup>();
+    group->m_Calls = Managed::List<VivovEventPersistentCall*>::New();
     return group;
 }
 
-void PersistentCallGroup::Initialize(VivovEventCallList* callList, VivovEventBase* theEvent)
+void VivovEventPersistentCallGroup::AddRuntimeCallsTo(VivovEventCallList* callList, VivovEventBase* theEvent)
 {
     for (int32_t i = 0; i < m_Calls->GetCount(); ++i)
     {
-        PersistentCall* call = m_Calls->Get(i);
+        VivovEventPersistentCall* call = m_Calls->Get(i);
         if (call == nullptr || !call->IsUsable())
             continue;
         if (VivovEventListenerCall* runtime = call->BuildRuntimeCall(theEvent))
-            callList->AddPersistentInvokableCall(runtime);
+            callList->AddPersistentCall(runtime);
     }
 }
 
 // ---- listener calls ----------------------------------------------------------------------------
 
-bool VivovEventListenerCall::AllowInvoke(Managed::Delegate* callback)
+bool VivovEventListenerCall::TargetAllowsInvoke(Managed::Delegate* callback)
 {
     if (callback == nullptr)
         Managed::RaiseNullReference();
@@ -239,29 +239,29 @@ void VivovEventListenerCall::CheckTargetAndMethod(ManagedObject* target, const M
         Managed::RaiseArgumentNull("function");
 }
 
-InvokableCall* InvokableCall::Create(ManagedObject* target, const Method* method)
+VivovEventDelegateCall* VivovEventDelegateCall::Create(ManagedObject* target, const Method* method)
 {
     CheckTargetAndMethod(target, method);
-    auto* call = Managed::New<InvokableCall>();
+    auto* call = Managed::New<VivovEventDelegateCall>();
     Managed::EventAdd(call->m_Delegate, VivovEventCallback::CreateForMethod(target, method));
     return call;
 }
 
-InvokableCall* InvokableCall::Create(VivovEventCallback* callback)
+VivovEventDelegateCall* VivovEventDelegateCall::Create(VivovEventCallback* callback)
 {
-    auto* call = Managed::New<InvokableCall>();
+    auto* call = Managed::New<VivovEventDelegateCall>();
     if (callback != nullptr)
         Managed::EventAdd(call->m_Delegate, callback);
     return call;
 }
 
-void InvokableCall::Invoke()
+void VivovEventDelegateCall::Invoke()
 {
-    if (AllowInvoke(m_Delegate))
+    if (TargetAllowsInvoke(m_Delegate))
         m_Delegate->Invoke();
 }
 
-bool InvokableCall::Find(ManagedObject* target, Managed::Delegate* method)
+bool VivovEventDelegateCall::Matches(ManagedObject* target, Managed::Delegate* method)
 {
     return m_Delegate != nullptr && m_Delegate->GetTarget() == target && m_Delegate->SameCallable(method);
 }
@@ -278,41 +278,41 @@ VivovEventCallList* VivovEventCallList::Create()
     return list;
 }
 
-void VivovEventCallList::AddPersistentInvokableCall(VivovEventListenerCall* call)
+void VivovEventCallList::AddPersistentCall(VivovEventListenerCall* call)
 {
     m_PersistentCalls->Add(call);
     m_NeedsUpdate = true;
 }
 
-void VivovEventCallList::AddListener(VivovEventListenerCall* call)
+void VivovEventCallList::AddRuntimeCall(VivovEventListenerCall* call)
 {
     m_RuntimeCalls->Add(call);
     m_NeedsUpdate = true;
 }
 
-void VivovEventCallList::RemoveListener(ManagedObject* targetObj, Managed::Delegate* method)
+void VivovEventCallList::RemoveMatching(ManagedObject* targetObj, Managed::Delegate* method)
 {
     auto* toRemove = Managed::List<VivovEventListenerCall*>::New();
     for (int32_t i = 0; i < m_RuntimeCalls->GetCount(); ++i)
-        if (m_RuntimeCalls->Get(i)->Find(targetObj, method))
+        if (m_RuntimeCalls->Get(i)->Matches(targetObj, method))
             toRemove->Add(m_RuntimeCalls->Get(i));
     m_RuntimeCalls->RemoveAll([toRemove](VivovEventListenerCall* c) { return toRemove->Contains(c); });
     m_NeedsUpdate = true;
 }
 
-void VivovEventCallList::Clear()
+void VivovEventCallList::ClearRuntimeCalls()
 {
     m_RuntimeCalls->Clear();
     m_NeedsUpdate = true;
 }
 
-void VivovEventCallList::ClearPersistent()
+void VivovEventCallList::ClearPersistentCalls()
 {
     m_PersistentCalls->Clear();
     m_NeedsUpdate = true;
 }
 
-Managed::List<VivovEventListenerCall*>* VivovEventCallList::PrepareInvoke()
+Managed::List<VivovEventListenerCall*>* VivovEventCallList::PrepareExecutionList()
 {
     if (m_NeedsUpdate)
     {
@@ -332,91 +332,91 @@ void VivovEventBase::InitializeBase()
 {
     m_CallsDirty = true;
     m_Calls = VivovEventCallList::Create();
-    m_PersistentCalls = PersistentCallGroup::Create();
+    m_PersistentCalls = VivovEventPersistentCallGroup::Create();
 }
 
-void VivovEventBase::AddCall(VivovEventListenerCall* call)
+void VivovEventBase::AddRuntimeCall(VivovEventListenerCall* call)
 {
-    m_Calls->AddListener(call);
+    m_Calls->AddRuntimeCall(call);
 }
 
 void VivovEventBase::RemoveListener(ManagedObject* targetObj, Managed::Delegate* method)
 {
-    m_Calls->RemoveListener(targetObj, method);
+    m_Calls->RemoveMatching(targetObj, method);
 }
 
 void VivovEventBase::RemoveAllListeners()
 {
-    m_Calls->Clear();
+    m_Calls->ClearRuntimeCalls();
 }
 
-Managed::List<VivovEventListenerCall*>* VivovEventBase::PrepareInvoke()
+Managed::List<VivovEventListenerCall*>* VivovEventBase::PrepareCallList()
 {
-    RebuildPersistentCallsIfNeeded();
-    return m_Calls->PrepareInvoke();
+    RebuildPersistentCallsIfDirty();
+    return m_Calls->PrepareExecutionList();
 }
 
-void VivovEventBase::RebuildPersistentCallsIfNeeded()
+void VivovEventBase::RebuildPersistentCallsIfDirty()
 {
     if (m_CallsDirty)
     {
-        m_PersistentCalls->Initialize(m_Calls, this);
+        m_PersistentCalls->AddRuntimeCallsTo(m_Calls, this);
         m_CallsDirty = false;
     }
 }
 
-void VivovEventBase::DirtyPersistentCalls()
+void VivovEventBase::MarkPersistentCallsDirty()
 {
-    m_Calls->ClearPersistent();
+    m_Calls->ClearPersistentCalls();
     m_CallsDirty = true;
 }
 
-void VivovEventBase::AddPersistentListener(PersistentCall* call)
+void VivovEventBase::AddPersistentListener(VivovEventPersistentCall* call)
 {
     m_PersistentCalls->AddListener(call);
-    DirtyPersistentCalls();
+    MarkPersistentCallsDirty();
 }
 
-const Method* VivovEventBase::FindMethod(PersistentCall* call)
+const Method* VivovEventBase::ResolvePersistentMethod(VivovEventPersistentCall* call)
 {
     if (call->m_Arguments == nullptr)
         Managed::RaiseNullReference();
     const Class* argumentType = ResolveObjectArgumentType(call->m_Arguments);
-    return FindMethod(call->m_MethodName, call->m_Target, call->m_Mode, argumentType);
+    return ResolveMethod(call->m_MethodName, call->m_Target, call->m_Mode, argumentType);
 }
 
-const Method* VivovEventBase::FindMethod(String* name, ManagedObject* listener, PersistentListenerMode mode, const Class* argumentType)
+const Method* VivovEventBase::ResolveMethod(String* name, ManagedObject* listener, VivovEventListenerMode mode, const Class* argumentType)
 {
     const Managed::CorlibClasses& corlib = Managed::GetCorlibClasses();
     const Class* one[1] = {nullptr};
     switch (mode)
     {
-    case PersistentListenerMode::EventDefined:
-        return FindMethod_Impl(name, listener);
-    case PersistentListenerMode::Void:
-        return GetValidMethodInfo(listener, name, one, 0);
-    case PersistentListenerMode::Object:
+    case VivovEventListenerMode::EventArguments:
+        return FindListenerMethod(name, listener);
+    case VivovEventListenerMode::NoArgument:
+        return FindValidMethod(listener, name, one, 0);
+    case VivovEventListenerMode::ObjectArgument:
         one[0] = argumentType != nullptr ? argumentType : EngineObjectClass();
         break;
-    case PersistentListenerMode::Int:
+    case VivovEventListenerMode::IntArgument:
         one[0] = corlib.int32;
         break;
-    case PersistentListenerMode::Float:
+    case VivovEventListenerMode::FloatArgument:
         one[0] = corlib.single;
         break;
-    case PersistentListenerMode::String:
+    case VivovEventListenerMode::StringArgument:
         one[0] = corlib.string;
         break;
-    case PersistentListenerMode::Bool:
+    case VivovEventListenerMode::BoolArgument:
         one[0] = corlib.boolean;
         break;
     default:
         return nullptr;
     }
-    return GetValidMethodInfo(listener, name, one, 1);
+    return FindValidMethod(listener, name, one, 1);
 }
 
-const Method* VivovEventBase::GetValidMethodInfo(ManagedObject* obj, String* functionName, const Class* const* argumentTypes, int32_t count)
+const Method* VivovEventBase::FindValidMethod(ManagedObject* obj, String* functionName, const Class* const* argumentTypes, int32_t count)
 {
     if (obj == nullptr)
         Managed::RaiseNullReference();
@@ -473,7 +473,7 @@ VivovEvent* VivovEvent::Create()
 
 void VivovEvent::AddListener(VivovEventCallback* call)
 {
-    AddCall(InvokableCall::Create(call));
+    AddRuntimeCall(VivovEventDelegateCall::Create(call));
 }
 
 void VivovEvent::RemoveListener(VivovEventCallback* call)
@@ -485,12 +485,12 @@ void VivovEvent::RemoveListener(VivovEventCallback* call)
 
 void VivovEvent::Invoke()
 {
-    Managed::List<VivovEventListenerCall*>* calls = PrepareInvoke();
+    Managed::List<VivovEventListenerCall*>* calls = PrepareCallList();
     // By index, reading the count on every pass: a listener may rebuild the list in place.
     for (int32_t i = 0; i < calls->GetCount(); ++i)
     {
         VivovEventListenerCall* call = calls->Get(i);
-        if (auto* plain = dynamic_cast<InvokableCall*>(call))
+        if (auto* plain = dynamic_cast<VivovEventDelegateCall*>(call))
             plain->Invoke();
         else
         {
@@ -501,14 +501,14 @@ void VivovEvent::Invoke()
     }
 }
 
-const Method* VivovEvent::FindMethod_Impl(String* name, ManagedObject* targetObj)
+const Method* VivovEvent::FindListenerMethod(String* name, ManagedObject* targetObj)
 {
-    return GetValidMethodInfo(targetObj, name, nullptr, 0);
+    return FindValidMethod(targetObj, name, nullptr, 0);
 }
 
-VivovEventListenerCall* VivovEvent::GetDelegate(ManagedObject* target, const Method* method)
+VivovEventListenerCall* VivovEvent::CreateListenerCall(ManagedObject* target, const Method* method)
 {
-    return InvokableCall::Create(target, method);
+    return VivovEventDelegateCall::Create(target, method);
 }
 
 } // namespace Events
@@ -523,55 +523,55 @@ namespace
 template<class... Ts>
 void RegisterTypedCall(Image* image, const char* name)
 {
-    if (ManagedClassOf<InvokableCallT<Ts...>>::Get() == nullptr)
-        DefineClass<InvokableCallT<Ts...>>(image, "VivovEngine.Events", name).Field("Delegate", &InvokableCallT<Ts...>::m_Delegate, kFieldPrivate);
+    if (ManagedClassOf<VivovEventDelegateCallOf<Ts...>>::Get() == nullptr)
+        DefineClass<VivovEventDelegateCallOf<Ts...>>(image, "VivovEngine.Events", name).Field("Delegate", &VivovEventDelegateCallOf<Ts...>::m_Delegate, kFieldPrivate);
 }
 template<class T>
 void RegisterCachedCall(Image* image, const char* name)
 {
-    DefineClass<CachedInvokableCall<T>>(image, "VivovEngine.Events", name).Field("m_Arg1", &CachedInvokableCall<T>::m_Arg1, kFieldPrivate);
+    DefineClass<VivovEventFixedArgumentCall<T>>(image, "VivovEngine.Events", name).Field("m_Arg1", &VivovEventFixedArgumentCall<T>::m_Arg1, kFieldPrivate);
 }
 template<class... Ts>
 void RegisterTypedEvent(Image* image, const char* name)
 {
-    DefineClass<VivovEventT<Ts...>>(image, "VivovEngine.Events", name)
-        .Field("m_InvokeArray", &VivovEventT<Ts...>::m_InvokeArray, kFieldPrivate);
+    DefineClass<VivovEventOf<Ts...>>(image, "VivovEngine.Events", name)
+        .Field("m_InvokeArray", &VivovEventOf<Ts...>::m_InvokeArray, kFieldPrivate);
 }
 } // namespace
 
 void RegisterEventClasses(Image* image)
 {
-    DefineEnum<PersistentListenerMode>(image, "VivovEngine.Events", "PersistentListenerMode")
-        .Value("EventDefined", PersistentListenerMode::EventDefined)
-        .Value("Void", PersistentListenerMode::Void)
-        .Value("Object", PersistentListenerMode::Object)
-        .Value("Int", PersistentListenerMode::Int)
-        .Value("Float", PersistentListenerMode::Float)
-        .Value("String", PersistentListenerMode::String)
-        .Value("Bool", PersistentListenerMode::Bool);
-    DefineClass<ArgumentCache>(image, "VivovEngine.Events", "ArgumentCache")
+    DefineEnum<VivovEventListenerMode>(image, "VivovEngine.Events", "VivovEventListenerMode")
+        .Value("EventArguments", VivovEventListenerMode::EventArguments)
+        .Value("NoArgument", VivovEventListenerMode::NoArgument)
+        .Value("ObjectArgument", VivovEventListenerMode::ObjectArgument)
+        .Value("IntArgument", VivovEventListenerMode::IntArgument)
+        .Value("FloatArgument", VivovEventListenerMode::FloatArgument)
+        .Value("StringArgument", VivovEventListenerMode::StringArgument)
+        .Value("BoolArgument", VivovEventListenerMode::BoolArgument);
+    DefineClass<VivovEventArgumentCache>(image, "VivovEngine.Events", "VivovEventArgumentCache")
         .Serializable()
-        .Field("m_ObjectArgument", &ArgumentCache::m_ObjectArgument, kFieldPrivate)
-        .Field("m_ObjectArgumentAssemblyTypeName", &ArgumentCache::m_ObjectArgumentAssemblyTypeName, kFieldPrivate)
-        .Field("m_IntArgument", &ArgumentCache::m_IntArgument, kFieldPrivate)
-        .Field("m_FloatArgument", &ArgumentCache::m_FloatArgument, kFieldPrivate)
-        .Field("m_StringArgument", &ArgumentCache::m_StringArgument, kFieldPrivate)
-        .Field("m_BoolArgument", &ArgumentCache::m_BoolArgument, kFieldPrivate)
-        .Method("OnBeforeSerialize", &ArgumentCache::OnBeforeSerialize)
-        .Method("OnAfterDeserialize", &ArgumentCache::OnAfterDeserialize);
-    DefineClass<PersistentCall>(image, "VivovEngine.Events", "PersistentCall")
+        .Field("m_ObjectArgument", &VivovEventArgumentCache::m_ObjectArgument, kFieldPrivate)
+        .Field("m_ObjectArgumentAssemblyTypeName", &VivovEventArgumentCache::m_ObjectArgumentAssemblyTypeName, kFieldPrivate)
+        .Field("m_IntArgument", &VivovEventArgumentCache::m_IntArgument, kFieldPrivate)
+        .Field("m_FloatArgument", &VivovEventArgumentCache::m_FloatArgument, kFieldPrivate)
+        .Field("m_StringArgument", &VivovEventArgumentCache::m_StringArgument, kFieldPrivate)
+        .Field("m_BoolArgument", &VivovEventArgumentCache::m_BoolArgument, kFieldPrivate)
+        .Method("OnBeforeSerialize", &VivovEventArgumentCache::OnBeforeSerialize)
+        .Method("OnAfterDeserialize", &VivovEventArgumentCache::OnAfterDeserialize);
+    DefineClass<VivovEventPersistentCall>(image, "VivovEngine.Events", "VivovEventPersistentCall")
         .Serializable()
-        .Field("m_Target", &PersistentCall::m_Target, kFieldPrivate)
-        .Field("m_MethodName", &PersistentCall::m_MethodName, kFieldPrivate)
-        .Field("m_Mode", &PersistentCall::m_Mode, kFieldPrivate)
-        .Field("m_Arguments", &PersistentCall::m_Arguments, kFieldPrivate)
-        .Field("m_CallState", &PersistentCall::m_CallState, kFieldPrivate);
-    DefineClass<PersistentCallGroup>(image, "VivovEngine.Events", "PersistentCallGroup")
+        .Field("m_Target", &VivovEventPersistentCall::m_Target, kFieldPrivate)
+        .Field("m_MethodName", &VivovEventPersistentCall::m_MethodName, kFieldPrivate)
+        .Field("m_Mode", &VivovEventPersistentCall::m_Mode, kFieldPrivate)
+        .Field("m_Arguments", &VivovEventPersistentCall::m_Arguments, kFieldPrivate)
+        .Field("m_CallState", &VivovEventPersistentCall::m_CallState, kFieldPrivate);
+    DefineClass<VivovEventPersistentCallGroup>(image, "VivovEngine.Events", "VivovEventPersistentCallGroup")
         .Serializable()
-        .Field("m_Calls", &PersistentCallGroup::m_Calls, kFieldPrivate);
-    DefineClass<VivovEventListenerCall>(image, "VivovEngine.Events", "BaseInvokableCall").Abstract();
-    DefineClass<InvokableCall>(image, "VivovEngine.Events", "InvokableCall").Field("Delegate", &InvokableCall::m_Delegate, kFieldPrivate);
-    DefineClass<VivovEventCallList>(image, "VivovEngine.Events", "InvokableCallList")
+        .Field("m_Calls", &VivovEventPersistentCallGroup::m_Calls, kFieldPrivate);
+    DefineClass<VivovEventListenerCall>(image, "VivovEngine.Events", "VivovEventListenerCall").Abstract();
+    DefineClass<VivovEventDelegateCall>(image, "VivovEngine.Events", "VivovEventDelegateCall").Field("Delegate", &VivovEventDelegateCall::m_Delegate, kFieldPrivate);
+    DefineClass<VivovEventCallList>(image, "VivovEngine.Events", "VivovEventCallList")
         .Field("m_PersistentCalls", &VivovEventCallList::m_PersistentCalls, kFieldPrivate)
         .Field("m_RuntimeCalls", &VivovEventCallList::m_RuntimeCalls, kFieldPrivate)
         .Field("m_ExecutingCalls", &VivovEventCallList::m_ExecutingCalls, kFieldPrivate)
@@ -589,22 +589,27 @@ void RegisterEventClasses(Image* image)
         .Field("m_InvokeArray", &VivovEvent::m_InvokeArray, kFieldPrivate)
         .Method("Invoke", &VivovEvent::Invoke);
 
-    // The typed instances: value types each have their own body, every reference type shares one.
-    RegisterTypedCall<bool>(image, "InvokableCall`1[System.Boolean]");
-    RegisterTypedCall<int32_t>(image, "InvokableCall`1[System.Int32]");
-    RegisterTypedCall<float>(image, "InvokableCall`1[System.Single]");
-    RegisterTypedCall<ManagedObject*>(image, "InvokableCall`1[System.Object]");
-    RegisterTypedCall<Color>(image, "InvokableCall`1[VivovEngine.Color]");
-    RegisterTypedCall<Vector2>(image, "InvokableCall`1[VivovEngine.Vector2]");
-    RegisterTypedCall<ManagedObject*, ManagedObject*>(image, "InvokableCall`2[System.Object,System.Object]");
-    RegisterTypedCall<ManagedObject*, int32_t, int32_t>(image, "InvokableCall`3[System.Object,System.Int32,System.Int32]");
-    RegisterTypedCall<ManagedObject*, ManagedObject*, ManagedObject*>(image, "InvokableCall`3[System.Object,System.Object,System.Object]");
+    // The generic definitions the engine finds by name, then the typed instances: value types each
+    // have their own body, every reference type shares one.
+    const Class* eventBase = ManagedClassOf<VivovEventBase>::Get();
+    for (const char* name : {"VivovEvent`1", "VivovEvent`2", "VivovEvent`3", "VivovEvent`4"})
+        ClassAccess::SetFlags(DefineStubClass(image, "VivovEngine.Events", name, eventBase),
+                              kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
+    RegisterTypedCall<bool>(image, "VivovEventDelegateCall`1[System.Boolean]");
+    RegisterTypedCall<int32_t>(image, "VivovEventDelegateCall`1[System.Int32]");
+    RegisterTypedCall<float>(image, "VivovEventDelegateCall`1[System.Single]");
+    RegisterTypedCall<ManagedObject*>(image, "VivovEventDelegateCall`1[System.Object]");
+    RegisterTypedCall<Color>(image, "VivovEventDelegateCall`1[VivovEngine.Color]");
+    RegisterTypedCall<Vector2>(image, "VivovEventDelegateCall`1[VivovEngine.Vector2]");
+    RegisterTypedCall<ManagedObject*, ManagedObject*>(image, "VivovEventDelegateCall`2[System.Object,System.Object]");
+    RegisterTypedCall<ManagedObject*, int32_t, int32_t>(image, "VivovEventDelegateCall`3[System.Object,System.Int32,System.Int32]");
+    RegisterTypedCall<ManagedObject*, ManagedObject*, ManagedObject*>(image, "VivovEventDelegateCall`3[System.Object,System.Object,System.Object]");
     RegisterTypedCall<ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*>(
-        image, "InvokableCall`4[System.Object,System.Object,System.Object,System.Object]");
-    RegisterCachedCall<bool>(image, "CachedInvokableCall`1[System.Boolean]");
-    RegisterCachedCall<int32_t>(image, "CachedInvokableCall`1[System.Int32]");
-    RegisterCachedCall<float>(image, "CachedInvokableCall`1[System.Single]");
-    RegisterCachedCall<ManagedObject*>(image, "CachedInvokableCall`1[System.Object]");
+        image, "VivovEventDelegateCall`4[System.Object,System.Object,System.Object,System.Object]");
+    RegisterCachedCall<bool>(image, "VivovEventFixedArgumentCall`1[System.Boolean]");
+    RegisterCachedCall<int32_t>(image, "VivovEventFixedArgumentCall`1[System.Int32]");
+    RegisterCachedCall<float>(image, "VivovEventFixedArgumentCall`1[System.Single]");
+    RegisterCachedCall<ManagedObject*>(image, "VivovEventFixedArgumentCall`1[System.Object]");
     RegisterTypedEvent<bool>(image, "VivovEvent`1[System.Boolean]");
     RegisterTypedEvent<int32_t>(image, "VivovEvent`1[System.Int32]");
     RegisterTypedEvent<float>(image, "VivovEvent`1[System.Single]");

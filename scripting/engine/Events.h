@@ -22,19 +22,19 @@ namespace Events
 // The parameterless listener delegate.
 using VivovEventCallback = Managed::DelegateOf<void()>;
 
-enum class PersistentListenerMode : int32_t
+enum class VivovEventListenerMode : int32_t
 {
-    EventDefined = 0,
-    Void = 1,
-    Object = 2,
-    Int = 3,
-    Float = 4,
-    String = 5,
-    Bool = 6,
+    EventArguments = 0,
+    NoArgument = 1,
+    ObjectArgument = 2,
+    IntArgument = 3,
+    FloatArgument = 4,
+    StringArgument = 5,
+    BoolArgument = 6,
 };
 
 // The stored argument of one persistent listener.
-class ArgumentCache : public Managed::ManagedObject
+class VivovEventArgumentCache : public Managed::ManagedObject
 {
 public:
     VivovEngine::Object* m_ObjectArgument = nullptr;
@@ -56,30 +56,30 @@ class VivovEventCallList;
 class VivovEventListenerCall;
 
 // One stored listener.
-class PersistentCall : public Managed::ManagedObject
+class VivovEventPersistentCall : public Managed::ManagedObject
 {
 public:
     VivovEngine::Object* m_Target = nullptr;
     Managed::String* m_MethodName = nullptr;
-    PersistentListenerMode m_Mode = PersistentListenerMode::EventDefined;
-    ArgumentCache* m_Arguments = nullptr;
+    VivovEventListenerMode m_Mode = VivovEventListenerMode::EventArguments;
+    VivovEventArgumentCache* m_Arguments = nullptr;
     int32_t m_CallState = 2; // 0 off, anything else on
 
-    static PersistentCall* Create();
+    static VivovEventPersistentCall* Create();
     // The target exists (a destroyed one counts as missing) and the method name is not empty.
     bool IsUsable() const;
     VivovEventListenerCall* BuildRuntimeCall(VivovEventBase* theEvent);
     static VivovEventListenerCall* BuildObjectArgumentCall(VivovEngine::Object* target, const Managed::Method* method,
-                                                           ArgumentCache* arguments);
+                                                           VivovEventArgumentCache* arguments);
 };
 
-class PersistentCallGroup : public Managed::ManagedObject
+class VivovEventPersistentCallGroup : public Managed::ManagedObject
 {
 public:
-    Managed::List<PersistentCall*>* m_Calls = nullptr;
-    static PersistentCallGroup* Create();
-    void AddListener(PersistentCall* call) { m_Calls->Add(call); }
-    void Initialize(VivovEventCallList* callList, VivovEventBase* theEvent);
+    Managed::List<VivovEventPersistentCall*>* m_Calls = nullptr;
+    static VivovEventPersistentCallGroup* Create();
+    void AddListener(VivovEventPersistentCall* call) { m_Calls->Add(call); }
+    void AddRuntimeCallsTo(VivovEventCallList* callList, VivovEventBase* theEvent);
 };
 
 // The callable form of one listener.
@@ -88,28 +88,28 @@ class VivovEventListenerCall : public Managed::ManagedObject
 public:
     virtual void Invoke(Managed::ArrayOf<Managed::ManagedObject*>* args) = 0;
     // Same target reference and the same method as the given delegate's.
-    virtual bool Find(Managed::ManagedObject* target, Managed::Delegate* method) = 0;
+    virtual bool Matches(Managed::ManagedObject* target, Managed::Delegate* method) = 0;
 
     // False for a delegate whose target is a destroyed engine object; a null delegate raises.
-    static bool AllowInvoke(Managed::Delegate* callback);
+    static bool TargetAllowsInvoke(Managed::Delegate* callback);
 
 protected:
     // ArgumentNullException for a null target, then for a null method.
     static void CheckTargetAndMethod(Managed::ManagedObject* target, const Managed::Method* method);
 };
 
-class InvokableCall : public VivovEventListenerCall
+class VivovEventDelegateCall : public VivovEventListenerCall
 {
 public:
     using Super = VivovEventListenerCall;
     VivovEventCallback* m_Delegate = nullptr;
 
-    static InvokableCall* Create(Managed::ManagedObject* target, const Managed::Method* method);
-    static InvokableCall* Create(VivovEventCallback* callback);
+    static VivovEventDelegateCall* Create(Managed::ManagedObject* target, const Managed::Method* method);
+    static VivovEventDelegateCall* Create(VivovEventCallback* callback);
     // The arguments are ignored.
     void Invoke(Managed::ArrayOf<Managed::ManagedObject*>*) override { Invoke(); }
     void Invoke();
-    bool Find(Managed::ManagedObject* target, Managed::Delegate* method) override;
+    bool Matches(Managed::ManagedObject* target, Managed::Delegate* method) override;
 };
 
 namespace Detail
@@ -140,23 +140,23 @@ T ConvertArgument(Managed::ManagedObject* argument)
 
 // A listener with typed arguments.
 template<class... Ts>
-class InvokableCallT : public VivovEventListenerCall
+class VivovEventDelegateCallOf : public VivovEventListenerCall
 {
 public:
     using Super = VivovEventListenerCall;
     using Callback = Managed::DelegateOf<void(Ts...)>;
     Callback* m_Delegate = nullptr;
 
-    static InvokableCallT* Create(Managed::ManagedObject* target, const Managed::Method* method)
+    static VivovEventDelegateCallOf* Create(Managed::ManagedObject* target, const Managed::Method* method)
     {
         CheckTargetAndMethod(target, method);
-        auto* call = Managed::New<InvokableCallT>();
+        auto* call = Managed::New<VivovEventDelegateCallOf>();
         call->Bind(target, method);
         return call;
     }
-    static InvokableCallT* Create(Callback* callback)
+    static VivovEventDelegateCallOf* Create(Callback* callback)
     {
-        auto* call = Managed::New<InvokableCallT>();
+        auto* call = Managed::New<VivovEventDelegateCallOf>();
         if (callback != nullptr)
             Managed::EventAdd(call->m_Delegate, callback);
         return call;
@@ -169,16 +169,16 @@ public:
         if (args->GetLength() != static_cast<int32_t>(sizeof...(Ts)))
             Detail::RaiseWrongArgumentCount();
         CheckAll(args, std::index_sequence_for<Ts...>{});
-        if (!AllowInvoke(m_Delegate))
+        if (!TargetAllowsInvoke(m_Delegate))
             return;
         InvokeConverted(args, std::index_sequence_for<Ts...>{});
     }
     virtual void InvokeTyped(Ts... args)
     {
-        if (AllowInvoke(m_Delegate))
+        if (TargetAllowsInvoke(m_Delegate))
             m_Delegate->Invoke(args...);
     }
-    bool Find(Managed::ManagedObject* target, Managed::Delegate* method) override
+    bool Matches(Managed::ManagedObject* target, Managed::Delegate* method) override
     {
         return m_Delegate != nullptr && m_Delegate->GetTarget() == target && m_Delegate->SameCallable(method);
     }
@@ -205,16 +205,16 @@ private:
 // A persistent listener with a stored argument: called with that argument whatever the event
 // passes.
 template<class T>
-class CachedInvokableCall : public InvokableCallT<T>
+class VivovEventFixedArgumentCall : public VivovEventDelegateCallOf<T>
 {
 public:
-    using Super = InvokableCallT<T>;
+    using Super = VivovEventDelegateCallOf<T>;
     T m_Arg1{};
 
-    static CachedInvokableCall* Create(Managed::ManagedObject* target, const Managed::Method* method, T argument)
+    static VivovEventFixedArgumentCall* Create(Managed::ManagedObject* target, const Managed::Method* method, T argument)
     {
         VivovEventListenerCall::CheckTargetAndMethod(target, method);
-        auto* call = Managed::New<CachedInvokableCall>();
+        auto* call = Managed::New<VivovEventFixedArgumentCall>();
         call->Bind(target, method);
         call->m_Arg1 = argument;
         return call;
@@ -234,42 +234,42 @@ public:
     bool m_NeedsUpdate = true;
 
     static VivovEventCallList* Create();
-    void AddPersistentInvokableCall(VivovEventListenerCall* call);
-    void AddListener(VivovEventListenerCall* call);
-    void RemoveListener(Managed::ManagedObject* targetObj, Managed::Delegate* method);
-    void Clear();
-    void ClearPersistent();
-    Managed::List<VivovEventListenerCall*>* PrepareInvoke();
+    void AddPersistentCall(VivovEventListenerCall* call);
+    void AddRuntimeCall(VivovEventListenerCall* call);
+    void RemoveMatching(Managed::ManagedObject* targetObj, Managed::Delegate* method);
+    void ClearRuntimeCalls();
+    void ClearPersistentCalls();
+    Managed::List<VivovEventListenerCall*>* PrepareExecutionList();
 };
 
 class VivovEventBase : public Managed::ManagedObject
 {
 public:
     VivovEventCallList* m_Calls = nullptr;
-    PersistentCallGroup* m_PersistentCalls = nullptr;
+    VivovEventPersistentCallGroup* m_PersistentCalls = nullptr;
     bool m_CallsDirty = true;
 
     void OnBeforeSerialize() {}
-    void OnAfterDeserialize() { DirtyPersistentCalls(); }
-    void AddCall(VivovEventListenerCall* call);
+    void OnAfterDeserialize() { MarkPersistentCallsDirty(); }
+    void AddRuntimeCall(VivovEventListenerCall* call);
     void RemoveListener(Managed::ManagedObject* targetObj, Managed::Delegate* method);
     void RemoveAllListeners();
-    Managed::List<VivovEventListenerCall*>* PrepareInvoke();
-    void RebuildPersistentCallsIfNeeded();
-    void DirtyPersistentCalls();
+    Managed::List<VivovEventListenerCall*>* PrepareCallList();
+    void RebuildPersistentCallsIfDirty();
+    void MarkPersistentCallsDirty();
 
     // Persistent listeners stored with the event (what deserialization fills in).
-    void AddPersistentListener(PersistentCall* call);
+    void AddPersistentListener(VivovEventPersistentCall* call);
 
-    virtual const Managed::Method* FindMethod_Impl(Managed::String* name, Managed::ManagedObject* targetObj) = 0;
-    virtual VivovEventListenerCall* GetDelegate(Managed::ManagedObject* target, const Managed::Method* method) = 0;
+    virtual const Managed::Method* FindListenerMethod(Managed::String* name, Managed::ManagedObject* targetObj) = 0;
+    virtual VivovEventListenerCall* CreateListenerCall(Managed::ManagedObject* target, const Managed::Method* method) = 0;
 
-    const Managed::Method* FindMethod(PersistentCall* call);
-    const Managed::Method* FindMethod(Managed::String* name, Managed::ManagedObject* listener, PersistentListenerMode mode,
+    const Managed::Method* ResolvePersistentMethod(VivovEventPersistentCall* call);
+    const Managed::Method* ResolveMethod(Managed::String* name, Managed::ManagedObject* listener, VivovEventListenerMode mode,
                                       const Managed::Class* argumentType);
     // The public instance method of that name whose parameters take exactly these types,
     // searched from the target's class up to (not including) the root object class.
-    static const Managed::Method* GetValidMethodInfo(Managed::ManagedObject* obj, Managed::String* functionName,
+    static const Managed::Method* FindValidMethod(Managed::ManagedObject* obj, Managed::String* functionName,
                                                      const Managed::Class* const* argumentTypes, int32_t count);
     Managed::String* ToString() override;
 
@@ -290,51 +290,51 @@ public:
     // A null callback raises NullReferenceException.
     void RemoveListener(VivovEventCallback* call);
     void Invoke();
-    const Managed::Method* FindMethod_Impl(Managed::String* name, Managed::ManagedObject* targetObj) override;
-    VivovEventListenerCall* GetDelegate(Managed::ManagedObject* target, const Managed::Method* method) override;
+    const Managed::Method* FindListenerMethod(Managed::String* name, Managed::ManagedObject* targetObj) override;
+    VivovEventListenerCall* CreateListenerCall(Managed::ManagedObject* target, const Managed::Method* method) override;
 };
 
 // Events with one to four typed arguments.
 template<class... Ts>
-class VivovEventT : public VivovEventBase
+class VivovEventOf : public VivovEventBase
 {
 public:
     using Super = VivovEventBase;
     using Callback = Managed::DelegateOf<void(Ts...)>;
     Managed::ArrayOf<Managed::ManagedObject*>* m_InvokeArray = nullptr;
 
-    static VivovEventT* Create()
+    static VivovEventOf* Create()
     {
-        auto* e = Managed::New<VivovEventT>();
+        auto* e = Managed::New<VivovEventOf>();
         e->InitializeBase();
         return e;
     }
-    void AddListener(Callback* call) { AddCall(InvokableCallT<Ts...>::Create(call)); }
+    void AddListener(Callback* call) { AddRuntimeCall(VivovEventDelegateCallOf<Ts...>::Create(call)); }
     void RemoveListener(Callback* call)
     {
         if (call == nullptr)
             Managed::RaiseNullReference();
         VivovEventBase::RemoveListener(call->GetTarget(), call);
     }
-    const Managed::Method* FindMethod_Impl(Managed::String* name, Managed::ManagedObject* targetObj) override
+    const Managed::Method* FindListenerMethod(Managed::String* name, Managed::ManagedObject* targetObj) override
     {
         const Managed::Class* types[] = {Managed::TypeClass<Ts>::Get()...};
-        return GetValidMethodInfo(targetObj, name, types, static_cast<int32_t>(sizeof...(Ts)));
+        return FindValidMethod(targetObj, name, types, static_cast<int32_t>(sizeof...(Ts)));
     }
-    VivovEventListenerCall* GetDelegate(Managed::ManagedObject* target, const Managed::Method* method) override
+    VivovEventListenerCall* CreateListenerCall(Managed::ManagedObject* target, const Managed::Method* method) override
     {
-        return InvokableCallT<Ts...>::Create(target, method);
+        return VivovEventDelegateCallOf<Ts...>::Create(target, method);
     }
     void Invoke(Ts... args)
     {
-        Managed::List<VivovEventListenerCall*>* calls = PrepareInvoke();
+        Managed::List<VivovEventListenerCall*>* calls = PrepareCallList();
         // By index, reading the count on every pass: listeners may change the list meanwhile.
         for (int32_t i = 0; i < calls->GetCount(); ++i)
         {
             VivovEventListenerCall* call = calls->Get(i);
-            if (auto* typed = dynamic_cast<InvokableCallT<Ts...>*>(call))
+            if (auto* typed = dynamic_cast<VivovEventDelegateCallOf<Ts...>*>(call))
                 typed->InvokeTyped(args...);
-            else if (auto* plain = dynamic_cast<InvokableCall*>(call))
+            else if (auto* plain = dynamic_cast<VivovEventDelegateCall*>(call))
                 plain->Invoke();
             else
             {

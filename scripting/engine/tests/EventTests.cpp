@@ -62,9 +62,9 @@ void RegisterListener()
     (void)s_Done;
 }
 
-PersistentCall* Stored(VivovEngine::Object* target, const char* method, PersistentListenerMode mode)
+VivovEventPersistentCall* Stored(VivovEngine::Object* target, const char* method, VivovEventListenerMode mode)
 {
-    PersistentCall* call = PersistentCall::Create();
+    VivovEventPersistentCall* call = VivovEventPersistentCall::Create();
     call->m_Target = target;
     call->m_MethodName = String::New(method);
     call->m_Mode = mode;
@@ -97,9 +97,9 @@ TEST_F(EventTest, PersistentListenersRunBeforeRuntimeListenersInTheirOrder)
     e->AddListener(VivovEventCallback::Create(&Runtime2));
     Listener* a = Listener::Make("a");
     Listener* b = Listener::Make("b");
-    e->AddPersistentListener(Stored(a, "OnFired", PersistentListenerMode::Void));
+    e->AddPersistentListener(Stored(a, "OnFired", VivovEventListenerMode::NoArgument));
     e->AddListener(VivovEventCallback::Create(&Runtime1));
-    e->AddPersistentListener(Stored(b, "OnFired", PersistentListenerMode::EventDefined));
+    e->AddPersistentListener(Stored(b, "OnFired", VivovEventListenerMode::EventArguments));
     e->AddListener(VivovEventCallback::Create(&Runtime1));
 
     e->Invoke();
@@ -111,8 +111,8 @@ TEST_F(EventTest, DestroyedTargetsAreSkippedAndOthersStillRun)
     VivovEvent* e = VivovEvent::Create();
     Listener* gone = Listener::Make("gone");
     Listener* kept = Listener::Make("kept");
-    e->AddPersistentListener(Stored(gone, "OnFired", PersistentListenerMode::Void));
-    e->AddPersistentListener(Stored(kept, "OnFired", PersistentListenerMode::Void));
+    e->AddPersistentListener(Stored(gone, "OnFired", VivovEventListenerMode::NoArgument));
+    e->AddPersistentListener(Stored(kept, "OnFired", VivovEventListenerMode::NoArgument));
     Listener* runtimeGone = Listener::Make("runtimeGone");
     e->AddListener(VivovEventCallback::Create(runtimeGone, &Listener::OnFired));
     Helper* helper = Managed::New<Helper>();
@@ -133,16 +133,16 @@ TEST_F(EventTest, StoredCallsNameOnlyPublicInstanceMethods)
 {
     VivovEvent* e = VivovEvent::Create();
     Listener* a = Listener::Make("a");
-    e->AddPersistentListener(Stored(a, "Hidden", PersistentListenerMode::Void));
-    e->AddPersistentListener(Stored(a, "NoSuchMethod", PersistentListenerMode::Void));
-    e->AddPersistentListener(Stored(a, "", PersistentListenerMode::Void));
-    e->AddPersistentListener(Stored(a, "OnFired", static_cast<PersistentListenerMode>(9)));
-    PersistentCall* off = Stored(a, "OnFired", PersistentListenerMode::Void);
+    e->AddPersistentListener(Stored(a, "Hidden", VivovEventListenerMode::NoArgument));
+    e->AddPersistentListener(Stored(a, "NoSuchMethod", VivovEventListenerMode::NoArgument));
+    e->AddPersistentListener(Stored(a, "", VivovEventListenerMode::NoArgument));
+    e->AddPersistentListener(Stored(a, "OnFired", static_cast<VivovEventListenerMode>(9)));
+    VivovEventPersistentCall* off = Stored(a, "OnFired", VivovEventListenerMode::NoArgument);
     off->m_CallState = 0;
     e->AddPersistentListener(off);
     // An integer listener needs an integer parameter: an object parameter does not fit.
-    e->AddPersistentListener(Stored(a, "TakesObject", PersistentListenerMode::Int));
-    PersistentCall* on = Stored(a, "OnFired", PersistentListenerMode::Void);
+    e->AddPersistentListener(Stored(a, "TakesObject", VivovEventListenerMode::IntArgument));
+    VivovEventPersistentCall* on = Stored(a, "OnFired", VivovEventListenerMode::NoArgument);
     on->m_CallState = 1;
     e->AddPersistentListener(on);
 
@@ -153,21 +153,21 @@ TEST_F(EventTest, StoredCallsNameOnlyPublicInstanceMethods)
 TEST_F(EventTest, StoredArgumentsArePassedWhateverTheEventPasses)
 {
     Listener* a = Listener::Make("a");
-    PersistentCall* count = Stored(a, "SetCount", PersistentListenerMode::Int);
+    VivovEventPersistentCall* count = Stored(a, "SetCount", VivovEventListenerMode::IntArgument);
     count->m_Arguments->m_IntArgument = 7;
-    PersistentCall* label = Stored(a, "SetLabel", PersistentListenerMode::String);
+    VivovEventPersistentCall* label = Stored(a, "SetLabel", VivovEventListenerMode::StringArgument);
     label->m_Arguments->m_StringArgument = String::New("stored");
 
-    auto* ints = VivovEventT<int32_t>::Create();
+    auto* ints = VivovEventOf<int32_t>::Create();
     ints->AddPersistentListener(count);
     ints->AddPersistentListener(label);
-    ints->AddListener(VivovEventT<int32_t>::Callback::Create(a, &Listener::SetCount));
+    ints->AddListener(VivovEventOf<int32_t>::Callback::Create(a, &Listener::SetCount));
     ints->Invoke(42);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.SetCount(7)", "a.SetLabel(stored)", "a.SetCount(42)"}));
 
     // The same stored integer listener on a float event still gets its integer.
     g_Calls.clear();
-    auto* floats = VivovEventT<float>::Create();
+    auto* floats = VivovEventOf<float>::Create();
     floats->AddPersistentListener(count);
     floats->Invoke(1.5f);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.SetCount(7)"}));
@@ -178,7 +178,7 @@ TEST_F(EventTest, RemoveListenerTakesOnlyMatchingRuntimeEntries)
     VivovEvent* e = VivovEvent::Create();
     Listener* a = Listener::Make("a");
     Listener* b = Listener::Make("b");
-    e->AddPersistentListener(Stored(a, "OnFired", PersistentListenerMode::Void));
+    e->AddPersistentListener(Stored(a, "OnFired", VivovEventListenerMode::NoArgument));
     e->AddListener(VivovEventCallback::Create(a, &Listener::OnFired));
     e->AddListener(VivovEventCallback::Create(b, &Listener::OnFired));
     e->AddListener(VivovEventCallback::Create(a, &Listener::OnFired));
@@ -231,7 +231,7 @@ TEST_F(EventTest, NullRuntimeListenerRaisesWhenReachedAfterEarlierOnesRan)
 TEST_F(EventTest, TypedCallChecksItsArgumentArray)
 {
     Listener* a = Listener::Make("a");
-    auto* call = InvokableCallT<int32_t>::Create(a, Managed::ManagedClassOf<Listener>::Get()->FindMethod("SetCount", 1));
+    auto* call = VivovEventDelegateCallOf<int32_t>::Create(a, Managed::ManagedClassOf<Listener>::Get()->FindMethod("SetCount", 1));
     auto* empty = Managed::ArrayOf<ManagedObject*>::New(0);
     EXPECT_EQ(ExceptionClassName(CatchScriptException([&] { call->Invoke(empty); })), "System.ArgumentException");
     auto* wrong = Managed::ArrayOf<ManagedObject*>::New(1);
@@ -268,7 +268,7 @@ TEST_F(EventTest, TypeNamesLoseTheirAssemblyVersionParts)
     };
     for (const Case& c : cases)
     {
-        ArgumentCache* cache = Managed::New<ArgumentCache>();
+        VivovEventArgumentCache* cache = Managed::New<VivovEventArgumentCache>();
         cache->m_ObjectArgumentAssemblyTypeName = String::New(c.stored);
         cache->OnAfterDeserialize();
         EXPECT_EQ(Managed::ToUTF8(cache->m_ObjectArgumentAssemblyTypeName), c.tidy) << c.stored;
@@ -279,7 +279,7 @@ TEST_F(EventTest, ObjectArgumentOfTheWrongTypeIsPassedAsNull)
 {
     Listener* a = Listener::Make("a");
     Listener* argument = Listener::Make("arg");
-    PersistentCall* call = Stored(a, "TakesObject", PersistentListenerMode::Object);
+    VivovEventPersistentCall* call = Stored(a, "TakesObject", VivovEventListenerMode::ObjectArgument);
     call->m_Arguments->m_ObjectArgument = argument;
     call->m_Arguments->m_ObjectArgumentAssemblyTypeName = String::New("EventTests.Listener, Assembly-CSharp");
     VivovEvent* e = VivovEvent::Create();
