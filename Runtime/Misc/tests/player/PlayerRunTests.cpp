@@ -222,6 +222,15 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(nullptr, scenes.LoadSceneAsyncByNameOrIndex("", 5, single));
     EXPECT_EQ(nullptr, scenes.LoadSceneAsyncByNameOrIndex("Nowhere", -1, single));
 
+    // A script that refuses the quit keeps the player running, unless the quit is forced.
+    PlayerApplicationScriptHooks& scriptHooks = GetPlayerApplicationScriptHooks();
+    scriptHooks.wantsToQuit = []() { return false; };
+    scriptHooks.scriptCallsSuppressed = []() { return false; };
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(kPlayerRunning, GetPlayerState());
+    EXPECT_NE(nullptr, GetPreloadManagerPtr());
+    Step(1, 0.016);
+
     // Shutdown: objects in order, every thread ended.
     GlobalCallbacks& globals = GetGlobalCallbacks();
     globals.destroyAllObjectsBegin.Register(&Begin);
@@ -236,6 +245,7 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(nullptr, GetPreloadManagerPtr());
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_EQ(nullptr, GetGlobalJobBatch());
+    scriptHooks = PlayerApplicationScriptHooks();
     DestroyGfxDevice();
     CleanupPlayerRuntime();
     EXPECT_FALSE(IsPlayerRuntimeStarted());
