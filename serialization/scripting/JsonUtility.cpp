@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "Runtime/Utilities/Word.h"
+#include "platform/managed/Corlib.h"
+#include "platform/managed/InternalCalls.h"
 #include "serialization/JsonReadTransfer.h"
 #include "serialization/JsonWriteTransfer.h"
 #include "serialization/scripting/ScriptFieldSerialization.h"
@@ -127,4 +129,30 @@ ObjectPtr FromJsonToObject(const char* text, ObjectPtr object, ClassPtr klass, O
         return nullptr;
     }
     return result;
+}
+
+Scripting::StringPtr JsonUtilityBindings::ToJsonInternal(ObjectPtr object, bool prettyPrint)
+{
+    if (object == nullptr)
+        RaiseScriptingException(CreateArgumentNullException("obj"));
+    const core::string text = ToJsonString(object, prettyPrint);
+    return ScriptingStringNew(text.c_str());
+}
+
+ObjectPtr JsonUtilityBindings::FromJsonInternal(Scripting::StringPtr json, ObjectPtr objectToOverwrite, ObjectPtr type)
+{
+    const core::string text = ScriptingStringToCoreString(json);
+    ClassPtr klass = type != nullptr ? Managed::ClassFromTypeObject(type) : nullptr;
+    ObjectPtr exception = nullptr;
+    ObjectPtr result = FromJsonToObject(text.c_str(), objectToOverwrite, klass, &exception);
+    if (exception != nullptr)
+        RaiseScriptingException(exception);
+    return result;
+}
+
+void RegisterJsonUtilityBindings()
+{
+    Managed::AddInternalCall("VivovEngine.JsonUtility::ToJsonInternal", reinterpret_cast<const void*>(&JsonUtilityBindings::ToJsonInternal));
+    Managed::AddInternalCall("VivovEngine.JsonUtility::FromJsonInternal",
+                             reinterpret_cast<const void*>(&JsonUtilityBindings::FromJsonInternal));
 }

@@ -32,3 +32,15 @@ bool FromJsonOverwrite(const core::string& text, Scripting::ObjectPtr object, co
 // On failure the result is null and exception receives a System.ArgumentException with the text.
 Scripting::ObjectPtr FromJsonToObject(const char* text, Scripting::ObjectPtr object, Scripting::ClassPtr klass,
                                       Scripting::ObjectPtr* exception);
+
+// The scripts' bindings "VivovEngine.JsonUtility::ToJsonInternal" and
+// "VivovEngine.JsonUtility::FromJsonInternal", entered in the internal-call table (replacing their
+// placeholders). Called once by the JSON module's start-up.
+void RegisterJsonUtilityBindings();
+namespace JsonUtilityBindings
+{
+// A null object raises ArgumentNullException for "obj".
+Scripting::StringPtr ToJsonInternal(Scripting::ObjectPtr object, bool prettyPrint);
+// A parse failure raises the ArgumentException made by FromJsonToObject.
+Scripting::ObjectPtr FromJsonInternal(Scripting::StringPtr json, Scripting::ObjectPtr objectToOverwrite, Scripting::ObjectPtr type);
+} // namespace JsonUtilityBindings

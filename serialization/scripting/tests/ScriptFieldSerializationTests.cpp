@@ -6,6 +6,7 @@
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "platform/managed/Collections.h"
+#include "platform/managed/InternalCalls.h"
 #include "platform/managed/Registration.h"
 #include "serialization/JsonReadTransfer.h"
 #include "serialization/JsonWriteTransfer.h"
@@ -437,4 +438,21 @@ TEST(ScriptFields, RemapVisitsReferencesAndWritesBackOnlyWhenAsked)
     EXPECT_EQ(h->target, nullptr);
     EXPECT_EQ(h->after, 1);
     Destroy(go);
+}
+
+TEST(ScriptJson, BindingsReplaceTheirPlaceholders)
+{
+    RegisterJsonUtilityBindings();
+    EXPECT_EQ(Managed::ResolveInternalCall("VivovEngine.JsonUtility::ToJsonInternal(System.Object,System.Boolean)"),
+              reinterpret_cast<const void*>(&JsonUtilityBindings::ToJsonInternal));
+    EXPECT_EQ(Managed::ResolveInternalCall("VivovEngine.JsonUtility::FromJsonInternal"),
+              reinterpret_cast<const void*>(&JsonUtilityBindings::FromJsonInternal));
+
+    Holder* made = static_cast<Holder*>(
+        JsonUtilityBindings::FromJsonInternal(String::New("{\"number\":12}"), nullptr, HolderClass()->GetTypeObject()));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->number, 12);
+    EXPECT_EQ(Managed::ToUTF8(JsonUtilityBindings::ToJsonInternal(made, false)).rfind("{\"number\":12,", 0), 0u);
+    EXPECT_ANY_THROW(JsonUtilityBindings::ToJsonInternal(nullptr, false));
+    EXPECT_ANY_THROW(JsonUtilityBindings::FromJsonInternal(String::New("[]"), made, nullptr));
 }
