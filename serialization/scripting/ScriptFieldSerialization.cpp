@@ -819,6 +819,11 @@ void RunFields(TF& transfer, ObjectPtr instance, ClassPtr klass, MonoScriptCache
 }
 } // namespace
 
+const char* ScriptClassTypeName(ClassPtr klass)
+{
+    return ClassTypeName(klass);
+}
+
 const char* ScriptReferenceTypeName(ClassPtr klass)
 {
     return InternName("PPtr<$" + (klass != nullptr ? klass->GetName() : std::string()) + ">");

@@ -31,6 +31,9 @@ void TransferScriptFields(ConvertingReadTransfer& transfer, Scripting::ObjectPtr
 void TransferScriptFields(JsonWriteTransfer& transfer, Scripting::ObjectPtr instance, Scripting::ClassPtr klass, MonoScriptCache* cache);
 void TransferScriptFields(JsonReadTransfer& transfer, Scripting::ObjectPtr instance, Scripting::ClassPtr klass, MonoScriptCache* cache);
 
+// A class's name as a type name kept for the life of the process ("Generic Mono" for none).
+const char* ScriptClassTypeName(Scripting::ClassPtr klass);
+
 // The "PPtr<$Name>" type name of a reference to a script-visible engine class, kept for the life of
 // the process (type trees keep the pointer).
 const char* ScriptReferenceTypeName(Scripting::ClassPtr klass);

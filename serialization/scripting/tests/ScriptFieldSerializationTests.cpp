@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -13,6 +14,7 @@
 #include "serialization/RemapPPtrTransfer.h"
 #include "serialization/scripting/JsonUtility.h"
 #include "serialization/scripting/ScriptFieldSerialization.h"
+#include "serialization/scripting/ScriptHolderTransfer.h"
 #include "serialization/tests/TransferTestHelpers.h"
 
 using Managed::ArrayOf;
@@ -455,4 +457,58 @@ TEST(ScriptJson, BindingsReplaceTheirPlaceholders)
     EXPECT_EQ(Managed::ToUTF8(JsonUtilityBindings::ToJsonInternal(made, false)).rfind("{\"number\":12,", 0), 0u);
     EXPECT_ANY_THROW(JsonUtilityBindings::ToJsonInternal(nullptr, false));
     EXPECT_ANY_THROW(JsonUtilityBindings::FromJsonInternal(String::New("[]"), made, nullptr));
+}
+
+namespace
+{
+// A script component's script part under the value-transfer helpers.
+struct HolderBox
+{
+    MonoBehaviour* owner = nullptr;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferScriptHolder(transfer, *owner, true);
+        TransferScriptHolder(transfer, *owner, false);
+    }
+};
+} // namespace
+
+TEST(ScriptHolder, ScriptReferenceAndInstanceFields)
+{
+    GameObject* go = MakeGameObject("holder");
+    MonoBehaviour* source = AddScript(*go, PlainClass());
+    Plain* instance = static_cast<Plain*>(source->GetInstance());
+    ASSERT_NE(instance, nullptr);
+    instance->value = 31;
+    instance->name = String::New("kept");
+    HolderBox box{source};
+    const std::vector<uint8_t> image = WriteValueImage(box);
+    // m_Script (12 bytes) first, then the fields.
+    ASSERT_GE(image.size(), 12u);
+    int32_t storedScript = 0;
+    std::memcpy(&storedScript, image.data(), 4);
+    EXPECT_EQ(storedScript, source->GetScriptInstanceID());
+
+    MonoBehaviour* target = AddScript(*go, PlainClass());
+    Scripting::ObjectPtr before = target->GetInstance();
+    HolderBox into{target};
+    ASSERT_TRUE(ReadValueImage(into, image));
+    // The same script: the instance is kept and filled.
+    EXPECT_EQ(target->GetInstance(), before);
+    EXPECT_EQ(static_cast<Plain*>(target->GetInstance())->value, 31);
+    EXPECT_EQ(Managed::ToUTF8(static_cast<Plain*>(target->GetInstance())->name), "kept");
+
+    TypeTree tree;
+    BuildValueTree(box, tree);
+    const std::vector<NodeView> nodes = ViewTree(tree);
+    ASSERT_GE(nodes.size(), 2u);
+    EXPECT_EQ(nodes[1].name, "m_Script");
+    EXPECT_EQ(nodes[1].type, "PPtr<MonoScript>");
+    MonoBehaviour* converted = AddScript(*go, PlainClass());
+    HolderBox convertedBox{converted};
+    ASSERT_TRUE(ConvertValueImage(convertedBox, tree, image));
+    EXPECT_EQ(static_cast<Plain*>(converted->GetInstance())->value, 31);
+    Destroy(go);
 }
