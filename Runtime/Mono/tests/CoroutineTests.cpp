@@ -96,6 +96,20 @@ public:
         Managed::RaiseInvalidOperation("step failed");
     }
     void Plain() { Note("plain"); }
+    ScriptCoroutine DestroyNow()
+    {
+        Note("destroying");
+        Destroy(static_cast<MonoBehaviour*>(m_CachedPtr)->GetGameObject());
+        co_yield nullptr;
+        Note("after destroy");
+    }
+    ScriptCoroutine DestroyLater()
+    {
+        co_yield nullptr;
+        Destroy(static_cast<MonoBehaviour*>(m_CachedPtr)->GetGameObject());
+        co_yield nullptr;
+        Note("after destroy");
+    }
 };
 
 const Managed::Class* RoutinesClass()
@@ -114,6 +128,8 @@ const Managed::Class* RoutinesClass()
                                          .Method("WaitForShared", &Routines::WaitForShared)
                                          .Method("Throws", &Routines::Throws)
                                          .Method("Plain", &Routines::Plain)
+                                         .Method("DestroyNow", &Routines::DestroyNow)
+                                         .Method("DestroyLater", &Routines::DestroyLater)
                                          .Get();
     return c;
 }
@@ -292,4 +308,24 @@ TEST_F(CoroutineTest, DeactivationAndDestructionStopCoroutines)
     ScriptCalls().clear();
     frames.Frame();
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(CoroutineTest, RoutineThatDestroysItsOwnObject)
+{
+    m_GoID = go->GetInstanceID();
+    const int32_t live = Coroutine::GetLiveCount();
+    b->StartCoroutineByName("DestroyLater", nullptr);
+    frames.Frame();
+    EXPECT_EQ(InstanceIDMap::Find(m_GoID), nullptr);
+    frames.Frame();
+    EXPECT_TRUE(Calls().empty());
+    // Only the record the script object points at is left.
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
+
+    GameObject* other = MakeGameObject("SelfDestroying");
+    MonoBehaviour* runner = AddScript(*other, RoutinesClass());
+    ScriptCalls().clear();
+    EXPECT_EQ(runner->StartCoroutineByName("DestroyNow", nullptr), nullptr);
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"destroying"}));
 }
