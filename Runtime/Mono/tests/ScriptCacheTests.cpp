@@ -182,3 +182,26 @@ TEST(ScriptCache, EngineMessagesReachScripts)
     EXPECT_FALSE(MonoBehaviour::CanHandleEngineMessage(b, kOnApplicationQuit.messageID, argument, kOnApplicationQuit));
     Destroy(go);
 }
+
+namespace
+{
+class Collides : public EngineObjectWrapper
+{
+public:
+    void OnCollisionEnter(Managed::ManagedObject*) {}
+};
+} // namespace
+
+TEST(ScriptCache, SupportedMessagesMask)
+{
+    ScriptFrameFixture frames;
+    static const Managed::Class* c = DefineTestScript<Collides>("Collides").Method("OnCollisionEnter", &Collides::OnCollisionEnter).Get();
+    GameObject* go = MakeGameObject("Collider");
+    MonoBehaviour* b = AddScript(*go, c);
+    ASSERT_NE(b, nullptr);
+    ASSERT_LT(kOnCollisionEnter.messageID, 32);
+    EXPECT_EQ(b->GetSupportedMessages(), 1u << kOnCollisionEnter.messageID);
+    MonoBehaviour* plain = AddScript(*go, BaseClass());
+    EXPECT_EQ(plain->GetSupportedMessages(), 0u);
+    Destroy(go);
+}
