@@ -14,6 +14,8 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/VivovAppController.h"
+#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/BundleInfo.h"
 #include "Runtime/File/LocalFileSystemiPhone.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -159,6 +161,12 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     SetDeviceUserRoot(root.c_str());
     SetDocumentsFolder(folders.documents.c_str());
     SetCachesFolder(folders.caches.c_str());
+    // The engine's application record: the host's bundle identifier, and the install mode judged
+    // from the provisioning profile the application folder may carry. The host knows no version
+    // texts; the record answers them empty.
+    SetBundleInfoValue("CFBundleIdentifier", kBundleIdentifier);
+    SetProvisioningProfilePath((options.appFolder + "/embedded.mobileprovision").c_str());
+    SetApplicationInfoFromBundle();
 
     VivovStartRuntime(options.appFolder, options.engineWords);
     static const char kConstData[] = "";

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/ProgramEntry.h"
 #include "Classes/VivovAppController.h"
+#include "Runtime/Application/ApplicationInfo.h"
 
 namespace
 {
@@ -47,6 +49,28 @@ TEST(ProgramEntryTest, HeadlessRunPrintsTheLifecycleInOrderAndExitsWithZero)
                    "-> applicationWillEnterForeground()\n"
                    "-> applicationDidBecomeActive()\n"
                    "-> applicationWillTerminate()\n");
+}
+
+// Runs in a child process: the install mode is judged once per process.
+TEST(ProgramEntryDeathTest, StartUpHandsTheBundleFactsToTheEngine)
+{
+    std::string app = MakeApp("entry-bundle-app");
+    std::ofstream(app + "/embedded.mobileprovision")
+        << "signed wrapper <plist><dict><key>ProvisionedDevices</key><array><string>a</string></array>"
+           "<key>Entitlements</key><dict><key>get-task-allow</key><false/></dict></dict></plist> signature";
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStdout();
+            int status = RunPlayer({"--headless", "--frames", "1", "--app", app, "--user-root",
+                                    testing::TempDir() + "/entry-root"});
+            testing::internal::GetCapturedStdout();
+            ApplicationInfo info;
+            bool ok = status == 0 && info.GetApplicationIdentifier() == "com.vivov.player" &&
+                      info.GetInstallMode() == kInstallModeAdhoc && info.GetInstallerName().empty() &&
+                      info.GetVersion().empty();
+            std::exit(ok ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ProgramEntryTest, BadArgumentsAndScriptsEndWithOne)

@@ -1,8 +1,8 @@
 #pragma once
 // Process-wide facts about the installed application for engine services: the bundle texts and
 // install mode (ApplicationInfo), and the advertising identifier with the user's tracking choice
-// (AdsIdHandler). The host fills the bundle facts from its settings through
-// SetApplicationInfoSource.
+// (AdsIdHandler). The platform layer reads the bundle facts and hands them over through
+// SetApplicationInfoSource (SetApplicationInfoFromBundle in PlatformDependent/iPhonePlayer).
 //
 // This system is a children's product: it shares no tracking identifier. The advertising
 // identifier is always empty and tracking is always off; neither is ever written to the log.
@@ -24,8 +24,8 @@ enum ApplicationInstallMode : int32_t
 // The analytics names of the install modes ("store", "dev_release", ...); empty for 0.
 const char* GetInstallModeName(int32_t mode);
 
-// What the host reads from its settings. Null texts count as empty; an absent short version falls
-// back to the build number; a mode outside 1..5 counts as a development release.
+// What the platform layer reads from the bundle. Null texts count as empty; an absent short version
+// falls back to the build number; a mode outside 1..5 counts as a development release.
 struct ApplicationInfoSource
 {
     const char* applicationIdentifier = nullptr;

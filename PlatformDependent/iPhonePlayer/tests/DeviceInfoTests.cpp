@@ -1,8 +1,11 @@
-// The device tables: generation, density, orientation support, language, fonts and reachability.
+// The device tables: generation, density, orientation support, language, fonts and reachability;
+// the bundle's facts handed to the engine's application record.
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include "PlatformDependent/iPhonePlayer/BundleInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Application/ApplicationInfo.h"
 
 namespace
 {
@@ -96,25 +99,55 @@ TEST(DeviceInfo, AMissingAppGroupIsAnAbsentFolder)
 }
 } // namespace
 
-#include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
-
 namespace
 {
-TEST(ApplicationInfo, VersionsAndInstallerFromTheBundle)
+// The bundle's values answer the engine's application record; each case starts from an empty bundle.
+class BundleInfoTest : public ::testing::Test
 {
-    ApplicationInfo::SetInfoValue("CFBundleIdentifier", "com.example.play");
-    ApplicationInfo::SetInfoValue("CFBundleVersion", "42");
+protected:
+    void TearDown() override
+    {
+        for (const char* key : {"CFBundleIdentifier", "CFBundleVersion", "CFBundleShortVersionString"})
+            SetBundleInfoValue(key, nullptr);
+        SetApplicationInfoSource(ApplicationInfoSource());
+    }
+};
+
+TEST_F(BundleInfoTest, EngineRecordAnsweredFromTheBundle)
+{
+    SetBundleInfoValue("CFBundleIdentifier", "com.example.play");
+    SetBundleInfoValue("CFBundleVersion", "42");
+    SetApplicationInfoFromBundle();
     ApplicationInfo info;
-    EXPECT_EQ(info.GetBundleIdentifier(), "com.example.play");
-    EXPECT_EQ(info.GetShortVersion(), "42"); // no short version: the bundle version
-    ApplicationInfo::SetInfoValue("CFBundleShortVersionString", "1.2");
-    ApplicationInfo other;
-    EXPECT_EQ(other.GetShortVersion(), "1.2");
+    EXPECT_EQ(info.GetApplicationIdentifier(), "com.example.play");
+    EXPECT_EQ(info.GetBuildNumber(), "42");
+    EXPECT_EQ(info.GetVersion(), "42"); // no short version: the bundle version
     // A bundle without a provisioning profile counts as a store installation.
+    EXPECT_EQ(info.GetInstallMode(), kInstallModeStore);
     EXPECT_EQ(info.GetInstallerName(), "Apple Store");
-    EXPECT_FALSE(info.GetExecutablePath().empty());
-    for (const core::string& image : info.GetLoadedImageNames())
-        EXPECT_NE(image, info.GetExecutablePath());
+
+    // Values handed over later reach only a record that has not been asked yet.
+    SetBundleInfoValue("CFBundleShortVersionString", "1.2");
+    SetBundleInfoValue("CFBundleVersion", nullptr);
+    SetApplicationInfoFromBundle();
+    EXPECT_EQ(info.GetVersion(), "42");
+    ApplicationInfo fresh;
+    EXPECT_EQ(fresh.GetVersion(), "1.2");
+    EXPECT_EQ(fresh.GetBuildNumber(), ""); // a removed value is absent
+}
+
+TEST_F(BundleInfoTest, LaunchStoryboardExecutableAndImages)
+{
+    SetBundleInfoValue("UILaunchStoryboardName", "LaunchScreen");
+    ASSERT_NE(GetLaunchStoryboardName(), nullptr);
+    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen");
+    SetBundleInfoValue("UILaunchStoryboardName", nullptr);
+    EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen"); // kept once asked
+
+    core::string executable = GetExecutablePath();
+    EXPECT_FALSE(executable.empty());
+    for (const core::string& image : GetLoadedImageNames())
+        EXPECT_NE(image, executable);
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
+#include "PlatformDependent/iPhonePlayer/BundleInfo.h"
 
 #include <link.h>
 #include <map>
@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "Runtime/Application/ApplicationInfo.h"
 
 namespace
 {
@@ -30,14 +31,9 @@ std::string InfoValue(const char* key, bool* present = nullptr)
         *present = it != InfoValues().end();
     return it != InfoValues().end() ? it->second : std::string();
 }
-
-core::string Text(const std::string& s)
-{
-    return core::string(s.c_str(), s.size());
-}
 } // namespace
 
-void ApplicationInfo::SetInfoValue(const char* key, const char* value)
+void SetBundleInfoValue(const char* key, const char* value)
 {
     if (key == nullptr)
         return;
@@ -48,49 +44,7 @@ void ApplicationInfo::SetInfoValue(const char* key, const char* value)
         InfoValues()[key] = value;
 }
 
-core::string ApplicationInfo::GetBundleIdentifier()
-{
-    if (!m_HaveIdentifier)
-    {
-        m_BundleIdentifier = Text(InfoValue("CFBundleIdentifier"));
-        m_HaveIdentifier = true;
-    }
-    return m_BundleIdentifier;
-}
-
-core::string ApplicationInfo::GetBundleVersion()
-{
-    if (!m_HaveVersion)
-    {
-        m_BundleVersion = Text(InfoValue("CFBundleVersion"));
-        m_HaveVersion = true;
-    }
-    return m_BundleVersion;
-}
-
-core::string ApplicationInfo::GetShortVersion()
-{
-    if (!m_HaveShortVersion)
-    {
-        bool present = false;
-        std::string value = InfoValue("CFBundleShortVersionString", &present);
-        m_ShortVersion = present ? Text(value) : Text(InfoValue("CFBundleVersion"));
-        m_HaveShortVersion = true;
-    }
-    return m_ShortVersion;
-}
-
-core::string ApplicationInfo::GetInstallerName()
-{
-    if (!m_HaveInstaller)
-    {
-        m_InstallerName = GetInstallMode() == 1 ? core::string("Apple Store") : core::string();
-        m_HaveInstaller = true;
-    }
-    return m_InstallerName;
-}
-
-const char* ApplicationInfo::GetLaunchStoryboardName()
+const char* GetLaunchStoryboardName()
 {
     static std::string name;
     static std::once_flag once;
@@ -99,7 +53,7 @@ const char* ApplicationInfo::GetLaunchStoryboardName()
     return present ? name.c_str() : nullptr;
 }
 
-core::string ApplicationInfo::GetExecutablePath()
+core::string GetExecutablePath()
 {
     char buffer[4096];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
@@ -108,7 +62,7 @@ core::string ApplicationInfo::GetExecutablePath()
     return core::string(buffer, static_cast<size_t>(n));
 }
 
-std::vector<core::string> ApplicationInfo::GetLoadedImageNames()
+std::vector<core::string> GetLoadedImageNames()
 {
     struct Collect
     {
@@ -128,8 +82,17 @@ std::vector<core::string> ApplicationInfo::GetLoadedImageNames()
     return collect.names;
 }
 
-ApplicationInfo& GetApplicationInfo()
+void SetApplicationInfoFromBundle()
 {
-    static ApplicationInfo info;
-    return info;
+    std::string identifier = InfoValue("CFBundleIdentifier");
+    std::string buildNumber = InfoValue("CFBundleVersion");
+    bool haveShortVersion = false;
+    std::string shortVersion = InfoValue("CFBundleShortVersionString", &haveShortVersion);
+
+    ApplicationInfoSource source;
+    source.applicationIdentifier = identifier.c_str();
+    source.buildNumber = buildNumber.c_str();
+    source.shortVersion = haveShortVersion ? shortVersion.c_str() : nullptr;
+    source.installMode = GetInstallMode();
+    SetApplicationInfoSource(source); // copies the texts
 }
