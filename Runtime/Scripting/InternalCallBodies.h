@@ -155,9 +155,10 @@ namespace QuaternionScripting
 void AngleAxis(float angle, const Vector3f* axis, Quaternionf* out);
 void FromToRotation(const Vector3f* from, const Vector3f* to, Quaternionf* out);
 void Inverse(const Quaternionf* rotation, Quaternionf* out);
-void Lerp(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t);
-void Slerp(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t);
-void SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t);
+// The interpolations take t before the out rotation, as the script side passes them.
+void Lerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out);
+void Slerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out);
+void SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out);
 void FromEulerRad(const Vector3f* euler, Quaternionf* out);
 void ToEulerRad(const Quaternionf* rotation, Vector3f* out);
 void LookRotation(const Vector3f* forward, const Vector3f* upwards, Quaternionf* out);
@@ -165,9 +166,9 @@ void LookRotation(const Vector3f* forward, const Vector3f* upwards, Quaternionf*
 
 namespace VectorScripting
 {
-void Slerp(const Vector3f* a, const Vector3f* b, Vector3f* out, float t);
-void RotateTowards(const Vector3f* current, const Vector3f* target, Vector3f* out, float maxRadiansDelta,
-                   float maxMagnitudeDelta);
+void Slerp(const Vector3f* a, const Vector3f* b, float t, Vector3f* out);
+void RotateTowards(const Vector3f* current, const Vector3f* target, float maxRadiansDelta, float maxMagnitudeDelta,
+                   Vector3f* out);
 } // namespace VectorScripting
 
 namespace MatrixScripting

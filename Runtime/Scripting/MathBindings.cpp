@@ -1,5 +1,7 @@
 // Bodies of the math and value-type internal calls: quaternions, vectors, matrices, bounds and the
-// Mathf helpers. Value types arrive and leave by address.
+// Mathf helpers. Value types arrive and leave by address, in the order the script side passes them:
+// operands and scalars first, the out value last. These are the only bodies of these calls; the
+// script API reaches them through the bridge's table.
 
 #include <cmath>
 #include <cstring>
@@ -22,7 +24,14 @@ float Clamp01(float t)
 
 float Length(const Quaternionf& q)
 {
-    return std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return std::sqrt(Dot(q, q));
+}
+
+// Component-wise division by the length (not a multiplication by its reciprocal, which can round
+// differently in the last bit).
+Quaternionf DivideBy(const Quaternionf& q, float length)
+{
+    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 }
 } // namespace
 
@@ -34,8 +43,8 @@ void AngleAxis(float angle, const Vector3f* axis, Quaternionf* out)
     if (n > 0.000001f)
     {
         float half = angle / 360.0f * 2.0f * 3.1415927f * 0.5f;
-        float s = std::sin(half) / n;
-        *out = Quaternionf(axis->x * s, axis->y * s, axis->z * s, std::cos(half));
+        float s = std::sin(half);
+        *out = Quaternionf(axis->x * s / n, axis->y * s / n, axis->z * s / n, std::cos(half));
     }
     else
         *out = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
@@ -51,21 +60,20 @@ void Inverse(const Quaternionf* rotation, Quaternionf* out)
     *out = Quaternionf(-rotation->x, -rotation->y, -rotation->z, rotation->w);
 }
 
-void Lerp(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t)
+void Lerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out)
 {
     t = Clamp01(t);
     Quaternionf to = Dot(*a, *b) < 0.0f ? -*b : *b;
     Quaternionf r = *a + (to - *a) * t;
-    float len = Length(r);
-    *out = r * (1.0f / len);
+    *out = DivideBy(r, Length(r));
 }
 
-void Slerp(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t)
+void Slerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out)
 {
     *out = ::Slerp(*a, *b, Clamp01(t));
 }
 
-void SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, Quaternionf* out, float t)
+void SlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* out)
 {
     *out = ::Slerp(*a, *b, t);
 }
@@ -79,7 +87,7 @@ void ToEulerRad(const Quaternionf* rotation, Vector3f* out)
 {
     Quaternionf q = *rotation;
     float len = Length(q);
-    q = len < 0.00001f ? Quaternionf(0.0f, 0.0f, 0.0f, 1.0f) : q * (1.0f / len);
+    q = len < 0.00001f ? Quaternionf(0.0f, 0.0f, 0.0f, 1.0f) : DivideBy(q, len);
     *out = QuaternionToEuler(q, kOrderZXY);
 }
 
@@ -92,7 +100,7 @@ void LookRotation(const Vector3f* forward, const Vector3f* upwards, Quaternionf*
         if (n > 0.00001f)
         {
             Matrix3x3f m;
-            ::FromToRotation(Vector3f(0.0f, 0.0f, 1.0f), *forward * (1.0f / n), m);
+            ::FromToRotation(Vector3f(0.0f, 0.0f, 1.0f), *forward / n, m);
             MatrixToQuaternion(m, q);
         }
         else
@@ -104,13 +112,13 @@ void LookRotation(const Vector3f* forward, const Vector3f* upwards, Quaternionf*
 
 namespace VectorScripting
 {
-void Slerp(const Vector3f* a, const Vector3f* b, Vector3f* out, float t)
+void Slerp(const Vector3f* a, const Vector3f* b, float t, Vector3f* out)
 {
     *out = ::Slerp(*a, *b, Clamp01(t));
 }
 
-void RotateTowards(const Vector3f* current, const Vector3f* target, Vector3f* out, float maxRadiansDelta,
-                   float maxMagnitudeDelta)
+void RotateTowards(const Vector3f* current, const Vector3f* target, float maxRadiansDelta, float maxMagnitudeDelta,
+                   Vector3f* out)
 {
     *out = ::RotateTowards(*current, *target, maxRadiansDelta, maxMagnitudeDelta);
 }
@@ -142,11 +150,12 @@ namespace BoundsScripting
 {
 bool Contains(const float* bounds, const Vector3f* point)
 {
-    // center (3 floats), then extents (3 floats)
+    // center (3 floats), then extents (3 floats). Written as "inside on every axis" so that a NaN
+    // anywhere fails the test instead of slipping past an "outside" check.
     const float* p = &point->x;
     for (int i = 0; i < 3; ++i)
     {
-        if (p[i] < bounds[i] - bounds[3 + i] || p[i] > bounds[i] + bounds[3 + i])
+        if (!(bounds[i] - bounds[3 + i] <= p[i] && p[i] <= bounds[i] + bounds[3 + i]))
             return false;
     }
     return true;

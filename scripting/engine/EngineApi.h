@@ -1,8 +1,8 @@
 #pragma once
 // Start-up of the managed engine API: its script classes registered in the core engine module
 // ("VivovEngine.CoreModule.dll"), and the engine-side bodies of the internal calls that only this
-// API uses (logging, the console writer, the unhandled-exception trap and the math of the value
-// types).
+// API uses (logging, the console writer, the unhandled-exception trap). The math of the value types
+// and the shared random generator are bodies of the scripting bridge's table.
 //
 // Order at start-up: RegisterEngineApiClasses before the scripting bridge fills the rest of the core
 // module with stand-in classes (InitializeScriptingRuntime), RegisterEngineApiInternalCalls after
@@ -12,10 +12,6 @@ namespace VivovEngine
 {
 // Registers every class of this library once; later calls do nothing.
 void RegisterEngineApiClasses();
-// Registers the engine-side bodies of the logging, console and unhandled-exception calls, and the
-// math calls (RegisterEngineApiMathInternalCalls).
+// Registers the engine-side bodies of the logging, console and unhandled-exception calls.
 void RegisterEngineApiInternalCalls();
-// The math calls alone: bounds containment, matrix builders, rotations, vector interpolation,
-// colour-space curves, noise and the shared random generator.
-void RegisterEngineApiMathInternalCalls();
 } // namespace VivovEngine

@@ -97,7 +97,6 @@ void RegisterEngineApiInternalCalls()
                       reinterpret_cast<const void*>(&WriteStringToVivovLogImpl));
     ::AddInternalCall("VivovEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
                       reinterpret_cast<const void*>(&iOSNativeUnhandledExceptionHandler));
-    RegisterEngineApiMathInternalCalls();
     RegisterEngineObjectInternalCalls();
 }
 

@@ -44,11 +44,11 @@ TEST(MathBindings, QuaternionsByAddress)
 
     // Lerp takes the short way: a negated end gives the same result.
     Quaternionf id(0.0f, 0.0f, 0.0f, 1.0f), r1, r2, negated = -q;
-    QuaternionScripting::Lerp(&id, &q, &r1, 0.5f);
-    QuaternionScripting::Lerp(&id, &negated, &r2, 0.5f);
+    QuaternionScripting::Lerp(&id, &q, 0.5f, &r1);
+    QuaternionScripting::Lerp(&id, &negated, 0.5f, &r2);
     EXPECT_NEAR(r1.y, r2.y, 1e-6f);
     EXPECT_NEAR(r1.w, r2.w, 1e-6f);
-    QuaternionScripting::Slerp(&id, &q, &r1, 5.0f); // clamped to 1
+    QuaternionScripting::Slerp(&id, &q, 5.0f, &r1); // clamped to 1
     EXPECT_NEAR(std::fabs(r1.y), 1.0f, 1e-5f);
 
     Vector3f euler(0.0f, 1.0f, 0.0f), back;
@@ -74,9 +74,74 @@ TEST(MathBindings, BoundsContainIncludeTheirFaces)
         bool inside;
     };
     const Case cases[] = {{Vector3f(1.0f, 2.0f, 3.0f), true}, {Vector3f(-1.0f, -2.0f, -3.0f), true},
-                          {Vector3f(1.001f, 0.0f, 0.0f), false}, {Vector3f(0.0f, 0.0f, -3.01f), false}};
+                          {Vector3f(1.001f, 0.0f, 0.0f), false}, {Vector3f(0.0f, 0.0f, -3.01f), false},
+                          {Vector3f(NAN, 0.0f, 0.0f), false}, {Vector3f(0.0f, 0.0f, NAN), false}};
     for (const Case& c : cases)
         EXPECT_EQ(BoundsScripting::Contains(bounds, &c.p), c.inside);
+}
+
+TEST(MathBindings, LerpTowardsTheNegatedRotationStaysPut)
+{
+    // Both ends describe the same rotation; the sign flip makes the blend a no-op.
+    Quaternionf a(0.1f, 0.2f, 0.3f, 0.9f);
+    a = a * (1.0f / std::sqrt(Dot(a, a)));
+    Quaternionf negated = -a, r;
+    for (float t : {0.0f, 0.25f, 0.5f, 1.0f})
+    {
+        QuaternionScripting::Lerp(&a, &negated, t, &r);
+        EXPECT_NEAR(r.x, a.x, 1e-6f) << t;
+        EXPECT_NEAR(r.y, a.y, 1e-6f) << t;
+        EXPECT_NEAR(r.z, a.z, 1e-6f) << t;
+        EXPECT_NEAR(r.w, a.w, 1e-6f) << t;
+    }
+}
+
+#include "Runtime/Scripting/InternalCallRegistry.h"
+
+TEST(MathBindings, InterpolationRowsTakeTheirScalarsBeforeTheOutValue)
+{
+    // The script side passes its operands, then t (or the two deltas), then the out value; the
+    // rows must declare the same shape, since the function is called through that type.
+    struct Row
+    {
+        const char* name;
+        const char* signature;
+    };
+    const Row rows[] = {
+        {"VivovEngine.Quaternion::Slerp_Injected", "void(const Quaternionf*, const Quaternionf*, float, Quaternionf*)"},
+        {"VivovEngine.Quaternion::SlerpUnclamped_Injected",
+         "void(const Quaternionf*, const Quaternionf*, float, Quaternionf*)"},
+        {"VivovEngine.Quaternion::Lerp_Injected", "void(const Quaternionf*, const Quaternionf*, float, Quaternionf*)"},
+        {"VivovEngine.Vector3::Slerp_Injected", "void(const Vector3f*, const Vector3f*, float, Vector3f*)"},
+        {"VivovEngine.Vector3::RotateTowards_Injected",
+         "void(const Vector3f*, const Vector3f*, float, float, Vector3f*)"},
+    };
+    for (const Row& r : rows)
+    {
+        const InternalCallRow* row = FindInternalCallRow(r.name);
+        ASSERT_NE(row, nullptr) << r.name;
+        EXPECT_EQ(row->pendingArea, nullptr) << r.name;
+        EXPECT_STREQ(row->signature, r.signature) << r.name;
+    }
+
+    // Called the way the script side calls it: SlerpUnclamped beyond 1 goes past the end rotation.
+    using QuatCall = void (*)(const Quaternionf*, const Quaternionf*, float, Quaternionf*);
+    auto unclamped = reinterpret_cast<QuatCall>(
+        const_cast<void*>(FindInternalCallRow("VivovEngine.Quaternion::SlerpUnclamped_Injected")->function));
+    Quaternionf id(0.0f, 0.0f, 0.0f, 1.0f), quarter, out;
+    Vector3f up(0.0f, 1.0f, 0.0f);
+    QuaternionScripting::AngleAxis(90.0f, &up, &quarter);
+    unclamped(&id, &quarter, 2.0f, &out);
+    EXPECT_NEAR(out.y, 1.0f, 1e-5f); // a half turn about y
+    EXPECT_NEAR(out.w, 0.0f, 1e-5f);
+
+    using TowardsCall = void (*)(const Vector3f*, const Vector3f*, float, float, Vector3f*);
+    auto towards = reinterpret_cast<TowardsCall>(
+        const_cast<void*>(FindInternalCallRow("VivovEngine.Vector3::RotateTowards_Injected")->function));
+    Vector3f x(2.0f, 0.0f, 0.0f), y(0.0f, 4.0f, 0.0f), turned;
+    towards(&x, &y, 3.1415927f / 2.0f, 1.0f, &turned);
+    EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.y, 3.0f, 1e-5f); // length moved by at most 1
 }
 
 #include "Runtime/Math/AnimationCurve.h"
