@@ -393,6 +393,9 @@ void MonoBehaviour::SetScriptClassWithInstance(ClassPtr klass, ObjectPtr instanc
 
 void MonoBehaviour::ReleaseHook()
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     if (m_Cache == nullptr)
         return;
     bool call;
@@ -404,7 +407,7 @@ void MonoBehaviour::ReleaseHook()
         return;
     if (MethodPtr m = GetMethod(kSlotOnDisable))
         CallMethod(m);
-    if (IsStillBound())
+    if (BoundTo(self))
         if (MethodPtr m = GetMethod(kSlotOnDisableInternal))
             CallMethod(m);
 }
@@ -452,6 +455,9 @@ uint32_t MonoBehaviour::GetSupportedMessages()
 
 void MonoBehaviour::WillBeDestroyed()
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     if (m_IsDestroying)
     {
         ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", GetInstanceID());
@@ -464,11 +470,11 @@ void MonoBehaviour::WillBeDestroyed()
     {
         if (MethodPtr m = GetMethod(kSlotOnDisable))
             CallMethod(m);
-        if (IsStillBound())
+        if (BoundTo(self))
             if (MethodPtr m = GetMethod(kSlotOnDisableInternal))
                 CallMethod(m);
     }
-    if (IsStillBound())
+    if (BoundTo(self))
         if (MethodPtr m = GetMethod(kSlotOnDestroy))
             CallMethod(m);
 }
@@ -481,6 +487,9 @@ void MonoBehaviour::Deactivate(int32_t mode)
 
 void MonoBehaviour::AwakeAfterLoad(int32_t mode)
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     if (GetInstance() == nullptr)
     {
         Super::AwakeAfterLoad(mode);
@@ -490,7 +499,11 @@ void MonoBehaviour::AwakeAfterLoad(int32_t mode)
     const bool active = IsHostActive(*this);
     if ((mode & 0x10) != 0 && active && !smb)
         if (MethodPtr m = GetMethod(kSlotDidApplyAnimationProperties))
+        {
             CallMethod(m);
+            if (!BoundTo(self))
+                return;
+        }
     if (GetEnabled() && active && !smb)
     {
         Super::AwakeAfterLoad(mode);
@@ -502,17 +515,17 @@ void MonoBehaviour::AwakeAfterLoad(int32_t mode)
     if (awakeInactive || scriptable || stateMachine)
     {
         CallAwake();
-        if (!IsStillBound())
+        if (!BoundTo(self))
             return;
     }
     if (scriptable || stateMachine)
     {
         if (MethodPtr m = GetMethod(kSlotOnEnableInternal))
             CallMethod(m);
-        if (IsStillBound())
+        if (BoundTo(self))
             if (MethodPtr m = GetMethod(kSlotOnEnable))
                 CallMethod(m);
-        if (!IsStillBound())
+        if (!BoundTo(self))
             return;
     }
     Super::AwakeAfterLoad(mode);
@@ -522,6 +535,9 @@ void MonoBehaviour::AwakeAfterLoad(int32_t mode)
 
 void MonoBehaviour::AddToManager()
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     const int32_t order = m_Cache != nullptr ? m_Cache->executionOrder : 0;
@@ -554,24 +570,29 @@ void MonoBehaviour::AddToManager()
     if (!m_DidAwake)
     {
         CallAwake();
-        if (!IsStillBound() || !GetEnabled())
+        if (!BoundTo(self) || !GetEnabled())
             return;
     }
     const bool active = IsHostActive(*this);
     if (MethodPtr m = GetMethod(kSlotOnEnableInternal))
         if (active)
             CallMethod(m);
+    if (!BoundTo(self))
+        return;
     if (MethodPtr m = GetMethod(kSlotOnEnable))
     {
         if (IsHostActive(*this))
             CallMethod(m);
-        if (!IsStillBound() || !GetEnabled())
+        if (!BoundTo(self) || !GetEnabled())
             return;
     }
 }
 
 void MonoBehaviour::RemoveFromManager()
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -579,13 +600,13 @@ void MonoBehaviour::RemoveFromManager()
     m_RenderObjectNode.Unlink();
     if (IsStateMachineBehaviour())
         return;
-    if (IsStillBound())
+    if (BoundTo(self))
         if (MethodPtr m = GetMethod(kSlotOnDisable))
             CallMethod(m);
-    if (IsStillBound())
+    if (BoundTo(self))
         if (MethodPtr m = GetMethod(kSlotOnDisableInternal))
             CallMethod(m);
-    if (IsStillBound() && (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr))
+    if (BoundTo(self) && (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCalls(GetInstanceID(), &MonoBehaviour::CallStartDelayed);
 }
@@ -602,14 +623,16 @@ bool MonoBehaviour::CallMethod(MethodPtr method)
     ObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return false;
+    const int32_t id = GetInstanceID();
     ScriptingInvocation invocation(instance, method);
     invocation.logException = false;
-    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.objectInstanceIDContextForException = id;
     ObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
+    // The script may have destroyed this behaviour: only the saved ID is used from here on.
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID());
+        LogScriptingException(exception, id);
         return false;
     }
     return true;
@@ -671,14 +694,17 @@ ObjectPtr MonoBehaviour::InvokeMethodWithArgument(MethodPtr method, ObjectPtr ar
 
 Coroutine* MonoBehaviour::CallMethodAndStartCoroutine(MethodPtr method, ObjectPtr argument, bool hasArgument)
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t id = GetInstanceID();
     ObjectPtr exception = nullptr;
     ObjectPtr result = InvokeMethodWithArgument(method, argument, &exception, hasArgument);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID());
+        LogScriptingException(exception, id);
         return nullptr;
     }
-    if (result != nullptr && ReturnsEnumerator(method))
+    // A behaviour destroyed by the call starts nothing.
+    if (result != nullptr && ReturnsEnumerator(method) && BoundTo(self))
     {
         Coroutine* record = nullptr;
         CreateCoroutine(result, method, &record);
@@ -689,24 +715,32 @@ Coroutine* MonoBehaviour::CallMethodAndStartCoroutine(MethodPtr method, ObjectPt
 
 void MonoBehaviour::CallAwake()
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     m_DidAwake = 1;
     if (MethodPtr m = GetMethod(kSlotInternalAwake))
         CallMethod(m);
+    if (!BoundTo(self))
+        return;
     if (MethodPtr m = GetMethod(kSlotAwake))
     {
-        if (IsStillBound() && !CallMethod(m) && IsStillBound())
+        if (!CallMethod(m) && BoundTo(self))
             SetEnabled(false);
     }
 }
 
 void MonoBehaviour::CallStart()
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     if (m_DidStart)
         return;
     m_DidStart = 1;
     if (MethodPtr m = GetMethod(kSlotMain))
         CallMethodAndStartCoroutine(m, nullptr, false);
-    if (!IsStillBound())
+    if (!BoundTo(self))
         return;
     if (MethodPtr m = GetMethod(kSlotStart))
         CallMethodAndStartCoroutine(m, nullptr, false);
@@ -722,22 +756,30 @@ int MonoBehaviour::CallStartDelayed(Object* object, void*)
 
 void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     if (!m_DidStart)
         CallStart();
+    if (!BoundTo(self))
+        return;
     MethodPtr method = GetMethod(slot);
-    if (IsStillBound() && method != nullptr && IsHostActive(*this))
+    if (method != nullptr && IsHostActive(*this))
         CallMethod(method);
 }
 
 void MonoBehaviour::CallOnRenderObject()
 {
+    const ObjectPtr self = GetInstance();
+    const int32_t selfID = GetInstanceID();
+    (void)selfID;
     if (GetInstance() == nullptr)
         return;
     if (!m_DidStart)
         CallStart();
-    if (IsStillBound() && IsHostActive(*this))
+    if (BoundTo(self) && IsHostActive(*this))
         if (MethodPtr m = GetMethod(kSlotRenderObject))
             CallMethod(m);
 }

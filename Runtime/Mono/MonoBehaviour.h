@@ -109,6 +109,12 @@ public:
                                        const class MessageIdentifier& identifier);
 
 private:
+    // Whether the managed instance captured before a script call still points at this behaviour.
+    // Reads only the managed object, so it is safe after a script destroyed the behaviour.
+    bool BoundTo(Scripting::ObjectPtr instance) const
+    {
+        return instance != nullptr && GetCachedPtrFromScriptingWrapper(instance) == this;
+    }
     bool AcceptsScript(int32_t kind) const;
     void SetCache(MonoScriptCache* cache);
     void CreateInstance(Scripting::ClassPtr klass, Scripting::ObjectPtr existing);
