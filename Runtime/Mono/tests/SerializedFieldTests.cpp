@@ -5,6 +5,7 @@
 #include "Runtime/Mono/SerializedScriptFields.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
 
 namespace
 {
@@ -156,8 +157,14 @@ TEST(SerializedScriptFields, CommandCacheIsInstalledOnce)
     AddCycleFields();
     MonoScriptCache* cache = BuildScriptMethodCache(HolderClass(), nullptr, 0);
     const ScriptTransferCommandList* lists[2] = {nullptr, nullptr};
-    std::thread t1([&] { lists[0] = GetScriptTransferCommands(cache, 3, nullptr); });
-    std::thread t2([&] { lists[1] = GetScriptTransferCommands(cache, 3, nullptr); });
+    std::thread t1([&] {
+        Managed::ThreadAttachScope attach;
+        lists[0] = GetScriptTransferCommands(cache, 3, nullptr);
+    });
+    std::thread t2([&] {
+        Managed::ThreadAttachScope attach;
+        lists[1] = GetScriptTransferCommands(cache, 3, nullptr);
+    });
     t1.join();
     t2.join();
     ASSERT_NE(lists[0], nullptr);

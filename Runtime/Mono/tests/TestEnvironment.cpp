@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <mutex>
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -33,8 +34,12 @@ namespace
 std::vector<CapturedLog> g_Captured;
 int g_CaptureDepth = 0;
 
+std::mutex g_CaptureMutex;
+
 void CaptureEntry(const LogEntryData& entry)
 {
+    // Loading threads log too (the transfer-list tests build lists on two threads).
+    std::lock_guard<std::mutex> lock(g_CaptureMutex);
     if (g_CaptureDepth > 0)
         g_Captured.push_back(CapturedLog{entry.message, entry.instanceID, entry.mode,
                                          entry.exceptionClass != nullptr ? entry.exceptionClass : ""});
