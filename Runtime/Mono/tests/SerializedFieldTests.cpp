@@ -85,6 +85,7 @@ const Managed::Class* HolderClass()
 void AddCycleFields()
 {
     static bool done = [] {
+        HolderClass(); // defines both classes, so this works in whatever order tests run
         // Fields added after both classes exist (each names the other).
         Managed::MethodBuilderAccess::AddField(const_cast<Managed::Class*>(Managed::ManagedClassOf<CycleA>::Get()), "b", Managed::kFieldPublic,
                                                Managed::TypeDescOf<CycleB*>(), 16, nullptr);
