@@ -15,6 +15,7 @@ using namespace Scripting;
 namespace
 {
 std::mutex g_ExtensionMutex;
+std::mutex g_BuildMutex;
 std::vector<TransferCommandExtension>* g_Extensions = nullptr;
 
 ClassPtr EngineClass(const char* name)
@@ -249,6 +250,11 @@ const ScriptTransferCommandList* GetScriptTransferCommands(MonoScriptCache* cach
     uint8_t& outFlags = flags != nullptr ? *flags : localFlags;
     while (cache->transferCommands.load(std::memory_order_acquire) == nullptr)
     {
+        // Building walks class metadata that fills lazily and is not safe to fill from two threads
+        // at once: builders take turns, and a later one usually finds the list already installed.
+        std::lock_guard<std::mutex> buildLock(g_BuildMutex);
+        if (cache->transferCommands.load(std::memory_order_acquire) != nullptr)
+            break;
         ScriptTransferCommandCache* built = new ScriptTransferCommandCache();
         for (int i = 0; i < 5; ++i)
         {
