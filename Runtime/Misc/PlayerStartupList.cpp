@@ -185,6 +185,7 @@ void BindPlayerNativeClasses()
     RegisterObjectTransfer<TimeManager>();
     RegisterObjectTransfer<InputManager>();
     RegisterObjectTransfer<TagManager>();
+    RegisterObjectTransfer<MonoBehaviour>();
 
     // The statically linked modules, started by the engine initialisation.
     InstallStaticModuleList();

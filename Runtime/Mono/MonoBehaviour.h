@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "serialization/scripting/ScriptHolderTransfer.h"
 
 class GameObject;
 struct Coroutine;
@@ -38,6 +39,18 @@ public:
     void LateUpdate() override { CallUpdateMethod(kSlotLateUpdate); }
     void AddToManager() override;
     void RemoveFromManager() override;
+
+    // Serialized form: the behaviour's fields, "m_Script", "m_Name", then the script's own fields.
+    // Instantiated only where the class's transfer is registered (that library links the script
+    // serialization).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        TransferScriptHolder(transfer, *this, true);
+        transfer.Transfer(m_Name, "m_Name", 0x80001);
+        TransferScriptHolder(transfer, *this, false);
+    }
 
     // ---- script reference ----
     // Takes the script asset (its cache) and creates the managed instance. A script that this host

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -510,5 +511,53 @@ TEST(ScriptHolder, ScriptReferenceAndInstanceFields)
     HolderBox convertedBox{converted};
     ASSERT_TRUE(ConvertValueImage(convertedBox, tree, image));
     EXPECT_EQ(static_cast<Plain*>(converted->GetInstance())->value, 31);
+    Destroy(go);
+}
+
+namespace
+{
+// A whole script component under the value-transfer helpers.
+struct BehaviourBox
+{
+    MonoBehaviour* owner = nullptr;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        owner->Transfer(transfer);
+    }
+};
+} // namespace
+
+TEST(ScriptHolder, BehaviourTransferOrdersItsFields)
+{
+    GameObject* go = MakeGameObject("behaviour");
+    MonoBehaviour* source = AddScript(*go, PlainClass());
+    static_cast<Plain*>(source->GetInstance())->value = 77;
+    BehaviourBox box{source};
+
+    TypeTree tree;
+    BuildValueTree(box, tree);
+    std::vector<std::string> names;
+    uint32_t nameFlags = 0;
+    for (const NodeView& n : ViewTree(tree))
+    {
+        names.push_back(n.name);
+        if (n.name == "m_Name")
+            nameFlags = n.flags;
+    }
+    auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_LT(at("m_Enabled"), static_cast<long>(names.size()));
+    EXPECT_LT(at("m_Enabled"), at("m_Script"));
+    EXPECT_LT(at("m_Script"), at("m_Name"));
+    ASSERT_LT(at("value"), static_cast<long>(names.size()));
+    EXPECT_LT(at("m_Name"), at("value"));
+    EXPECT_EQ(nameFlags & 0x80001u, 0x80001u);
+
+    const std::vector<uint8_t> image = WriteValueImage(box);
+    MonoBehaviour* target = AddScript(*go, PlainClass());
+    BehaviourBox into{target};
+    ASSERT_TRUE(ReadValueImage(into, image));
+    EXPECT_EQ(static_cast<Plain*>(target->GetInstance())->value, 77);
     Destroy(go);
 }
