@@ -19,7 +19,7 @@ struct FormatTextView
     FormatTextView(const char* s) : data(s), length(s != nullptr ? std::strlen(s) : 0) {}
 };
 
-// Appends the argument stored at slot to out, following the specification.
+// Appends the argument stored at slot to out in its placeholder form.
 typedef void (*FormatArgFunc)(core::string& out, FormatTextView specification, const void* slot);
 
 struct FormatArgTableEntry
