@@ -186,6 +186,7 @@ void BindPlayerNativeClasses()
     RegisterObjectTransfer<InputManager>();
     RegisterObjectTransfer<TagManager>();
     RegisterObjectTransfer<MonoBehaviour>();
+    RegisterObjectTransfer<MonoScript>();
 
     // The statically linked modules, started by the engine initialisation.
     InstallStaticModuleList();

@@ -11,6 +11,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Hash.h"
+#include "serialization/Hash128Transfer.h"
 
 // Fixed message slots of the method table; slot 28 + i belongs to engine message i.
 enum ScriptMessageSlot : int32_t
@@ -174,7 +176,7 @@ public:
 
 private:
     int32_t m_ExecutionOrder = 0;
-    uint8_t m_PropertiesHash[16] = {};
+    Hash128 m_PropertiesHash;
     MonoScriptCache* m_Cache = nullptr;
     core::string m_ClassName;
     core::string m_Namespace;

@@ -4,6 +4,7 @@
 
 #include "serialization/tests/SerializationTestSupport.h"
 #include "serialization/tests/TransferTestHelpers.h"
+#include "serialization/Hash128Transfer.h"
 
 namespace
 {
@@ -195,4 +196,44 @@ TEST(SharedTypes, ReferenceWithoutPathIDAndEmptyString)
     core::string text("not empty");
     ASSERT_TRUE(ConvertValueImage(text, stringTree, WriteValueImage(empty)));
     EXPECT_TRUE(text.empty());
+}
+
+namespace
+{
+struct HashHolder
+{
+    Hash128 hash;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(hash, "m_PropertiesHash");
+    }
+};
+} // namespace
+
+TEST(SharedTypes, Hash128IsSixteenNamedBytesLowByteFirst)
+{
+    HashHolder holder;
+    holder.hash.u64[0] = 0x0706050403020100ull;
+    holder.hash.u64[1] = 0x0F0E0D0C0B0A0908ull;
+
+    TypeTree tree;
+    BuildValueTree(holder, tree);
+    const std::vector<NodeView> nodes = ViewTree(tree);
+    ASSERT_EQ(nodes.size(), 18u);
+    EXPECT_EQ(nodes[1].name, "m_PropertiesHash");
+    EXPECT_EQ(nodes[1].type, "Hash128");
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(nodes[2 + i].name, "bytes[" + std::to_string(i) + "]");
+        EXPECT_EQ(nodes[2 + i].type, "UInt8");
+    }
+
+    const std::vector<uint8_t> image = WriteValueImage(holder);
+    ASSERT_EQ(image.size(), 16u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(image[i], i);
+    HashHolder back;
+    ASSERT_TRUE(ReadValueImage(back, image));
+    EXPECT_EQ(back.hash, holder.hash);
 }
