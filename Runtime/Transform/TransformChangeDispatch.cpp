@@ -10,6 +10,7 @@
 #include "Runtime/Jobs/JobBatch.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/ComponentTypeInterest.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
@@ -245,25 +246,7 @@ void TransformChangeDispatch::RemoveComponentInterest(TransformHierarchy& h, uin
 void TransformChangeDispatch::RecomputeTypeInterest(TransformHierarchy& h, uint32_t slot)
 {
     uint64_t m = h.interest[slot] & ~m_TypeInterestSystems;
-    Transform* t = h.owner[slot];
-    if (t != nullptr)
-    {
-        auto own = m_TypeMap.find(t->GetTypeIndex());
-        if (own != m_TypeMap.end())
-            m |= own->second;
-        if (GameObject* go = t->GetGameObject())
-        {
-            const TypeRecord* transformType = TypeOf<Transform>();
-            for (const ComponentPair& p : go->GetComponentContainer())
-            {
-                if (IsDerivedFrom(p.typeIndex, transformType))
-                    continue;
-                auto it = m_TypeMap.find(p.typeIndex);
-                if (it != m_TypeMap.end())
-                    m |= it->second;
-            }
-        }
-    }
+    m |= CollectComponentTypeInterest(m_TypeMap, h.owner[slot]);
     h.interest[slot] = m;
     h.changed[slot] &= m;
     h.interestUnion |= m;

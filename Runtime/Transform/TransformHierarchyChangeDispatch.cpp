@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/ComponentTypeInterest.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -140,25 +141,7 @@ void TransformHierarchyChangeDispatch::RemoveComponentInterest(TransformHierarch
 void TransformHierarchyChangeDispatch::RecomputeTypeInterest(TransformHierarchy& h, uint32_t slot)
 {
     uint32_t m = h.structureInterest[slot] & ~m_TypeInterestSystems;
-    Transform* t = h.owner[slot];
-    if (t != nullptr)
-    {
-        auto own = m_TypeMap.find(t->GetTypeIndex());
-        if (own != m_TypeMap.end())
-            m |= own->second;
-        if (GameObject* go = t->GetGameObject())
-        {
-            const TypeRecord* transformType = TypeOf<Transform>();
-            for (const ComponentPair& p : go->GetComponentContainer())
-            {
-                if (IsDerivedFrom(p.typeIndex, transformType))
-                    continue;
-                auto it = m_TypeMap.find(p.typeIndex);
-                if (it != m_TypeMap.end())
-                    m |= it->second;
-            }
-        }
-    }
+    m |= CollectComponentTypeInterest(m_TypeMap, h.owner[slot]);
     h.structureInterest[slot] = m;
 }
 
