@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "scripting/engine/ApplicationBodies.h"
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/EngineObjects.h"
 
@@ -98,6 +99,8 @@ void RegisterEngineApiInternalCalls()
     ::AddInternalCall("VivovEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
                       reinterpret_cast<const void*>(&iOSNativeUnhandledExceptionHandler));
     RegisterEngineObjectInternalCalls();
+    RegisterApplicationInternalCalls();
+    RegisterSceneInternalCalls();
 }
 
 } // namespace VivovEngine

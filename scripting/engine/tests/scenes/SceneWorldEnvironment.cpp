@@ -1,0 +1,171 @@
+// Engine-like start-up of the scene world tests, once per process.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/StaticInit.h"
+#include "Runtime/Utilities/Word.h"
+#include "platform/managed/Runtime.h"
+#include "scripting/engine/EngineApi.h"
+#include "scripting/engine/tests/scenes/SceneWorldSupport.h"
+#include "serialization/PersistentManager.h"
+
+namespace
+{
+std::vector<SceneWorldLogEntry> g_Captured;
+int g_CaptureDepth = 0;
+
+void CaptureEntry(const LogEntryData& entry)
+{
+    if (g_CaptureDepth > 0 && CurrentThread::IsMainThread())
+        g_Captured.push_back(SceneWorldLogEntry{entry.message, entry.mode});
+}
+
+bool SilentConsole(int32_t, const char*, va_list)
+{
+    return false;
+}
+
+const char* const kScenePaths[kSceneWorldBuildScenes] = {"Assets/Scenes/Main.vivov", "Assets/Scenes/Forest.vivov",
+                                                         "Assets/Scenes/Beach.vivov"};
+
+int BuildSceneCount()
+{
+    return kSceneWorldBuildScenes;
+}
+
+bool BuildSceneAt(int index, core::string& path, core::string& levelFile)
+{
+    if (index < 0 || index >= kSceneWorldBuildScenes)
+        return false;
+    path = kScenePaths[index];
+    levelFile = FormatString("level%d", index);
+    return true;
+}
+
+int BuildSceneIndexOfName(const char* name)
+{
+    const std::string text = name != nullptr ? name : "";
+    for (int i = 0; i < kSceneWorldBuildScenes; ++i)
+    {
+        const std::string path = kScenePaths[i];
+        const size_t slash = path.rfind('/');
+        const std::string file = path.substr(slash + 1, path.rfind('.') - slash - 1);
+        if (text == path || text == file)
+            return i;
+    }
+    return -1;
+}
+
+class SceneWorldEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CurrentThread::SetMainThread();
+        SetLogEntryHook(&CaptureEntry);
+        RegisterCoreStaticInitializers();
+        RegisterObjectRegistryStaticInit();
+        RegisterMessageStaticInit();
+        RegisterTransformDispatchStaticInit();
+        StaticInitCallbacks::ExecuteInitializations();
+        CreateJobQueue("Job", "Worker", 1);
+        BindBaseClasses();
+        BindGameObjectClasses();
+        BindTransformClasses();
+        BindTagManagerClass();
+        BindInputManagerClass();
+        BindBehaviourClasses();
+        BindScriptingNativeClasses();
+        BindMonoClasses();
+        RegisterAllClasses();
+        GetTypeRegistry().InitializeTypeIndices();
+        GetMessageHandler().Initialize(&NativeType::Object);
+        ManagerContext::Initialize();
+        GetTypeRegistry().CallStaticInitialize();
+        GetMessageHandler().BuildSupportTable();
+        Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+        tags->Reset();
+        SetManagerInContext(ManagerContext::kTagManager, tags);
+        VivovEngine::RegisterEngineApiClasses();
+        RegisterMonoScriptClasses();
+        const char* argv[] = {"engine_scene_world_tests"};
+        InitializeScriptingRuntime("", "", 1, argv);
+        VivovEngine::RegisterEngineApiInternalCalls();
+
+        char folder[] = "/tmp/vivov-scene-world-XXXXXX";
+        const char* made = mkdtemp(folder);
+        ASSERT_NE(made, nullptr);
+        CreatePersistentManager();
+        GetPersistentManager().SetDataFolder(made);
+        CreateSceneManager();
+        SceneBuildInfoProvider provider;
+        provider.sceneCount = &BuildSceneCount;
+        provider.sceneAt = &BuildSceneAt;
+        provider.sceneIndexOfName = &BuildSceneIndexOfName;
+        GetSceneManager().SetBuildInfoProvider(provider);
+        GetSceneManager().CreateInitialScene();
+    }
+};
+
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new SceneWorldEnvironment);
+} // namespace
+
+SceneWorldLogCapture::SceneWorldLogCapture()
+{
+    if (g_CaptureDepth++ == 0)
+    {
+        g_Captured.clear();
+        SetConsoleHook(&SilentConsole);
+    }
+}
+
+SceneWorldLogCapture::~SceneWorldLogCapture()
+{
+    if (--g_CaptureDepth == 0)
+        SetConsoleHook(nullptr);
+}
+
+size_t SceneWorldLogCapture::Count(const std::string& text) const
+{
+    size_t n = 0;
+    for (const SceneWorldLogEntry& e : g_Captured)
+        if (e.message.find(text) != std::string::npos)
+            ++n;
+    return n;
+}
+
+const std::vector<SceneWorldLogEntry>& SceneWorldLogCapture::Entries() const
+{
+    return g_Captured;
+}
+
+void SceneWorldFrame()
+{
+    GetPreloadManager().UpdatePreloading();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
