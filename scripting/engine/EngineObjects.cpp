@@ -8,6 +8,7 @@
 #include "scripting/engine/AttributeHelperEngine.h"
 #include "scripting/engine/Events.h"
 #include "scripting/engine/MonoBehaviour.h"
+#include "scripting/engine/Resources.h"
 #include "scripting/engine/SceneManagement.h"
 #include "scripting/engine/SynchronizationContext.h"
 #include "scripting/engine/Transform.h"
@@ -102,6 +103,7 @@ void RegisterEngineObjectClasses(Image* image)
     RegisterSynchronizationContextClasses(image);
     RegisterApplicationClasses(image);
     RegisterSceneManagementClasses(image);
+    RegisterResourceClasses(image);
     RegisterAnimationCurveClasses(image);
     RegisterAttributeHelperClasses(image);
 }

@@ -101,6 +101,7 @@ void RegisterEngineApiInternalCalls()
     RegisterEngineObjectInternalCalls();
     RegisterApplicationInternalCalls();
     RegisterSceneInternalCalls();
+    RegisterResourceInternalCalls();
 }
 
 } // namespace VivovEngine

@@ -20,6 +20,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -102,6 +103,7 @@ public:
         BindBehaviourClasses();
         BindScriptingNativeClasses();
         BindMonoClasses();
+        BindResourceManagerClass();
         RegisterAllClasses();
         GetTypeRegistry().InitializeTypeIndices();
         GetMessageHandler().Initialize(&NativeType::Object);

@@ -1,0 +1,74 @@
+// The script side of resources: typed forms over the engine's calls.
+
+#include "scripting/engine/Resources.h"
+
+#include "scripting/engine/Bindings.h"
+
+using Managed::ManagedObject;
+using Managed::String;
+
+namespace VivovEngine
+{
+Object* ResourceRequest::asset()
+{
+    return Resources::Load(m_Path, m_Type);
+}
+
+Object* Resources::Load(String* path, ManagedObject* systemTypeInstance)
+{
+    return static_cast<Object*>(Bound<"VivovEngine.Resources::Load(System.String,System.Type)", ManagedObject* (*)(String*, ManagedObject*)>()(
+        path, systemTypeInstance));
+}
+
+ResourceRequest* Resources::LoadAsync(String* path, ManagedObject* type)
+{
+    auto* request = static_cast<ResourceRequest*>(
+        Bound<"VivovEngine.Resources::LoadAsyncInternal(System.String,System.Type)", ManagedObject* (*)(String*, ManagedObject*)>()(path,
+                                                                                                                                 type));
+    if (request == nullptr)
+        Managed::RaiseNullReference();
+    request->m_Path = path;
+    request->m_Type = type;
+    return request;
+}
+
+Managed::ArrayOf<Object*>* Resources::LoadAll(String* path, ManagedObject* systemTypeInstance)
+{
+    return static_cast<Managed::ArrayOf<Object*>*>(
+        Bound<"VivovEngine.Resources::LoadAll(System.String,System.Type)", ManagedObject* (*)(String*, ManagedObject*)>()(
+            path, systemTypeInstance));
+}
+
+Managed::ArrayOf<Object*>* Resources::FindObjectsOfTypeAll(ManagedObject* type)
+{
+    return static_cast<Managed::ArrayOf<Object*>*>(
+        Bound<"VivovEngine.Resources::FindObjectsOfTypeAll(System.Type)", ManagedObject* (*)(ManagedObject*)>()(type));
+}
+
+Object* Resources::GetBuiltinResource(ManagedObject* type, String* path)
+{
+    return static_cast<Object*>(Bound<"VivovEngine.Resources::GetBuiltinResource(System.Type,System.String)",
+                                      ManagedObject* (*)(ManagedObject*, String*)>()(type, path));
+}
+
+void Resources::UnloadAsset(Object* assetToUnload)
+{
+    Bound<"VivovEngine.Resources::UnloadAsset(VivovEngine.Object)", void (*)(ManagedObject*)>()(assetToUnload);
+}
+
+AsyncOperation* Resources::UnloadUnusedAssets()
+{
+    return static_cast<AsyncOperation*>(Bound<"VivovEngine.Resources::UnloadUnusedAssets()", ManagedObject* (*)()>()());
+}
+
+void RegisterResourceClasses(Managed::Image* image)
+{
+    using namespace Managed;
+    DefineClass<ResourceRequest>(image, "VivovEngine", "ResourceRequest")
+        .Field("m_Path", &ResourceRequest::m_Path, kFieldFamily)
+        .Field("m_Type", &ResourceRequest::m_Type, kFieldFamily)
+        .Method("get_asset", &ResourceRequest::asset);
+    DefineStubClass(image, "VivovEngine", "Resources", GetCorlibClasses().object);
+}
+
+} // namespace VivovEngine
