@@ -198,6 +198,13 @@ public:
     void QuitApplication(int32_t exitCode);
     bool IsQuitRequested() const { return m_QuitRequested; }
     bool ShouldQuit() const { return m_ShouldQuit; }
+    // Sets or clears both quit flags, leaving the exit code (the player's quit handling; a quit the
+    // scripts refuse clears them).
+    void SetQuitFlags(bool requested)
+    {
+        m_QuitRequested = requested;
+        m_ShouldQuit = requested;
+    }
     int32_t GetExitCode() const { return m_ExitCode; }
 
     // Serialized form, version 2: "m_Axes", a vector of "InputAxis" (version 3), then alignment.

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/File/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -16,7 +17,9 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartupList.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -34,6 +37,7 @@ int32_t g_PlayerState = kPlayerRunning;
 bool g_LastFocus = true;
 PlayerApplicationScriptHooks g_ScriptHooks;
 PlayerHostHooks g_HostHooks;
+PlayerModuleHooks g_ModuleHooks;
 
 void Call(void (*function)())
 {
@@ -48,6 +52,23 @@ core::string JoinPath(const core::string& folder, const char* name)
     if (folder[folder.size() - 1] == '/')
         return folder + name;
     return folder + "/" + name;
+}
+
+bool HasScreenManager()
+{
+    return g_ModuleHooks.hasScreenManager != nullptr && g_ModuleHooks.hasScreenManager();
+}
+
+void SetCursorLockBlocked(uint32_t reason, bool set)
+{
+    if (HasScreenManager() && g_ModuleHooks.setCursorLockBlockReason != nullptr)
+        g_ModuleHooks.setCursorLockBlockReason(reason, set);
+}
+
+void HideCursor()
+{
+    if (HasScreenManager())
+        Call(g_ModuleHooks.hideCursor);
 }
 
 void SendToAllActive(const MessageIdentifier& message, MessageArgument& argument)
@@ -74,6 +95,11 @@ PlayerApplicationScriptHooks& GetPlayerApplicationScriptHooks()
 PlayerHostHooks& GetPlayerHostHooks()
 {
     return g_HostHooks;
+}
+
+PlayerModuleHooks& GetPlayerModuleHooks()
+{
+    return g_ModuleHooks;
 }
 
 bool IsPlayerRuntimeStarted()
@@ -138,8 +164,17 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
 bool PlayerInitEngineGraphics()
 {
     InitializeEngineGraphics();
-    // GPU support is decided by the graphics capabilities of the shader subsystem; a device of this
-    // build is always usable.
+    // GPU support is decided by the shader subsystem from the graphics capabilities; without it the
+    // device counts as usable.
+    if (g_ModuleHooks.checkGPUSupported != nullptr)
+    {
+        core::string reason = g_ModuleHooks.checkGPUSupported();
+        if (!reason.empty())
+        {
+            PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", reason.c_str());
+            return false;
+        }
+    }
     WaitForManagedDebugger();
     core::string error = LoadGlobalManagersAndPreload("globalgamemanagers", "globalgamemanagers.assets", 0xFFFFFFFFu);
     if (!error.empty())
@@ -147,8 +182,16 @@ bool PlayerInitEngineGraphics()
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    Object* settings = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
-    (void)settings;
+    // A negative time makes the built-in shader time values reflect the current time.
+    if (g_ModuleHooks.updateShaderTimeParameters != nullptr)
+        g_ModuleHooks.updateShaderTimeParameters(-1.0f);
+    if (IsGfxDevice())
+    {
+        Object* settings = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+        const bool linear = settings != nullptr && settings->IsDerivedFrom(&NativeType::PlayerSettings) &&
+                            static_cast<PlayerSettings*>(settings)->GetActiveColorSpace() == 1;
+        GetGfxDevice().SetSRGBWrite(linear);
+    }
     GetGlobalCallbacks().afterEngineStartGraphics.Invoke();
     return true;
 }
@@ -184,17 +227,34 @@ bool HandlePlayerQuit(bool force)
 {
     if (GetManagerPtrFromContext(ManagerContext::kPlayerSettings) == nullptr)
         return true;
+    // The quit request stays set unless the scripts refuse it. Without an input manager the request
+    // is kept here.
     InputManager* input = GetInputManagerPtr();
     bool quitRequested = true;
+    if (input != nullptr)
+        input->SetQuitFlags(true);
     MessageArgument none;
     SendToAllActive(kOnApplicationQuit, none);
     bool suppressed = g_ScriptHooks.scriptCallsSuppressed == nullptr || g_ScriptHooks.scriptCallsSuppressed();
     if (!suppressed && !force && g_ScriptHooks.wantsToQuit != nullptr && !g_ScriptHooks.wantsToQuit())
+    {
         quitRequested = false;
-    (void)input;
+        if (input != nullptr)
+            input->SetQuitFlags(false);
+    }
+    if (input != nullptr)
+        quitRequested = input->IsQuitRequested() || input->ShouldQuit();
     if (force || quitRequested)
     {
         Call(g_ScriptHooks.applicationQuit);
+        Call(g_ModuleHooks.shutdownAudioOutput);
+        if (HasScreenManager())
+        {
+            Call(g_ModuleHooks.hideCursor);
+            if (g_ModuleHooks.setRequestedCursorLockMode != nullptr)
+                g_ModuleHooks.setRequestedCursorLockMode(0);
+            SetCursorLockBlocked(kCursorLockBlockedPaused, true);
+        }
         if (PreloadManager* preload = GetPreloadManagerPtr())
             preload->Stop();
         if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
@@ -208,10 +268,22 @@ void SetPlayerPause(int32_t state, bool notify)
 {
     if (state == g_PlayerState || GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr)
         return;
+    const bool paused = state != kPlayerRunning;
+    if (g_ModuleHooks.setAudioPaused != nullptr)
+        g_ModuleHooks.setAudioPaused(paused);
+    if (g_ModuleHooks.setPlayableGraphsPaused != nullptr)
+        g_ModuleHooks.setPlayableGraphsPaused(paused);
+    // The paused interval must not count as frame time.
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResumeAfterPause();
-    if (state == kPlayerRunning)
+    if (state == kPlayerPausedOrQuitting)
+        HideCursor();
+    SetCursorLockBlocked(kCursorLockBlockedPaused, paused);
+    if (!paused)
+    {
         Call(g_HostHooks.clearTouches);
+        SetCursorLockBlocked(kCursorLockBlockedPaused, false);
+    }
     g_PlayerState = state;
     if (notify)
         GetGlobalCallbacks().pauseChanged.Invoke(state == kPlayerPausedOrQuitting);
@@ -219,6 +291,7 @@ void SetPlayerPause(int32_t state, bool notify)
 
 void SetPlayerFocus(bool focused, bool force)
 {
+    SetCursorLockBlocked(kCursorLockBlockedUnfocused, !focused);
     if (GetManagerPtrFromContext(ManagerContext::kBuildSettings) == nullptr || (focused == g_LastFocus && !force))
         return;
     g_LastFocus = focused;
@@ -250,8 +323,10 @@ bool PlayerCleanup(bool force)
     Call(g_HostHooks.releaseInputSystemState);
     CleanupEngine();
     DestroyPersistentManager();
+    CleanupScriptingRuntime();
     ShutdownJobSystem();
     CleanupJobSystem();
+    ClearConverters();
     return true;
 }
 

@@ -60,3 +60,30 @@ struct PlayerHostHooks
     void (*clearTouches)() = nullptr;
 };
 PlayerHostHooks& GetPlayerHostHooks();
+
+// Reasons that block the requested cursor lock (the lock applies only while none is set).
+enum CursorLockBlockReason : uint32_t
+{
+    kCursorLockBlockedPaused = 1,
+    kCursorLockBlockedUnfocused = 4,
+};
+
+// Engine modules the application events drive: audio, playable graphs and the screen manager's
+// cursor. Each module installs its entries when it starts; a null entry is skipped (the module is
+// not part of the build), and without `hasScreenManager` there is no screen manager.
+struct PlayerModuleHooks
+{
+    void (*setAudioPaused)(bool paused) = nullptr;
+    void (*shutdownAudioOutput)() = nullptr;
+    void (*setPlayableGraphsPaused)(bool paused) = nullptr;
+    bool (*hasScreenManager)() = nullptr;
+    void (*hideCursor)() = nullptr;
+    void (*setRequestedCursorLockMode)(int32_t mode) = nullptr;
+    // Sets (true) or clears (false) one reason of the cursor-lock blocking mask.
+    void (*setCursorLockBlockReason)(uint32_t reason, bool set) = nullptr;
+    // Shader subsystem: why the device's GPU cannot run the player (empty: it can), and the update
+    // of the built-in shader time values (a negative time: the current time).
+    core::string (*checkGPUSupported)() = nullptr;
+    void (*updateShaderTimeParameters)(float time) = nullptr;
+};
+PlayerModuleHooks& GetPlayerModuleHooks();

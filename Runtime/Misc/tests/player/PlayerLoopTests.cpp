@@ -44,6 +44,56 @@ protected:
 
 TEST_F(PlayerLoopTree, DefaultTreeHasSevenPhasesAnd112EntriesInSlotOrder)
 {
+    // Every entry in run order; entry i owns slot i.
+    static const char* const kEntries[112] = {
+        "Initialization/PlayerUpdateTime", "Initialization/AsyncUploadTimeSlicedUpdate",
+        "Initialization/SynchronizeInputs", "Initialization/SynchronizeState", "Initialization/XREarlyUpdate",
+        "EarlyUpdate/PollPlayerConnection", "EarlyUpdate/ProfilerStartFrame", "EarlyUpdate/GpuTimestamp",
+        "EarlyUpdate/AnalyticsCoreStatsUpdate", "EarlyUpdate/VivovWebRequestUpdate",
+        "EarlyUpdate/ExecuteMainThreadJobs", "EarlyUpdate/ProcessMouseInWindow",
+        "EarlyUpdate/ClearIntermediateRenderers", "EarlyUpdate/ClearLines", "EarlyUpdate/PresentBeforeUpdate",
+        "EarlyUpdate/ResetFrameStatsAfterPresent", "EarlyUpdate/UpdateAllVivovWebStreams",
+        "EarlyUpdate/UpdateAsyncReadbackManager", "EarlyUpdate/UpdateStreamingManager",
+        "EarlyUpdate/UpdateTextureStreamingManager", "EarlyUpdate/UpdatePreloading",
+        "EarlyUpdate/RendererNotifyInvisible", "EarlyUpdate/PlayerCleanupCachedData",
+        "EarlyUpdate/UpdateMainGameViewRect", "EarlyUpdate/UpdateCanvasRectTransform", "EarlyUpdate/XRUpdate",
+        "EarlyUpdate/UpdateInputManager", "EarlyUpdate/ProcessRemoteInput",
+        "EarlyUpdate/ScriptRunDelayedStartupFrame", "EarlyUpdate/UpdateKinect",
+        "EarlyUpdate/DeliverIosPlatformEvents", "EarlyUpdate/TangoUpdate", "EarlyUpdate/DispatchEventQueueEvents",
+        "EarlyUpdate/DirectorSampleTime", "EarlyUpdate/PhysicsResetInterpolatedTransformPosition",
+        "EarlyUpdate/SpriteAtlasManagerUpdate", "EarlyUpdate/PerformanceAnalyticsUpdate", "FixedUpdate/ClearLines",
+        "FixedUpdate/NewInputFixedUpdate", "FixedUpdate/DirectorFixedSampleTime", "FixedUpdate/AudioFixedUpdate",
+        "FixedUpdate/ScriptRunBehaviourFixedUpdate", "FixedUpdate/DirectorFixedUpdate",
+        "FixedUpdate/LegacyFixedAnimationUpdate", "FixedUpdate/XRFixedUpdate", "FixedUpdate/PhysicsFixedUpdate",
+        "FixedUpdate/Physics2DFixedUpdate", "FixedUpdate/DirectorFixedUpdatePostPhysics",
+        "FixedUpdate/ScriptRunDelayedFixedFrameRate", "PreUpdate/PhysicsUpdate", "PreUpdate/Physics2DUpdate",
+        "PreUpdate/CheckTexFieldInput", "PreUpdate/IMGUISendQueuedEvents", "PreUpdate/NewInputUpdate",
+        "PreUpdate/SendMouseEvents", "PreUpdate/AIUpdate", "PreUpdate/WindUpdate", "PreUpdate/UpdateVideo",
+        "Update/ScriptRunBehaviourUpdate", "Update/ScriptRunDelayedDynamicFrameRate", "Update/ScriptRunDelayedTasks",
+        "Update/DirectorUpdate", "PreLateUpdate/AIUpdatePostScript", "PreLateUpdate/DirectorUpdateAnimationBegin",
+        "PreLateUpdate/LegacyAnimationUpdate", "PreLateUpdate/DirectorUpdateAnimationEnd",
+        "PreLateUpdate/DirectorDeferredEvaluate", "PreLateUpdate/ZAdaUpdate",
+        "PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", "PreLateUpdate/ParticleSystemBeginUpdateAll",
+        "PreLateUpdate/ScriptRunBehaviourLateUpdate", "PreLateUpdate/ConstraintManagerUpdate",
+        "PostLateUpdate/PlayerSendFrameStarted", "PostLateUpdate/DirectorLateUpdate",
+        "PostLateUpdate/ScriptRunDelayedDynamicFrameRate", "PostLateUpdate/PhysicsSkinnedClothBeginUpdate",
+        "PostLateUpdate/UpdateRectTransform", "PostLateUpdate/UpdateCanvasRectTransform",
+        "PostLateUpdate/PlayerUpdateCanvases", "PostLateUpdate/UpdateAudio", "PostLateUpdate/VFXUpdate",
+        "PostLateUpdate/ParticleSystemEndUpdateAll", "PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate",
+        "PostLateUpdate/UpdateCustomRenderTextures", "PostLateUpdate/UpdateAllRenderers",
+        "PostLateUpdate/EnlightenRuntimeUpdate", "PostLateUpdate/UpdateAllSkinnedMeshes",
+        "PostLateUpdate/ProcessWebSendMessages", "PostLateUpdate/SortingGroupsUpdate",
+        "PostLateUpdate/UpdateVideoTextures", "PostLateUpdate/UpdateVideo", "PostLateUpdate/DirectorRenderImage",
+        "PostLateUpdate/PlayerEmitCanvasGeometry", "PostLateUpdate/PhysicsSkinnedClothFinishUpdate",
+        "PostLateUpdate/FinishFrameRendering", "PostLateUpdate/BatchModeUpdate",
+        "PostLateUpdate/PlayerSendFrameComplete", "PostLateUpdate/UpdateCaptureScreenshot",
+        "PostLateUpdate/PresentAfterDraw", "PostLateUpdate/ClearImmediateRenderers",
+        "PostLateUpdate/PlayerSendFramePostPresent", "PostLateUpdate/UpdateResolution",
+        "PostLateUpdate/InputEndFrame", "PostLateUpdate/TriggerEndOfFrameCallbacks", "PostLateUpdate/GUIClearEvents",
+        "PostLateUpdate/ShaderHandleErrors", "PostLateUpdate/ResetInputAxis", "PostLateUpdate/ThreadedLoadingDebug",
+        "PostLateUpdate/ProfilerSynchronizeStats", "PostLateUpdate/MemoryFrameMaintenance",
+        "PostLateUpdate/ExecuteGameCenterCallbacks", "PostLateUpdate/ProfilerEndFrame",
+    };
     InitDefaultPlayerLoop();
     const NativePlayerLoopSystem* root = GetCurrentPlayerLoopRoot();
     ASSERT_NE(nullptr, root);
@@ -58,9 +108,15 @@ TEST_F(PlayerLoopTree, DefaultTreeHasSevenPhasesAnd112EntriesInSlotOrder)
         EXPECT_EQ(phase == 2, node->loopCondition != nullptr);
         ++node;
         for (uint64_t i = 0; i < phaseCounts[phase]; ++i, ++node, ++slot)
+        {
+            EXPECT_EQ(0u, node->descendantCount);
+            EXPECT_EQ(nullptr, node->loopCondition);
             EXPECT_EQ(&GetPlayerLoopSlots().slots[slot], node->nativeSlot);
+            EXPECT_STREQ(kEntries[slot], GetPlayerLoopSystemClassName(slot));
+        }
     }
     EXPECT_EQ(112, slot);
+    EXPECT_EQ(root + 120, node);
     EXPECT_STREQ("Update/ScriptRunBehaviourUpdate", GetPlayerLoopSystemClassName(kPlayerLoop_Update_ScriptRunBehaviourUpdate));
     EXPECT_EQ(13, kPlayerLoop_EarlyUpdate_ClearLines);
     EXPECT_EQ(37, kPlayerLoop_FixedUpdate_ClearLines);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,10 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceScripting.h"
 #include "Runtime/Misc/ComponentRequirements.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/Player.h"
@@ -19,6 +23,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/tests/player/PlayerTestSupport.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssets.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -51,10 +57,69 @@ bool ConsoleHas(const std::string& text)
     return false;
 }
 
+int CountObjects(const TypeRecord& type);
+int CountManagers()
+{
+    int n = 0;
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        n += GetManagerPtrFromContext(slot) != nullptr ? 1 : 0;
+    return n;
+}
+
+// What is left at each milestone of the shutdown's destruction: game objects, runtime assets,
+// managers.
 std::vector<std::string> g_Order;
-void Begin() { g_Order.push_back("begin"); }
-void Middle() { g_Order.push_back("middle"); }
-void End() { g_Order.push_back("end"); }
+std::string Snapshot(const char* milestone)
+{
+    return std::string(milestone) + " objects " + std::to_string(CountObjects(NativeType::GameObject)) + " assets " +
+           std::to_string(CountObjects(NativeType::Flare)) + " managers " + std::to_string(CountManagers() > 0 ? 1 : 0);
+}
+void Begin() { g_Order.push_back(Snapshot("begin")); }
+void Middle() { g_Order.push_back(Snapshot("middle")); }
+void End() { g_Order.push_back(Snapshot("end")); }
+
+// The names of this process's threads (without the script runtime's).
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return names;
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        // The script runtime's collector threads belong to the script runtime, which the host
+        // starts and ends, not the player.
+        if (name.compare(0, 2, "GC") != 0)
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool HasThread(const std::vector<std::string>& names, const std::string& prefix)
+{
+    for (const std::string& n : names)
+        if (n.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+std::vector<std::string> g_Notes;
+void Note(const std::string& text) { g_Notes.push_back(text); }
+void NotePause(bool paused) { Note(paused ? "paused 1" : "paused 0"); }
+std::vector<std::string> TakeNotes()
+{
+    std::vector<std::string> notes;
+    notes.swap(g_Notes);
+    return notes;
+}
+CallbackArray<bool>& globalsPauseChanged() { return GetGlobalCallbacks().pauseChanged; }
 
 int CountObjects(const TypeRecord& type)
 {
@@ -85,12 +150,15 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     ASSERT_TRUE(WriteAppFolder(app, spec));
     const core::string data = (app + "/Data").c_str();
 
+    const std::vector<std::string> threadsBefore = ThreadNames();
     SetConsoleHook(&CaptureConsole);
     InstallVirtualClock();
-    TestScriptBehaviour::ResetCounters();
+    LevelScriptCounters::Reset();
     InitializePlayerRuntime();
     InitializePlayerRuntime(); // a second call does nothing
     ASSERT_TRUE(IsPlayerRuntimeStarted());
+    // The host starts the script runtime between the runtime and the engine.
+    StartTestScriptRuntime();
     BindPlayerTestClasses();
 
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data, app.c_str()));
@@ -102,7 +170,21 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
 
     // The first level, synchronously: its behaviours are awake when the call returns.
     EXPECT_EQ(nullptr, PlayerLoadFirstLevel(false));
-    EXPECT_EQ(4, TestScriptBehaviour::s_Awake.load());
+    EXPECT_EQ(4, LevelScriptCounters::awake.load());
+    EXPECT_EQ(0, LevelScriptCounters::start.load());
+    // The level's behaviours are script components bound through the script asset of its shared
+    // assets.
+    dynamic_array<MonoBehaviour*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(behaviours);
+    ASSERT_EQ(4u, behaviours.size());
+    for (MonoBehaviour* b : behaviours)
+    {
+        EXPECT_EQ(DefineLevelScriptClass(), b->GetClass());
+        MonoScript* script = dynamic_cast<MonoScript*>(InstanceIDMap::Find(b->GetScriptInstanceID()));
+        ASSERT_NE(nullptr, script);
+        EXPECT_TRUE(script->IsPersistent());
+        EXPECT_EQ(core::string("Tests.LevelScript"), script->GetScriptFullClassName());
+    }
     RuntimeSceneManager& scenes = GetSceneManager();
     RuntimeScene* first = scenes.GetActiveScene();
     ASSERT_NE(nullptr, first);
@@ -115,15 +197,18 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     GetPlayerFrameFlags().renderThisFrame = true;
     Step(1, 0.0);
     Step(10, 0.05);
-    EXPECT_EQ(4, TestScriptBehaviour::s_Start.load());
-    EXPECT_EQ(4 * 11, TestScriptBehaviour::s_Update.load());
-    // Every fixed step of the clock ran each behaviour once: the first step after the reset at time 0,
-    // then one per 0.02 s of frame time.
+    EXPECT_EQ(4, LevelScriptCounters::start.load());
+    EXPECT_EQ(4 * 11, LevelScriptCounters::update.load());
+    // FixedUpdate ran once per fixed step the frame clock called for: the first step after the reset
+    // at time 0, then one per 0.02 s of frame time, so the fixed clock ends within one step behind
+    // the frame time.
     const TimeManager& time = *GetTimeManagerPtr();
-    const int fixedSteps = static_cast<int>(time.GetFixedTime().curFrameTime / 0.02 + 0.5) + 1;
+    const double frameTime = time.GetDynamicTime().curFrameTime;
+    const int fixedSteps = 1 + static_cast<int>(frameTime / 0.02 + 1e-6);
     EXPECT_GE(fixedSteps, 20);
-    EXPECT_LE(time.GetFixedTime().curFrameTime, time.GetDynamicTime().curFrameTime);
-    EXPECT_EQ(4 * fixedSteps, TestScriptBehaviour::s_FixedUpdate.load());
+    EXPECT_EQ(4 * fixedSteps, LevelScriptCounters::fixedUpdate.load());
+    EXPECT_LE(time.GetFixedTime().curFrameTime, frameTime);
+    EXPECT_GT(time.GetFixedTime().curFrameTime + 0.02, frameTime);
     EXPECT_GT(GetGfxDevice().GetPresentCount(), 0u);
 
     // An additive asynchronous load is held at 0.9 while activation is off.
@@ -148,7 +233,7 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     op->Release();
     EXPECT_EQ(2, scenes.GetSceneCount());
     EXPECT_EQ(first, scenes.GetActiveScene());
-    EXPECT_EQ(7, TestScriptBehaviour::s_Awake.load());
+    EXPECT_EQ(7, LevelScriptCounters::awake.load());
     RuntimeScene* second = scenes.GetSceneByName("second");
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(3u, second->GetRootCount());
@@ -207,10 +292,29 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     WaitForBatchDeletes();
     EXPECT_EQ(nullptr, InstanceIDMap::Find(heldID));
 
-    // Built-in resources are looked up by class and name; this app folder has no built-in file.
-    EXPECT_EQ(48u, GetBuiltinResourceManager().GetEntries().size());
-    EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(&NativeType::Mesh, "Arial.ttf"));
-    EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(&NativeType::Texture, "Soft.psd"));
+    // Built-in resources are looked up by exact class and name and loaded from the built-in file on
+    // first request, through the path remap into the data folder.
+    BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+    EXPECT_EQ(48u, builtin.GetEntries().size());
+    Object* templateAsset = builtin.GetResource(&NativeType::MonoScript, "TemplateAsset");
+    ASSERT_NE(nullptr, templateAsset);
+    EXPECT_EQ(std::string("TemplateAsset"), std::string(templateAsset->GetName()));
+    EXPECT_EQ(templateAsset, builtin.GetResource(&NativeType::MonoScript, "TemplateAsset"));
+    EXPECT_EQ(nullptr, builtin.GetResource(&NativeType::TextAsset, "TemplateAsset")); // a base class
+    EXPECT_EQ(nullptr, builtin.GetResource(&NativeType::Mesh, "Arial.ttf"));
+    EXPECT_EQ(nullptr, builtin.GetResource(&NativeType::Texture, "Soft.psd"));
+    EXPECT_EQ(nullptr, builtin.GetResource(&NativeType::Mesh, "Cube.fbx")); // listed, not in the file
+    // The script call's engine side: by script class; the wrapper must be of the asked class.
+    const Scripting::ClassPtr scriptClass = EngineWrapperClass("MonoScript", nullptr);
+    bool invalidPath = false;
+    EXPECT_EQ(nullptr, GetBuiltinResourceForScripting(scriptClass, "", invalidPath));
+    EXPECT_TRUE(invalidPath);
+    Scripting::ObjectPtr wrapper = GetBuiltinResourceForScripting(scriptClass, "GUISkin", invalidPath);
+    EXPECT_FALSE(invalidPath);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(builtin.GetResource(&NativeType::MonoScript, "GUISkin"), GetNativePtrFromScriptingWrapper(wrapper));
+    EXPECT_EQ(nullptr, GetBuiltinResourceForScripting(GetEngineObjectScriptClass(), "GUISkin", invalidPath));
+    EXPECT_EQ(nullptr, GetBuiltinResourceForScripting(DefineLevelScriptClass(), "GUISkin", invalidPath));
     ASSERT_NE(nullptr, GetResourceManagerPtr()); // stored with the global managers
     ResourceManager::Range found = GetResourceManagerPtr()->FindResources("Sounds/Beep");
     ASSERT_EQ(1, std::distance(found.first, found.second));
@@ -222,22 +326,71 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(nullptr, scenes.LoadSceneAsyncByNameOrIndex("", 5, single));
     EXPECT_EQ(nullptr, scenes.LoadSceneAsyncByNameOrIndex("Nowhere", -1, single));
 
-    // A script that refuses the quit keeps the player running, unless the quit is forced.
+    // Pause, focus and quit drive audio, playable graphs, the cursor and the touches in order.
+    PlayerModuleHooks& modules = GetPlayerModuleHooks();
+    modules.setAudioPaused = [](bool paused) { Note(paused ? "audio pause" : "audio resume"); };
+    modules.setPlayableGraphsPaused = [](bool paused) { Note(paused ? "graphs pause" : "graphs resume"); };
+    modules.shutdownAudioOutput = [] { Note("audio shutdown"); };
+    modules.hasScreenManager = [] { return true; };
+    modules.hideCursor = [] { Note("hide cursor"); };
+    modules.setRequestedCursorLockMode = [](int32_t mode) { Note("lock mode " + std::to_string(mode)); };
+    modules.setCursorLockBlockReason = [](uint32_t reason, bool set) {
+        Note((set ? "block " : "unblock ") + std::to_string(reason));
+    };
+    GetPlayerHostHooks().clearTouches = [] { Note("clear touches"); };
     PlayerApplicationScriptHooks& scriptHooks = GetPlayerApplicationScriptHooks();
+    scriptHooks.focusChanged = [](bool focused) { Note(focused ? "focus script true" : "focus script false"); };
+    scriptHooks.applicationQuit = [] { Note("quit script"); };
+    globalsPauseChanged().Register(&NotePause);
+
+    SetPlayerPause(kPlayerPausedOrQuitting, true);
+    EXPECT_EQ(kPlayerPausedOrQuitting, GetPlayerState());
+    SetPlayerPause(kPlayerPausedOrQuitting, true); // already paused: nothing
+    EXPECT_EQ((std::vector<std::string>{"audio pause", "graphs pause", "hide cursor", "block 1", "paused 1"}), TakeNotes());
+    SetPlayerPause(kPlayerRunning, false);
+    EXPECT_EQ((std::vector<std::string>{"audio resume", "graphs resume", "unblock 1", "clear touches", "unblock 1"}), TakeNotes());
+    EXPECT_EQ(kPlayerRunning, GetPlayerState());
+    // The focus starts as gained: only the cursor lock hears about a repeated gain.
+    SetPlayerFocus(true, false);
+    EXPECT_EQ((std::vector<std::string>{"unblock 4"}), TakeNotes());
+    SetPlayerFocus(false, false);
+    SetPlayerFocus(false, true); // forced: delivered again
+    EXPECT_EQ((std::vector<std::string>{"block 4", "clear touches", "focus script false", "block 4", "clear touches",
+                                        "focus script false"}),
+              TakeNotes());
+    SetPlayerFocus(true, false);
+    EXPECT_EQ((std::vector<std::string>{"unblock 4", "focus script true"}), TakeNotes());
+    globalsPauseChanged().Unregister(&NotePause);
+
+    // A script that refuses the quit keeps the player running, unless the quit is forced; the
+    // refusal clears the input manager's quit request, so the host does not end the application.
     scriptHooks.wantsToQuit = []() { return false; };
     scriptHooks.scriptCallsSuppressed = []() { return false; };
     EXPECT_FALSE(PlayerCleanup(false));
     EXPECT_EQ(kPlayerRunning, GetPlayerState());
     EXPECT_NE(nullptr, GetPreloadManagerPtr());
+    ASSERT_NE(nullptr, GetInputManagerPtr());
+    EXPECT_FALSE(GetInputManagerPtr()->ShouldQuit());
+    EXPECT_TRUE(TakeNotes().empty());
     Step(1, 0.016);
 
-    // Shutdown: objects in order, every thread ended.
+    // Shutdown: objects in order, every thread ended. A runtime asset that carries hide flag 4
+    // outlives the ordinary objects and goes with the managers.
+    const std::vector<std::string> running = ThreadNames();
+    EXPECT_TRUE(HasThread(running, "VivovPreload")) << ::testing::PrintToString(running);
+    EXPECT_TRUE(HasThread(running, "BatchDeleteObj")) << ::testing::PrintToString(running);
+    Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* keptAsset = Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault);
+    keptAsset->SetHideFlags(4);
     GlobalCallbacks& globals = GetGlobalCallbacks();
     globals.destroyAllObjectsBegin.Register(&Begin);
     globals.destroyAllObjectsMiddle.Register(&Middle);
     globals.destroyAllObjectsEnd.Register(&End);
     EXPECT_TRUE(PlayerCleanup(true));
-    EXPECT_EQ((std::vector<std::string>{"begin", "middle", "end"}), g_Order);
+    EXPECT_EQ((std::vector<std::string>{"quit script", "audio shutdown", "hide cursor", "lock mode 0", "block 1"}), TakeNotes());
+    EXPECT_EQ((std::vector<std::string>{"begin objects 5 assets 2 managers 1", "middle objects 0 assets 1 managers 1",
+                                        "end objects 0 assets 0 managers 0"}),
+              g_Order);
     globals.destroyAllObjectsBegin.Unregister(&Begin);
     globals.destroyAllObjectsMiddle.Unregister(&Middle);
     globals.destroyAllObjectsEnd.Unregister(&End);
@@ -246,9 +399,12 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_EQ(nullptr, GetGlobalJobBatch());
     scriptHooks = PlayerApplicationScriptHooks();
+    modules = PlayerModuleHooks();
+    GetPlayerHostHooks() = PlayerHostHooks();
     DestroyGfxDevice();
     CleanupPlayerRuntime();
     EXPECT_FALSE(IsPlayerRuntimeStarted());
+    EXPECT_EQ(threadsBefore, ThreadNames());
     CleanupPlayerRuntime(); // without a start: nothing
     SetConsoleHook(nullptr);
     SetRealtimeClockFunc(nullptr);
@@ -322,4 +478,27 @@ TEST(PlayerRunDeathTest, ComponentRequirementTablesAfterStartUp)
             std::exit(failures == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "failures 0");
+}
+
+// A GPU the shader subsystem refuses stops the graphics start before any manager of it is loaded.
+TEST(PlayerRunDeathTest, UnsupportedGpuFailsTheGraphicsStart)
+{
+    const std::string app = MakeTempFolder("gpu");
+    ASSERT_TRUE(WriteAppFolder(app, AppFolderSpec()));
+    const std::string data = app + "/Data";
+    EXPECT_EXIT(
+        {
+            SetConsoleHook(&CaptureConsole);
+            InitializePlayerRuntime();
+            StartTestScriptRuntime();
+            BindPlayerTestClasses();
+            if (!PlayerInitEngineNoGraphics(data.c_str(), app.c_str()) || InitializeNullGfxDeviceTestDouble() == nullptr)
+                std::exit(2);
+            GetPlayerModuleHooks().checkGPUSupported = [] { return core::string("no compute support"); };
+            bool started = PlayerInitEngineGraphics();
+            bool exact = !g_Console.empty() && g_Console.back() == "PlayerInitEngineGraphics: GPU not supported; no compute support\n";
+            std::fprintf(stderr, "%s", g_Console.empty() ? "(nothing)" : g_Console.back().c_str());
+            std::exit(!started && exact ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "GPU not supported; no compute support");
 }

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Runtime/BaseClasses/AddComponent.h"
-#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -15,67 +15,83 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Time/TimeManager.h"
+#include "platform/managed/Registration.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/PersistentManager.h"
 
-std::atomic<int> TestScriptBehaviour::s_Awake{0};
-std::atomic<int> TestScriptBehaviour::s_Start{0};
-std::atomic<int> TestScriptBehaviour::s_Update{0};
-std::atomic<int> TestScriptBehaviour::s_FixedUpdate{0};
+std::atomic<int> LevelScriptCounters::awake{0};
+std::atomic<int> LevelScriptCounters::start{0};
+std::atomic<int> LevelScriptCounters::update{0};
+std::atomic<int> LevelScriptCounters::fixedUpdate{0};
 
-TestScriptBehaviour::TestScriptBehaviour(MemLabelId label) : Behaviour(label), updateNode(this), fixedNode(this) {}
-
-void TestScriptBehaviour::ResetCounters()
+void LevelScriptCounters::Reset()
 {
-    s_Awake = 0;
-    s_Start = 0;
-    s_Update = 0;
-    s_FixedUpdate = 0;
+    awake = 0;
+    start = 0;
+    update = 0;
+    fixedUpdate = 0;
 }
 
-void TestScriptBehaviour::AwakeAfterLoad(int32_t mode)
+namespace
 {
-    ++s_Awake;
-    Behaviour::AwakeAfterLoad(mode);
+const char* const kScriptAssembly = "Assembly-CSharp.dll";
+const char* const kScriptNamespace = "Tests";
+const char* const kScriptName = "LevelScript";
+
+// The managed instance of a level behaviour.
+class LevelScript : public EngineObjectWrapper
+{
+public:
+    void Awake() { ++LevelScriptCounters::awake; }
+    void Start() { ++LevelScriptCounters::start; }
+    void Update() { ++LevelScriptCounters::update; }
+    void FixedUpdate() { ++LevelScriptCounters::fixedUpdate; }
+};
+} // namespace
+
+Scripting::ClassPtr DefineLevelScriptClass()
+{
+    static Scripting::ClassPtr s_Class = nullptr;
+    if (s_Class != nullptr)
+        return s_Class;
+    Managed::ClassBuilder<LevelScript> b =
+        Managed::DefineClass<LevelScript>(Managed::CreateImage(kScriptAssembly), kScriptNamespace, kScriptName);
+    Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
+    s_Class = b.Method("Awake", &LevelScript::Awake)
+                  .Method("Start", &LevelScript::Start)
+                  .Method("Update", &LevelScript::Update)
+                  .Method("FixedUpdate", &LevelScript::FixedUpdate)
+                  .Get();
+    return s_Class;
 }
 
-void TestScriptBehaviour::AddToManager()
+Scripting::ClassPtr EngineWrapperClass(const char* name, Scripting::ClassPtr parent)
 {
-    GetBehaviourManager().EnterBehaviour(updateNode, 0);
-    GetFixedBehaviourManager().EnterBehaviour(fixedNode, 0);
+    if (Scripting::ClassPtr found = FindScriptClass("VivovEngine.CoreModule.dll", "VivovEngine", name))
+        return found;
+    Managed::ClassBuilder<EngineObjectWrapper> b =
+        Managed::DefineClass<EngineObjectWrapper>(Managed::CreateImage("VivovEngine.CoreModule.dll"), "VivovEngine", name);
+    Managed::ClassAccess::SetParent(b.Get(), parent);
+    return b.Get();
 }
 
-void TestScriptBehaviour::RemoveFromManager()
+void StartTestScriptRuntime()
 {
-    updateNode.Unlink();
-    fixedNode.Unlink();
-}
-
-void TestScriptBehaviour::Update()
-{
-    if (!started)
-    {
-        started = true;
-        ++s_Start;
-    }
-    ++s_Update;
-}
-
-void TestScriptBehaviour::FixedUpdate()
-{
-    ++s_FixedUpdate;
+    const char* argv[] = {"misc_player_tests"};
+    InitializeScriptingRuntime("", "", 1, argv);
+    DefineLevelScriptClass();
+    EngineWrapperClass("MonoScript", EngineWrapperClass("TextAsset", GetEngineObjectScriptClass()));
 }
 
 void BindPlayerTestClasses()
 {
-    NativeClassBinding behaviour;
-    behaviour.factory = &ProduceNativeObject<TestScriptBehaviour>;
-    behaviour.size = sizeof(TestScriptBehaviour);
-    BindNativeClass(NativeType::Skybox, behaviour);
-    RegisterObjectTransfer<TestScriptBehaviour>();
     NativeClassBinding asset;
     asset.factory = &ProduceNativeObject<TestRuntimeAsset>;
     asset.size = sizeof(TestRuntimeAsset);
@@ -97,19 +113,35 @@ T* Make(const TypeRecord& type)
     return static_cast<T*>(Object::Produce(&type, &type, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-// Game objects with a transform and the test behaviour each; every object of the tree in `out`.
-void MakeLevelObjects(int count, const char* prefix, std::vector<Object*>& out)
+MonoScript* MakeLevelScriptAsset()
+{
+    MonoScript* script = Make<MonoScript>(NativeType::MonoScript);
+    script->Reset();
+    script->SetName(kScriptName);
+    script->SetNames(kScriptAssembly, kScriptNamespace, kScriptName);
+    script->RebuildCache();
+    return script;
+}
+
+// Game objects with a transform and a LevelScript behaviour each; every object of the tree in `out`.
+bool MakeLevelObjects(int count, const char* prefix, MonoScript& script, std::vector<Object*>& out)
 {
     const char* classes[] = {"Transform", nullptr};
     for (int i = 0; i < count; ++i)
     {
         std::string name = std::string(prefix) + std::to_string(i);
         GameObject* go = CreateNamedGameObject(name.c_str(), classes);
-        AddComponent(*go, &NativeType::Skybox, nullptr, nullptr);
+        core::string error;
+        Vivov::Component* c = AddComponent(*go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(script.GetClass()), &error);
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(c);
+        if (behaviour == nullptr)
+            return false;
+        behaviour->SetScript(&script);
         out.push_back(go);
-        for (int c = 0; c < go->GetComponentCount(); ++c)
-            out.push_back(go->GetComponentPtrAtIndex(c));
+        for (int k = 0; k < go->GetComponentCount(); ++k)
+            out.push_back(go->GetComponentPtrAtIndex(k));
     }
+    return true;
 }
 
 bool WriteInChild(const std::string& app, const AppFolderSpec& spec)
@@ -118,6 +150,7 @@ bool WriteInChild(const std::string& app, const AppFolderSpec& spec)
     mkdir(app.c_str(), 0755);
     mkdir(data.c_str(), 0755);
     InitializePlayerRuntime();
+    StartTestScriptRuntime();
     BindPlayerTestClasses();
     CreatePersistentManager();
     PersistentManager& pm = GetPersistentManager();
@@ -150,14 +183,8 @@ bool WriteInChild(const std::string& app, const AppFolderSpec& spec)
         ResourceManager* resources = static_cast<ResourceManager*>(put(ManagerContext::kResourceManager, NativeType::ResourceManager));
         resources->m_Container.insert(std::make_pair(core::string("sounds/beep"), PPtr<Object>(managers[ManagerContext::kTagManager])));
         put(ManagerContext::kRuntimeInitializeOnLoadManager, NativeType::RuntimeInitializeOnLoadManager);
-        // Local identifier = slot + 1: empty slots are written as placeholders of the first manager
-        // and then skipped by the reader, so write the file object by object in slot order.
-        std::vector<Object*> ordered;
-        for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
-            if (managers[static_cast<size_t>(slot)] != nullptr)
-                ordered.push_back(managers[static_cast<size_t>(slot)]);
-        // The writer numbers objects 1..N in the order given; fill the gaps with stand-in assets so
-        // that every manager lands on its slot + 1.
+        // Local identifier = slot + 1: the writer numbers objects 1..N in the order given, so fill
+        // the empty slots with stand-in assets that the reader skips.
         std::vector<Object*> byID;
         for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
         {
@@ -173,15 +200,38 @@ bool WriteInChild(const std::string& app, const AppFolderSpec& spec)
             return false;
     }
 
+    // The built-in resources file with two of its script assets at their fixed identifiers.
+    RegisterBuiltinResourcePaths(app.c_str());
+    const core::string builtinPath("Library/vivov default resources");
+    std::vector<Object*> builtins;
+    for (const auto& entry : {std::make_pair(11994, "TemplateAsset"), std::make_pair(12001, "GUISkin")})
+    {
+        const int32_t id = pm.InstanceIDForPath(builtinPath, entry.first);
+        MonoScript* builtin = static_cast<MonoScript*>(
+            Object::Produce(&NativeType::MonoScript, &NativeType::MonoScript, id, kMemBaseObject, kCreateObjectDefault));
+        builtin->Reset();
+        builtin->SetName(entry.second);
+        builtin->SetNames("VivovEngine.CoreModule.dll", "VivovEngine", entry.second);
+        builtins.push_back(builtin);
+    }
+    if (!pm.WriteFile(builtinPath, builtins.data(), static_cast<int>(builtins.size())))
+        return false;
+
     for (int level = 0; level < 2; ++level)
     {
+        // The level's shared assets: its preload data (local identifier 1), listing the script asset.
         PreloadData* preload = Make<PreloadData>(NativeType::PreloadData);
-        Object* sharedObjects[] = {preload};
+        MonoScript* script = MakeLevelScriptAsset();
+        if (script->GetClass() == nullptr)
+            return false;
+        preload->m_Assets.push_back(PPtr<Object>(script));
+        Object* sharedObjects[] = {preload, script};
         std::string shared = "sharedassets" + std::to_string(level) + ".assets";
-        if (!pm.WriteFile(shared.c_str(), sharedObjects, 1))
+        if (!pm.WriteFile(shared.c_str(), sharedObjects, 2))
             return false;
         std::vector<Object*> objects;
-        MakeLevelObjects(level == 0 ? spec.level0Objects : spec.level1Objects, level == 0 ? "L0_" : "L1_", objects);
+        if (!MakeLevelObjects(level == 0 ? spec.level0Objects : spec.level1Objects, level == 0 ? "L0_" : "L1_", *script, objects))
+            return false;
         std::string file = "level" + std::to_string(level);
         if (!pm.WriteFile(file.c_str(), objects.data(), static_cast<int>(objects.size())))
             return false;

@@ -1,44 +1,33 @@
 #pragma once
-// Fixtures of the player tests: a native script behaviour stand-in (script components of the managed
-// layer are not wired into this build's player yet), a runtime asset class, a virtual clock and an app
-// folder written through the serialized-file writer.
+// Fixtures of the player tests: a C++ script class bound to level objects through a script asset,
+// a runtime asset class, a virtual clock and an app folder written through the serialized-file
+// writer.
 
 #include <atomic>
 #include <string>
 
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/IntrusiveList.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
-// A behaviour that counts its Awake, Start (at its first Update), Update and FixedUpdate calls. It
-// stands in for a script behaviour under the class-table entry Skybox.
-class TestScriptBehaviour : public Behaviour
+// The script class "Tests.LevelScript" of "Assembly-CSharp.dll" (a MonoBehaviour script): counts
+// its Awake, Start, Update and FixedUpdate messages. The level files hold MonoBehaviours bound to
+// it through a MonoScript stored in the shared assets of each level.
+struct LevelScriptCounters
 {
-public:
-    explicit TestScriptBehaviour(MemLabelId label);
-    static const TypeRecord* GetTypeStatic() { return &NativeType::Skybox; }
-    const TypeRecord* GetTypeVirtual() const override { return &NativeType::Skybox; }
-
-    void AwakeAfterLoad(int32_t mode) override;
-    void AddToManager() override;
-    void RemoveFromManager() override;
-    void Update() override;
-    void FixedUpdate() override;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
-    typedef Behaviour Super;
-
-    IntrusiveListNode updateNode;
-    IntrusiveListNode fixedNode;
-    bool started = false;
-
-    static std::atomic<int> s_Awake;
-    static std::atomic<int> s_Start;
-    static std::atomic<int> s_Update;
-    static std::atomic<int> s_FixedUpdate;
-    static void ResetCounters();
+    static std::atomic<int> awake;
+    static std::atomic<int> start;
+    static std::atomic<int> update;
+    static std::atomic<int> fixedUpdate;
+    static void Reset();
 };
+// Registers the class with the managed layer once per process; needs the script runtime started.
+Scripting::ClassPtr DefineLevelScriptClass();
+// The engine wrapper class "VivovEngine.<name>" of the core module; registered with the parent
+// when the script layer has none of that name.
+Scripting::ClassPtr EngineWrapperClass(const char* name, Scripting::ClassPtr parent);
+// Starts the script runtime as the host does before the engine starts, and registers the class
+// (and the wrapper classes of the script assets).
+void StartTestScriptRuntime();
 
 // A runtime asset class (stands under the class-table entry Flare).
 class TestRuntimeAsset : public NamedObject
@@ -49,7 +38,7 @@ public:
     const TypeRecord* GetTypeVirtual() const override { return &NativeType::Flare; }
 };
 
-// Binds the two test classes; call before the engine registers its classes.
+// Binds the test asset class; call before the engine registers its classes.
 void BindPlayerTestClasses();
 
 // A clock the test moves by hand (installed as the process clock).
@@ -65,8 +54,11 @@ struct AppFolderSpec
 };
 
 // Writes <app>/Data/{globalgamemanagers, globalgamemanagers.assets, level0, sharedassets0.assets,
-// level1, sharedassets1.assets} in a child process (the writer needs the class registry, which the
-// player under test must build itself). False when the child failed.
+// level1, sharedassets1.assets, vivov default resources (the script assets "TemplateAsset" and
+// "GUISkin" at their built-in identifiers)} in a child process (the writer needs the class registry, which the
+// player under test must build itself). Each level object is a game object with a transform and a
+// LevelScript behaviour; the script asset lives in the level's shared assets and is listed in its
+// preload data. False when the child failed.
 bool WriteAppFolder(const std::string& appFolder, const AppFolderSpec& spec);
 
 // A fresh temporary folder.
