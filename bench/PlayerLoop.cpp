@@ -1,5 +1,5 @@
 // bench-deps: vivov_misc
-// A level of 10,000 game objects, each with a transform and one script-like behaviour, loaded through
+// A level of 10,000 game objects, each with a transform and one script component, loaded through
 // the scene manager and the preload thread (single mode, so every load also destroys the previous
 // copy), then 100 player-loop steps over it. "per_object" is the load time per game object,
 // "per_step" the time of one player-loop step.
@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/AddComponent.h"
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -25,50 +23,50 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Time/RealtimeClock.h"
-#include "serialization/ObjectTransferRegistration.h"
 #include "serialization/PersistentManager.h"
+#include "platform/managed/Registration.h"
 
 namespace
 {
 constexpr int kObjectCount = 10000;
 
-// A behaviour updated every frame and every fixed step (stands under the class-table entry Skybox).
-class BenchBehaviour : public Behaviour
+// The script class "Bench.LevelScript" of "Assembly-CSharp.dll": a MonoBehaviour script with an
+// Update and a FixedUpdate, bound to the level's behaviours through a script asset in the level's
+// shared assets.
+uint64_t g_Ticks = 0;
+class BenchScript : public EngineObjectWrapper
 {
 public:
-    explicit BenchBehaviour(MemLabelId label) : Behaviour(label), updateNode(this), fixedNode(this) {}
-    static const TypeRecord* GetTypeStatic() { return &NativeType::Skybox; }
-    const TypeRecord* GetTypeVirtual() const override { return &NativeType::Skybox; }
-    void AddToManager() override
-    {
-        GetBehaviourManager().EnterBehaviour(updateNode, 0);
-        GetFixedBehaviourManager().EnterBehaviour(fixedNode, 0);
-    }
-    void RemoveFromManager() override
-    {
-        updateNode.Unlink();
-        fixedNode.Unlink();
-    }
-    void Update() override { ++ticks; }
-    void FixedUpdate() override { ++ticks; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Behaviour::Transfer(transfer); }
-
-    IntrusiveListNode updateNode;
-    IntrusiveListNode fixedNode;
-    uint64_t ticks = 0;
+    void Update() { ++g_Ticks; }
+    void FixedUpdate() { ++g_Ticks; }
 };
 
-void BindBenchClasses()
+Scripting::ClassPtr BenchScriptClass()
 {
-    NativeClassBinding binding;
-    binding.factory = &ProduceNativeObject<BenchBehaviour>;
-    binding.size = sizeof(BenchBehaviour);
-    BindNativeClass(NativeType::Skybox, binding);
-    RegisterObjectTransfer<BenchBehaviour>();
+    static Scripting::ClassPtr s_Class = nullptr;
+    if (s_Class == nullptr)
+    {
+        Managed::ClassBuilder<BenchScript> b =
+            Managed::DefineClass<BenchScript>(Managed::CreateImage("Assembly-CSharp.dll"), "Bench", "LevelScript");
+        Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
+        s_Class = b.Method("Update", &BenchScript::Update).Method("FixedUpdate", &BenchScript::FixedUpdate).Get();
+    }
+    return s_Class;
+}
+
+// The host starts the script runtime before the engine.
+void StartScripts()
+{
+    const char* argv[] = {"bench_PlayerLoop"};
+    InitializeScriptingRuntime("", "", 1, argv);
+    BenchScriptClass();
 }
 
 double g_Now = 1.0;
@@ -87,7 +85,7 @@ bool WriteLevel(const std::string& app)
     mkdir(app.c_str(), 0755);
     mkdir(data.c_str(), 0755);
     InitializePlayerRuntime();
-    BindBenchClasses();
+    StartScripts();
     CreatePersistentManager();
     PersistentManager& pm = GetPersistentManager();
     pm.SetDataFolder(data.c_str());
@@ -126,8 +124,17 @@ bool WriteLevel(const std::string& app)
     Object* preload[] = {Make<Object>(NativeType::PreloadData)};
     if (!pm.WriteFile("globalgamemanagers.assets", preload, 1))
         return false;
-    Object* shared[] = {Make<Object>(NativeType::PreloadData)};
-    if (!pm.WriteFile("sharedassets0.assets", shared, 1))
+    PreloadData* sharedPreload = Make<PreloadData>(NativeType::PreloadData);
+    MonoScript* script = Make<MonoScript>(NativeType::MonoScript);
+    script->Reset();
+    script->SetName("LevelScript");
+    script->SetNames("Assembly-CSharp.dll", "Bench", "LevelScript");
+    script->RebuildCache();
+    if (script->GetClass() == nullptr)
+        return false;
+    sharedPreload->m_Assets.push_back(PPtr<Object>(script));
+    Object* shared[] = {sharedPreload, script};
+    if (!pm.WriteFile("sharedassets0.assets", shared, 2))
         return false;
 
     std::vector<Object*> objects;
@@ -135,7 +142,11 @@ bool WriteLevel(const std::string& app)
     for (int i = 0; i < kObjectCount; ++i)
     {
         GameObject* go = CreateNamedGameObject(("Object" + std::to_string(i)).c_str(), classes);
-        AddComponent(*go, &NativeType::Skybox, nullptr, nullptr);
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(
+            AddComponent(*go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(script->GetClass()), nullptr));
+        if (behaviour == nullptr)
+            return false;
+        behaviour->SetScript(script);
         objects.push_back(go);
         for (int c = 0; c < go->GetComponentCount(); ++c)
             objects.push_back(go->GetComponentPtrAtIndex(c));
@@ -169,7 +180,7 @@ bool StartPlayerOnce()
     SetConsoleHook(&Quiet);
     SetRealtimeClockFunc(&VirtualClock);
     InitializePlayerRuntime();
-    BindBenchClasses();
+    StartScripts();
     std::string data = app + "/Data";
     if (!PlayerInitEngineNoGraphics(data.c_str(), app.c_str()))
         return false;
@@ -208,6 +219,7 @@ void BM_HundredPlayerLoopStepsOver10000GameObjects(benchmark::State& state)
         state.SkipWithError("player start-up failed");
         return;
     }
+    const uint64_t ticksBefore = g_Ticks;
     for (auto _ : state)
     {
         for (int i = 0; i < 100; ++i)
@@ -216,6 +228,9 @@ void BM_HundredPlayerLoopStepsOver10000GameObjects(benchmark::State& state)
             PlayerLoop();
         }
     }
+    // Script messages per step (Update and FixedUpdate of every behaviour): shows the scripts ran.
+    state.counters["script_calls_per_step"] =
+        static_cast<double>(g_Ticks - ticksBefore) / (static_cast<double>(state.iterations()) * 100.0);
     state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * 100.0,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
