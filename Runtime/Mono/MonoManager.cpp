@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ApplicationSupport.h"
 #include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptProfilerState.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "platform/managed/Runtime.h"
 
@@ -302,6 +303,7 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     (void)argc;
     (void)argv;
     RegisterInternalCallsEntry();
+    CreateScriptProfilerState();
     std::setlocale(LC_ALL, "C");
     Managed::InitializeRuntime();
     // The script classes the coroutine runner reads fields of, before stubs could take their names.
@@ -314,6 +316,7 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
 void CleanupScriptingRuntime()
 {
     RemoveScriptStackTraceHook();
+    DestroyScriptProfilerState();
 }
 
 // ---- per-type execution order -----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -64,8 +65,32 @@ ProfilerThreadRegistry* GetProfilerThreadRegistry()
     return nullptr;
 }
 
+namespace
+{
+StreamedLevelLookup g_StreamedLevelLookup;
+} // namespace
+
+void SetStreamedLevelLookup(const StreamedLevelLookup& lookup)
+{
+    g_StreamedLevelLookup = lookup;
+}
+
 namespace Application_Bindings
 {
+bool CanStreamedLevelBeLoaded(const core::string& levelName)
+{
+    const StreamedLevelLookup& lookup = g_StreamedLevelLookup;
+    if (lookup.sceneIndexOfName != nullptr && lookup.sceneIndexOfName(levelName.c_str()) >= 0)
+        return true;
+    return lookup.canLoadSceneFromAssetBundle != nullptr && lookup.canLoadSceneFromAssetBundle(levelName.c_str());
+}
+
+bool CanStreamedLevelBeLoaded(StringPtr levelName)
+{
+    ScriptingStringArgument name(levelName);
+    return CanStreamedLevelBeLoaded(name.ToCoreString());
+}
+
 bool GetIsPlaying()
 {
     return IsWorldPlaying();

@@ -19,6 +19,23 @@ void ForwardLogMessageToScript(const LogEntryData& entry, LogType type, bool onM
 // handler. Any other value returns an ArgumentException "Invalid crash type: %d" in the slot.
 void TriggerCrash(int32_t crashType, Scripting::ObjectPtr* exception);
 
+// Where Application.CanStreamedLevelBeLoaded finds scenes: the build settings' index of a scene name
+// (a name without '/' is compared with the listed file names, one with '/' with their paths; -1 when
+// not listed) and, while an asset-bundle manager exists, whether it knows the scene and both files
+// it gives for it are registered with the persistent manager. Installed by the player's start-up;
+// without it no scene can be streamed.
+struct StreamedLevelLookup
+{
+    int (*sceneIndexOfName)(const char* name) = nullptr;
+    bool (*canLoadSceneFromAssetBundle)(const char* name) = nullptr;
+};
+void SetStreamedLevelLookup(const StreamedLevelLookup& lookup);
+
+namespace Application_Bindings
+{
+bool CanStreamedLevelBeLoaded(const core::string& levelName);
+}
+
 // Registers every internal call (run by the script runtime's start-up).
 void RegisterInternalCallsEntry();
 

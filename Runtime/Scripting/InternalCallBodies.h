@@ -37,6 +37,7 @@ bool GetIsActiveAndEnabled(Scripting::ObjectPtr self);
 
 namespace Application_Bindings
 {
+bool CanStreamedLevelBeLoaded(Scripting::StringPtr levelName);
 bool GetIsPlaying();
 Scripting::StringPtr GetVivovVersion();
 void SetLogCallbackDefined(bool defined);

@@ -17,6 +17,7 @@
 #include "platform/managed/Corlib.h"
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/GCHandle.h"
+#include "platform/managed/Liveness.h"
 #include "platform/managed/Runtime.h"
 
 using namespace Scripting;
@@ -778,6 +779,30 @@ uint64_t ScriptingGCGetHeapSize()
 uint64_t ScriptingGCGetUsedSize()
 {
     return Managed::GetUsedHeapSize();
+}
+
+// ---- liveness scan ------------------------------------------------------------------------------------
+
+ScriptingLivenessState* ScriptingLivenessBegin(ClassPtr filter, int32_t maxCount, ScriptingLivenessReportFn report,
+                                               void* userData, ScriptingLivenessWorldFn onWorldStopped,
+                                               ScriptingLivenessWorldFn onWorldStarted)
+{
+    return Managed::LivenessBegin(filter, maxCount, report, userData, onWorldStopped, onWorldStarted);
+}
+
+void ScriptingLivenessScanFromRoot(ObjectPtr root, ScriptingLivenessState* state)
+{
+    Managed::LivenessScanFromRoot(root, state);
+}
+
+void ScriptingLivenessScanStatics(ScriptingLivenessState* state)
+{
+    Managed::LivenessScanStatics(state);
+}
+
+void ScriptingLivenessEnd(ScriptingLivenessState* state)
+{
+    Managed::LivenessEnd(state);
 }
 
 // ---- field support ---------------------------------------------------------------------------------

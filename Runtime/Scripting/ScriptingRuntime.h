@@ -286,6 +286,15 @@ Scripting::ObjectPtr CreateArgumentNullException(const char* paramName);
 [[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseVivovException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseNullException();
+// Returns the pointer (a native pointer or a script object), or raises "NullReferenceException"
+// with the message "(null)".
+template<class T>
+T* RaiseIfNull(T* pointer)
+{
+    if (pointer == nullptr)
+        RaiseNullReferenceException("(null)");
+    return pointer;
+}
 
 // Class name of an exception object ("" for null).
 const char* GetScriptingExceptionClassName(Scripting::ObjectPtr exception);
@@ -309,6 +318,26 @@ bool IsCurrentThreadAttachedToScripting();
 void ScriptingGCCollect();
 uint64_t ScriptingGCGetHeapSize();
 uint64_t ScriptingGCGetUsedSize();
+
+// ---- liveness scan ------------------------------------------------------------------------------------
+// The unused-asset scan asks which managed objects of a class are still reachable: Begin (class
+// filter, the largest batch handed to the report function, that function with its user data, and the
+// callbacks run right after the collector stops and right before it starts again), then scans from
+// root objects and from the static fields, then End, which reports what is left and frees the state.
+namespace Managed
+{
+struct LivenessState;
+}
+using ScriptingLivenessState = Managed::LivenessState;
+using ScriptingLivenessReportFn = void (*)(Scripting::ObjectPtr* objects, int32_t count, void* userData);
+using ScriptingLivenessWorldFn = void (*)();
+ScriptingLivenessState* ScriptingLivenessBegin(Scripting::ClassPtr filter, int32_t maxCount,
+                                               ScriptingLivenessReportFn report, void* userData,
+                                               ScriptingLivenessWorldFn onWorldStopped,
+                                               ScriptingLivenessWorldFn onWorldStarted);
+void ScriptingLivenessScanFromRoot(Scripting::ObjectPtr root, ScriptingLivenessState* state);
+void ScriptingLivenessScanStatics(ScriptingLivenessState* state);
+void ScriptingLivenessEnd(ScriptingLivenessState* state);
 
 // ---- field support ---------------------------------------------------------------------------------
 

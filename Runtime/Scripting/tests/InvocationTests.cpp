@@ -167,7 +167,10 @@ TEST(ExceptionText, AFailingExtractionIsReportedOnceAndDoesNotRecurse)
         EXPECT_EQ(log.Count("Couldn't extract exception string from exception (another exception of class "
                             "'InvalidOperationException' was thrown while processing the stack trace)"),
                   1u);
-        EXPECT_LE(g_Calls, 1);
+        // The exception of the failed extraction is logged once, by its own text: the script side
+        // is not asked again for it.
+        EXPECT_EQ(g_Calls, 1);
+        EXPECT_EQ(log.Count("extract failed"), 1u);
     }
     core.entries[kCore_StackTraceUtility_ExtractStringFromExceptionInternal] = saved;
 

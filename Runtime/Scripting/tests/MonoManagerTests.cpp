@@ -64,8 +64,34 @@ protected:
 
 TEST_F(ManagerFixture, StartUpFindsEveryCoreModuleClass)
 {
+    // No core-module or core-library type or method is reported missing while the script manager
+    // starts (tables that other tests built over absent assemblies are refilled too, and say so).
     for (const std::string& m : m_StartupMessages)
-        EXPECT_EQ(m.find("Unable to find type [VivovEngine.CoreModule.dll]"), std::string::npos) << m;
+    {
+        if (m.find("Unable to find") == std::string::npos)
+            continue;
+        EXPECT_EQ(m.find("[VivovEngine.CoreModule.dll]"), std::string::npos) << m;
+        EXPECT_EQ(m.find("corlib"), std::string::npos) << m;
+    }
+    // Every required entry of the core registry resolves: 185 classes and 73 methods.
+    const ScriptingClassEntryDesc* descs = GetCoreScriptingClassDescs();
+    int requiredClasses = 0, requiredMethods = 0;
+    for (uint32_t i = 0; i < kCoreScriptingClassCount; ++i)
+    {
+        if (descs[i].kind == RequiredClass)
+        {
+            ++requiredClasses;
+            EXPECT_NE(GetCoreScriptingClasses().entries[i], nullptr) << descs[i].nameSpace << "." << descs[i].className;
+        }
+        else if (descs[i].kind == RequiredMethod)
+        {
+            ++requiredMethods;
+            EXPECT_NE(GetCoreScriptingClasses().entries[i], nullptr)
+                << descs[i].nameSpace << "." << descs[i].className << "::" << descs[i].methodName;
+        }
+    }
+    EXPECT_EQ(requiredClasses, 185);
+    EXPECT_EQ(requiredMethods, 73);
     EXPECT_EQ(GetMonoManager(), m_Manager);
     EXPECT_NE(GetCommonScriptingClasses().int32, nullptr);
     EXPECT_NE(GetCommonScriptingClasses().engineImage, nullptr);

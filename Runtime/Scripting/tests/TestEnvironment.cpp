@@ -17,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/tests/ScriptingTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -58,6 +59,7 @@ public:
         BindTagManagerClass();
         BindInputManagerClass();
         BindScriptingNativeClasses();
+        BindMonoClasses();
         NativeClassBinding skybox;
         skybox.factory = &ProduceNativeObject<TestSkybox>;
         skybox.size = sizeof(TestSkybox);
