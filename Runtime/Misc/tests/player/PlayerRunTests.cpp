@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -31,6 +32,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Time/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
 #include "serialization/PersistentManager.h"
@@ -109,6 +111,9 @@ bool HasThread(const std::vector<std::string>& names, const std::string& prefix)
             return true;
     return false;
 }
+
+std::vector<std::string> g_Logged;
+void CaptureLog(const LogEntryData& entry) { g_Logged.push_back(entry.message); }
 
 std::vector<std::string> g_Notes;
 void Note(const std::string& text) { g_Notes.push_back(text); }
@@ -192,6 +197,29 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(core::string("Main"), first->GetName());
     EXPECT_EQ(4u, first->GetRootCount());
     EXPECT_EQ(1, scenes.GetSceneCount()); // the initial empty scene was replaced
+    // Scene names hold no folder: the bare name matches in any letter case, a path does not.
+    EXPECT_EQ(first, scenes.GetSceneByName("mAIN"));
+    EXPECT_EQ(nullptr, scenes.GetSceneByName("Scenes/Main"));
+    // The only loaded scene cannot be unloaded; a child cannot be kept across loads on its own.
+    g_Logged.clear();
+    SetLogEntryHook(&CaptureLog);
+    EXPECT_FALSE(scenes.UnloadSceneSync(first, 0));
+    EXPECT_TRUE(first->IsLoaded());
+    const char* classes[] = {"Transform", nullptr};
+    GameObject* child = CreateNamedGameObject("child", classes);
+    dynamic_array<Transform*> firstRoots(kMemTempAlloc);
+    first->GetRoots(firstRoots);
+    ASSERT_FALSE(firstRoots.empty());
+    child->QueryTransform()->SetParent(firstRoots[0]);
+    EXPECT_FALSE(scenes.DontDestroyOnLoad(child));
+    DestroyWithoutChecks(child);
+    SetLogEntryHook(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"Unloading the last loaded scene Assets/Scenes/Main.vivov(build index: 0), is not "
+                                        "supported. Please use SceneManager.LoadScene()/EditorSceneManager.OpenScene() to "
+                                        "switch to another scene.",
+                                        "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."}),
+              g_Logged);
+    EXPECT_EQ(4u, first->GetRootCount());
 
     // Frames: Start once, Update every frame, FixedUpdate as often as the 0.02 s fixed clock needs.
     GetPlayerFrameFlags().renderThisFrame = true;
