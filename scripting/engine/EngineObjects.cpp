@@ -6,6 +6,7 @@
 #include "scripting/engine/AnimationCurve.h"
 #include "scripting/engine/Application.h"
 #include "scripting/engine/AttributeHelperEngine.h"
+#include "scripting/engine/CoreTypes.h"
 #include "scripting/engine/Events.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Resources.h"
@@ -104,6 +105,7 @@ void RegisterEngineObjectClasses(Image* image)
     RegisterApplicationClasses(image);
     RegisterSceneManagementClasses(image);
     RegisterResourceClasses(image);
+    RegisterCoreTypeClasses(image);
     RegisterAnimationCurveClasses(image);
     RegisterAttributeHelperClasses(image);
 }

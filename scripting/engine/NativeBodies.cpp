@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "scripting/engine/ApplicationBodies.h"
+#include "scripting/engine/CoreTypes.h"
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/EngineObjects.h"
 
@@ -102,6 +103,7 @@ void RegisterEngineApiInternalCalls()
     RegisterApplicationInternalCalls();
     RegisterSceneInternalCalls();
     RegisterResourceInternalCalls();
+    RegisterCoreTypeInternalCalls();
 }
 
 } // namespace VivovEngine
