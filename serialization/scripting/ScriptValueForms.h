@@ -119,7 +119,7 @@ struct ScriptBitField
     void Transfer(TF& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", kHideInEditorFlag | kNotAnimatableFlag);
+        transfer.Transfer(m_Bits, "m_Bits", kHideInEditorFlag | kBitMaskFlag);
         if constexpr (TF::kIsReading && IsJsonTransfer<TF>())
         {
             if (transfer.GetDataVersion() == 1 && (m_Bits & (1u << 5)) != 0)

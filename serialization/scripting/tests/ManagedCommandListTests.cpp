@@ -607,3 +607,91 @@ TEST(ManagedCommands, AfterDeserializeHookOfStyles)
     CallInternalOnAfterDeserialize(ScriptingObjectNew(klass));
     EXPECT_EQ(calls, 1);
 }
+
+namespace
+{
+enum class Mood : int16_t
+{
+    Calm = 1,
+    Busy = -2,
+};
+enum class Wide : int64_t
+{
+    Big = 1,
+};
+
+class Moods : public EngineObjectWrapper
+{
+public:
+    Mood current = Mood::Calm;
+    ArrayOf<Mood>* history = nullptr;
+    Wide wide = Wide::Big;
+};
+
+const Managed::Class* MoodsClass()
+{
+    static const Managed::Class* c = [] {
+        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::DefineEnum<Mood>(image, "Tests", "Mood").Value("Calm", Mood::Calm).Value("Busy", Mood::Busy);
+        Managed::DefineEnum<Wide>(image, "Tests", "Wide").Value("Big", Wide::Big);
+        return DefineTestScript<Moods>("CommandMoods")
+            .Field("current", &Moods::current)
+            .Field("history", &Moods::history)
+            .Field("wide", &Moods::wide)
+            .Get();
+    }();
+    return c;
+}
+} // namespace
+
+TEST(ManagedCommands, EnumsUseTheirUnderlyingRowAndWideEnumsAreRefused)
+{
+    MonoLogCapture log;
+    ManagedCommandList list;
+    BuildManagedCommandList(kManagedKeyJsonWrite, MoodsClass(), list);
+    EXPECT_TRUE(log.Contains("Unsupported enum type"));
+    EXPECT_EQ(FindCommand(list, "wide"), nullptr);
+
+    Moods* m = New<Moods>(MoodsClass());
+    m->current = Mood::Busy;
+    m->history = ArrayOf<Mood>::New(2);
+    m->history->GetUnchecked(1) = Mood::Busy;
+    EXPECT_EQ(Str(ToJsonString(m, false)), "{\"current\":-2,\"history\":[0,-2]}");
+    Moods* back = New<Moods>(MoodsClass());
+    core::string error;
+    ASSERT_TRUE(FromJsonOverwrite(core::string("{\"current\":-2,\"history\":[1,-2,1]}"), back, error, 0));
+    EXPECT_EQ(back->current, Mood::Busy);
+    ASSERT_NE(back->history, nullptr);
+    ASSERT_EQ(back->history->GetLength(), 3);
+    EXPECT_EQ(back->history->GetUnchecked(1), Mood::Busy);
+    EXPECT_EQ(back->history->GetUnchecked(2), Mood::Calm);
+}
+
+TEST(ManagedCommands, ThreadsBuildingTheFirstListsShareOneCache)
+{
+    MonoScriptCache* cache = BuildScriptMethodCache(ValuesClass(), nullptr, 0);
+    ASSERT_NE(cache, nullptr);
+    constexpr int kThreads = 4;
+    const ManagedCommandList* lists[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            Managed::ThreadAttachScope attach;
+            bool warned = false;
+            lists[i] = GetManagedCommandList(cache, kManagedKeyJsonRead, warned);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_NE(lists[0], nullptr);
+    for (int i = 1; i < kThreads; ++i)
+        EXPECT_EQ(lists[i], lists[0]);
+    // The cached list serves a transfer like a fresh one.
+    Values* v = New<Values>(ValuesClass());
+    v->cell = {4, 5};
+    JsonWriteTransfer writer(0);
+    TransferScriptFields(writer, v, ValuesClass(), cache);
+    core::string text;
+    writer.OutputToString(text, false);
+    EXPECT_NE(Str(text).find("\"cell\":{\"x\":4,\"y\":5}"), std::string::npos);
+    MonoScriptCache::Release(cache);
+}
