@@ -20,11 +20,16 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
+#include "platform/managed/InternalCalls.h"
+#include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/EngineApi.h"
+#include "scripting/engine/Transform.h"
 #include "scripting/engine/tests/world/WorldTestSupport.h"
 
 namespace
@@ -32,6 +37,19 @@ namespace
 std::vector<WorldLogEntry> g_Captured;
 int g_CaptureDepth = 0;
 DelayedCallClocks g_Clocks;
+double g_Realtime = 0.0;
+
+float ReadRealtime()
+{
+    return static_cast<float>(g_Realtime);
+}
+
+// The script class of rectangle transforms as the UI's own module will register it: a transform.
+class WorldRectTransform : public VivovEngine::Transform
+{
+public:
+    using Super = VivovEngine::Transform;
+};
 
 void CaptureEntry(const LogEntryData& entry)
 {
@@ -65,6 +83,7 @@ public:
         BindBaseClasses();
         BindGameObjectClasses();
         BindTransformClasses();
+        BindRectTransformClasses();
         BindTagManagerClass();
         BindInputManagerClass();
         BindBehaviourClasses();
@@ -82,10 +101,13 @@ public:
         SetManagerInContext(ManagerContext::kTagManager, tags);
         // The engine API's classes first, so that the stand-ins of other areas find them.
         VivovEngine::RegisterEngineApiClasses();
+        Managed::DefineClass<WorldRectTransform>(Managed::CreateImage(kCoreModuleAssembly), "VivovEngine", "RectTransform");
         RegisterMonoScriptClasses();
         const char* argv[] = {"engine_objects_world_tests"};
         InitializeScriptingRuntime("", "", 1, argv);
         VivovEngine::RegisterEngineApiInternalCalls();
+        // No time manager runs here: scripts read the frames' real-time clock.
+        Managed::AddInternalCall("VivovEngine.Time::get_realtimeSinceStartup", reinterpret_cast<const void*>(&ReadRealtime));
     }
 };
 
@@ -144,8 +166,14 @@ WorldFrames::~WorldFrames()
     SetDelayedCallClockFunc(nullptr);
 }
 
-void WorldFrames::Frame(double deltaTime)
+double WorldRealtime()
 {
+    return g_Realtime;
+}
+
+void WorldFrames::Frame(double deltaTime, double realDeltaTime)
+{
+    g_Realtime += realDeltaTime < 0.0 ? deltaTime : realDeltaTime;
     g_Clocks.frameCount += 1;
     g_Clocks.frameTime += deltaTime;
     g_Clocks.fixedTime = g_Clocks.frameTime;

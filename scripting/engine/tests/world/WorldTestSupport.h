@@ -33,12 +33,16 @@ class WorldFrames
 public:
     WorldFrames();
     ~WorldFrames();
-    // Advances the virtual clock by deltaTime, then runs one frame's script passes.
-    void Frame(double deltaTime = 0.1);
+    // Advances the virtual clock by deltaTime (and the real-time clock by realDeltaTime, or by
+    // deltaTime when it is negative), then runs one frame's script passes.
+    void Frame(double deltaTime = 0.1, double realDeltaTime = -1.0);
 
 private:
     DelayedCallManager* m_Manager;
 };
+
+// The real-time clock scripts read (VivovEngine.Time::get_realtimeSinceStartup); the frames move it.
+double WorldRealtime();
 
 // What the test scripts did, in order.
 std::vector<std::string>& WorldCalls();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "platform/managed/Coroutine.h"
@@ -35,6 +36,12 @@ public:
         co_yield WaitForSeconds::Create(1.0f);
         WorldCalls().push_back("walk:resumed");
     }
+    Managed::ScriptCoroutine Nap()
+    {
+        WorldCalls().push_back("nap:start");
+        co_yield VivovEngine::WaitForSecondsUnscaled::Create(0.5f);
+        WorldCalls().push_back("nap:woke");
+    }
 };
 
 class Runner : public Walker
@@ -57,6 +64,7 @@ const Managed::Class* WalkerClass()
                                            .Method("Ping", &Walker::Ping)
                                            .Method("Tick", &Walker::Tick)
                                            .Method("Walk", &Walker::Walk)
+                                           .Method("Nap", &Walker::Nap)
                                            .Get();
         Managed::DefineClass<Runner>(image, "WorldTests", "Runner");
         Managed::DefineClass<Sitter>(image, "WorldTests", "Sitter");
@@ -351,4 +359,76 @@ TEST_F(WorldTest, GameObjectWithANullTypeArrayIsCreatedThenRaises)
     ASSERT_NE(found, nullptr);
     EXPECT_NE(found->transform(), nullptr);
     m_Objects.push_back(static_cast<::GameObject*>(GetCachedPtrFromScriptingWrapper(found)));
+}
+
+TEST_F(WorldTest, UnscaledWaitFollowsTheRealTimeClockNotTheGameClock)
+{
+    ::GameObject* go = Make("Napper");
+    Walker* walker = ScriptOf<Walker>(AddWorldScript(*go, ClassOf("Walker")));
+    ASSERT_NE(walker->StartCoroutine(walker->Nap()), nullptr);
+    EXPECT_EQ(WorldCalls(), std::vector<std::string>{"nap:start"});
+
+    // Long game frames, little real time: still waiting.
+    for (int i = 0; i < 3; ++i)
+        m_Frames.Frame(10.0, 0.1);
+    EXPECT_EQ(WorldCalls().size(), 1u);
+    // Real time reaches the end of the wait while the game clock stands still.
+    m_Frames.Frame(0.0, 0.1);
+    EXPECT_EQ(WorldCalls().size(), 1u);
+    m_Frames.Frame(0.0, 0.15);
+    m_Frames.Frame(0.0, 0.0);
+    EXPECT_EQ(WorldCalls(), (std::vector<std::string>{"nap:start", "nap:woke"}));
+}
+
+TEST_F(WorldTest, UnscaledWaitOfZeroEndsAtItsFirstPollAndAFinishedWaitStartsOver)
+{
+    VivovEngine::WaitForSecondsUnscaled* zero = VivovEngine::WaitForSecondsUnscaled::Create(0.0f);
+    EXPECT_FALSE(zero->stillWaiting());
+    EXPECT_EQ(zero->m_WaitUntilTime, -1.0f);
+
+    VivovEngine::WaitForSecondsUnscaled* wait = VivovEngine::WaitForSecondsUnscaled::Create(0.25f);
+    EXPECT_TRUE(wait->stillWaiting());
+    const float end = wait->m_WaitUntilTime;
+    EXPECT_FLOAT_EQ(end, static_cast<float>(WorldRealtime()) + 0.25f);
+    m_Frames.Frame(0.0, 0.125);
+    EXPECT_TRUE(wait->stillWaiting());
+    EXPECT_EQ(wait->m_WaitUntilTime, end);
+    m_Frames.Frame(0.0, 0.125);
+    EXPECT_FALSE(wait->stillWaiting());
+    // Yielded again: a new wait from now.
+    EXPECT_TRUE(wait->stillWaiting());
+    EXPECT_FLOAT_EQ(wait->m_WaitUntilTime, static_cast<float>(WorldRealtime()) + 0.25f);
+}
+
+TEST_F(WorldTest, SettingTheParentOfARectangleTransformWarnsAndKeepsTheWorldPosition)
+{
+    ::GameObject* canvas = Make("Canvas");
+    const char* rectClasses[] = {"RectTransform", nullptr};
+    ::GameObject* panel = CreateNamedGameObjectWithFlags("Panel", true, 0, rectClasses);
+    m_Objects.push_back(panel);
+    ::GameObject* plain = Make("Plain");
+
+    auto* canvasTransform = WrapperOf(canvas)->transform();
+    auto* panelTransform = WrapperOf(panel)->transform();
+    auto* plainTransform = WrapperOf(plain)->transform();
+    ASSERT_EQ(panelTransform->GetClass()->GetName(), "RectTransform");
+    canvasTransform->set_position(Vector3{10.0f, 0.0f, 0.0f});
+    panelTransform->set_position(Vector3{1.0f, 2.0f, 3.0f});
+
+    WorldLogCapture capture;
+    panelTransform->set_parent(canvasTransform);
+    EXPECT_EQ(capture.Count("Parent of a rectangle transform"), 1u);
+    EXPECT_EQ(panelTransform->parent(), canvasTransform);
+    Vector3 kept = panelTransform->position();
+    EXPECT_NEAR(kept.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(kept.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(kept.z, 3.0f, 1e-5f);
+
+    // Once per call; a plain transform re-parents silently.
+    panelTransform->set_parent(nullptr);
+    EXPECT_EQ(capture.Count("Parent of a rectangle transform"), 2u);
+    plainTransform->set_parent(canvasTransform);
+    EXPECT_EQ(capture.Count("Parent of a rectangle transform"), 2u);
+    EXPECT_EQ(plainTransform->parent(), canvasTransform);
+    plainTransform->set_parent(nullptr);
 }
