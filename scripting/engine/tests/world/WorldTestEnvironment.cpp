@@ -106,6 +106,8 @@ public:
         const char* argv[] = {"engine_objects_world_tests"};
         InitializeScriptingRuntime("", "", 1, argv);
         VivovEngine::RegisterEngineApiInternalCalls();
+        // The main thread's synchronization context, as the player installs it at start-up.
+        InitializeSynchronizationContext();
         // No time manager runs here: scripts read the frames' real-time clock.
         Managed::AddInternalCall("VivovEngine.Time::get_realtimeSinceStartup", reinterpret_cast<const void*>(&ReadRealtime));
     }
@@ -186,6 +188,8 @@ void WorldFrames::Frame(double deltaTime, double realDeltaTime)
     GetLateBehaviourManager().Update();
     m_Manager->Update(kDelayedPassDynamicFrameRate);
     m_Manager->Update(kDelayedPassEndOfFrame);
+    // Work posted to the main thread runs once per frame.
+    ExecuteTasks();
 }
 
 GameObject* MakeWorldObject(const char* name, bool active)

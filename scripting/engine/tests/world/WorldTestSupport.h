@@ -34,7 +34,8 @@ public:
     WorldFrames();
     ~WorldFrames();
     // Advances the virtual clock by deltaTime (and the real-time clock by realDeltaTime, or by
-    // deltaTime when it is negative), then runs one frame's script passes.
+    // deltaTime when it is negative), then runs one frame's script passes and the work posted to
+    // the main thread's synchronization context.
     void Frame(double deltaTime = 0.1, double realDeltaTime = -1.0);
 
 private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,6 +13,8 @@
 #include "platform/managed/Coroutine.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/EngineExceptions.h"
+#include "scripting/engine/Events.h"
+#include "scripting/engine/SynchronizationContext.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Transform.h"
 #include "scripting/engine/tests/world/WorldTestSupport.h"
@@ -30,6 +33,7 @@ public:
     using Super = VivovEngine::MonoBehaviour;
     void Ping(ManagedObject*) { WorldCalls().push_back("Walker.Ping"); }
     void Tick() { WorldCalls().push_back("Walker.Tick"); }
+    void Secret() { WorldCalls().push_back("Walker.Secret"); }
     Managed::ScriptCoroutine Walk()
     {
         WorldCalls().push_back("walk:start");
@@ -63,6 +67,7 @@ const Managed::Class* WalkerClass()
         const Managed::Class* walker = Managed::DefineClass<Walker>(image, "WorldTests", "Walker")
                                            .Method("Ping", &Walker::Ping)
                                            .Method("Tick", &Walker::Tick)
+                                           .Method("Secret", &Walker::Secret, Managed::kMethodPrivate)
                                            .Method("Walk", &Walker::Walk)
                                            .Method("Nap", &Walker::Nap)
                                            .Get();
@@ -431,4 +436,73 @@ TEST_F(WorldTest, SettingTheParentOfARectangleTransformWarnsAndKeepsTheWorldPosi
     EXPECT_EQ(capture.Count("Parent of a rectangle transform"), 2u);
     EXPECT_EQ(plainTransform->parent(), canvasTransform);
     plainTransform->set_parent(nullptr);
+}
+
+namespace
+{
+void RuntimeListener()
+{
+    WorldCalls().push_back("runtime");
+}
+
+VivovEngine::Events::VivovEventPersistentCall* StoredCall(VivovEngine::Object* target, const char* method)
+{
+    using namespace VivovEngine::Events;
+    VivovEventPersistentCall* call = VivovEventPersistentCall::Create();
+    call->m_Target = target;
+    call->m_MethodName = Managed::String::New(method);
+    call->m_Mode = VivovEventListenerMode::NoArgument;
+    return call;
+}
+} // namespace
+
+TEST_F(WorldTest, EventsCallBehavioursOfLiveObjectsPersistentFirstAndOnlyTheirPublicMethods)
+{
+    using namespace VivovEngine::Events;
+    ::GameObject* first = Make("First");
+    ::GameObject* second = Make("Second");
+    Walker* a = ScriptOf<Walker>(AddWorldScript(*first, ClassOf("Walker")));
+    Walker* b = ScriptOf<Walker>(AddWorldScript(*second, ClassOf("Walker")));
+
+    VivovEvent* e = VivovEvent::Create();
+    e->AddListener(VivovEventCallback::Create(&RuntimeListener));
+    e->AddPersistentListener(StoredCall(a, "Tick"));
+    e->AddPersistentListener(StoredCall(a, "Secret"));
+    e->AddPersistentListener(StoredCall(b, "Tick"));
+    e->Invoke();
+    EXPECT_EQ(WorldCalls(), (std::vector<std::string>{"Walker.Tick", "Walker.Tick", "runtime"}));
+
+    // A behaviour whose game object was destroyed is skipped; the others still run.
+    WorldCalls().clear();
+    DestroyWorldObject(first);
+    m_Objects.erase(m_Objects.begin());
+    m_Frames.Frame();
+    e->Invoke();
+    EXPECT_EQ(WorldCalls(), (std::vector<std::string>{"Walker.Tick", "runtime"}));
+}
+
+namespace
+{
+void RecordPosted(Managed::ManagedObject* state)
+{
+    WorldCalls().push_back(Managed::ToUTF8(static_cast<Managed::String*>(state)));
+}
+} // namespace
+
+TEST_F(WorldTest, WorkPostedFromAWorkerThreadRunsInTheNextFrame)
+{
+    using VivovEngine::SendOrPostCallback;
+    using VivovEngine::VivovSynchronizationContext;
+    VivovSynchronizationContext* context = VivovSynchronizationContext::Current();
+    ASSERT_NE(context, nullptr);
+    std::thread worker([context] {
+        Managed::ThreadAttachScope attach;
+        context->Post(SendOrPostCallback::Create(&RecordPosted), Managed::String::New("from-worker"));
+    });
+    worker.join();
+    EXPECT_TRUE(WorldCalls().empty());
+    m_Frames.Frame();
+    EXPECT_EQ(WorldCalls(), std::vector<std::string>{"from-worker"});
+    m_Frames.Frame();
+    EXPECT_EQ(WorldCalls().size(), 1u);
 }
