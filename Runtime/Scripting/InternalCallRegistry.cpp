@@ -33,8 +33,9 @@ static_assert(kRowCount == 1513, "every internal call of the engine has one row"
 template<size_t I>
 void PendingInternalCall()
 {
-    RaiseCorlibException("System", "NotSupportedException", "%s is not available yet (%s)", kRows[I].name,
-                         kRows[I].pendingArea);
+    // Instantiated for every row; only pending rows use it, but the area is read safely for all.
+    const char* area = kRows[I].pendingArea != nullptr ? kRows[I].pendingArea : "";
+    RaiseCorlibException("System", "NotSupportedException", "%s is not available yet (%s)", kRows[I].name, area);
 }
 
 template<size_t... I>

@@ -391,6 +391,21 @@ void ScriptingGCHandleRelease(ScriptingGCHandle& holder)
     holder.cachedObject = nullptr;
 }
 
+void ScriptingGCHandleReleaseWithoutReset(const ScriptingGCHandle& holder)
+{
+    if (holder.handle != -1)
+        Managed::FreeHandle(static_cast<uint32_t>(holder.handle));
+}
+
+ScriptingGCHandle ScriptingGCHandleFromValue(int64_t handle)
+{
+    ScriptingGCHandle holder;
+    holder.handle = handle;
+    holder.weakness = kGCHandleNone;
+    holder.cachedObject = nullptr;
+    return holder;
+}
+
 ObjectPtr ScriptingGCHandleResolveTarget(int64_t handle)
 {
     return handle == -1 ? nullptr : Managed::GetHandleTarget(static_cast<uint32_t>(handle));

@@ -149,6 +149,12 @@ void ScriptingGCHandleAcquireStrong(ScriptingGCHandle& holder, Scripting::Object
 void ScriptingGCHandleAcquireWeak(ScriptingGCHandle& holder, Scripting::ObjectPtr object);
 // Frees a held handle; the holder becomes (-1, none, null).
 void ScriptingGCHandleRelease(ScriptingGCHandle& holder);
+// Frees a held handle and leaves the fields as they were (owners that are being destroyed).
+void ScriptingGCHandleReleaseWithoutReset(const ScriptingGCHandle& holder);
+// A holder of a bare handle value handed out earlier (weakness none, no object), so that it can be
+// released; and the bare value of a holder (-1 when none).
+ScriptingGCHandle ScriptingGCHandleFromValue(int64_t handle);
+inline int64_t ScriptingGCHandleValue(const ScriptingGCHandle& holder) { return holder.handle; }
 // The holder's object: the kept pointer of a strong handle, else the runtime's answer.
 Scripting::ObjectPtr ScriptingGCHandleTarget(const ScriptingGCHandle& holder);
 Scripting::ObjectPtr ScriptingGCHandleResolveTarget(int64_t handle);

@@ -134,6 +134,18 @@ TEST(ScriptingGCHandle, HoldersOfNullStrongAndWeakObjects)
     ScriptingGCHandleRelease(h);
     ScriptingGCHandleRelease(w);
     EXPECT_EQ(Managed::GetLiveHandleCount(), live);
+
+    // A bare handle value handed out earlier is freed through a holder made from it; the destructor
+    // form frees without touching the holder.
+    ScriptingGCHandle pinned;
+    ScriptingGCHandleAcquireStrong(pinned, o);
+    ScriptingGCHandle bare = ScriptingGCHandleFromValue(ScriptingGCHandleValue(pinned));
+    EXPECT_EQ(bare.weakness, kGCHandleNone);
+    EXPECT_EQ(bare.cachedObject, nullptr);
+    EXPECT_EQ(ScriptingGCHandleTarget(bare), o);
+    ScriptingGCHandleReleaseWithoutReset(bare);
+    EXPECT_EQ(bare.handle, pinned.handle);
+    EXPECT_EQ(Managed::GetLiveHandleCount(), live);
 }
 
 TEST(ScriptingExceptions, CreatedExceptionsCarryClassAndCutMessages)
