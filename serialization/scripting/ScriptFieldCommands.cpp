@@ -301,6 +301,9 @@ void ValueArray(const ManagedCommandData& d, ManagedTransferTarget& t)
             }
         }
         transfer.Transfer(values, d.fieldName, d.metaFlags);
+        // Arrays of 1- and 2-byte elements align once more after the array (a type tree marks it).
+        if constexpr (sizeof(Native) < 4)
+            transfer.Align();
         if constexpr (kReadsValues<TF>)
         {
             if (!LastFieldWasRead(transfer))

@@ -695,3 +695,59 @@ TEST(ManagedCommands, ThreadsBuildingTheFirstListsShareOneCache)
     EXPECT_NE(Str(text).find("\"cell\":{\"x\":4,\"y\":5}"), std::string::npos);
     MonoScriptCache::Release(cache);
 }
+
+namespace
+{
+class SmallArrays : public EngineObjectWrapper
+{
+public:
+    ArrayOf<uint8_t>* bytes = nullptr;
+    ArrayOf<int32_t>* ints = nullptr;
+    ArrayOf<char16_t>* letters = nullptr;
+};
+} // namespace
+
+TEST(ManagedCommands, TypeTreesOfArraysMarkTheirAlignment)
+{
+    static const Managed::Class* klass = DefineTestScript<SmallArrays>("CommandSmallArrays")
+                                             .Field("bytes", &SmallArrays::bytes)
+                                             .Field("ints", &SmallArrays::ints)
+                                             .Field("letters", &SmallArrays::letters)
+                                             .Get();
+    SmallArrays* s = New<SmallArrays>(klass);
+    ScriptBox box{s};
+    TypeTree tree;
+    BuildValueTree(box, tree);
+    std::map<std::string, uint32_t> vectorFlags;
+    std::map<std::string, uint32_t> arrayFlags;
+    std::map<std::string, std::string> dataTypes;
+    std::string field;
+    for (const NodeView& n : ViewTree(tree))
+    {
+        if (n.depth == 1)
+        {
+            field = n.name;
+            vectorFlags[field] = n.flags;
+        }
+        else if (n.depth == 2 && n.name == "Array")
+            arrayFlags[field] = n.flags;
+        else if (n.depth == 3 && n.name == "data")
+            dataTypes[field] = n.type;
+    }
+    EXPECT_EQ(dataTypes["bytes"], "UInt8");
+    EXPECT_EQ(dataTypes["letters"], "UInt16");
+    EXPECT_NE(arrayFlags["bytes"] & kAlignAfterFlag, 0u);
+    EXPECT_NE(vectorFlags["bytes"] & kAlignAfterFlag, 0u);
+    EXPECT_NE(vectorFlags["letters"] & kCharValueFlag, 0u);
+    EXPECT_NE(arrayFlags["ints"] & kAlignAfterFlag, 0u);
+    EXPECT_EQ(vectorFlags["ints"] & kAlignAfterFlag, 0u);
+
+    // The binary form is unchanged by the extra alignment: count, bytes, padding.
+    s->bytes = ArrayOf<uint8_t>::New(3);
+    s->bytes->GetUnchecked(2) = 9;
+    const std::vector<uint8_t> image = WriteValueImage(box);
+    ASSERT_GE(image.size(), 8u);
+    const std::vector<uint8_t> head(image.begin(), image.begin() + 8);
+    EXPECT_EQ(head, (std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 9, 0}));
+    EXPECT_EQ(image.size(), 8u + 4u + 4u);
+}
