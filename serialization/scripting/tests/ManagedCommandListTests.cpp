@@ -751,3 +751,53 @@ TEST(ManagedCommands, TypeTreesOfArraysMarkTheirAlignment)
     EXPECT_EQ(head, (std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 9, 0}));
     EXPECT_EQ(image.size(), 8u + 4u + 4u);
 }
+
+namespace
+{
+struct Counted
+{
+    int32_t value;
+    int32_t afterCalls;
+    void OnAfterDeserialize() { ++afterCalls; }
+    void OnBeforeSerialize() { value += 100; }
+};
+
+class StructHolder : public EngineObjectWrapper
+{
+public:
+    Counted counted{};
+    ArrayOf<Counted>* many = nullptr;
+};
+} // namespace
+
+TEST(ManagedCommands, CallbacksOfStructsRunOnTheirStorage)
+{
+    static const Managed::Class* klass = [] {
+        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::DefineValueType<Counted>(image, "Tests", "Counted")
+            .Serializable()
+            .Implements(EngineClass("ISerializationCallbackReceiver"))
+            .Method("OnAfterDeserialize", &Counted::OnAfterDeserialize)
+            .Method("OnBeforeSerialize", &Counted::OnBeforeSerialize)
+            .Field("value", &Counted::value);
+        return DefineTestScript<StructHolder>("CommandStructHolder")
+            .Field("counted", &StructHolder::counted)
+            .Field("many", &StructHolder::many)
+            .Get();
+    }();
+    StructHolder* h = New<StructHolder>(klass);
+    h->counted.value = 1;
+    h->many = ArrayOf<Counted>::New(2);
+    // Writing runs each struct's before-serialize on its own storage first.
+    EXPECT_EQ(Str(ToJsonString(h, false)), "{\"counted\":{\"value\":101},\"many\":[{\"value\":100},{\"value\":100}]}");
+    EXPECT_EQ(h->counted.value, 101);
+    EXPECT_EQ(h->many->GetUnchecked(1).value, 100);
+
+    core::string error;
+    ASSERT_TRUE(FromJsonOverwrite(core::string("{\"counted\":{\"value\":5},\"many\":[{\"value\":6},{},{}]}"), h, error, 0));
+    EXPECT_EQ(h->counted.value, 5);
+    EXPECT_EQ(h->counted.afterCalls, 1);
+    ASSERT_EQ(h->many->GetLength(), 3);
+    EXPECT_EQ(h->many->GetUnchecked(0).value, 6);
+    EXPECT_EQ(h->many->GetUnchecked(2).afterCalls, 1);
+}
