@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptProfilerState.h"
+#include "Runtime/Scripting/ScriptingAttributeCache.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "platform/managed/Runtime.h"
 
@@ -304,6 +305,7 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     (void)argv;
     RegisterInternalCallsEntry();
     CreateScriptProfilerState();
+    CreateScriptingAttributeCache();
     std::setlocale(LC_ALL, "C");
     Managed::InitializeRuntime();
     // The script classes the coroutine runner reads fields of, before stubs could take their names.
@@ -317,6 +319,7 @@ void CleanupScriptingRuntime()
 {
     RemoveScriptStackTraceHook();
     DestroyScriptProfilerState();
+    DestroyScriptingAttributeCache();
 }
 
 // ---- per-type execution order -----------------------------------------------------------------------

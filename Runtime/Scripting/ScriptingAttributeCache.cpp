@@ -35,18 +35,8 @@ ObjectPtr AskHelper(CoreScriptingClassIndex method, ClassPtr klass, bool* raised
 }
 } // namespace
 
-ScriptingAttributeCache::ScriptingAttributeCache()
-{
-    // The answers describe the loaded scripts: they are dropped when scripts are loaded again.
-    CallbackArray<>& loaded = GetScriptsLoadedCallbacks();
-    if (!loaded.IsRegistered(&ClearAttributeCache))
-        loaded.Register(&ClearAttributeCache);
-}
-
-ScriptingAttributeCache::~ScriptingAttributeCache()
-{
-    GetScriptsLoadedCallbacks().Unregister(&ClearAttributeCache);
-}
+ScriptingAttributeCache::ScriptingAttributeCache() = default;
+ScriptingAttributeCache::~ScriptingAttributeCache() = default;
 
 void ScriptingAttributeCache::GetRequiredComponents(ClassPtr klass, std::vector<ClassPtr>& out)
 {
@@ -109,12 +99,20 @@ ScriptingAttributeCache* GetScriptingAttributeCache()
 
 void CreateScriptingAttributeCache()
 {
-    if (g_AttributeCache == nullptr)
-        g_AttributeCache = VIVOV_NEW(ScriptingAttributeCache, kMemManagedAttributeManager);
+    if (g_AttributeCache != nullptr)
+        return;
+    g_AttributeCache = VIVOV_NEW(ScriptingAttributeCache, kMemManagedAttributeManager);
+    // The answers describe the loaded scripts: they are dropped when scripts are loaded again.
+    CallbackArray<>& loaded = GetScriptsLoadedCallbacks();
+    if (!loaded.IsRegistered(&ClearAttributeCache))
+        loaded.Register(&ClearAttributeCache);
 }
 
 void DestroyScriptingAttributeCache()
 {
+    if (g_AttributeCache == nullptr)
+        return;
+    GetScriptsLoadedCallbacks().Unregister(&ClearAttributeCache);
     VIVOV_DELETE(g_AttributeCache, kMemManagedAttributeManager);
     g_AttributeCache = nullptr;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAttributeCache.h"
@@ -100,4 +101,29 @@ TEST(ScriptingAttributeCache, AnExceptionIsLoggedAndStoredAsZero)
     EXPECT_EQ(cache.GetDefaultExecutionOrder(mono), 0);
     EXPECT_EQ(g_Asked, 1);
     EXPECT_FALSE(log.Messages().empty());
+}
+
+// The engine's cache exists from the script runtime's start and forgets its answers when scripts are
+// loaded again; caches made elsewhere do not take that away from it.
+TEST(ScriptingAttributeCache, TheEngineCacheIsClearedWhenScriptsAreLoaded)
+{
+    ScriptingAttributeCache* engineCache = GetScriptingAttributeCache();
+    ASSERT_NE(engineCache, nullptr);
+    CreateScriptingAttributeCache();
+    EXPECT_EQ(GetScriptingAttributeCache(), engineCache);
+    {
+        ScriptingAttributeCache other;
+    }
+
+    ClassPtr mono = GetCoreScriptingClasses().GetClass(kCore_MonoBehaviour);
+    EntryOverride order(kCore_AttributeHelperEngine_GetDefaultExecutionOrderFor, Answer("Order"));
+    engineCache->Clear();
+    g_Asked = 0;
+    EXPECT_EQ(engineCache->GetDefaultExecutionOrder(mono), -7);
+    EXPECT_EQ(engineCache->GetDefaultExecutionOrder(mono), -7);
+    EXPECT_EQ(g_Asked, 1);
+    GetScriptsLoadedCallbacks().Invoke();
+    EXPECT_EQ(engineCache->GetDefaultExecutionOrder(mono), -7);
+    EXPECT_EQ(g_Asked, 2);
+    engineCache->Clear();
 }
