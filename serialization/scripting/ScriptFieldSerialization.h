@@ -1,11 +1,12 @@
 #pragma once
 // The serialized fields of script objects under every transfer kind. A script class's fields are
-// chosen once per class by the script field selection (Runtime/Mono/SerializedScriptFields.h), which
-// flattens them into a list of steps; these entry points replay that list over a managed instance
-// with one transfer: binary write and read, type-tree build, reference remap, converting read, and
-// the JSON writer and reader. Nested plain objects, arrays and lists of them, references to engine
-// objects and the serialization callbacks (OnBeforeSerialize before writing an object's fields,
-// OnAfterDeserialize after reading them) are handled here.
+// chosen by the script field rules (Runtime/Mono/SerializedScriptFields.h) and compiled, once per
+// class and transfer kind, into a command list (ManagedCommands.h) that these entry points run over a
+// managed instance: binary write and read, type-tree build, reference remap, converting read, and
+// the JSON writer and reader. Nested plain objects, arrays and lists of them, engine value types,
+// wrapped engine values (curves, gradients, rectangle offsets, GUI styles), fixed-size buffers,
+// references to engine objects and the serialization callbacks (OnBeforeSerialize before an
+// object's fields are written, OnAfterDeserialize after they are read) are commands of their own.
 
 #include <cstdint>
 
@@ -20,9 +21,10 @@ class JsonWriteTransfer;
 class JsonReadTransfer;
 struct MonoScriptCache;
 
-// Each runs the class's field list over the instance. With a script cache the class's cached list is
-// used; without one a list is built for this call and dropped afterwards. A null instance transfers
-// nothing except for the type-tree build, which describes the class's layout on a blank value.
+// Each runs the class's command list for the kind over the instance. With a script cache of the class
+// its cached list is used; without one a list is built for this call and dropped afterwards. A null
+// instance transfers nothing except for the type-tree build, which describes the layout on a blank
+// value.
 void TransferScriptFields(BinaryWriteTransfer& transfer, Scripting::ObjectPtr instance, Scripting::ClassPtr klass, MonoScriptCache* cache);
 void TransferScriptFields(BinaryReadTransfer& transfer, Scripting::ObjectPtr instance, Scripting::ClassPtr klass, MonoScriptCache* cache);
 void TransferScriptFields(TypeTreeBuildTransfer& transfer, Scripting::ObjectPtr instance, Scripting::ClassPtr klass, MonoScriptCache* cache);
