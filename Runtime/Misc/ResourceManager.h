@@ -86,6 +86,8 @@ public:
 
     explicit ResourceManager(MemLabelId label) : GlobalGameManager(label) {}
     ~ResourceManager() override = default;
+    // The resource table names assets; it is not one of them.
+    bool IsSkippedByUnusedAssetScan() const override { return true; }
 
     Range GetAllResources() const { return Range(m_Container.begin(), m_Container.end()); }
     // Entries whose key equals the path lower-cased (ASCII A-Z only).

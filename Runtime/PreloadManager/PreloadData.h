@@ -11,6 +11,8 @@ class PreloadData : public NamedObject
     DECLARE_NATIVE_CLASS(PreloadData, NamedObject, PreloadData)
 public:
     explicit PreloadData(MemLabelId label) : NamedObject(label) {}
+    // A list of what to load, never an asset a scan should look at.
+    bool IsSkippedByUnusedAssetScan() const override { return true; }
     ~PreloadData() override = default;
 
     dynamic_array<PPtr<Object> > m_Assets;

@@ -237,6 +237,15 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(4 * fixedSteps, LevelScriptCounters::fixedUpdate.load());
     EXPECT_LE(time.GetFixedTime().curFrameTime, frameTime);
     EXPECT_GT(time.GetFixedTime().curFrameTime + 0.02, frameTime);
+    // A long frame advances the frame time by at most the maximum allowed step, which bounds the
+    // fixed steps it runs.
+    const int fixedBefore = LevelScriptCounters::fixedUpdate.load();
+    Step(1, 2.0);
+    const double longFrame = time.GetDynamicTime().curFrameTime - frameTime;
+    EXPECT_NEAR(time.GetMaximumDeltaTime(), longFrame, 1e-4);
+    const int longSteps = (LevelScriptCounters::fixedUpdate.load() - fixedBefore) / 4;
+    EXPECT_GE(longSteps, static_cast<int>(longFrame / 0.02) - 1);
+    EXPECT_LE(longSteps, static_cast<int>(longFrame / 0.02) + 1);
     EXPECT_GT(GetGfxDevice().GetPresentCount(), 0u);
 
     // An additive asynchronous load is held at 0.9 while activation is off.
