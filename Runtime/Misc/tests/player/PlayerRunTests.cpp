@@ -539,3 +539,68 @@ TEST(PlayerRunDeathTest, UnsupportedGpuFailsTheGraphicsStart)
         },
         ::testing::ExitedWithCode(0), "GPU not supported; no compute support");
 }
+
+// A player data archive that cannot be mounted is reported and the start goes on without it.
+TEST(PlayerRunDeathTest, BrokenDataArchiveIsReportedAndTheStartContinues)
+{
+    const std::string app = MakeTempFolder("archive");
+    ASSERT_TRUE(WriteAppFolder(app, AppFolderSpec()));
+    const std::string data = app + "/Data";
+    {
+        std::ofstream archive(data + "/data.vivov3d", std::ios::binary);
+        archive << "not an archive";
+    }
+    EXPECT_EXIT(
+        {
+            SetConsoleHook(&CaptureConsole);
+            InitializePlayerRuntime();
+            StartTestScriptRuntime();
+            BindPlayerTestClasses();
+            bool started = PlayerInitEngineNoGraphics(data.c_str(), app.c_str());
+            const std::string archivePath = data + "/data.vivov3d";
+            bool reported = std::find(g_Console.begin(), g_Console.end(), "Loading player data from " + archivePath + "\n") != g_Console.end() &&
+                            std::find(g_Console.begin(), g_Console.end(), "Failed to install Player data archive: " + archivePath + "!\n") != g_Console.end();
+            std::fprintf(stderr, "started %d reported %d\n", started ? 1 : 0, reported ? 1 : 0);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "started 1 reported 1");
+}
+
+// An asynchronous first level is an operation that completes in later player-loop steps; its
+// scripts wake only then.
+TEST(PlayerRunDeathTest, AsynchronousFirstLevelCompletesInLaterSteps)
+{
+    const std::string app = MakeTempFolder("async");
+    ASSERT_TRUE(WriteAppFolder(app, AppFolderSpec()));
+    const std::string data = app + "/Data";
+    EXPECT_EXIT(
+        {
+            SetConsoleHook(&CaptureConsole);
+            InstallVirtualClock();
+            LevelScriptCounters::Reset();
+            InitializePlayerRuntime();
+            StartTestScriptRuntime();
+            BindPlayerTestClasses();
+            if (!PlayerInitEngineNoGraphics(data.c_str(), app.c_str()) || InitializeNullGfxDeviceTestDouble() == nullptr ||
+                !PlayerInitEngineGraphics())
+                std::exit(2);
+            LoadSceneOperation* op = PlayerLoadFirstLevel(true);
+            if (op == nullptr)
+                std::exit(3);
+            const bool doneAtOnce = op->IsDone();
+            const int awakeAtOnce = LevelScriptCounters::awake.load();
+            int steps = 0;
+            for (; steps < 500 && !op->IsDone(); ++steps)
+            {
+                Thread::Sleep(0.002);
+                Step(1, 0.016);
+            }
+            RuntimeScene* active = GetSceneManager().GetActiveScene();
+            std::fprintf(stderr, "done at once %d awake at once %d done %d later %d awake %d scene %s\n", doneAtOnce ? 1 : 0,
+                         awakeAtOnce, op->IsDone() ? 1 : 0, steps > 0 ? 1 : 0, LevelScriptCounters::awake.load(),
+                         active != nullptr ? active->GetName().c_str() : "(none)");
+            op->Release();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "done at once 0 awake at once 0 done 1 later 1 awake 3 scene Main");
+}
