@@ -16,6 +16,7 @@
 #include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "serialization/JsonReadTransfer.h"
+#include "serialization/PrimitiveConversions.h"
 #include "serialization/JsonWriteTransfer.h"
 #include "serialization/RemapPPtrTransfer.h"
 #include "serialization/scripting/JsonUtility.h"
@@ -800,4 +801,131 @@ TEST(ManagedCommands, CallbacksOfStructsRunOnTheirStorage)
     ASSERT_EQ(h->many->GetLength(), 3);
     EXPECT_EQ(h->many->GetUnchecked(0).value, 6);
     EXPECT_EQ(h->many->GetUnchecked(2).afterCalls, 1);
+}
+
+namespace
+{
+class OldLayout : public EngineObjectWrapper
+{
+public:
+    int32_t amount = 0;
+    V3 where{};
+    ArrayOf<int32_t>* list = nullptr;
+    int32_t dropped = 0;
+};
+
+class NewLayout : public EngineObjectWrapper
+{
+public:
+    ArrayOf<int32_t>* list = nullptr;
+    V3 where{};
+    float amount = 0;
+    int32_t added = 0;
+};
+
+class Ping;
+class Pong : public Managed::ManagedObject
+{
+public:
+    int32_t depthValue = 0;
+    Ping* ping = nullptr;
+};
+class Ping : public Managed::ManagedObject
+{
+public:
+    Pong* pong = nullptr;
+};
+class CycleHolder : public EngineObjectWrapper
+{
+public:
+    Ping* start = nullptr;
+};
+} // namespace
+
+TEST(ManagedCommands, ConvertingReadMatchesFieldsByNameAcrossLayouts)
+{
+    EnsureValueClasses();
+    static const Managed::Class* oldClass = DefineTestScript<OldLayout>("CommandOldLayout")
+                                                .Field("amount", &OldLayout::amount)
+                                                .Field("where", &OldLayout::where)
+                                                .Field("list", &OldLayout::list)
+                                                .Field("dropped", &OldLayout::dropped)
+                                                .Get();
+    static const Managed::Class* newClass = DefineTestScript<NewLayout>("CommandNewLayout")
+                                                .Field("list", &NewLayout::list)
+                                                .Field("where", &NewLayout::where)
+                                                .Field("amount", &NewLayout::amount)
+                                                .Field("added", &NewLayout::added)
+                                                .Get();
+    OldLayout* o = New<OldLayout>(oldClass);
+    o->amount = 12;
+    o->where = {1, 2, 3};
+    o->list = ArrayOf<int32_t>::New(2);
+    o->list->GetUnchecked(1) = 8;
+    ScriptBox oldBox{o};
+    TypeTree tree;
+    BuildValueTree(oldBox, tree);
+    const std::vector<uint8_t> image = WriteValueImage(oldBox);
+
+    RegisterPrimitiveConversions();
+    NewLayout* n = New<NewLayout>(newClass);
+    n->added = 77;
+    ScriptBox newBox{n};
+    ASSERT_TRUE(ConvertValueImage(newBox, tree, image));
+    EXPECT_EQ(n->amount, 12.0f); // stored int converted to the float field
+    EXPECT_EQ(n->where.z, 3.0f);
+    ASSERT_NE(n->list, nullptr);
+    EXPECT_EQ(n->list->GetUnchecked(1), 8);
+    EXPECT_EQ(n->added, 77); // absent from the data: kept
+}
+
+TEST(ManagedCommands, RemapWithWriteBackGivesNullReferenceArraysAnEmptyArray)
+{
+    class RefArray : public EngineObjectWrapper
+    {
+    public:
+        ArrayOf<EngineObjectWrapper*>* targets = nullptr;
+    };
+    static const Managed::Class* klass = DefineTestScript<RefArray>("CommandRefArray").Field("targets", &RefArray::targets).Get();
+    RefArray* r = New<RefArray>(klass);
+    struct Same : GenerateIDFunctor
+    {
+        int32_t GenerateID(int32_t id, uint32_t) override { return id; }
+    } functor;
+    ScriptBox box{r};
+    PPtrRemapTransfer look(0, false, &functor);
+    look.Transfer(box, "Base");
+    EXPECT_EQ(r->targets, nullptr);
+    PPtrRemapTransfer write(0, true, &functor);
+    write.Transfer(box, "Base");
+    ASSERT_NE(r->targets, nullptr);
+    EXPECT_EQ(r->targets->GetLength(), 0);
+}
+
+TEST(ManagedCommands, DepthLimitWarnsOncePerBuiltListWithTheWholeChain)
+{
+    static const Managed::Class* klass = [] {
+        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::DefineClass<Ping>(image, "Tests", "Ping").Serializable();
+        Managed::DefineClass<Pong>(image, "Tests", "Pong").Serializable().Field("depthValue", &Pong::depthValue).Field("ping", &Pong::ping);
+        Managed::ClassBuilder<Ping>(const_cast<Managed::Class*>(Managed::ManagedClassOf<Ping>::Get()), true).Field("pong", &Ping::pong);
+        return DefineTestScript<CycleHolder>("CommandCycleHolder").Field("start", &CycleHolder::start).Get();
+    }();
+    MonoLogCapture log;
+    CycleHolder* h = New<CycleHolder>(klass);
+    const std::string text = Str(ToJsonString(h, false));
+    EXPECT_EQ(log.Count("Serialization depth limit 7 exceeded at 'Tests::"), 1u);
+    std::string message;
+    for (const CapturedLog& e : log.Entries())
+        if (e.message.find("Serialization depth limit") != std::string::npos)
+            message = e.message;
+    const size_t at = message.find("Serialization hierarchy:\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string hierarchy = message.substr(at + 25);
+    EXPECT_EQ(hierarchy.rfind("8: ", 0), 0u) << hierarchy;
+    EXPECT_NE(hierarchy.find("\n0: Tests::CommandCycleHolder.start\n"), std::string::npos) << hierarchy;
+    // Plain values at the deepest level are still written; class-typed fields stop there.
+    EXPECT_NE(text.find("\"depthValue\":0"), std::string::npos);
+    ToJsonString(h, false);
+    EXPECT_EQ(log.Count("Serialization depth limit"), 2u) << "each temporary list warns again";
 }
