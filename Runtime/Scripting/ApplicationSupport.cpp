@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -14,6 +13,9 @@
 #include "Runtime/Utilities/GlobalCallbacks.h"
 
 using namespace Scripting;
+
+// The runtime's handler of a call to a pure virtual function: reports it and ends the process.
+extern "C" [[noreturn]] void __cxa_pure_virtual();
 
 void ForwardLogMessageToScript(const LogEntryData& entry, LogType type, bool onMainThread)
 {
@@ -47,7 +49,7 @@ void TriggerCrash(int32_t crashType, ObjectPtr* exception)
         case 2:
             std::abort();
         case 3:
-            std::terminate();
+            __cxa_pure_virtual();
         default:
             if (exception != nullptr)
                 *exception = CreateArgumentException("Invalid crash type: %d", crashType);

@@ -307,6 +307,17 @@ ObjectPtr ScriptingObjectNewAndConstruct(ClassPtr klass, ObjectPtr* exception)
     return object;
 }
 
+ObjectPtr ScriptingObjectNewWithWrapperAndConstruct(ClassPtr klass, Object* native, ObjectPtr* exception)
+{
+    ObjectPtr wrapper = ScriptingObjectNewWithWrapper(klass, native);
+    if (wrapper == nullptr)
+        return nullptr;
+    ObjectPtr local = nullptr;
+    if (!Managed::RunDefaultConstructor(wrapper, exception != nullptr ? exception : &local))
+        return nullptr;
+    return wrapper;
+}
+
 ObjectPtr ScriptingObjectConstruct(ObjectPtr object)
 {
     if (object == nullptr)

@@ -130,6 +130,10 @@ Scripting::ObjectPtr ScriptingObjectNew(Scripting::ClassPtr klass);
 Scripting::ObjectPtr ScriptingObjectNewWithWrapper(Scripting::ClassPtr klass, Object* native);
 // Allocation then the default constructor; a raised exception lands in the slot and gives null.
 Scripting::ObjectPtr ScriptingObjectNewAndConstruct(Scripting::ClassPtr klass, Scripting::ObjectPtr* exception);
+// Binds a new object to a native object first, then runs its default constructor; a raised exception
+// lands in the slot and gives null (the binding stays).
+Scripting::ObjectPtr ScriptingObjectNewWithWrapperAndConstruct(Scripting::ClassPtr klass, Object* native,
+                                                               Scripting::ObjectPtr* exception);
 // Runs the default constructor; an exception is logged and gives null. Null in gives null.
 Scripting::ObjectPtr ScriptingObjectConstruct(Scripting::ObjectPtr object);
 

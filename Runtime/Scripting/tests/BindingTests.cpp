@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ApplicationSupport.h"
@@ -9,6 +11,8 @@
 #include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/Scripting/tests/ScriptingTestSupport.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
+#include "platform/managed/Exceptions.h"
+#include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 
 using namespace Scripting;
@@ -127,6 +131,14 @@ TEST(ApplicationSupport, TriggerCrashWithAnUnknownTypeHandsBackAnArgumentExcepti
     EXPECT_EQ(GetProfilerThreadRegistry(), nullptr);
 }
 
+TEST(ApplicationSupportDeathTest, TriggerCrashEndsTheProcessTheChosenWay)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(TriggerCrash(0, nullptr), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(TriggerCrash(2, nullptr), ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_DEATH(TriggerCrash(3, nullptr), "pure virtual");
+}
+
 TEST(LogBindings, ScriptLogTypesMapToModeFlagsWithTheScriptBit)
 {
     const uint32_t expected[] = {0x4100, 0x204000, 0x4200, 0x4400, 0x24000, 0x204000, 0x204000};
@@ -140,4 +152,55 @@ TEST(LogBindings, ScriptLogTypesMapToModeFlagsWithTheScriptBit)
     DebugLogHandlerBindings::Internal_Log(2, nullptr, nullptr);
     EXPECT_TRUE(log.Contains("hello from a script"));
     EXPECT_EQ(log.Messages().size(), 2u);
+}
+
+namespace
+{
+int g_Constructed = 0;
+
+class ConstructedWrapper : public EngineObjectWrapper
+{
+public:
+    void Construct()
+    {
+        ++g_Constructed;
+        // The binding is in place before the constructor runs.
+        seenNative = m_CachedPtr;
+    }
+    void* seenNative = nullptr;
+};
+
+class FailingWrapper : public EngineObjectWrapper
+{
+public:
+    void Construct() { Managed::RaiseInvalidOperation("no construction"); }
+};
+} // namespace
+
+TEST(ScriptingObjects, BoundObjectsAreConstructedAfterBinding)
+{
+    Managed::Image* image = Managed::CreateImage("BindingTests.dll");
+    static ClassPtr constructed =
+        Managed::DefineClass<ConstructedWrapper>(image, "Tests", "ConstructedWrapper").Constructor(&ConstructedWrapper::Construct).Get();
+    static ClassPtr failing =
+        Managed::DefineClass<FailingWrapper>(image, "Tests", "FailingWrapper").Constructor(&FailingWrapper::Construct).Get();
+    Object* native = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+
+    g_Constructed = 0;
+    ObjectPtr exception = nullptr;
+    ObjectPtr wrapper = ScriptingObjectNewWithWrapperAndConstruct(constructed, native, &exception);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(g_Constructed, 1);
+    EXPECT_EQ(static_cast<ConstructedWrapper*>(wrapper)->seenNative, native);
+    EXPECT_EQ(GetCachedPtrFromScriptingWrapper(wrapper), native);
+
+    Object* other = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(ScriptingObjectNewWithWrapperAndConstruct(failing, other, &exception), nullptr);
+    EXPECT_EQ(ExceptionClassName(exception), "System.InvalidOperationException");
+    // Without a slot the exception is dropped quietly, as for the unbound form.
+    EXPECT_EQ(ScriptingObjectNewAndConstruct(failing, nullptr), nullptr);
+
+    DeleteObject(native);
+    DeleteObject(other);
 }
