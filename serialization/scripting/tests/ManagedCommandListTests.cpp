@@ -71,6 +71,22 @@ struct Mask
 {
     uint32_t bits;
 };
+struct Name
+{
+    int32_t id;
+};
+struct I3
+{
+    int32_t x, y, z;
+};
+struct BoundsI
+{
+    I3 position, size;
+};
+struct RectI
+{
+    int32_t x, y, w, h;
+};
 typedef ScriptCurveObject CurveObject;
 
 // A struct holding a fixed-size buffer of four ints: the buffer's generated struct has the element
@@ -158,6 +174,10 @@ void EnsureValueClasses()
         value(BoundsV{}, "Bounds", [](auto b) { b.Field("m_Center", &BoundsV::center).Field("m_Extents", &BoundsV::extents); });
         value(Mat{}, "Matrix4x4", [](auto) {});
         value(Mask{}, "LayerMask", [](auto b) { b.Field("m_Mask", &Mask::bits); });
+        value(Name{}, "PropertyName", [](auto b) { b.Field("id", &Name::id); });
+        value(I3{}, "Vector3Int", [](auto b) { b.Field("m_X", &I3::x).Field("m_Y", &I3::y).Field("m_Z", &I3::z); });
+        value(BoundsI{}, "BoundsInt", [](auto b) { b.Field("m_Position", &BoundsI::position).Field("m_Size", &BoundsI::size); });
+        value(RectI{}, "RectInt", [](auto b) { b.Field("m_XMin", &RectI::x).Field("m_YMin", &RectI::y).Field("m_Width", &RectI::w).Field("m_Height", &RectI::h); });
         CleanupManagedTransferTables();
         InitializeManagedTransferTables();
         return true;
@@ -928,4 +948,62 @@ TEST(ManagedCommands, DepthLimitWarnsOncePerBuiltListWithTheWholeChain)
     EXPECT_NE(text.find("\"depthValue\":0"), std::string::npos);
     ToJsonString(h, false);
     EXPECT_EQ(log.Count("Serialization depth limit"), 2u) << "each temporary list warns again";
+}
+
+namespace
+{
+class Small : public EngineObjectWrapper
+{
+public:
+    Name name{};
+    I3 cell{};
+    BoundsI area{};
+    RectI box{};
+    ArrayOf<Name>* names = nullptr;
+};
+} // namespace
+
+TEST(ManagedCommands, PropertyNamesAndIntegerValueTypes)
+{
+    EnsureValueClasses();
+    static const Managed::Class* klass = DefineTestScript<Small>("CommandSmall")
+                                             .Field("name", &Small::name)
+                                             .Field("cell", &Small::cell)
+                                             .Field("area", &Small::area)
+                                             .Field("box", &Small::box)
+                                             .Field("names", &Small::names)
+                                             .Get();
+    Small* s = New<Small>(klass);
+    s->name.id = -5;
+    s->cell = {1, 2, 3};
+    s->area.size.z = 9;
+    s->box = {1, 2, 3, 4};
+    s->names = ArrayOf<Name>::New(1);
+    s->names->GetUnchecked(0).id = 42;
+    EXPECT_EQ(Str(ToJsonString(s, false)),
+              "{\"name\":{\"id\":\"-5\"},\"cell\":{\"x\":1,\"y\":2,\"z\":3},"
+              "\"area\":{\"m_Position\":{\"x\":0,\"y\":0,\"z\":0},\"m_Size\":{\"x\":0,\"y\":0,\"z\":9}},"
+              "\"box\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4},\"names\":[{\"id\":\"42\"}]}");
+
+    // The id is stored as its decimal text: "-5" is two bytes and two of padding.
+    ScriptBox box{s};
+    const std::vector<uint8_t> image = WriteValueImage(box);
+    ASSERT_GE(image.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 8), (std::vector<uint8_t>{2, 0, 0, 0, '-', '5', 0, 0}));
+    Small* back = New<Small>(klass);
+    ScriptBox into{back};
+    ASSERT_TRUE(ReadValueImage(into, image));
+    EXPECT_EQ(back->name.id, -5);
+    EXPECT_EQ(back->area.size.z, 9);
+    EXPECT_EQ(back->box.h, 4);
+    ASSERT_NE(back->names, nullptr);
+    EXPECT_EQ(back->names->GetUnchecked(0).id, 42);
+
+    // JSON ids may be numbers or text; text without digits gives 0, an object without "id" too.
+    core::string error;
+    ASSERT_TRUE(FromJsonOverwrite(core::string("{\"name\":{\"id\":42},\"names\":[{\"id\":\"abc\"},{}]}"), back, error, 0));
+    EXPECT_EQ(back->name.id, 42);
+    ASSERT_EQ(back->names->GetLength(), 2);
+    EXPECT_EQ(back->names->GetUnchecked(0).id, 0);
+    EXPECT_EQ(back->names->GetUnchecked(1).id, 0);
 }
