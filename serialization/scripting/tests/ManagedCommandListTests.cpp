@@ -412,6 +412,11 @@ TEST(ManagedCommands, EngineValueRowsInBinaryAndTypeTrees)
     v->packed = {1, 2, 3, 4};
     v->points = ArrayOf<V3>::New(1);
     v->points->GetUnchecked(0) = {7, 8, 9};
+    v->style = New<ScriptGUIStyleObject>(EngineClass("GUIStyle"));
+    v->style->m_Ptr->m_Name = "label";
+    v->style->m_Ptr->m_States[3].m_Background.instanceID = 6;
+    v->style->m_Ptr->m_Padding.m_Top = 2;
+    v->style->m_Ptr->m_StretchHeight = true;
     ScriptBox box{v};
     const std::vector<uint8_t> image = WriteValueImage(box);
     // The first field's 12 bytes are the three floats.
@@ -463,6 +468,14 @@ TEST(ManagedCommands, EngineValueRowsInBinaryAndTypeTrees)
     EXPECT_EQ(converted->packed.r, 1);
     ASSERT_NE(converted->points, nullptr);
     EXPECT_EQ(converted->points->GetUnchecked(0).x, 7.0f);
+    ASSERT_NE(converted->style, nullptr);
+    EXPECT_EQ(Str(converted->style->m_Ptr->m_Name), "label");
+    EXPECT_EQ(converted->style->m_Ptr->m_States[3].m_Background.instanceID, 6);
+    EXPECT_EQ(converted->style->m_Ptr->m_Padding.m_Top, 2);
+    EXPECT_TRUE(converted->style->m_Ptr->m_StretchHeight);
+    ASSERT_NE(converted->curve, nullptr);
+    ASSERT_NE(converted->gradient, nullptr);
+    EXPECT_EQ(converted->gradient->m_Value.GetNumColorKeys(), 2);
 }
 
 TEST(ManagedCommands, WrappedValuesCurvesGradientsOffsetsAndStyles)
