@@ -9,7 +9,6 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlatformServices.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -38,13 +37,6 @@ Scripting::StringPtr PathString(const core::string& path)
 void Application_Quit(int32_t exitCode)
 {
     QuitApplication(exitCode);
-}
-
-bool Application_CanStreamedLevelBeLoaded(Scripting::StringPtr levelName)
-{
-    ScriptingStringArgument name(levelName);
-    BuildSettings* settings = GetBuildSettingsPtr();
-    return settings != nullptr && !name.IsNull() && settings->GetSceneIndex(name.ToCoreString()) >= 0;
 }
 
 int32_t Application_GetTargetFrameRate()
@@ -166,7 +158,6 @@ void SetApplicationOpenURLHandler(ApplicationOpenURLHandler handler)
 void RegisterApplicationInternalCalls()
 {
     Add("VivovEngine.Application::Quit", &Application_Quit);
-    Add("VivovEngine.Application::CanStreamedLevelBeLoaded", &Application_CanStreamedLevelBeLoaded);
     Add("VivovEngine.Application::get_targetFrameRate", &Application_GetTargetFrameRate);
     Add("VivovEngine.Application::set_targetFrameRate", &Application_SetTargetFrameRate);
     Add("VivovEngine.Application::get_dataPath", &Application_GetDataPath);

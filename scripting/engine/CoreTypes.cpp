@@ -1,6 +1,6 @@
 // Small core types: field offsets and pinning of the unsafe utility, text assets, tracked
 // references, property names, playable handles and the type-rule attribute; with the engine sides
-// of their calls.
+// of their calls (the playable handles' belong to the engine's playable support).
 
 #include "scripting/engine/CoreTypes.h"
 
@@ -248,17 +248,6 @@ void PropertyNameFromStringBody(String* name, PropertyName* out)
     out->id = it->second;
 }
 
-// No part of this player builds playable graphs, so no handle names a live playable.
-bool PlayableHandleIsValidBody(Playables::PlayableHandle*)
-{
-    return false;
-}
-
-ManagedObject* PlayableHandleGetPlayableTypeBody(Playables::PlayableHandle*)
-{
-    return nullptr;
-}
-
 template<class F>
 void Add(const char* name, F f)
 {
@@ -275,8 +264,6 @@ void RegisterCoreTypeInternalCalls()
     Add("Vivov.Collections.LowLevel.Unsafe.UnsafeUtility::ReleaseGCObject", &ReleaseGCObjectBody);
     Add("Vivov.Collections.LowLevel.Unsafe.UnsafeUtility::CopyObjectAddressToPtr", &CopyObjectAddressToPtrBody);
     Add("VivovEngine.PropertyNameUtils::PropertyNameFromString_Injected", &PropertyNameFromStringBody);
-    Add("VivovEngine.Playables.PlayableHandle::IsValid_Injected", &PlayableHandleIsValidBody);
-    Add("VivovEngine.Playables.PlayableHandle::GetPlayableType_Injected", &PlayableHandleGetPlayableTypeBody);
 }
 
 void RegisterCoreTypeClasses(Managed::Image* image)

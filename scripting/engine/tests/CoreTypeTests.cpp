@@ -110,10 +110,7 @@ TEST(CoreTypesTest, OutputHandlesNeedEqualPointersAndVersions)
     EXPECT_TRUE(PlayableOutputHandle::Null() == PlayableOutputHandle{});
     EXPECT_TRUE(PlayableOutput::s_NullPlayableOutput.Equals(PlayableOutput{}));
     EXPECT_FALSE(PlayableOutput{a}.Equals(PlayableOutput{b}));
-    // No playable graph exists in this player: no handle is valid and none has a playable type.
-    EXPECT_FALSE(PlayableHandle::Null().IsValid());
-    EXPECT_FALSE((PlayableHandle{reinterpret_cast<void*>(0x20), 3}).IsValid());
-    EXPECT_EQ(PlayableHandle::Null().GetPlayableType(), nullptr);
+    EXPECT_TRUE(PlayableHandle::Null() == PlayableHandle{});
 }
 
 TEST(CoreTypesTest, TypeRuleAttributeKeepsTheRuleText)
