@@ -12,6 +12,7 @@
 #include "serialization/JsonWriteTransfer.h"
 #include "serialization/SerializationTypes.h"
 #include "serialization/scripting/JsonUtility.h"
+#include "serialization/scripting/ScriptWrappedValues.h"
 
 namespace
 {
@@ -44,6 +45,12 @@ struct FuzzDocument
     PPtr<Object> reference;
     dynamic_array<FuzzEntry> entries;
     std::vector<core::string> names;
+    // The stored forms of script values.
+    ScriptCurve curve;
+    ScriptBitField mask;
+    ScriptPropertyName property;
+    ScriptBoundsInt cells;
+    std::vector<ScriptGUIStyle> styles;
     static const char* GetTypeString() { return "FuzzDocument"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -58,6 +65,11 @@ struct FuzzDocument
         transfer.Transfer(reference, "reference");
         transfer.Transfer(entries, "entries");
         transfer.Transfer(names, "names");
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(mask, "mask");
+        transfer.Transfer(property, "property");
+        transfer.Transfer(cells, "cells");
+        transfer.Transfer(styles, "styles");
     }
 };
 } // namespace
@@ -103,6 +115,13 @@ std::vector<std::string> BuildJsonReadSamples()
     document.entries[0].hex = -2;
     document.entries[0].weights.push_back(0.5f);
     document.names.push_back(core::string("x"));
+    document.curve.m_Curve.resize(2);
+    document.curve.m_Curve[1].time = 2;
+    document.mask.m_Bits = 0x21;
+    document.property.id = -7;
+    document.styles.resize(1);
+    document.styles[0].m_Name = "s";
+    document.styles[0].m_Font.instanceID = 3;
 
     std::vector<std::string> samples;
     for (bool pretty : {false, true})
@@ -115,6 +134,8 @@ std::vector<std::string> BuildJsonReadSamples()
     }
     samples.push_back("{\"doc\":{\"count\":\"12abc\",\"flag\":\"TRUE\",\"ratio\":NaN,\"matrix\":{\"e10\":-Infinity},"
                       "\"gradient\":{\"m_NumColorKeys\":1},\"entries\":[1,null,{\"hex\":\"zz\"}],\"names\":[true,2,null]}}");
+    samples.push_back("{\"doc\":{\"curve\":{\"m_Curve\":[{\"time\":\"x\"},7]},\"mask\":{\"m_Bits\":-1},\"property\":{\"id\":[1]},"
+                      "\"styles\":[{\"m_Normal\":{\"m_Background\":5}},null,{\"m_Font\":{}}]}}");
     samples.push_back("{\"a\":\"\\ud83d\\ude00\\u0000\",\"b\":[[[[]]]],\"c\":-0.0e-400}");
     return samples;
 }
