@@ -323,3 +323,49 @@ TEST(SceneWorldApplication, PlayerQuitQuestionStopsAtTheFirstScriptThatSaysNo)
     EXPECT_EQ(g_Asked, (std::vector<std::string>{"yes", "no"}));
     Application::wantsToQuit = nullptr;
 }
+
+namespace
+{
+void OnFocus(bool focused)
+{
+    g_Asked.push_back(focused ? "focus:true" : "focus:false");
+}
+void OnLowMemory()
+{
+    g_Asked.push_back("low-memory");
+}
+void OnQuitting()
+{
+    g_Asked.push_back("quitting");
+}
+} // namespace
+
+TEST(SceneWorldApplication, PlayerEventsReachTheApplicationHandlers)
+{
+    SceneWorldLogCapture log;
+    PlayerApplicationScriptHooks& hooks = GetPlayerApplicationScriptHooks();
+    ASSERT_NE(hooks.focusChanged, nullptr);
+    ASSERT_NE(hooks.lowMemory, nullptr);
+    ASSERT_NE(hooks.applicationQuit, nullptr);
+    ASSERT_NE(hooks.scriptCallsSuppressed, nullptr);
+    g_Asked.clear();
+    Application::focusChanged = nullptr;
+    Application::lowMemory = nullptr;
+    Application::quitting = nullptr;
+    // Without handlers nothing happens.
+    hooks.focusChanged(true);
+    hooks.lowMemory();
+    hooks.applicationQuit();
+    EXPECT_TRUE(g_Asked.empty());
+
+    Managed::EventAdd(Application::focusChanged, Application::FocusCallback::Create(&OnFocus));
+    Managed::EventAdd(Application::lowMemory, Application::LowMemoryCallback::Create(&OnLowMemory));
+    Managed::EventAdd(Application::quitting, Application::QuittingCallback::Create(&OnQuitting));
+    hooks.focusChanged(false);
+    hooks.lowMemory();
+    hooks.applicationQuit();
+    EXPECT_EQ(g_Asked, (std::vector<std::string>{"focus:false", "low-memory", "quitting"}));
+    Application::focusChanged = nullptr;
+    Application::lowMemory = nullptr;
+    Application::quitting = nullptr;
+}
