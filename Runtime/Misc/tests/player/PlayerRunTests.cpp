@@ -328,6 +328,27 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     CollectUnusedAssets(false);
     WaitForBatchDeletes();
     EXPECT_EQ(nullptr, InstanceIDMap::Find(heldID));
+    // An asset marked keep-loaded (hide flags 32) survives every collection.
+    Object* keepLoaded = Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault);
+    const int32_t keepLoadedID = keepLoaded->GetInstanceID();
+    keepLoaded->SetHideFlags(32);
+    CollectUnusedAssets(false);
+    CollectUnusedAssets(false);
+    WaitForBatchDeletes();
+    ASSERT_EQ(keepLoaded, InstanceIDMap::Find(keepLoadedID));
+    keepLoaded->SetHideFlags(0);
+    CollectUnusedAssets(false);
+    WaitForBatchDeletes();
+    EXPECT_EQ(nullptr, InstanceIDMap::Find(keepLoadedID));
+    // Deletion leaves the main thread in batches of at most 256 objects: 600 make three.
+    std::vector<int32_t> doomed;
+    for (int i = 0; i < 600; ++i)
+        doomed.push_back(Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault)->GetInstanceID());
+    const uint64_t batchesBefore = GetCommittedDeleteBatchCount();
+    DeleteObjectsBatched(doomed.data(), static_cast<int>(doomed.size()));
+    WaitForBatchDeletes();
+    EXPECT_EQ(3u, GetCommittedDeleteBatchCount() - batchesBefore);
+    EXPECT_EQ(0, CountObjects(NativeType::Flare));
 
     // Built-in resources are looked up by exact class and name and loaded from the built-in file on
     // first request, through the path remap into the data folder.
