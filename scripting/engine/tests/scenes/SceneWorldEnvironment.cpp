@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -122,6 +123,7 @@ public:
         char folder[] = "/tmp/vivov-scene-world-XXXXXX";
         const char* made = mkdtemp(folder);
         ASSERT_NE(made, nullptr);
+        m_DataFolder = made;
         CreatePersistentManager();
         GetPersistentManager().SetDataFolder(made);
         CreateSceneManager();
@@ -132,6 +134,16 @@ public:
         GetSceneManager().SetBuildInfoProvider(provider);
         GetSceneManager().CreateInitialScene();
     }
+    void TearDown() override
+    {
+        // The loading thread ends before the process does; the data folder goes with the run.
+        DestroyPreloadManager();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_DataFolder, ignored);
+    }
+
+private:
+    std::string m_DataFolder;
 };
 
 ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new SceneWorldEnvironment);
