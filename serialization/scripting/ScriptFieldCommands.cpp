@@ -112,11 +112,12 @@ ObjectPtr WrapperForInstanceID(int32_t instanceID, uint32_t options, ClassPtr wa
     return wrapper;
 }
 
-// An array of the element class with exactly n elements: the given one when its length already is n.
-Scripting::ArrayPtr SizedArray(Scripting::ArrayPtr current, ClassPtr element, int32_t n)
+// The array to read n elements into: the holder's own when its length (a list's element count) is
+// already n, else a new array of the element class with exactly n elements.
+Scripting::ArrayPtr HolderArrayFor(const ManagedArrayHolder& holder, ClassPtr element, int32_t n)
 {
-    if (current != nullptr && current->GetLength() == n)
-        return current;
+    if (holder.array != nullptr && holder.length == n && holder.array->GetLength() >= n)
+        return holder.array;
     return Managed::Array::New(element, n);
 }
 
@@ -309,7 +310,7 @@ void ValueArray(const ManagedCommandData& d, ManagedTransferTarget& t)
             if (!LastFieldWasRead(transfer))
                 return;
             const int32_t n = static_cast<int32_t>(values.size());
-            Scripting::ArrayPtr array = SizedArray(holder.array, d.valueClass, n);
+            Scripting::ArrayPtr array = HolderArrayFor(holder, d.valueClass, n);
             if (array == nullptr)
                 return;
             if (n > 0)
@@ -398,7 +399,7 @@ void StringArray(const ManagedCommandData& d, ManagedTransferTarget& t)
             if (!LastFieldWasRead(transfer))
                 return;
             const int32_t n = static_cast<int32_t>(values.size());
-            Scripting::ArrayPtr array = SizedArray(holder.array, d.valueClass, n);
+            Scripting::ArrayPtr array = HolderArrayFor(holder, d.valueClass, n);
             if (array == nullptr)
                 return;
             for (int32_t i = 0; i < n; ++i)
@@ -496,7 +497,7 @@ void WrappedArray(const ManagedCommandData& d, ManagedTransferTarget& t)
             if (!LastFieldWasRead(transfer))
                 return;
             const int32_t n = static_cast<int32_t>(values.size());
-            Scripting::ArrayPtr array = SizedArray(holder.array, d.valueClass, n);
+            Scripting::ArrayPtr array = HolderArrayFor(holder, d.valueClass, n);
             if (array == nullptr)
                 return;
             holder.array = array;
@@ -578,7 +579,7 @@ void ReferenceArray(const ManagedCommandData& d, ManagedTransferTarget& t)
         if (!LastFieldWasRead(transfer))
             return;
         const int32_t n = static_cast<int32_t>(ids.size());
-        Scripting::ArrayPtr array = SizedArray(holder.array, d.valueClass, n);
+        Scripting::ArrayPtr array = HolderArrayFor(holder, d.valueClass, n);
         if (array == nullptr)
             return;
         for (int32_t i = 0; i < n; ++i)
@@ -682,7 +683,7 @@ void NestedArray(const ManagedCommandData& d, ManagedTransferTarget& t)
     else if constexpr (kBinaryRead<TF>)
     {
         const int32_t n = transfer.ReadCount(1);
-        Scripting::ArrayPtr array = SizedArray(holder.array, element, n);
+        Scripting::ArrayPtr array = HolderArrayFor(holder, element, n);
         if (array == nullptr)
             return;
         holder.array = array;
@@ -719,7 +720,7 @@ void NestedArray(const ManagedCommandData& d, ManagedTransferTarget& t)
             const size_t remaining = transfer.GetCachedReader().GetRemainingBytes();
             if (count < 0 || static_cast<size_t>(count) > remaining)
                 count = 0;
-            Scripting::ArrayPtr array = SizedArray(holder.array, element, count);
+            Scripting::ArrayPtr array = HolderArrayFor(holder, element, count);
             if (array != nullptr)
             {
                 holder.array = array;
@@ -759,7 +760,7 @@ void NestedArray(const ManagedCommandData& d, ManagedTransferTarget& t)
         const JsonReadTransfer::NodeKind kind = transfer.CurrentKind();
         if (kind == JsonReadTransfer::kNodeNull)
         {
-            if (Scripting::ArrayPtr array = SizedArray(holder.array, element, 0))
+            if (Scripting::ArrayPtr array = HolderArrayFor(holder, element, 0))
             {
                 holder.array = array;
                 holder.length = 0;
@@ -768,7 +769,7 @@ void NestedArray(const ManagedCommandData& d, ManagedTransferTarget& t)
         else if (kind == JsonReadTransfer::kNodeArray)
         {
             const int32_t n = static_cast<int32_t>(transfer.CurrentArraySize());
-            if (Scripting::ArrayPtr array = SizedArray(holder.array, element, n))
+            if (Scripting::ArrayPtr array = HolderArrayFor(holder, element, n))
             {
                 holder.array = array;
                 holder.length = n;

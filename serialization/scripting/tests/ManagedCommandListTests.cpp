@@ -1020,3 +1020,39 @@ TEST(ManagedCommands, PropertyNamesAndIntegerValueTypes)
     EXPECT_EQ(back->names->GetUnchecked(0).id, 0);
     EXPECT_EQ(back->names->GetUnchecked(1).id, 0);
 }
+
+TEST(ManagedCommands, ListsOfTheReadLengthKeepTheirItemArray)
+{
+    class ListHolder : public EngineObjectWrapper
+    {
+    public:
+        Managed::List<int32_t>* values = nullptr;
+    };
+    static const Managed::Class* klass = DefineTestScript<ListHolder>("CommandListHolder").Field("values", &ListHolder::values).Get();
+    ListHolder* h = New<ListHolder>(klass);
+    h->values = Managed::List<int32_t>::New(8);
+    h->values->Add(1);
+    h->values->Add(2);
+    ScriptBox box{h};
+    const std::vector<uint8_t> image = WriteValueImage(box);
+
+    ListHolder* same = New<ListHolder>(klass);
+    same->values = Managed::List<int32_t>::New(8);
+    same->values->Add(5);
+    same->values->Add(6);
+    ScriptBox sameBox{same};
+    ASSERT_TRUE(ReadValueImage(sameBox, image));
+    // Same size: the item array (capacity 8) is kept and its first elements overwritten.
+    EXPECT_EQ(same->values->GetCapacity(), 8);
+    EXPECT_EQ(same->values->GetCount(), 2);
+    EXPECT_EQ(same->values->Get(1), 2);
+
+    ListHolder* other = New<ListHolder>(klass);
+    other->values = Managed::List<int32_t>::New(8);
+    other->values->Add(5);
+    ScriptBox otherBox{other};
+    ASSERT_TRUE(ReadValueImage(otherBox, image));
+    // Another size: an item array of exactly the read length.
+    EXPECT_EQ(other->values->GetCapacity(), 2);
+    EXPECT_EQ(other->values->GetCount(), 2);
+}
