@@ -26,6 +26,8 @@
 #include "Runtime/Misc/tests/player/PlayerTestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssets.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -111,6 +113,14 @@ bool HasThread(const std::vector<std::string>& names, const std::string& prefix)
             return true;
     return false;
 }
+
+// An operation with nothing to do.
+class TestOperation : public PreloadManagerOperation
+{
+public:
+    explicit TestOperation(MemLabelId label) : PreloadManagerOperation(label) {}
+    void Perform() override {}
+};
 
 std::vector<std::string> g_Logged;
 void CaptureLog(const LogEntryData& entry) { g_Logged.push_back(entry.message); }
@@ -379,6 +389,41 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     dynamic_array<int32_t> closure(kMemTempAlloc);
     GetResourceManagerPtr()->CollectDependencies(found.first->second.GetInstanceID(), closure);
     EXPECT_EQ(1u, closure.size());
+
+    // Completion of an operation: the callback runs only while its context object lives, the
+    // clean-up always, and only once; a cancelled registration only cleans up.
+    {
+        struct Completion
+        {
+            static void Callback(Object* context, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(context->GetName()); }
+            static void Cleanup(void* user) { static_cast<std::vector<std::string>*>(user)->push_back("cleanup"); }
+        };
+        std::vector<std::string> calls;
+        dynamic_array<Transform*> contextRoots(kMemTempAlloc);
+        scenes.GetActiveScene()->GetRoots(contextRoots);
+        ASSERT_FALSE(contextRoots.empty());
+        GameObject* liveContext = contextRoots[0]->GetGameObject();
+        GameObject* goneContext = CreateNamedGameObject("gone", classes);
+        TestOperation* live = VIVOV_NEW(TestOperation, kMemTempAlloc, kMemDefault);
+        TestOperation* gone = VIVOV_NEW(TestOperation, kMemTempAlloc, kMemDefault);
+        TestOperation* cancelled = VIVOV_NEW(TestOperation, kMemTempAlloc, kMemDefault);
+        live->SetCompletionCallback(&Completion::Callback, liveContext, &calls, &Completion::Cleanup);
+        gone->SetCompletionCallback(&Completion::Callback, goneContext, &calls, &Completion::Cleanup);
+        cancelled->SetCompletionCallback(&Completion::Callback, liveContext, &calls, &Completion::Cleanup);
+        DestroyWithoutChecks(goneContext);
+        live->InvokeCompletionEvent();
+        live->InvokeCompletionEvent();
+        gone->InvokeCompletionEvent();
+        cancelled->CancelCompletionCallback();
+        cancelled->InvokeCompletionEvent();
+        EXPECT_EQ((std::vector<std::string>{liveContext->GetName(), "cleanup", "cleanup", "cleanup"}), calls);
+        // Scene activation belongs to scene loads: other operations ignore it.
+        cancelled->SetAllowSceneActivation(false);
+        EXPECT_TRUE(cancelled->GetAllowSceneActivation());
+        live->Release();
+        gone->Release();
+        cancelled->Release();
+    }
 
     // Errors of scene resolution.
     EXPECT_EQ(nullptr, scenes.LoadSceneAsyncByNameOrIndex("", 5, single));
