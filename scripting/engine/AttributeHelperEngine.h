@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "platform/managed/Corlib.h"
+#include "platform/managed/Metadata.h"
+#include "platform/managed/Runtime.h"
+#include "platform/managed/TypeTraits.h"
 
 namespace VivovEngine
 {
@@ -44,6 +47,17 @@ Managed::ManagedObject* GetParentTypeDisallowingMultipleInclusion(Managed::Manag
 Managed::ArrayOf<Managed::ManagedObject*>* GetRequiredComponents(Managed::ManagedObject* type);
 int32_t GetDefaultExecutionOrderFor(Managed::ManagedObject* type);
 int32_t CheckIsEditorScript(Managed::ManagedObject* type);
+
+// The first attribute of kind T on the type ("System.Type"), inherited ones included, or null.
+template<class T>
+T* FirstAttributeOfKind(Managed::ManagedObject* type)
+{
+    const Managed::Class* kind = Managed::ManagedClassOf<T>::Get();
+    for (const Managed::Class* c = Managed::ClassFromTypeObject(type); c != nullptr; c = c->GetParent())
+        if (Managed::ManagedObject* a = c->GetAttribute(kind))
+            return static_cast<T*>(Managed::CastTo(a, kind));
+    return nullptr;
+}
 } // namespace AttributeHelperEngine
 
 void RegisterAttributeHelperClasses(Managed::Image* image);

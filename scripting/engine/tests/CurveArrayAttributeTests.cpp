@@ -204,3 +204,16 @@ TEST(AttributeHelperTest, SingleInstanceAndExecutionOrderAreInherited)
     EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(ClassNamed("Plain")->GetTypeObject()), 0);
     EXPECT_EQ(AttributeHelperEngine::CheckIsEditorScript(ClassNamed("Plain")->GetTypeObject()), 0);
 }
+
+TEST(AttributeHelperTest, FirstAttributeOfKindLooksThroughTheBases)
+{
+    DefaultExecutionOrder* order = AttributeHelperEngine::FirstAttributeOfKind<DefaultExecutionOrder>(ClassNamed("Derived")->GetTypeObject());
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->m_Order, -50);
+    // The class's own attribute comes before its base's.
+    RequiredComponentAttribute* required =
+        AttributeHelperEngine::FirstAttributeOfKind<RequiredComponentAttribute>(ClassNamed("Derived")->GetTypeObject());
+    ASSERT_NE(required, nullptr);
+    EXPECT_EQ(Managed::ClassFromTypeObject(required->m_Type0), Managed::ManagedClassOf<VivovEngine::Object>::Get());
+    EXPECT_EQ(AttributeHelperEngine::FirstAttributeOfKind<DefaultExecutionOrder>(ClassNamed("Plain")->GetTypeObject()), nullptr);
+}
