@@ -134,6 +134,17 @@ std::vector<std::string> TakeNotes()
     notes.swap(g_Notes);
     return notes;
 }
+void NoteActiveSceneChanged(RuntimeScene* previous, RuntimeScene* next)
+{
+    Note("active " + std::string(previous != nullptr ? previous->GetName().c_str() : "(none)") + " -> " +
+         (next != nullptr ? next->GetName().c_str() : "(none)") + " with " + std::to_string(CountObjects(NativeType::GameObject)) +
+         " objects");
+}
+void NoteSceneUnloaded(int32_t)
+{
+    Note("unloaded with " + std::to_string(CountObjects(NativeType::GameObject)) + " objects");
+}
+
 CallbackArray<bool>& globalsPauseChanged() { return GetGlobalCallbacks().pauseChanged; }
 
 int CountObjects(const TypeRecord& type)
@@ -666,7 +677,31 @@ TEST(PlayerRunDeathTest, AsynchronousFirstLevelCompletesInLaterSteps)
                          awakeAtOnce, op->IsDone() ? 1 : 0, steps > 0 ? 1 : 0, LevelScriptCounters::awake.load(),
                          active != nullptr ? active->GetName().c_str() : "(none)");
             op->Release();
+
+            // Unloading the active scene activates the first other loaded scene before its roots go.
+            RuntimeSceneManager& scenes = GetSceneManager();
+            LoadSceneParameters additive;
+            additive.loadMode = LoadSceneParameters::kAdditive;
+            LoadSceneOperation* second = scenes.LoadSceneAsyncByNameOrIndex("Second", -1, additive);
+            for (int i = 0; second != nullptr && i < 500 && !second->IsDone(); ++i)
+            {
+                Thread::Sleep(0.002);
+                Step(1, 0.016);
+            }
+            if (second == nullptr || !second->IsDone())
+                std::exit(4);
+            second->Release();
+            SceneManagerCallbacks& events = GetSceneManagerCallbacks();
+            events.activeSceneChanged.Register(&NoteActiveSceneChanged);
+            events.sceneUnloaded.Register(&NoteSceneUnloaded);
+            const bool unloaded = scenes.UnloadSceneSync(active, 0);
+            std::fprintf(stderr, "unloaded %d active %s |", unloaded ? 1 : 0, scenes.GetActiveScene()->GetName().c_str());
+            for (const std::string& n : g_Notes)
+                std::fprintf(stderr, " %s;", n.c_str());
+            std::fprintf(stderr, "\n");
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "done at once 0 awake at once 0 done 1 later 1 awake 3 scene Main");
+        ::testing::ExitedWithCode(0),
+        "done at once 0 awake at once 0 done 1 later 1 awake 3 scene Main\nunloaded 1 active Second \\| "
+        "active Main -> Second with 5 objects; unloaded with 2 objects;");
 }
