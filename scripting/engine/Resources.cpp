@@ -9,6 +9,18 @@ using Managed::String;
 
 namespace VivovEngine
 {
+void ScriptableObject::Construct()
+{
+    Bound<"VivovEngine.ScriptableObject::CreateScriptableObject(VivovEngine.ScriptableObject)", void (*)(ManagedObject*)>()(this);
+}
+
+ScriptableObject* ScriptableObject::CreateInstance(ManagedObject* type)
+{
+    return static_cast<ScriptableObject*>(
+        Bound<"VivovEngine.ScriptableObject::CreateScriptableObjectInstanceFromType(System.Type)", ManagedObject* (*)(ManagedObject*)>()(
+            type));
+}
+
 Object* ResourceRequest::asset()
 {
     return Resources::Load(m_Path, m_Type);
@@ -64,6 +76,7 @@ AsyncOperation* Resources::UnloadUnusedAssets()
 void RegisterResourceClasses(Managed::Image* image)
 {
     using namespace Managed;
+    DefineClass<ScriptableObject>(image, "VivovEngine", "ScriptableObject").Constructor(&ScriptableObject::Construct);
     DefineClass<ResourceRequest>(image, "VivovEngine", "ResourceRequest")
         .Field("m_Path", &ResourceRequest::m_Path, kFieldFamily)
         .Field("m_Type", &ResourceRequest::m_Type, kFieldFamily)

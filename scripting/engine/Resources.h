@@ -1,7 +1,8 @@
 #pragma once
 // VivovEngine.Resources: assets loaded by path from the player's resource folders, objects found by
 // type, unloading; VivovEngine.ResourceRequest: the asynchronous form of a load, whose asset is
-// the synchronous load of the path and type it keeps.
+// the synchronous load of the path and type it keeps; VivovEngine.ScriptableObject: the base of
+// script-defined data assets that live without a game object.
 
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
@@ -20,6 +21,25 @@ public:
 
     // Load (path, type) of what the request was made with.
     Object* asset();
+};
+
+class ScriptableObject : public Object
+{
+public:
+    using Super = Object;
+
+    // The script constructor (run by every derived class's): the engine makes the native object
+    // for this script object when it has none yet.
+    void Construct();
+    // type is a "System.Type" object; what the engine cannot create it reports itself.
+    static ScriptableObject* CreateInstance(Managed::ManagedObject* type);
+    // An instance of another class than T raises InvalidCastException.
+    template<class T>
+    static T* CreateInstance()
+    {
+        const Managed::Class* k = Managed::ManagedClassOf<T>::Get();
+        return static_cast<T*>(Managed::CastTo(CreateInstance(k->GetTypeObject()), k));
+    }
 };
 
 class Resources

@@ -163,3 +163,42 @@ TEST_F(ResourceWorldTest, BuiltinResourcesAndUnusedAssetUnload)
     // Assets the resource table holds survive the collection.
     EXPECT_EQ(Resources::Load(String::New("Props/Ball")), WrapperOf(s_Ball));
 }
+
+namespace
+{
+class WorldSettings : public VivovEngine::ScriptableObject
+{
+public:
+    using Super = VivovEngine::ScriptableObject;
+    int32_t volume = 7;
+};
+
+const Managed::Class* WorldSettingsClass()
+{
+    static const Managed::Class* s_Class =
+        Managed::DefineClass<WorldSettings>(Managed::CreateImage("Assembly-CSharp.dll"), "ResourceWorld", "WorldSettings")
+            .Field("volume", &WorldSettings::volume)
+            .Get();
+    return s_Class;
+}
+} // namespace
+
+TEST_F(ResourceWorldTest, ScriptableObjectsAreMadeByTheEngineWithTheirNativeObject)
+{
+    SceneWorldLogCapture log;
+    WorldSettingsClass();
+    WorldSettings* settings = VivovEngine::ScriptableObject::CreateInstance<WorldSettings>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(VivovEngine::Object::op_Implicit(settings));
+    EXPECT_EQ(settings->GetClass(), WorldSettingsClass());
+    EXPECT_EQ(settings->volume, 7);
+    EXPECT_EQ(log.Count("must be instantiated using the ScriptableObject.CreateInstance method"), 0u);
+
+    // Made with its script constructor instead: the engine still makes the native object, and says
+    // how it should have been made.
+    auto* direct = static_cast<WorldSettings*>(Managed::AllocateObject(WorldSettingsClass()));
+    Managed::ManagedObject* exception = nullptr;
+    ASSERT_TRUE(Managed::RunDefaultConstructor(direct, &exception));
+    EXPECT_TRUE(VivovEngine::Object::op_Implicit(direct));
+    EXPECT_EQ(log.Count("must be instantiated using the ScriptableObject.CreateInstance method"), 1u);
+}
