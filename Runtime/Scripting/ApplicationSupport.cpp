@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Jobs/ZirovCompilerService.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -59,6 +60,14 @@ void TriggerCrash(int32_t crashType, ObjectPtr* exception)
 
 void RegisterInternalCallsEntry()
 {
+    // The compiler service keeps every internal call by name: its table observes each registration
+    // through a hook, installed once (now when the service exists, else when it is created).
+    static bool s_ObserverInstalled = false;
+    if (!s_ObserverInstalled)
+    {
+        s_ObserverInstalled = true;
+        SetInternalCallObserverRegistrar(&RegisterInternalCallHook);
+    }
     RegisterAllInternalCalls();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Jobs/ZirovCompilerService.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/tests/ScriptingTestSupport.h"
 #include "platform/managed/InternalCalls.h"
@@ -83,11 +84,14 @@ TEST(InternalCallTable, HooksSeeEveryRegistrationInOrderBeforeTheRuntimeTable)
     g_HookSawTableEntry.clear();
     RegisterInternalCallHook(&RecordingHook);
     // Register under fresh functions so that the table entry is visibly replaced afterwards.
-    static int marker;
-    AddInternalCall("Tests.Hooks::Probe", &marker);
+    // (Alternating markers keep the replacement visible when the test runs again.)
+    static int markers[2];
+    static int runs = 0;
+    int* marker = &markers[runs++ % 2];
+    AddInternalCall("Tests.Hooks::Probe", marker);
     ASSERT_EQ(g_HookNames.size(), 1u);
     EXPECT_FALSE(g_HookSawTableEntry[0]);
-    EXPECT_EQ(Managed::ResolveInternalCall("Tests.Hooks::Probe"), &marker);
+    EXPECT_EQ(Managed::ResolveInternalCall("Tests.Hooks::Probe"), marker);
 
     g_HookNames.clear();
     RegisterAllInternalCalls();
@@ -145,4 +149,21 @@ TEST(InternalCallTable, RealBodiesCarryTheirSignature)
     EXPECT_EQ(row->pendingArea, nullptr);
     EXPECT_STREQ(row->signature, "int32_t()");
     EXPECT_EQ(reinterpret_cast<int32_t (*)()>(const_cast<void*>(row->function))(), 8);
+}
+
+// The runtime's start lets the compiler service's function table observe every registration, so
+// that the table holds every internal call by name.
+TEST(InternalCallTable, TheCompilerServiceTableHoldsEveryCallByName)
+{
+    const bool existedBefore = GetZirovCompilerServiceIfExists() != nullptr;
+    ZirovCompilerService& service = GetZirovCompilerService();
+    if (existedBefore)
+        SetInternalCallObserverRegistrar(&RegisterInternalCallHook); // hooks may have been cleared meanwhile
+    RegisterAllInternalCalls();
+    size_t mismatches = 0;
+    for (size_t i = 0; i < GetInternalCallRowCount(); ++i)
+        if (service.FindFunction(GetInternalCallRow(i).name) != GetInternalCallRow(i).function)
+            ++mismatches;
+    EXPECT_EQ(mismatches, 0u);
+    ClearInternalCallHooks();
 }
