@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -22,6 +24,18 @@ using namespace Scripting;
 namespace
 {
 int32_t g_LiveCoroutines = 0;
+
+// Records whose script object was released off the main thread, waiting for the main thread.
+std::mutex& FinalizedLock()
+{
+    static std::mutex* s_Lock = new std::mutex();
+    return *s_Lock;
+}
+std::vector<Coroutine*>& FinalizedRecords()
+{
+    static std::vector<Coroutine*>* s_Records = new std::vector<Coroutine*>();
+    return *s_Records;
+}
 // Set by a step whose MoveNext raised (read by the creator of the coroutine).
 bool g_LastStepRaised = false;
 
@@ -167,6 +181,15 @@ int MatchEnumerator(void* userData, void* argument)
     return (r->isNested && r->continueWhenFinished != nullptr && r->continueWhenFinished->GetEnumerator() == argument) ? 1 : 0;
 }
 
+// The collector's finalizer of the engine's own Coroutine class: the handle is gone, the record
+// may go once the coroutine has ended.
+void FinalizeCoroutineObject(CoroutineObject* object)
+{
+    const intptr_t address = object->m_Ptr;
+    object->m_Ptr = 0;
+    Coroutine::ReleaseFromScriptObject(reinterpret_cast<Coroutine*>(address));
+}
+
 // Script-side helpers the engine calls.
 class SetupCoroutineStatics : public Managed::ManagedObject
 {
@@ -292,6 +315,7 @@ int Coroutine::ContinueCoroutine(Object* behaviour, void* userData)
 
 ObjectPtr Coroutine::CreateManagedObject(Coroutine* record)
 {
+    ReleaseFinalizedRecords();
     if (record == nullptr)
         return nullptr;
     ClassPtr klass = GetCoroutineScriptClass();
@@ -305,6 +329,38 @@ ObjectPtr Coroutine::CreateManagedObject(Coroutine* record)
     std::memcpy(reinterpret_cast<char*>(object) + field->GetOffset(), &address, sizeof address);
     record->heldByScriptObject = 1;
     return object;
+}
+
+void Coroutine::ReleaseFromScriptObject(Coroutine* record)
+{
+    if (record == nullptr)
+        return;
+    if (Managed::IsMainThread())
+    {
+        CleanupCoroutineGC(record);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(FinalizedLock());
+    FinalizedRecords().push_back(record);
+}
+
+void Coroutine::ReleaseFinalizedRecords()
+{
+    std::vector<Coroutine*> pending;
+    {
+        std::lock_guard<std::mutex> guard(FinalizedLock());
+        if (FinalizedRecords().empty())
+            return;
+        pending.swap(FinalizedRecords());
+    }
+    for (Coroutine* record : pending)
+        CleanupCoroutineGC(record);
+}
+
+size_t Coroutine::GetQueuedReleaseCount()
+{
+    std::lock_guard<std::mutex> guard(FinalizedLock());
+    return FinalizedRecords().size();
 }
 
 void Coroutine::CleanupCoroutineGC(Coroutine* record)
@@ -604,7 +660,9 @@ void RegisterMonoScriptClasses()
     if (image->FindClass("VivovEngine", "WaitForEndOfFrame") == nullptr)
         DefineClass<WaitForEndOfFrameObject>(image, "VivovEngine", "WaitForEndOfFrame");
     if (image->FindClass("VivovEngine", "Coroutine") == nullptr)
-        DefineClass<CoroutineObject>(image, "VivovEngine", "Coroutine").Field("m_Ptr", &CoroutineObject::m_Ptr, kFieldPrivate);
+        DefineClass<CoroutineObject>(image, "VivovEngine", "Coroutine")
+            .Field("m_Ptr", &CoroutineObject::m_Ptr, kFieldPrivate)
+            .Finalizer(&FinalizeCoroutineObject);
     if (image->FindClass("VivovEngine", "SetupCoroutine") == nullptr)
         DefineClass<SetupCoroutineStatics>(image, "VivovEngine", "SetupCoroutine")
             .StaticMethod("InvokeMoveNext", &SetupCoroutineStatics::InvokeMoveNext)

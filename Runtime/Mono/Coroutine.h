@@ -42,7 +42,17 @@ struct Coroutine
     // The delayed-call wake-up: (behaviour, record).
     static int ContinueCoroutine(Object* behaviour, void* record);
     static Scripting::ObjectPtr CreateManagedObject(Coroutine* record);
+    // Main thread: the script object no longer points at the record.
     static void CleanupCoroutineGC(Coroutine* record);
+    // Any thread: the release of a script object's record. The collector finalizes script objects
+    // on its own thread while the main thread may be stepping the same coroutine, so a release from
+    // another thread is queued and done by ReleaseFinalizedRecords on the main thread.
+    static void ReleaseFromScriptObject(Coroutine* record);
+    // Main thread: the queued releases. Starting a coroutine and the once-per-frame delivery of
+    // native messages run it, so a dropped handle is freed within a frame.
+    static void ReleaseFinalizedRecords();
+    // Releases waiting in the queue (tests).
+    static size_t GetQueuedReleaseCount();
     // Records alive in this process (tests).
     static int32_t GetLiveCount();
 };

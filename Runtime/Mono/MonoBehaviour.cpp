@@ -19,6 +19,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptModuleHooks.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/ScriptingAttributeCache.h"
 #include "Runtime/Transform/Transform.h"
@@ -34,6 +36,24 @@ bool IsHostActive(const MonoBehaviour& b)
 {
     GameObject* go = b.GetGameObject();
     return go != nullptr && go->IsActive();
+}
+
+Object* HostCamera(const MonoBehaviour& b)
+{
+    GameObject* go = b.GetGameObject();
+    return go != nullptr ? go->QueryComponentByType(&NativeType::Camera) : nullptr;
+}
+
+bool MethodCarries(MethodPtr method, CoreScriptingClassIndex attribute)
+{
+    ClassPtr c = GetCoreScriptingClasses().GetClass(attribute);
+    return c != nullptr && method->HasAttribute(c);
+}
+
+void SetAudioFilterBypass(void* dsp, bool bypass)
+{
+    if (dsp != nullptr && GetScriptModuleHooks().setAudioFilterBypass != nullptr)
+        GetScriptModuleHooks().setAudioFilterBypass(dsp, bypass);
 }
 
 ClassPtr SetupCoroutineClass()
@@ -220,6 +240,9 @@ MonoBehaviour::MonoBehaviour(MemLabelId label) : Behaviour(label)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    if (m_GUIState != nullptr && GetScriptModuleHooks().freeGUIState != nullptr)
+        GetScriptModuleHooks().freeGUIState(m_GUIState);
+    m_GUIState = nullptr;
     MonoScriptCache::Release(m_Cache);
     m_Cache = nullptr;
 }
@@ -421,6 +444,12 @@ void MonoBehaviour::CleanupBeforeDestroy()
     m_LateUpdateNode.Unlink();
     m_GUINode.Unlink();
     m_RenderObjectNode.Unlink();
+    if (m_AudioFilterDSP != nullptr)
+    {
+        if (GetScriptModuleHooks().releaseAudioFilterDSP != nullptr)
+            GetScriptModuleHooks().releaseAudioFilterDSP(m_AudioFilterDSP);
+        m_AudioFilterDSP = nullptr;
+    }
     // Coroutines point at this behaviour; none may outlive it.
     StopAllCoroutines();
     ReleaseScriptInstance();
@@ -586,6 +615,14 @@ void MonoBehaviour::AddToManager()
         if (!BoundTo(self) || !GetEnabled())
             return;
     }
+    if (MethodPtr m = GetMethod(kSlotRenderImage))
+        if (Object* camera = HostCamera(*this))
+            if (GetScriptModuleHooks().addImageFilter != nullptr)
+            {
+                const int32_t place = MethodCarries(m, kCore_ImageEffectOpaque) ? 0 : MethodCarries(m, kCore_ImageEffectAfterScale) ? 2 : 1;
+                GetScriptModuleHooks().addImageFilter(camera, this, MethodCarries(m, kCore_ImageEffectTransformsToLDR), place);
+            }
+    SetAudioFilterBypass(m_AudioFilterDSP, false);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -598,6 +635,10 @@ void MonoBehaviour::RemoveFromManager()
     m_LateUpdateNode.Unlink();
     m_GUINode.Unlink();
     m_RenderObjectNode.Unlink();
+    if (self != nullptr && GetMethod(kSlotRenderImage) != nullptr)
+        if (Object* camera = HostCamera(*this))
+            if (GetScriptModuleHooks().removeImageFilter != nullptr)
+                GetScriptModuleHooks().removeImageFilter(camera, this);
     if (IsStateMachineBehaviour())
         return;
     if (BoundTo(self))
@@ -609,6 +650,8 @@ void MonoBehaviour::RemoveFromManager()
     if (BoundTo(self) && (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCalls(GetInstanceID(), &MonoBehaviour::CallStartDelayed);
+    if (BoundTo(self))
+        SetAudioFilterBypass(m_AudioFilterDSP, true);
 }
 
 // ---- calls ---------------------------------------------------------------------------------------------
@@ -784,6 +827,52 @@ void MonoBehaviour::CallOnRenderObject()
             CallMethod(m);
 }
 
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    const ObjectPtr self = GetInstance();
+    if (IsStateMachineBehaviour() || self == nullptr)
+        return;
+    if (!m_DidStart)
+        CallStart();
+    if (!BoundTo(self))
+        return;
+    MethodPtr m = GetMethod(kSlotRenderImage);
+    if (m == nullptr)
+        return;
+    ObjectPtr args[2] = {ScriptingWrapperFor(source), ScriptingWrapperFor(destination)};
+    const int32_t id = GetInstanceID();
+    ScriptingInvocation invocation(self, m);
+    invocation.logException = false;
+    invocation.arguments.AddObject(args[0]);
+    invocation.arguments.AddObject(args[1]);
+    ObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, id);
+}
+
+void MonoBehaviour::DoGUI()
+{
+    const ObjectPtr self = GetInstance();
+    MethodPtr m = GetMethod(kSlotOnGUI);
+    if (self == nullptr || m == nullptr)
+        return;
+    if (!m_DidStart)
+        CallStart();
+    if (!BoundTo(self))
+        return;
+    if (GetScriptModuleHooks().runGUI != nullptr)
+        GetScriptModuleHooks().runGUI(self, m, &m_GUIState, GetInstanceID());
+}
+
+void* MonoBehaviour::GetAudioFilterDSP()
+{
+    if (m_AudioFilterDSP == nullptr && GetMethod(kSlotAudioFilterRead) != nullptr && IsHostActive(*this) &&
+        GetScriptModuleHooks().createAudioFilterDSP != nullptr)
+        m_AudioFilterDSP = GetScriptModuleHooks().createAudioFilterDSP(this);
+    return m_AudioFilterDSP;
+}
+
 void CallOnRenderObjectForAll()
 {
     IntrusiveList& list = RenderObjectList();
@@ -832,6 +921,10 @@ void MonoBehaviour::DispatchEngineMessage(Object* receiver, int messageID, Messa
             }
         }
     }
+    else if (argument.type == &NativeType::Collision)
+        value = GetScriptModuleHooks().convertCollision != nullptr ? GetScriptModuleHooks().convertCollision(argument.data.pointer) : nullptr;
+    else if (argument.type == &NativeType::Collision2D)
+        value = GetScriptModuleHooks().convertCollision2D != nullptr ? GetScriptModuleHooks().convertCollision2D(argument.data.pointer) : nullptr;
     else if (argument.data.pointer != nullptr && argument.type != nullptr && argument.type->IsDerivedFrom(TypeOf<Object>()))
         value = ScriptingWrapperFor(static_cast<Object*>(argument.data.pointer));
     b->CallMethodAndStartCoroutine(method, value, value != nullptr);

@@ -92,6 +92,13 @@ public:
     void CallUpdateMethod(int32_t slot);
     void CallOnRenderObject();
     static int CallStartDelayed(Object* object, void* userData);
+    // The camera's image-filter callback: "OnRenderImage" with the wrappers of both textures.
+    void RenderImageFilter(Object* source, Object* destination);
+    // The GUI pass: hands "OnGUI" and the behaviour's GUI state to the GUI module's driver.
+    void DoGUI();
+    // The DSP that feeds "OnAudioFilterRead", created through the audio module the first time on an
+    // active game object; null without the audio module or the method.
+    void* GetAudioFilterDSP();
 
     // ---- invokes ----
     void InvokeDelayed(const char* name, float delay, float repeatRate);
@@ -149,6 +156,8 @@ private:
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsDestroying = 0;
+    void* m_GUIState = nullptr;
+    void* m_AudioFilterDSP = nullptr;
 };
 
 // Script messages by name (SendMessage, BroadcastMessage, SendMessageUpwards). True when at

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -205,6 +206,13 @@ ArrayPtr FindObjectsOfType(ObjectPtr type)
 {
     return FindObjectsOfTypeScripting(type, 1);
 }
+void DontDestroyOnLoad(ObjectPtr object)
+{
+    Object* target = GetSelfOrRaise<Object>(object);
+    // Tools and tests without scenes have no scene manager: nothing to keep the object across.
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->DontDestroyOnLoad(target);
+}
 ArrayPtr FindObjectsOfTypeAll(ObjectPtr type)
 {
     return FindObjectsOfTypeScripting(type, 2);
@@ -223,7 +231,8 @@ ObjectPtr CreateScriptableObjectInstanceFromType(ObjectPtr type)
 }
 void ReleaseCoroutine(intptr_t record)
 {
-    Coroutine::CleanupCoroutineGC(reinterpret_cast<Coroutine*>(record));
+    // The script object's finalizer calls this, possibly on the collector's thread.
+    Coroutine::ReleaseFromScriptObject(reinterpret_cast<Coroutine*>(record));
 }
 ArrayPtr TextAssetGetBytes(ObjectPtr self)
 {

@@ -1,8 +1,9 @@
 #pragma once
 // The internal-call bodies of the script component classes: MonoBehaviour (invokes, coroutines,
 // GUI layout flag, script class name), messages by name of GameObject and Component, the string
-// form of Component.GetComponent, Object.Destroy / DestroyImmediate / FindObjectsOfType,
-// Resources.FindObjectsOfTypeAll, the Coroutine object's release and TextAsset's contents.
+// form of Component.GetComponent, Object.Destroy / DestroyImmediate / FindObjectsOfType /
+// DontDestroyOnLoad, Resources.FindObjectsOfTypeAll, the Coroutine object's release, TextAsset's
+// contents and the playable handle's validity and type query.
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 struct Vector2f;
 struct Vector3f;
 struct Quaternionf;
+struct HPlayable;
 
 namespace MonoBehaviourBindings
 {
@@ -53,6 +55,9 @@ namespace ObjectScriptingBindings
 void Destroy(Scripting::ObjectPtr object, float delay);
 void DestroyImmediate(Scripting::ObjectPtr object, bool allowDestroyingAssets);
 Scripting::ArrayPtr FindObjectsOfType(Scripting::ObjectPtr type);
+// Moves the object's game object (a component's owner) into the scene kept across scene loads;
+// a null or destroyed object raises the null-reference exception.
+void DontDestroyOnLoad(Scripting::ObjectPtr object);
 Scripting::ArrayPtr FindObjectsOfTypeAll(Scripting::ObjectPtr type);
 void ReleaseCoroutine(intptr_t record);
 void UnloadAsset(Scripting::ObjectPtr object);
@@ -87,3 +92,10 @@ void SetSizeDelta(Scripting::ObjectPtr self, const Vector2f* value);
 void GetPivot(Scripting::ObjectPtr self, Vector2f* out);
 void SetPivot(Scripting::ObjectPtr self, const Vector2f* value);
 } // namespace RectTransformBindings
+
+namespace PlayableHandleBindings
+{
+bool IsValid_Injected(const HPlayable* handle);
+// Raises the exception the type query leaves in its slot.
+Scripting::ObjectPtr GetPlayableType_Injected(const HPlayable* handle);
+} // namespace PlayableHandleBindings

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/managed/Corlib.h"
@@ -129,4 +130,7 @@ void SendMessageToObject(NativeMessageQueue& queue)
 void DeliverQueuedNativeMessages()
 {
     SendMessageToObject(GetNativeMessageQueue());
+    // The player's once-per-frame script entry also frees the coroutine records whose handles the
+    // collector finalized on its own thread since the last frame.
+    Coroutine::ReleaseFinalizedRecords();
 }

@@ -63,7 +63,8 @@ NativeMessageQueue& GetNativeMessageQueue();
 // Main thread: delivers every queued message (also those the main thread queues meanwhile) and
 // empties the queue.
 void SendMessageToObject(NativeMessageQueue& queue);
-// The player loop's entry: SendMessageToObject of the process queue.
+// The player loop's entry: SendMessageToObject of the process queue, then the release of coroutine
+// records whose script handles were finalized off the main thread.
 void DeliverQueuedNativeMessages();
 // Int32, Single, String or object[] of converted elements; deeper than 10 levels gives null.
 Scripting::ObjectPtr NativeMessageValueToScriptObject(const NativeMessageValue& value);

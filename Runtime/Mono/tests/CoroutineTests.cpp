@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/NativeMessageBridge.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "platform/managed/Coroutine.h"
 #include "platform/managed/Exceptions.h"
+#include "platform/managed/Runtime.h"
 
 using Managed::ScriptCoroutine;
 
@@ -252,8 +255,10 @@ TEST_F(CoroutineTest, StopByRecordAndScriptObjectRelease)
     ScriptCalls().clear();
     frames.Frame();
     EXPECT_TRUE(Calls().empty());
-    // The script object still points at the record; its release frees it.
+    // The script object still points at the record; its release frees it (as its finalizer does:
+    // the handle forgets the record first).
     EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
+    static_cast<CoroutineObject*>(handle)->m_Ptr = 0;
     Coroutine::CleanupCoroutineGC(record);
     EXPECT_EQ(Coroutine::GetLiveCount(), live);
 }
@@ -328,4 +333,90 @@ TEST_F(CoroutineTest, RoutineThatDestroysItsOwnObject)
     EXPECT_EQ(runner->StartCoroutineByName("DestroyNow", nullptr), nullptr);
     frames.Frame();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"destroying"}));
+}
+
+namespace
+{
+void ReleaseOnOtherThread(Coroutine* record)
+{
+    std::thread t([record] { Coroutine::ReleaseFromScriptObject(record); });
+    t.join();
+}
+
+// Starts a coroutine and drops its script handle; the frame of this call is gone when the
+// collector looks for roots.
+__attribute__((noinline)) void StartAndDropHandle(MonoBehaviour* b)
+{
+    volatile Scripting::ObjectPtr handle = b->StartCoroutineByName("YieldNull", nullptr);
+    (void)handle;
+}
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char area[32 * 1024];
+    for (size_t i = 0; i < sizeof area; i += 64)
+        area[i] = 0;
+}
+} // namespace
+
+TEST_F(CoroutineTest, HandleReleasedOffTheMainThreadWaitsForIt)
+{
+    m_GoID = go->GetInstanceID();
+    const int32_t live = Coroutine::GetLiveCount();
+    Scripting::ObjectPtr running = b->StartCoroutineByName("Forever", nullptr);
+    Scripting::ObjectPtr finished = b->StartCoroutineByName("YieldNull", nullptr);
+    ASSERT_NE(running, nullptr);
+    ASSERT_NE(finished, nullptr);
+    Coroutine* runningRecord = reinterpret_cast<Coroutine*>(static_cast<CoroutineObject*>(running)->m_Ptr);
+    Coroutine* finishedRecord = reinterpret_cast<Coroutine*>(static_cast<CoroutineObject*>(finished)->m_Ptr);
+    frames.Frame();
+    EXPECT_EQ(b->GetCoroutineCount(), 1u);
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 2);
+
+    // The collector's thread only queues; nothing is freed while the main thread may step. (The
+    // handles forget their records first, as their finalizer does.)
+    static_cast<CoroutineObject*>(running)->m_Ptr = 0;
+    static_cast<CoroutineObject*>(finished)->m_Ptr = 0;
+    ReleaseOnOtherThread(runningRecord);
+    ReleaseOnOtherThread(finishedRecord);
+    EXPECT_EQ(Coroutine::GetQueuedReleaseCount(), 2u);
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 2);
+
+    // The frame's native-message delivery frees the finished one; the running one goes on and is
+    // freed by its own end.
+    DeliverQueuedNativeMessages();
+    EXPECT_EQ(Coroutine::GetQueuedReleaseCount(), 0u);
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
+    ScriptCalls().clear();
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"tick"}));
+    b->StopAllCoroutines();
+    EXPECT_EQ(Coroutine::GetLiveCount(), live);
+}
+
+TEST_F(CoroutineTest, DroppedHandleIsFreedThroughTheCollector)
+{
+    m_GoID = go->GetInstanceID();
+    // Handles other tests dropped go first, so the count below moves only for this one.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ScrubStack();
+        Managed::CollectGarbage();
+        Managed::WaitForPendingFinalizers();
+        DeliverQueuedNativeMessages();
+    }
+    const int32_t live = Coroutine::GetLiveCount();
+    StartAndDropHandle(b);
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
+    // The collector is conservative: a stale copy of the handle may survive one collection.
+    for (int attempt = 0; attempt < 20 && Coroutine::GetLiveCount() > live; ++attempt)
+    {
+        ScrubStack();
+        Managed::CollectGarbage();
+        Managed::WaitForPendingFinalizers();
+        DeliverQueuedNativeMessages();
+    }
+    EXPECT_LE(Coroutine::GetLiveCount(), live);
 }

@@ -309,9 +309,12 @@ TEST_F(MonoBehaviourTest, SendMessageCacheComparesNamesNotOnlyHashes)
     EXPECT_EQ(b->GetName(), "liquid");
     EXPECT_EQ(FindSendMessageMethod(c, "costarring"), a);
     // Misses are cached too.
+    // (A name of its own per run, so the test also passes when repeated.)
+    static int s_Run = 0;
+    const std::string missing = "Missing" + std::to_string(++s_Run);
     const size_t before = GetSendMessageMethodCacheSize();
-    EXPECT_EQ(FindSendMessageMethod(c, "Missing"), nullptr);
-    EXPECT_EQ(FindSendMessageMethod(c, "Missing"), nullptr);
+    EXPECT_EQ(FindSendMessageMethod(c, missing.c_str()), nullptr);
+    EXPECT_EQ(FindSendMessageMethod(c, missing.c_str()), nullptr);
     EXPECT_EQ(GetSendMessageMethodCacheSize(), before + 1);
 }
 

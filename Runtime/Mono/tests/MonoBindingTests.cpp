@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBindings.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "platform/managed/Coroutine.h"
@@ -34,6 +37,20 @@ const Managed::Class* BoundClass()
     return c;
 }
 
+template<class F>
+bool RaisesNullReferenceFrom(F call)
+{
+    try
+    {
+        call();
+    }
+    catch (const Managed::ManagedThrow& t)
+    {
+        return t.GetException()->GetClass()->GetName() == "NullReferenceException";
+    }
+    return false;
+}
+
 bool RaisesNullReference(Scripting::ObjectPtr self)
 {
     try
@@ -51,7 +68,8 @@ bool RaisesNullReference(Scripting::ObjectPtr self)
 TEST(MonoBindings, RowsAreRegisteredWithBodies)
 {
     const char* names[] = {"VivovEngine.MonoBehaviour::StartCoroutineManaged", "VivovEngine.MonoBehaviour::InvokeDelayed",
-                           "VivovEngine.GameObject::SendMessage", "VivovEngine.Object::Destroy", "VivovEngine.Coroutine::ReleaseCoroutine"};
+                           "VivovEngine.GameObject::SendMessage", "VivovEngine.Object::Destroy", "VivovEngine.Coroutine::ReleaseCoroutine",
+                           "VivovEngine.Object::DontDestroyOnLoad"};
     for (const char* name : names)
     {
         const InternalCallRow* row = FindInternalCallRow(name);
@@ -93,7 +111,10 @@ TEST(MonoBindings, BehaviourCallsThroughItsWrapper)
 
     Destroy(go);
     EXPECT_TRUE(RaisesNullReference(self));
-    ObjectScriptingBindings::ReleaseCoroutine(static_cast<CoroutineObject*>(routine)->m_Ptr);
+    // What the handle's finalizer does: forget the record, then release it.
+    const intptr_t record = static_cast<CoroutineObject*>(routine)->m_Ptr;
+    static_cast<CoroutineObject*>(routine)->m_Ptr = 0;
+    ObjectScriptingBindings::ReleaseCoroutine(record);
 }
 
 TEST(MonoBindings, ComponentLookupCloneAndRectTransform)
@@ -126,4 +147,48 @@ TEST(MonoBindings, ComponentLookupCloneAndRectTransform)
     EXPECT_EQ(out.y, 0.75f);
     Destroy(ui);
     Destroy(parent);
+}
+
+TEST(MonoBindings, DontDestroyOnLoadMovesRootObjectsOnly)
+{
+    CreateSceneManager();
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateInitialScene();
+    GameObject* root = MakeGameObject("Kept");
+    GameObject* child = MakeGameObject("KeptChild");
+    child->QueryTransform()->SetParent(root->QueryTransform());
+    MonoBehaviour* b = AddScript(*root, BoundClass());
+    Scene* kept = &scenes.GetDontDestroyOnLoadScene();
+    ASSERT_NE(root->QueryTransform()->GetOwnScene(), kept);
+
+    {
+        MonoLogCapture log;
+        // A child is refused with the scene manager's warning and stays where it is.
+        ObjectScriptingBindings::DontDestroyOnLoad(Scripting::ScriptingWrapperFor(child));
+        EXPECT_TRUE(log.Contains("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
+        EXPECT_NE(child->QueryTransform()->GetRoot()->GetOwnScene(), nullptr);
+        EXPECT_NE(root->QueryTransform()->GetOwnScene(), kept);
+    }
+    // A component moves its game object; doing it twice changes nothing.
+    ObjectScriptingBindings::DontDestroyOnLoad(b->GetInstance());
+    EXPECT_EQ(root->QueryTransform()->GetOwnScene(), kept);
+    ObjectScriptingBindings::DontDestroyOnLoad(Scripting::ScriptingWrapperFor(root));
+    EXPECT_EQ(root->QueryTransform()->GetOwnScene(), kept);
+    EXPECT_EQ(scenes.GetRootCount(scenes.GetDontDestroyOnLoadScene()), 1u);
+
+    // The object is required: null and a destroyed object's wrapper raise the null reference.
+    EXPECT_TRUE(RaisesNullReferenceFrom([] { ObjectScriptingBindings::DontDestroyOnLoad(nullptr); }));
+    // (Wrappers are unbound at destruction while the script manager exists.)
+    Object* manager = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerInContext(ManagerContext::kMonoManager, manager);
+    GameObject* gone = MakeGameObject("Gone");
+    Scripting::ObjectPtr goneWrapper = Scripting::ScriptingWrapperFor(gone);
+    Destroy(gone);
+    EXPECT_TRUE(RaisesNullReferenceFrom([&] { ObjectScriptingBindings::DontDestroyOnLoad(goneWrapper); }));
+    SetManagerInContext(ManagerContext::kMonoManager, nullptr);
+    DeleteObject(manager);
+
+    Destroy(root);
+    EXPECT_EQ(scenes.GetRootCount(scenes.GetDontDestroyOnLoadScene()), 0u);
+    DestroySceneManager();
 }
