@@ -292,6 +292,8 @@ void RegisterCoreTypeClasses(Managed::Image* image)
         .Field("m_Version", &Playables::PlayableOutputHandle::m_Version, kFieldPrivate);
     DefineValueType<Playables::PlayableOutput>(image, "VivovEngine.Playables", "PlayableOutput")
         .Field("m_Handle", &Playables::PlayableOutput::m_Handle, kFieldPrivate);
+    DefineValueType<DrivenPropertyTracker>(image, "VivovEngine", "DrivenPropertyTracker");
+    DefineClass<ObjectStack>(image, "VivovEngineInternal", "ObjectStack");
     DefineClass<TypeRuleAttribute>(image, "VivovEngineInternal", "TypeRuleAttribute")
         .Field("m_Rule", &TypeRuleAttribute::m_Rule, kFieldPrivate)
         .VirtualMethod("ToString", &TypeRuleAttribute::ToString);

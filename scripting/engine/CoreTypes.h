@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/managed/Collections.h"
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedObject.h"
 #include "platform/managed/TypeTraits.h"
@@ -117,6 +118,27 @@ struct PlayableOutput
     bool Equals(PlayableOutput other) const { return m_Handle == other.m_Handle; }
 };
 } // namespace Playables
+
+// Records which properties of a rectangle transform a layout component drives; this player keeps
+// no such record, so both operations do nothing.
+struct DrivenPropertyTracker
+{
+    uint8_t m_Unused = 0;
+
+    void Add(Object* driver, Object* rectTransform, int32_t drivenProperties)
+    {
+        (void)driver, (void)rectTransform, (void)drivenProperties;
+    }
+    void Clear() {}
+};
+
+// VivovEngineInternal.ObjectStack: the class library's stack of objects, nothing added; the
+// immediate-mode GUI keeps its state stacks in it.
+class ObjectStack : public Managed::Stack<Managed::ManagedObject*>
+{
+public:
+    using Super = Managed::Stack<Managed::ManagedObject*>;
+};
 
 // VivovEngineInternal.TypeRuleAttribute: a rule text on a script class.
 class TypeRuleAttribute : public Managed::AttributeObject

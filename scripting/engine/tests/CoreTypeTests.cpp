@@ -118,3 +118,23 @@ TEST(CoreTypesTest, TypeRuleAttributeKeepsTheRuleText)
     EXPECT_EQ(Managed::ToUTF8(TypeRuleAttribute::Create(LogType::Warning)->ToString()), "Warning");
     EXPECT_EQ(Managed::ToUTF8(TypeRuleAttribute::Create(String::New("sealed"))->ToString()), "sealed");
 }
+
+TEST(CoreTypesTest, ObjectStackIsTheLibraryStackOfObjects)
+{
+    const Managed::Class* stackClass = Managed::ManagedClassOf<ObjectStack>::Get();
+    ASSERT_NE(stackClass, nullptr);
+    EXPECT_EQ(stackClass->GetFullName(), "VivovEngineInternal.ObjectStack");
+    auto* stack = static_cast<ObjectStack*>(Managed::AllocateObject(stackClass));
+    ASSERT_NE(stack, nullptr);
+    String* a = String::New("a");
+    String* b = String::New("b");
+    stack->Push(a);
+    stack->Push(b);
+    EXPECT_EQ(stack->Pop(), b);
+    EXPECT_EQ(stack->Peek(), a);
+    EXPECT_EQ(stack->GetCount(), 1);
+    // The tracker keeps nothing: the layout components call it freely.
+    DrivenPropertyTracker tracker;
+    tracker.Add(nullptr, nullptr, 16134);
+    tracker.Clear();
+}
