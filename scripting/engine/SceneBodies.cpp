@@ -123,6 +123,7 @@ void InvokeAndLog(const Managed::Method* method, void* target, void** args)
 
 void InvokeWrapperCompletion(void* wrapper)
 {
+    ReleasePendingOperations();
     static const Managed::Method* s_Method = CoreMethod("VivovEngine", "AsyncOperation", "InvokeCompletionEvent", 0);
     InvokeAndLog(s_Method, wrapper, nullptr);
 }
@@ -371,6 +372,7 @@ ManagedObject* SceneManagerAPI_UnloadScene(String* name, int32_t buildIndex, boo
 
 void NotifySceneLoaded(int32_t handle, int32_t mode)
 {
+    ReleasePendingOperations();
     static const Managed::Method* s_Method = CoreMethod("VivovEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded", 2);
     Scene scene{handle};
     // The first scene of the player counts as a single-mode load for scripts.

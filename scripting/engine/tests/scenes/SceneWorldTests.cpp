@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,7 +18,10 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "platform/managed/Exceptions.h"
+#include "platform/managed/InternalCalls.h"
+#include "platform/managed/Runtime.h"
 #include "scripting/engine/Application.h"
 #include "scripting/engine/ApplicationBodies.h"
 #include "scripting/engine/GameObject.h"
@@ -368,4 +373,47 @@ TEST(SceneWorldApplication, PlayerEventsReachTheApplicationHandlers)
     Application::focusChanged = nullptr;
     Application::lowMemory = nullptr;
     Application::quitting = nullptr;
+}
+
+namespace
+{
+std::atomic<int> g_OperationsDestroyed{0};
+std::atomic<bool> g_DestroyedOnMainThread{false};
+
+class CountedOperation : public PreloadManagerOperation
+{
+public:
+    explicit CountedOperation(MemLabelId label) : PreloadManagerOperation(label) {}
+    ~CountedOperation() override
+    {
+        g_DestroyedOnMainThread = Managed::IsMainThread();
+        ++g_OperationsDestroyed;
+    }
+    void Perform() override {}
+};
+} // namespace
+
+TEST_F(SceneWorldTest, OperationsDroppedByTheCollectorThreadAreReleasedOnTheMainThread)
+{
+    SceneWorldLogCapture log;
+    g_OperationsDestroyed = 0;
+    auto* op = VIVOV_NEW(CountedOperation, kMemTempAlloc, kMemTempAlloc);
+    using DestroyFn = void (*)(void*);
+    auto destroy = reinterpret_cast<DestroyFn>(const_cast<void*>(Managed::ResolveInternalCall("VivovEngine.AsyncOperation::InternalDestroy")));
+    ASSERT_NE(destroy, nullptr);
+    std::thread finalizer([&] {
+        Managed::ThreadAttachScope attach;
+        destroy(op);
+    });
+    finalizer.join();
+    EXPECT_EQ(g_OperationsDestroyed.load(), 0);
+
+    // The next operation the main thread starts releases it.
+    ScriptOperation* next = SceneManager::LoadSceneAsync(String::New("Forest"), LoadSceneMode::Additive);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(g_OperationsDestroyed.load(), 1);
+    EXPECT_TRUE(g_DestroyedOnMainThread.load());
+    // On the main thread the release is immediate; a null pointer is ignored.
+    destroy(nullptr);
+    ASSERT_TRUE(SceneWorldFramesUntil([&] { return next->isDone(); }));
 }
