@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "platform/managed/Exceptions.h"
 #include "scripting/engine/GameObject.h"
@@ -41,6 +42,8 @@ protected:
     {
         const char* classes[] = {"Transform", nullptr};
         ::GameObject* go = CreateNamedGameObjectWithFlags(name, true, 0, classes);
+        // Kept across the single-mode scene loads of other tests in this program.
+        GetSceneManager().DontDestroyOnLoad(go);
         s_Manager->m_Container.insert({key, PPtr<Object>(go)});
         return go;
     }

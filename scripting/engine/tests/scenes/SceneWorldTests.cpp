@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Misc/Player.h"
@@ -416,4 +418,27 @@ TEST_F(SceneWorldTest, OperationsDroppedByTheCollectorThreadAreReleasedOnTheMain
     // On the main thread the release is immediate; a null pointer is ignored.
     destroy(nullptr);
     ASSERT_TRUE(SceneWorldFramesUntil([&] { return next->isDone(); }));
+}
+
+TEST_F(SceneWorldTest, SingleModeLoadReplacesTheLoadedScenesAndTheirObjects)
+{
+    SceneWorldLogCapture log;
+    const ScriptScene before = SceneManager::GetActiveScene();
+    const char* classes[] = {"Transform", nullptr};
+    ::GameObject* old = CreateNamedGameObjectWithFlags("Old", true, 0, classes);
+    const int32_t oldID = old->GetInstanceID();
+    EXPECT_EQ(before.rootCount() > 0, true);
+
+    ScriptScene main = SceneManager::LoadScene(String::New("Main"));
+    EXPECT_EQ(NameOf(main), "Main");
+    ASSERT_TRUE(SceneWorldFramesUntil([&] { return main.isLoaded(); }));
+    SceneWorldFramesUntil([] { return !GetPreloadManager().HasPendingOperations(); });
+
+    EXPECT_EQ(SceneManager::GetActiveScene(), main);
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_FALSE(before.IsValid());
+    EXPECT_EQ(InstanceIDMap::Find(oldID), nullptr);
+    ASSERT_FALSE(g_Events.empty());
+    EXPECT_EQ(g_Events.back(), "loaded:Main:0");
+    EXPECT_NE(std::find(g_Events.begin(), g_Events.end(), "unloaded:" + std::to_string(before.handle())), g_Events.end());
 }
