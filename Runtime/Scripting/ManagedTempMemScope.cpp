@@ -1,29 +1,31 @@
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
 #include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Threads/AtomicContainers.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 static constexpr size_t kManagedTempBlockSize = 16 * 1024;
 
-struct alignas(64) ManagedTempMemScope::PoolNode
+// Pushed on and popped from the idle stack through its AtomicNode base.
+struct alignas(64) ManagedTempMemScope::PoolNode : AtomicNode
 {
+    PoolNode() : AtomicNode{} {}
     StackAllocator allocator{kManagedTempBlockSize, kMemTempOverflow, "ManagedTempMem"};
-    PoolNode* next = nullptr;
 };
 
 namespace
 {
-// Idle nodes. A node is used by one scope at a time; pop on open, push on close.
+// Idle nodes on a lock-free stack: a scope pops one when it opens and pushes it back when it
+// closes, so a node is used by one scope at a time.
 struct Pool
 {
-    std::mutex mutex;
-    ManagedTempMemScope::PoolNode* idle = nullptr;
-    size_t idleCount = 0;
+    AtomicStack idle;
+    std::atomic<size_t> idleCount{0};
     ManagedTempMemScope* fallback = nullptr;
 };
 
@@ -31,6 +33,11 @@ Pool& GetPool()
 {
     static Pool* pool = new Pool();
     return *pool;
+}
+
+ManagedTempMemScope::PoolNode* NodeOf(AtomicNode* link)
+{
+    return static_cast<ManagedTempMemScope::PoolNode*>(link);
 }
 
 thread_local ManagedTempMemScope* t_CurrentScope = nullptr;
@@ -42,18 +49,13 @@ ManagedTempMemScope::ManagedTempMemScope(bool releaseFallback)
         ManagedTempMemPool::ReleaseFallbackScope();
 
     Pool& pool = GetPool();
+    if (AtomicNode* link = pool.idle.Pop())
     {
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        m_Node = pool.idle;
-        if (m_Node != nullptr)
-        {
-            pool.idle = m_Node->next;
-            --pool.idleCount;
-        }
+        m_Node = NodeOf(link);
+        pool.idleCount.fetch_sub(1, std::memory_order_relaxed);
     }
-    if (m_Node == nullptr)
+    else
         m_Node = new PoolNode();
-    m_Node->next = nullptr;
     m_Allocator = &m_Node->allocator;
     m_Previous = t_CurrentScope;
     t_CurrentScope = this;
@@ -66,10 +68,8 @@ ManagedTempMemScope::~ManagedTempMemScope()
     m_Allocator->ReleaseAll();
     t_CurrentScope = m_Previous;
     Pool& pool = GetPool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    m_Node->next = pool.idle;
-    pool.idle = m_Node;
-    ++pool.idleCount;
+    pool.idleCount.fetch_add(1, std::memory_order_relaxed);
+    pool.idle.Push(m_Node);
 }
 
 ManagedTempMemScope* ManagedTempMemScope::GetCurrent()
@@ -124,21 +124,16 @@ void ManagedTempMemPool::ReleaseFallbackScope()
 
 size_t ManagedTempMemPool::GetIdleNodeCount()
 {
-    Pool& pool = GetPool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    return pool.idleCount;
+    return GetPool().idleCount.load(std::memory_order_relaxed);
 }
 
 void ManagedTempMemPool::Shutdown()
 {
     ReleaseFallbackScope();
     Pool& pool = GetPool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    while (pool.idle != nullptr)
+    while (AtomicNode* link = pool.idle.Pop())
     {
-        ManagedTempMemScope::PoolNode* n = pool.idle;
-        pool.idle = n->next;
-        delete n;
+        pool.idleCount.fetch_sub(1, std::memory_order_relaxed);
+        delete NodeOf(link);
     }
-    pool.idleCount = 0;
 }

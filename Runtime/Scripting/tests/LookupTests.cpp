@@ -74,7 +74,9 @@ TEST(ScriptingLookup, MethodSearchFollowsCountFilterAndBaseClasses)
         MethodPtr m = FindScriptingMethodByName(g_Derived, "Ping", c.count, c.filter);
         EXPECT_EQ(ParamCount(m), c.expectedParams) << c.count << " " << c.filter;
         if (m != nullptr)
+        {
             EXPECT_EQ(m->IsStatic(), c.expectedStatic);
+        }
     }
     EXPECT_EQ(FindScriptingMethodByName(g_Derived, "ping", -1), nullptr);
     EXPECT_EQ(FindScriptingMethodByName(g_Derived, "Generic", -1), nullptr);
@@ -192,7 +194,7 @@ TEST(ScriptingClassProxy, ResolvesKeepsAnEmptyArrayAndCachesFieldOffsets)
 {
     ScriptingClassProxyField field{"m_CachedPtr", "CachedPtr"};
     ScriptingClassProxy proxy{"::Scripting::VivovEngine::ObjectProxy", kCoreModuleAssembly, "VivovEngine", "Object", 8,
-                              &field, 1};
+                              &field, 1, nullptr, {}};
     InitializeScriptingClassProxy(proxy);
     ASSERT_NE(proxy.klass, nullptr);
     ASSERT_NE(proxy.arrayHandle.handle, -1);
@@ -211,7 +213,7 @@ TEST(ScriptingClassProxy, ResolvesKeepsAnEmptyArrayAndCachesFieldOffsets)
     }
 
     ScriptingClassProxyField absentField{"m_X", "X"};
-    ScriptingClassProxy absent{"::Scripting::Tests::AbsentProxy", "Missing.dll", "Tests", "Absent", 8, &absentField, 1};
+    ScriptingClassProxy absent{"::Scripting::Tests::AbsentProxy", "Missing.dll", "Tests", "Absent", 8, &absentField, 1, nullptr, {}};
     ScriptingLogCapture log;
     InitializeScriptingClassProxy(absent);
     EXPECT_EQ(absent.klass, nullptr);

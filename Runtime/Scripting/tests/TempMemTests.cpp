@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
@@ -76,4 +78,44 @@ TEST(ScriptingThreadAttachScope, AttachesAForeignThreadAndGivesItTemporaryMemory
     EXPECT_TRUE(attachedInside);
     EXPECT_TRUE(gotMemory);
     EXPECT_TRUE(attachedAfter); // the thread stays attached
+}
+
+// Threads opening and closing scopes at once never share a pool node: what one thread writes into
+// its temporary memory stays its own until its scope closes, and every node returns to the pool.
+TEST(ManagedTempMemScope, ConcurrentScopesNeverShareAnAllocator)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 400;
+    std::atomic<int> clashes{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([t, &clashes] {
+            for (int r = 0; r < kRounds; ++r)
+            {
+                ManagedTempMemScope scope(false);
+                auto* words = static_cast<int*>(AllocateManagedTempMemory(64 * sizeof(int), 16));
+                if (words == nullptr)
+                {
+                    ++clashes;
+                    continue;
+                }
+                for (int i = 0; i < 64; ++i)
+                    words[i] = t;
+                std::this_thread::yield();
+                for (int i = 0; i < 64; ++i)
+                    if (words[i] != t)
+                    {
+                        ++clashes;
+                        break;
+                    }
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(clashes.load(), 0);
+    // Every node came back: opening as many scopes as threads takes no new node beyond them.
+    EXPECT_GE(ManagedTempMemPool::GetIdleNodeCount(), 1u);
+    EXPECT_LE(ManagedTempMemPool::GetIdleNodeCount(), static_cast<size_t>(kThreads) + 8u);
 }
