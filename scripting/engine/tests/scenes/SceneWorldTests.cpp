@@ -442,3 +442,30 @@ TEST_F(SceneWorldTest, SingleModeLoadReplacesTheLoadedScenesAndTheirObjects)
     EXPECT_EQ(g_Events.back(), "loaded:Main:0");
     EXPECT_NE(std::find(g_Events.begin(), g_Events.end(), "unloaded:" + std::to_string(before.handle())), g_Events.end());
 }
+
+namespace
+{
+void ThrowingHandler(ScriptOperation*)
+{
+    g_Events.push_back("throwing");
+    Managed::RaiseArgument("the completion handler failed");
+}
+} // namespace
+
+TEST_F(SceneWorldTest, ACompletionHandlerThatThrowsIsLoggedAndTheListIsKept)
+{
+    SceneWorldLogCapture log;
+    ScriptOperation* operation = SceneManager::LoadSceneAsync(String::New("Beach"), LoadSceneMode::Additive);
+    ASSERT_NE(operation, nullptr);
+    operation->add_completed(ScriptOperation::CompletedCallback::Create(&ThrowingHandler));
+    operation->add_completed(ScriptOperation::CompletedCallback::Create(&OnCompleted));
+    ASSERT_TRUE(SceneWorldFramesUntil([&] { return operation->isDone(); }));
+    // The scene still loaded; the exception ended the handler list and reached the engine's log.
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"loaded:Beach:1", "throwing"}));
+    // Logged as a script exception (the exception's text is the bridge's to extract).
+    size_t exceptions = 0;
+    for (const SceneWorldLogEntry& e : log.Entries())
+        exceptions += (e.mode & 0x20000u) != 0 ? 1 : 0;
+    EXPECT_EQ(exceptions, 1u);
+    EXPECT_NE(operation->m_completeCallback, nullptr);
+}
