@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -375,4 +376,78 @@ TEST_F(MonoBehaviourTest, InvokeAndInvokeRepeating)
     EXPECT_EQ(frames.Calls().GetCallCount(), pending);
     EXPECT_FALSE(log.Entries().empty());
     Destroy(go);
+}
+
+namespace
+{
+// Every message of the life cycle, the engine's internal ones included.
+class FullLifeCycle : public EngineObjectWrapper
+{
+public:
+    void InternalAwake() { Note("__internalAwake"); }
+    void Awake() { Note("Awake"); }
+    void OnEnableInternal() { Note("OnEnableINTERNAL"); }
+    void OnEnable() { Note("OnEnable"); }
+    void Main() { Note("Main"); }
+    void Start() { Note("Start"); }
+    void FixedUpdate() { Note("FixedUpdate"); }
+    void Update() { Note("Update"); }
+    void LateUpdate() { Note("LateUpdate"); }
+    void OnDisable() { Note("OnDisable"); }
+    void OnDisableInternal() { Note("OnDisableINTERNAL"); }
+    void OnDestroy() { Note("OnDestroy"); }
+};
+
+const Managed::Class* FullLifeCycleClass()
+{
+    static const Managed::Class* c = DefineTestScript<FullLifeCycle>("FullLifeCycle")
+                                         .Method("__internalAwake", &FullLifeCycle::InternalAwake)
+                                         .Method("Awake", &FullLifeCycle::Awake)
+                                         .Method("OnEnableINTERNAL", &FullLifeCycle::OnEnableInternal)
+                                         .Method("OnEnable", &FullLifeCycle::OnEnable)
+                                         .Method("Main", &FullLifeCycle::Main)
+                                         .Method("Start", &FullLifeCycle::Start)
+                                         .Method("FixedUpdate", &FullLifeCycle::FixedUpdate)
+                                         .Method("Update", &FullLifeCycle::Update)
+                                         .Method("LateUpdate", &FullLifeCycle::LateUpdate)
+                                         .Method("OnDisable", &FullLifeCycle::OnDisable)
+                                         .Method("OnDisableINTERNAL", &FullLifeCycle::OnDisableInternal)
+                                         .Method("OnDestroy", &FullLifeCycle::OnDestroy)
+                                         .Get();
+    return c;
+}
+} // namespace
+
+TEST_F(MonoBehaviourTest, ScriptAssetBindsTheClassByNameAndDrivesTheWholeLifeCycle)
+{
+    (void)FullLifeCycleClass();
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    script->SetNames("Assembly-CSharp.dll", "Tests", "FullLifeCycle");
+    script->RebuildCache();
+    ASSERT_EQ(script->GetClass(), FullLifeCycleClass());
+
+    // The behaviour takes the script asset on an inactive object; activation awakes and enables it.
+    GameObject* go = MakeGameObject("Asset", false);
+    core::string error;
+    MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(AddComponent(*go, &NativeType::MonoBehaviour, nullptr, &error));
+    ASSERT_NE(b, nullptr);
+    b->SetScript(script);
+    EXPECT_EQ(b->GetScriptInstanceID(), script->GetInstanceID());
+    EXPECT_EQ(b->GetScriptCache(), script->GetScriptCache());
+    ASSERT_NE(b->GetInstance(), nullptr);
+    EXPECT_TRUE(ScriptCalls().empty());
+    go->Activate();
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"__internalAwake", "Awake", "OnEnableINTERNAL", "OnEnable"}));
+
+    ScriptCalls().clear();
+    frames.Frame();
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"Main", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+    ScriptCalls().clear();
+    b->SetEnabled(false);
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"OnDisable", "OnDisableINTERNAL"}));
+    ScriptCalls().clear();
+    Destroy(go);
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"OnDestroy"}));
+    DestroyObjectByInstanceID(script->GetInstanceID(), false);
 }
