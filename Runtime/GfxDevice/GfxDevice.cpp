@@ -1,21 +1,25 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include <chrono>
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
 GfxDevice* g_GfxDevice = nullptr;
 GfxDevice* g_RealGfxDevice = nullptr;
-ThreadId g_RealDeviceThread{};
+ThreadId g_RealDeviceThread = CurrentThread::GetID();
 GfxThreadingMode g_ThreadingMode = GfxThreadingMode::Direct;
-
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+GpuProgramFactory g_GpuProgramFactory = nullptr;
+int g_ActiveTier = 0;
 
 // Texture identifiers: base 11 plus an index; released indices wait until more than 1024 of them are
 // queued, so a stale identifier is not reused while something may still name it.
@@ -36,65 +40,962 @@ TextureIDGenerator& GetTextureIDGenerator()
 
 std::atomic<uint32_t> g_ResourceIDCounter{0};
 
-double MonotonicSeconds()
+// Texture identifier -> native resource, in pages of 1024 entries created on first write.
+constexpr uint32_t kResourcePageSize = 1024;
+constexpr uint32_t kResourcePageCount = 1024;
+constexpr uint32_t kMaxResourceID = kResourcePageSize * kResourcePageCount - 1;
+intptr_t* g_ResourcePages[kResourcePageCount] = {};
+
+bool CheckResourceID(TextureID id, const char* where)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (id <= kMaxResourceID)
+        return true;
+    char message[160];
+    std::snprintf(message, sizeof message, "Resource ID out of range in %s: %u (max is %u)", where, id, kMaxResourceID);
+    ErrorString(message);
+    return false;
 }
+
+// Stereo matrix kind -> slot of the per-eye store; -1 for kinds that cannot be set.
+int StereoSlotForKind(int kind)
+{
+    switch (kind)
+    {
+        case kStereoMatrixProjection: return 0;
+        case kStereoMatrixView: return 1;
+        case kStereoMatrixWorldToCamera: return 3;
+        case kStereoMatrixCameraToWorld: return 4;
+        case kStereoMatrixCameraProjection: return 5;
+        case kStereoMatrixCameraInvProjection: return 6;
+        default: return -1;
+    }
+}
+constexpr int kStereoViewProjectionSlot = 2;
+
+int StereoEyeIndex(int eye)
+{
+    return eye == 1 ? 1 : 0;
+}
+
 } // namespace
+
+void RenderSurfaceBaseInit(RenderSurfaceBase& surface, bool isColor)
+{
+    std::memset(static_cast<void*>(&surface), 0, sizeof surface);
+    surface.samples = 1;
+    surface.isColor = isColor ? 1 : 0;
+}
+
+// ---- construction ----
 
 GfxDevice::GfxDevice(MemLabelId label)
     : m_Label(label), m_Callbacks(label), m_OwnedTextureIDs(label)
 {
-    std::memcpy(m_ViewMatrix, kIdentity, sizeof m_ViewMatrix);
+    m_Stereo.impl = &m_DefaultStereoImpl;
+    for (int eye = 0; eye < 2; ++eye)
+        for (int slot = 0; slot < SinglePassStereoSupport::kSlotCount; ++slot)
+            m_Stereo.eyeMatrices[eye][slot].SetIdentity();
+    m_BuiltinParamValues.changed = 0;
+    m_WorldMatrix.SetIdentity();
+    m_ProjectionMatrix.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    for (int i = 0; i < 8; ++i)
+        m_FBInputPropertyIDs[i] = -1;
+    RenderSurfaceBaseInit(m_BackBufferColor, true);
+    RenderSurfaceBaseInit(m_BackBufferDepth, false);
+    m_BackBufferColor.isBackBuffer = 1;
+    m_BackBufferDepth.isBackBuffer = 1;
+    m_BufferListHead.prev = &m_BufferListHead;
+    m_BufferListHead.next = &m_BufferListHead;
+    m_Stereo.device = this;
 }
 
 GfxDevice::~GfxDevice()
 {
-    for (uint32_t id : m_OwnedTextureIDs)
-        FreeTextureID(id);
+    for (TextureID id : m_OwnedTextureIDs)
+        ::FreeTextureID(id);
     m_OwnedTextureIDs.clear();
+    // Buffers a back end forgot to delete stay its memory; only the list is let go here.
+    m_BufferListHead.prev = &m_BufferListHead;
+    m_BufferListHead.next = &m_BufferListHead;
 }
+
+// ---- state ----
 
 void GfxDevice::InvalidateState()
 {
     m_UserBackface = false;
     m_ForceCullMode = -1;
     m_StateChanged = true;
+    m_ImmediateVertex = ImmediateVertexState();
 }
 
-void GfxDevice::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
+void GfxDevice::SetActiveTier(int tier)
 {
-    (void)clearFlags;
-    (void)color;
-    (void)depth;
-    (void)stencil;
+    g_ActiveTier = tier;
 }
 
-void GfxDevice::SetViewMatrix(const float matrix[16])
+void GfxDevice::SetUserBackfaceMode(bool enable)
 {
-    std::memcpy(m_ViewMatrix, matrix, sizeof m_ViewMatrix);
+    m_UserBackface = enable;
     m_StateChanged = true;
+}
+
+void GfxDevice::SetForceCullMode(int mode)
+{
+    m_ForceCullMode = mode;
+    m_StateChanged = true;
+}
+
+void GfxDevice::SetUserDepthBias(float bias, float slopeBias)
+{
+    m_UserDepthBias = bias;
+    m_UserSlopeDepthBias = slopeBias;
+    m_StateChanged = true;
+}
+
+// ---- transforms ----
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
+{
+    SetWorldMatrix(matrix);
+    SetOddNegativeScale((transformType & 4) != 0);
+}
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldChanged = 1;
+    m_WorldMatrix = matrix;
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldChanged = 1;
+    BuiltinShaderParamValues& b = m_BuiltinParamValues;
+    b.changed = 1;
+    b.matrices[kShaderMatView] = matrix;
+    Matrix4x4f inverse;
+    if (!InvertMatrix3DAffine(matrix, inverse))
+        inverse.SetIdentity();
+    b.matrices[kShaderMatInvView] = inverse;
+    m_WorldMatrix.SetIdentity();
+    MultiplyMatrices4x4(b.matrices[kShaderMatProj], b.matrices[kShaderMatView], b.matrices[kShaderMatViewProj]);
+    m_MatricesChanged |= 1;
+    if (m_Stereo.stereoActive)
+    {
+        SetStereoMatrix(0, kStereoMatrixView, matrix);
+        SetStereoMatrix(1, kStereoMatrixView, matrix);
+    }
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    BuiltinShaderParamValues& b = m_BuiltinParamValues;
+    b.changed = 1;
+    b.matrices[kShaderMatProj] = matrix;
+    GfxDevice* real = g_RealGfxDevice != nullptr ? g_RealGfxDevice : this;
+    real->CalculateDeviceProjectionMatrix(b.matrices[kShaderMatProj], GetGfxCapsQueries().minusOneToOneZ, m_InvertProjection);
+    m_ProjectionMatrix = matrix;
+    m_MatricesChanged |= 2;
+    if (m_Stereo.stereoActive)
+    {
+        SetStereoMatrix(0, kStereoMatrixProjection, matrix);
+        SetStereoMatrix(1, kStereoMatrixProjection, matrix);
+    }
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    BuiltinShaderParamValues& b = m_BuiltinParamValues;
+    b.changed = 1;
+    MultiplyMatrices4x4(b.matrices[kShaderMatProj], b.matrices[kShaderMatView], b.matrices[kShaderMatViewProj]);
+}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
+{
+    if (m_WorldChanged)
+    {
+        MultiplyMatrices4x4(m_BuiltinParamValues.matrices[kShaderMatView], m_WorldMatrix, m_WorldViewMatrix);
+        m_WorldChanged = 0;
+    }
+    return m_WorldViewMatrix;
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool minusOneToOneZ, bool invertY) const
+{
+    const bool reversed = GetGfxCapsQueries().reversedZ;
+    if (minusOneToOneZ)
+    {
+        if (reversed)
+        {
+            for (int k : {2, 6, 10, 14})
+                m[k] = -m[k];
+        }
+        return;
+    }
+    if (invertY)
+    {
+        for (int k : {1, 5, 9, 13})
+            m[k] = -m[k];
+    }
+    const float s = reversed ? -0.5f : 0.5f;
+    for (int k : {2, 6, 10, 14})
+        m[k] = s * m[k] + 0.5f * m[k + 1];
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == m_InvertProjection)
+        return;
+    m_InvertProjection = invert;
+    m_StateChanged = true;
+    BuiltinShaderParamValues& b = m_BuiltinParamValues;
+    b.vectors[kShaderVecProjectionParams].x = invert ? -1.0f : 1.0f;
+    Matrix4x4f& projection = b.matrices[kShaderMatProj];
+    for (int k : {1, 5, 9, 13})
+        projection[k] = -projection[k];
+    m_MatricesChanged |= 2;
+    b.changed = 1;
+    MultiplyMatrices4x4(projection, b.matrices[kShaderMatView], b.matrices[kShaderMatViewProj]);
+}
+
+// ---- stereo ----
+
+void GfxDevice::StoreEyeMatrix(int eye, int slot, const Matrix4x4f& matrix)
+{
+    int e = StereoEyeIndex(eye);
+    m_Stereo.eyeMatrices[e][slot] = matrix;
+    // The stereo constant block holds the per-eye matrices slot by slot, left eye first.
+    m_Stereo.impl->StereoSetConstantMatrix(0, static_cast<uint32_t>((slot * 2 + e) * 64), matrix);
+}
+
+void GfxDevice::UpdateStereoViewProjection(int eye)
+{
+    int e = StereoEyeIndex(eye);
+    Matrix4x4f vp;
+    MultiplyMatrices4x4(m_Stereo.eyeMatrices[e][0], m_Stereo.eyeMatrices[e][1], vp);
+    StoreEyeMatrix(e, kStereoViewProjectionSlot, vp);
+}
+
+void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    int slot = StereoSlotForKind(kind);
+    if (slot < 0)
+    {
+        ErrorString("Trying to set an unsupported stereo matrix.");
+        ErrorString("Invalid param to SetStereoMatrix()");
+        return;
+    }
+    Matrix4x4f stored = matrix;
+    if (kind == kStereoMatrixProjection)
+        CalculateDeviceProjectionMatrix(stored, GetGfxCapsQueries().minusOneToOneZ, m_InvertProjection);
+    StoreEyeMatrix(eye, slot, stored);
+}
+
+void GfxDevice::GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const
+{
+    int slot = kind == kStereoMatrixViewProjection ? kStereoViewProjectionSlot : StereoSlotForKind(kind);
+    if (slot < 0)
+    {
+        ErrorString("Trying to get an unsupported stereo matrix.");
+        return;
+    }
+    out = m_Stereo.eyeMatrices[StereoEyeIndex(eye)][slot];
+}
+
+void GfxDevice::SetStereoViewport(int eye, const GfxRectInt& rect)
+{
+    m_Stereo.viewports[StereoEyeIndex(eye)] = rect;
+    if (m_SinglePassStereo == kSinglePassStereoSideBySide && eye == m_Stereo.currentEye)
+        m_Stereo.impl->StereoSetViewport(rect);
+}
+
+void GfxDevice::SetStereoScissorRects(const GfxRectInt rects[2])
+{
+    m_Stereo.impl->StereoEnableScissor(rects);
+    m_Stereo.scissorRects[0] = rects[0];
+    m_Stereo.scissorRects[1] = rects[1];
+    m_Stereo.impl->StereoSetScissorRect(m_Stereo.scissorRects[StereoEyeIndex(m_Stereo.currentEye)]);
+}
+
+void GfxDevice::SetStereoTargetEyeMask(uint32_t mask)
+{
+    m_StereoEyeMask = mask;
+    m_StateChanged = true;
+}
+
+void GfxDevice::SaveStereoMatrices()
+{
+    std::memcpy(m_Stereo.savedMatrices, m_Stereo.eyeMatrices, sizeof m_Stereo.savedMatrices);
+    m_Stereo.saved = true;
+}
+
+void GfxDevice::RestoreStereoMatrices()
+{
+    std::memcpy(m_Stereo.eyeMatrices, m_Stereo.savedMatrices, sizeof m_Stereo.eyeMatrices);
+    m_Stereo.impl->StereoUpdateConstantBuffer(0, m_Stereo.eyeMatrices);
+    m_Stereo.saved = false;
+}
+
+void GfxDevice::SetSinglePassStereo(uint32_t mode)
+{
+    if (mode == m_SinglePassStereo)
+        return;
+    if (m_SinglePassStereo == kSinglePassStereoSideBySide)
+        m_Stereo.impl->StereoSetViewport(GetMonoViewport());
+    else if (mode == kSinglePassStereoSideBySide)
+        m_Stereo.impl->StereoSetViewport(m_Stereo.viewports[0]);
+    m_Stereo.currentEye = mode == kSinglePassStereoNone ? 2 : 0;
+    m_SinglePassStereo = mode;
+    m_StateChanged = true;
+}
+
+bool GfxDevice::IsEyeEnabledForDraw(int eye, uint32_t eyeMask, bool swapEyes) const
+{
+    if (m_SinglePassStereo != kSinglePassStereoSideBySide)
+        return true;
+    int e = eye;
+    if (swapEyes)
+        e = 1 - e;
+    uint32_t bit = e == 0 ? 1u : 2u;
+    return (eyeMask & bit) != 0;
+}
+
+void GfxDevice::SetSinglePassStereoImpl(ISinglePassStereoImpl* impl)
+{
+    m_Stereo.impl = impl != nullptr ? impl : &m_DefaultStereoImpl;
+}
+
+// ---- programs and constant buffers ----
+
+GpuProgram* GfxDevice::CreateGpuProgram(ShaderType type, const ShaderProgramSource& source, GpuProgramStatus& status)
+{
+    return g_GpuProgramFactory != nullptr ? g_GpuProgramFactory(type, source, status) : nullptr;
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr)
+        VIVOV_DELETE(program, kMemGfxDevice);
+}
+
+void GfxDevice::AllocateConstantBufferData(void** blocks, const uint32_t* sizes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        blocks[i] = VIVOV_MALLOC_ALIGNED(kMemTempAlloc, sizes[i] == 0 ? 16 : sizes[i], 16);
+}
+
+void GfxDevice::SubmitConstantBufferData(JobFence* fence, void** blocks, const uint64_t* keys, const uint32_t* sizes, int count)
+{
+    if (fence != nullptr && !fence->IsEmpty())
+        fence->Complete();
+    for (int i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(keys[i], blocks[i], sizes[i]);
+        VIVOV_FREE(kMemTempAlloc, blocks[i]);
+        blocks[i] = nullptr;
+    }
+}
+
+// ---- buffers ----
+
+void GfxDevice::LinkBuffer(GfxBuffer* buffer)
+{
+    buffer->next = m_BufferListHead.next;
+    buffer->prev = &m_BufferListHead;
+    m_BufferListHead.next->prev = buffer;
+    m_BufferListHead.next = buffer;
+}
+
+void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
+{
+    if (buffer->next == nullptr || buffer->prev == nullptr)
+        return;
+    buffer->prev->next = buffer->next;
+    buffer->next->prev = buffer->prev;
+    buffer->prev = buffer->next = nullptr;
+}
+
+GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc)
+{
+    GfxBuffer* buffer = VIVOV_NEW(GfxBuffer, m_Label);
+    buffer->size = desc.size;
+    buffer->target = desc.target;
+    buffer->usage = desc.usage;
+    buffer->stride = desc.stride;
+    LinkBuffer(buffer);
+    return buffer;
+}
+
+GfxBuffer* GfxDevice::CreateBufferWithScratchMemory(ScratchMemory** scratch, uint32_t size, uint32_t target, uint32_t usage)
+{
+    if (scratch != nullptr)
+        *scratch = nullptr;
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = target;
+    desc.usage = usage;
+    desc.stride = 1;
+    return CreateBuffer(desc);
+}
+
+void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int rangeCount, uint32_t firstByte, uint32_t endByte)
+{
+    if (endByte < firstByte)
+    {
+        ErrorString("UpdateBufferRanges: the end byte lies before the first byte");
+        return;
+    }
+    const uint32_t mappedSize = endByte - firstByte;
+    uint8_t* mapped = static_cast<uint8_t*>(BeginBufferWrite(buffer, firstByte, mappedSize));
+    if (mapped != nullptr)
+    {
+        for (int i = 0; i < rangeCount; ++i)
+        {
+            const GfxBufferRange& r = ranges[i];
+            // A range reaching past the mapped bytes would write outside the mapping.
+            if (static_cast<uint64_t>(r.offset) + r.size > mappedSize)
+            {
+                ErrorString("UpdateBufferRanges: a range lies outside the updated bytes");
+                continue;
+            }
+            std::memcpy(mapped + r.offset, r.data, r.size);
+        }
+    }
+    EndBufferWrite(buffer, mappedSize);
+}
+
+void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnlinkBuffer(buffer);
+    VIVOV_DELETE(buffer, m_Label);
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount, uint32_t* stride)
+{
+    (void)vertexCount;
+    if (stride != nullptr)
+        *stride = 0;
+    return kind == 0 || kind == 1 ? m_DefaultVertexBuffers[kind] : nullptr;
+}
+
+// ---- shared objects ----
+
+void ThreadSharedObject::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    MemLabelId label = m_Label;
+    ThreadSharedObject* self = this;
+    VIVOV_DELETE(self, label);
+}
+
+void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseThreadsafeObject(ThreadSharedObject* object)
+{
+    if (object != nullptr)
+        object->Release();
+}
+
+SkinPoseBuffer* GfxDevice::CreateAndInitSkinPoseBuffer()
+{
+    SkinPoseBuffer* buffer = CreateSkinPoseBuffer();
+    InitSkinPoseBuffer(buffer);
+    return buffer;
+}
+
+// ---- render surfaces ----
+
+RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool isColor)
+{
+    size_t size = RenderSurfaceStructMemorySize(isColor);
+    if (size < sizeof(RenderSurfaceBase))
+        size = sizeof(RenderSurfaceBase);
+    void* memory = VIVOV_MALLOC_ALIGNED(kMemGfxDevice, size, 16);
+    std::memset(memory, 0, size);
+    RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(memory);
+    surface->samples = 1;
+    surface->isColor = isColor ? 1 : 0;
+    return surface;
+}
+
+void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        VIVOV_FREE(kMemGfxDevice, surface);
+}
+
+namespace
+{
+uint8_t MipCountFor(int width, int height, int depth)
+{
+    int size = width > height ? width : height;
+    if (depth > size)
+        size = depth;
+    uint8_t count = 1;
+    while (size > 1)
+    {
+        size >>= 1;
+        ++count;
+    }
+    return count;
+}
+
+void FillSurface(RenderSurfaceBase* s, TextureID texture, int width, int height, int samples, int depth, uint32_t dimension, uint32_t flags)
+{
+    s->textureID = texture;
+    s->width = static_cast<uint16_t>(width);
+    s->height = static_cast<uint16_t>(height);
+    s->scaledWidth = s->width;
+    s->scaledHeight = s->height;
+    s->depth = static_cast<uint16_t>(depth);
+    s->samples = static_cast<uint8_t>(samples < 1 ? 1 : samples);
+    s->flags = flags;
+    s->dimension = dimension;
+    s->isBackBuffer = 0;
+    if (flags & kSurfaceMemoryless)
+    {
+        s->loadAction = 2;
+        s->storeAction = 3;
+    }
+    if (flags & kSurfaceMipmaps)
+        s->mipCount = MipCountFor(width, height, dimension == 3 ? depth : 1);
+}
+} // namespace
+
+RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, uint32_t dimension,
+                                                       GraphicsFormat format, uint32_t flags)
+{
+    RenderSurfaceBase* s = AllocRenderSurface(true);
+    FillSurface(s, texture, width, height, samples, depth, dimension, flags);
+    if (!CreateColorRenderSurfacePlatform(s, format))
+        s->flags |= kSurfacePlatformFailed;
+    s->loadAction = 2;
+    return s;
+}
+
+RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth, uint32_t dimension,
+                                                       int depthFormat, uint32_t flags)
+{
+    RenderSurfaceBase* s = AllocRenderSurface(false);
+    FillSurface(s, texture, width, height, samples, depth, dimension, flags);
+    if (!CreateDepthRenderSurfacePlatform(s, depthFormat))
+        s->flags |= kSurfacePlatformFailed;
+    s->loadAction = 2;
+    return s;
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
+{
+    if (surface == nullptr || surface->isBackBuffer)
+        return;
+    if (g_GfxDevice != nullptr)
+        g_GfxDevice->EndGeometryJobFrame();
+    // A surface that is still bound must not be left behind as the active target.
+    for (uint32_t i = 0; i < m_ActiveTargets.colorCount && i < 8; ++i)
+        if (m_ActiveTargets.colors[i] == surface)
+            m_ActiveTargets.colors[i] = nullptr;
+    if (m_ActiveTargets.depth == surface)
+        m_ActiveTargets.depth = nullptr;
+    DestroyRenderSurfacePlatform(surface);
+    DeallocRenderSurface(surface);
+    surface = nullptr;
+}
+
+void GfxDevice::DiscardContents(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        surface->loadAction = 2;
+}
+
+RenderSurfaceBase* GfxDevice::GetActiveRenderColorSurface(int index) const
+{
+    if (index < 0 || index >= 8 || static_cast<uint32_t>(index) >= m_ActiveTargets.colorCount)
+        return nullptr;
+    return m_ActiveTargets.colors[index];
+}
+
+int GfxDevice::GetActiveRenderSurfaces(RenderSurfaceBase** colors, RenderSurfaceBase** depth) const
+{
+    int count = GetActiveRenderTargetCount();
+    for (int i = 0; i < count; ++i)
+        colors[i] = GetActiveRenderColorSurface(i);
+    if (depth != nullptr)
+        *depth = GetActiveRenderDepthSurface();
+    return count;
+}
+
+int GfxDevice::GetActiveRenderTargetWidth() const
+{
+    RenderSurfaceBase* s = GetActiveRenderColorSurface(0);
+    return s != nullptr ? s->width : 0;
+}
+
+int GfxDevice::GetActiveRenderTargetHeight() const
+{
+    RenderSurfaceBase* s = GetActiveRenderColorSurface(0);
+    return s != nullptr ? s->height : 0;
+}
+
+bool GfxDevice::IsRenderingToBackBuffer() const
+{
+    RenderSurfaceBase* s = GetActiveRenderColorSurface(0);
+    return s != nullptr && s->isBackBuffer != 0;
+}
+
+void GfxDevice::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (color != nullptr)
+        CopyRenderSurfaceDesc(&m_BackBufferColor, color);
+    if (depth != nullptr)
+        CopyRenderSurfaceDesc(&m_BackBufferDepth, depth);
+    m_BackBufferColor.isBackBuffer = 1;
+    m_BackBufferDepth.isBackBuffer = 1;
+}
+
+void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    std::memcpy(static_cast<void*>(destination), source, sizeof(RenderSurfaceBase));
+}
+
+bool GfxDevice::SupportsRenderTextureSize(int width, int height) const
+{
+    const int max = GetGfxCapsQueries().maxRenderTextureSize;
+    return width <= max && height <= max;
+}
+
+void GfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    m_ActiveTargets = setup;
+}
+
+void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    if (setup.colorCount > 8)
+    {
+        ErrorString("SetRenderTargets: too many color render targets");
+        return;
+    }
+    for (uint32_t i = 0; i < setup.colorCount; ++i)
+    {
+        if (setup.colors[i] != nullptr && !setup.colors[i]->isColor)
+        {
+            ErrorString("SetRenderTargets: Cannot set a depth surface as a color render target");
+            return;
+        }
+    }
+    if (setup.depth != nullptr && setup.depth->isColor)
+    {
+        ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
+        return;
+    }
+    m_ActiveMipLevel = setup.mipLevel;
+    m_ActiveCubeFace = setup.cubeFace;
+    m_ActiveDepthSlice = setup.depthSlice;
+    m_StateChanged = true;
+    SetRenderTargetsImpl(setup);
 }
 
 void GfxDevice::SetBackBufferActive()
 {
-    m_ActiveMipLevel = 0;
-    m_ActiveCubeFace = -1;
-    m_ActiveDepthSlice = 0;
+    RenderTargetSetup setup;
+    setup.colors[0] = GetBackBufferColorSurface();
+    setup.depth = GetBackBufferDepthSurface();
+    setup.colorCount = 1;
+    setup.mipLevel = 0;
+    setup.cubeFace = -1;
+    setup.depthSlice = 0;
+    SetRenderTargets(setup);
 }
 
-void GfxDevice::BeginFrameStats()
+void GfxDevice::FlipRectVertically(const RenderSurfaceBase& surface, GfxRectInt& rect)
 {
-    m_Stats.statsStartTime = MonotonicSeconds();
-    m_Stats.timing = true;
-}
-
-void GfxDevice::EndFrameStats()
-{
-    if (!m_Stats.timing)
+    if (!surface.isBackBuffer && (surface.flags & kSurfaceUpsideDown) == 0)
         return;
-    m_Stats.timing = false;
-    m_Stats.accumulatedTime += MonotonicSeconds() - m_Stats.statsStartTime;
+    const int top = static_cast<int>(surface.height) - rect.y;
+    const int bottom = top - rect.height;
+    int y = top < bottom ? top : bottom;
+    if (y < 0)
+        y = 0;
+    int height = (top > bottom ? top : bottom) - y;
+    rect.y = y;
+    rect.height = height < 0 ? 0 : height;
+}
+
+// ---- texture identifiers and the resource table ----
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return ::CreateTextureID();
+}
+
+void GfxDevice::FreeTextureID(TextureID texture)
+{
+    ::FreeTextureID(texture);
+}
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension)
+{
+    (void)dimension;
+    if (!CheckResourceID(texture, "RegisterNativeTexture"))
+        return;
+    intptr_t*& page = g_ResourcePages[texture / kResourcePageSize];
+    if (page == nullptr)
+    {
+        page = static_cast<intptr_t*>(VIVOV_MALLOC(kMemGfxDevice, sizeof(intptr_t) * kResourcePageSize));
+        std::memset(page, 0, sizeof(intptr_t) * kResourcePageSize);
+    }
+    page[texture % kResourcePageSize] = nativeTexture;
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    if (!CheckResourceID(texture, "UnregisterNativeTexture"))
+        return;
+    intptr_t* page = g_ResourcePages[texture / kResourcePageSize];
+    if (page != nullptr)
+        page[texture % kResourcePageSize] = 0;
+}
+
+intptr_t GetRegisteredNativeTexture(TextureID id)
+{
+    if (!CheckResourceID(id, "GetRegisteredNativeTexture"))
+        return 0;
+    intptr_t* page = g_ResourcePages[id / kResourcePageSize];
+    return page != nullptr ? page[id % kResourcePageSize] : 0;
+}
+
+void FreeTextureResourcePages()
+{
+    for (intptr_t*& page : g_ResourcePages)
+    {
+        if (page != nullptr)
+            VIVOV_FREE(kMemGfxDevice, page);
+        page = nullptr;
+    }
+}
+
+void GfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int* tileWidth, int* tileHeight)
+{
+    (void)texture; (void)width; (void)height; (void)format; (void)mipCount;
+    if (tileWidth != nullptr)
+        *tileWidth = 1;
+    if (tileHeight != nullptr)
+        *tileHeight = 1;
+}
+
+// ---- immediate mode ----
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    m_ImmediateVertex.position[0] = x;
+    m_ImmediateVertex.position[1] = y;
+    m_ImmediateVertex.position[2] = z;
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    m_ImmediateVertex.normal[0] = x;
+    m_ImmediateVertex.normal[1] = y;
+    m_ImmediateVertex.normal[2] = z;
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    float* c = m_ImmediateVertex.color;
+    c[0] = r;
+    c[1] = g;
+    c[2] = b;
+    c[3] = a;
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (float* t : m_ImmediateVertex.texCoords)
+    {
+        t[0] = x;
+        t[1] = y;
+        t[2] = z;
+        t[3] = 0.0f;
+    }
+}
+
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (unit < 0 || unit >= 8)
+        return;
+    float* t = m_ImmediateVertex.texCoords[unit];
+    t[0] = x;
+    t[1] = y;
+    t[2] = z;
+}
+
+// ---- statistics ----
+
+void GfxDevice::SaveFrameStats()
+{
+    m_SavedStats.CopyCounters(m_Stats);
+    m_SavedStats.CopyClientCounters(m_Stats);
+}
+
+void GfxDevice::RestoreFrameStats()
+{
+    m_Stats.CopyCounters(m_SavedStats);
+    m_Stats.CopyClientCounters(m_SavedStats);
+}
+
+// ---- formats, plug-ins, optional features ----
+
+RenderTextureFormat GfxDevice::GetDefaultRTFormat() const
+{
+    return GetGfxCapsQueries().defaultRTFormat;
+}
+
+RenderTextureFormat GfxDevice::GetDefaultHDRRTFormat() const
+{
+    return GetGfxCapsQueries().defaultHDRRTFormat;
+}
+
+void GfxDevice::IssuePluginEventAndData(GfxPluginRenderEventAndData callback, int eventId, void* data)
+{
+    if (callback != nullptr)
+        callback(eventId, data);
+}
+
+void GfxDevice::IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, GfxPluginTextureUpdate* update)
+{
+    (void)callback;
+    (void)update;
+    ErrorString("IssuePluginCustomTextureUpdate is not supported by this GfxDevice");
+}
+
+void GfxDevice::InvokePluginDeviceCallbacks(int event)
+{
+    // The plug-in registry walks its entries itself; without registered plug-ins there is nothing
+    // to tell.
+    (void)event;
+}
+
+void GfxDevice::IssuePluginEvent(GfxPluginRenderEvent callback, int eventId)
+{
+    if (callback == nullptr)
+        return;
+    BeforePluginRender();
+    callback(eventId);
+    AfterPluginRender();
+}
+
+uint32_t GfxDevice::NextResourceID()
+{
+    return ::NextResourceID();
+}
+
+void GfxDevice::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    (void)source;
+    (void)destination;
+    ErrorString("CopyBuffer is not supported by this GfxDevice");
+}
+
+void GfxDevice::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request)
+{
+    (void)data;
+    (void)request;
+    ErrorString("This GfxDevice does not support asynchronous readback");
+}
+
+void GfxDevice::AsyncUploadTimeSlice(int milliseconds, const AsyncUploadSettings* settings)
+{
+    // Without an asynchronous upload manager nothing is queued.
+    (void)milliseconds;
+    (void)settings;
+}
+
+void GfxDevice::AsyncUploadSync(void* requestBuffer, uint32_t requestPosition, const AsyncUploadSettings* settings)
+{
+    (void)requestBuffer;
+    (void)requestPosition;
+    (void)settings;
+}
+
+// ---- built-in state ----
+
+void GfxDevice::SaveBuiltinState(BuiltinStateRecord& r) const
+{
+    r.builtins = m_BuiltinParamValues;
+    r.worldMatrix = m_WorldMatrix;
+    r.projectionMatrix = m_ProjectionMatrix;
+    r.worldViewMatrix = m_WorldViewMatrix;
+    r.worldChanged = m_WorldChanged;
+    r.insideFrame = m_InsideFrame;
+    r.activeMipLevel = m_ActiveMipLevel;
+    r.activeCubeFace = m_ActiveCubeFace;
+    r.activeDepthSlice = m_ActiveDepthSlice;
+    r.singlePassStereo = m_SinglePassStereo;
+    r.stereoEyeMask = m_StereoEyeMask;
+    r.invertProjection = m_InvertProjection;
+    r.userBackface = m_UserBackface;
+    r.forceCullMode = m_ForceCullMode;
+    r.userDepthBias = m_UserDepthBias;
+    r.userSlopeDepthBias = m_UserSlopeDepthBias;
+    r.stateChanged = m_StateChanged;
+}
+
+void GfxDevice::RestoreBuiltinState(const BuiltinStateRecord& r)
+{
+    m_BuiltinParamValues = r.builtins;
+    m_WorldMatrix = r.worldMatrix;
+    m_ProjectionMatrix = r.projectionMatrix;
+    m_WorldViewMatrix = r.worldViewMatrix;
+    m_WorldChanged = r.worldChanged;
+    m_InsideFrame = r.insideFrame;
+    m_ActiveMipLevel = r.activeMipLevel;
+    m_ActiveCubeFace = r.activeCubeFace;
+    m_ActiveDepthSlice = r.activeDepthSlice;
+    m_SinglePassStereo = r.singlePassStereo;
+    m_StereoEyeMask = r.stereoEyeMask;
+    m_InvertProjection = r.invertProjection;
+    m_UserBackface = r.userBackface;
+    m_ForceCullMode = r.forceCullMode;
+    m_UserDepthBias = r.userDepthBias;
+    m_UserSlopeDepthBias = r.userSlopeDepthBias;
+    m_StateChanged = r.stateChanged;
+}
+
+void GfxDevice::CopyBuiltinStateFrom(const GfxDevice& other)
+{
+    BuiltinStateRecord* record = VIVOV_NEW(BuiltinStateRecord, kMemTempAlloc);
+    other.SaveBuiltinState(*record);
+    RestoreBuiltinState(*record);
+    VIVOV_DELETE(record, kMemTempAlloc);
+}
+
+// ---- threads and jobs ----
+
+void GfxDevice::ExecuteAsync(int count, GfxGraphicsJobFunction function, GraphicsJobContext** contexts, void* userData, JobFence* fence)
+{
+    if (fence != nullptr && !fence->IsEmpty())
+        fence->Complete();
+    if (function == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        function(contexts != nullptr ? contexts[i] : nullptr, userData);
 }
 
 void GfxDevice::ExecuteRegisteredDeviceCallbacks()
@@ -106,9 +1007,15 @@ void GfxDevice::ExecuteRegisteredDeviceCallbacks()
     }
 }
 
-uint32_t GfxDevice::CreateDeviceOwnedTextureID()
+void GfxDevice::SyncGraphicsJobs(int32_t syncPoint)
 {
-    uint32_t id = CreateTextureID();
+    if (syncPoint == 4 || syncPoint == m_JobsSyncPoint)
+        EndGeometryJobFrame();
+}
+
+TextureID GfxDevice::CreateDeviceOwnedTextureID()
+{
+    TextureID id = CreateTextureID();
     m_OwnedTextureIDs.push_back(id);
     return id;
 }
@@ -160,6 +1067,7 @@ void DestroyGfxDevice()
     if (g_RealGfxDevice == device)
         g_RealGfxDevice = nullptr;
     VIVOV_DELETE(device, kMemGfxDevice);
+    FreeTextureResourcePages();
 }
 
 void DestroyRealGfxDevice()
@@ -201,9 +1109,25 @@ void RegisterDeviceCallback(GfxDevice* device, GfxDeviceCallback callback)
         device->RegisterCallback(callback);
 }
 
+void SetGpuProgramFactory(GpuProgramFactory factory)
+{
+    g_GpuProgramFactory = factory;
+}
+
+GfxCapsQueries& GetGfxCapsQueries()
+{
+    static GfxCapsQueries queries;
+    return queries;
+}
+
+int GetActiveGraphicsTier()
+{
+    return g_ActiveTier;
+}
+
 // ---- identifiers ----
 
-uint32_t CreateTextureID()
+TextureID CreateTextureID()
 {
     TextureIDGenerator& g = GetTextureIDGenerator();
     std::lock_guard<std::mutex> guard(g.lock);
@@ -220,7 +1144,7 @@ uint32_t CreateTextureID()
     return TextureIDGenerator::kBase + index;
 }
 
-void FreeTextureID(uint32_t id)
+void FreeTextureID(TextureID id)
 {
     if (id == 0 || id < TextureIDGenerator::kBase)
         return;
@@ -297,4 +1221,67 @@ int GetShaderModelFromRequirements(uint32_t bits)
     if (level < 0)
         level = 2;
     return kModels[level];
+}
+
+GraphicsFormat GetDepthStencilFormat(int depthMode)
+{
+    static const GraphicsFormat kCandidates[3][3] = {{0, 0, 0}, {90, 92, 94}, {92, 94, 94}};
+    if (depthMode < 0 || depthMode > 2)
+        depthMode = 0;
+    const GfxCapsQueries& caps = GetGfxCapsQueries();
+    for (GraphicsFormat format : kCandidates[depthMode])
+        if (caps.isFormatSupported != nullptr && caps.isFormatSupported(format, 3))
+            return format;
+    return kCandidates[depthMode][2];
+}
+
+int ComputeTextureMipSkip(int mipLimit, int mipCount, int width, int height, bool reduce)
+{
+    int s = mipLimit;
+    bool found = false;
+    for (; s >= 1; --s)
+    {
+        if ((width >> s) >= 8 && (height >> s) >= 8)
+        {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        s = 0;
+    int value = found && reduce ? s - 1 : s;
+    int result = mipCount - 1 < value ? mipCount - 1 : value;
+    if (result < 0)
+        result = 0;
+    const int maxSize = GetGfxCapsQueries().maxTextureSize;
+    int w = width >> s;
+    int h = height >> s;
+    if (w < 1)
+        w = 1;
+    if (h < 1)
+        h = 1;
+    while (result < mipCount - 1 && (w > maxSize || h > maxSize))
+    {
+        ++result;
+        w = w / 2 < 1 ? 1 : w / 2;
+        h = h / 2 < 1 ? 1 : h / 2;
+    }
+    return result;
+}
+
+int GetDecompressionFallbackFormat(int textureFormat)
+{
+    if (textureFormat == 24)
+    {
+        const GfxCapsQueries& caps = GetGfxCapsQueries();
+        return caps.isFormatSupported != nullptr && caps.isFormatSupported(48, -1) ? 17 : 4;
+    }
+    return 4;
+}
+
+void DrawBuffersSimple(GfxDevice& device, GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
+                       int drawCount, VertexDeclaration* declaration)
+{
+    uint32_t stride = indexBuffer != nullptr && indexBuffer->stride != 0 ? indexBuffer->stride : 2;
+    device.DrawBuffers(indexBuffer, stride, streams, streamCount, draws, drawCount, declaration);
 }

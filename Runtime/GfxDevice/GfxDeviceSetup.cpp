@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -17,6 +18,13 @@ GfxInitedNotification g_InitedNotification = nullptr;
 bool BootFlag(const char* key)
 {
     return BootConfigParameter<bool>(key, false).Get();
+}
+
+// Back ends are threadable devices; the null test double is not and needs no notice.
+void NotifyDeviceCreated(GfxDevice* real)
+{
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(real))
+        threadable->OnDeviceCreated(false);
 }
 
 int ProcessorCount()
@@ -133,7 +141,7 @@ GfxDevice* CreateGfxDevice(uint32_t type, uint32_t flags)
         // No client in this build: talk to the real device directly.
         SetGfxThreadingModeValue(GfxThreadingMode::Direct);
         SetRealGfxDeviceThreadOwnership(CurrentThread::GetID());
-        real->OnDeviceCreated(false);
+        NotifyDeviceCreated(real);
         return real;
     }
     GfxDevice* client = g_ClientFactory(real, threaded);
@@ -143,6 +151,11 @@ GfxDevice* CreateGfxDevice(uint32_t type, uint32_t flags)
         VIVOV_DELETE(real, kMemGfxDevice);
         return nullptr;
     }
+    // In the threaded case this exchange has the render thread hand the device to the main thread
+    // and take it back.
+    client->AcquireThreadOwnership();
+    NotifyDeviceCreated(real);
+    client->ReleaseThreadOwnership();
     return client;
 }
 

@@ -452,7 +452,7 @@ void RenderFrame(bool presentImmediately)
             ApplyGUIMatrixHook(display, matrix);
             if (g_ServiceHooks.drawGUILayer != nullptr)
                 g_ServiceHooks.drawGUILayer(display, matrix);
-            device.SetViewMatrix(saved);
+            device.SetViewMatrix(Matrix4x4f(saved));
         }
         if (stereo)
             device.SetStereoActiveEye(0);
@@ -494,7 +494,10 @@ void PresentFrameWithHooks(int argument)
 
 void PresentAfterDrawIfDue(int presentMode)
 {
-    if (presentMode == 1 || (presentMode == 0 && g_FrameFlags.firstPresent))
+    // A frame that was not drawn (the device was lost) is not shown; batch mode only ends the
+    // device's frame.
+    const bool drawn = g_FrameFlags.presentPending || IsPlayerBatchModeFrame();
+    if (drawn && (presentMode == 1 || (presentMode == 0 && g_FrameFlags.firstPresent)))
         PresentFrameWithHooks(0);
     g_FrameFlags.firstPresent = false;
 }

@@ -1,0 +1,574 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+std::vector<std::string>* g_Logged = nullptr;
+
+// Collects the messages logged while it lives.
+struct LogCapture
+{
+    std::vector<std::string> messages;
+    LogCapture()
+    {
+        g_Logged = &messages;
+        SetLogEntryHook([](const LogEntryData& entry) {
+            if (g_Logged != nullptr && entry.message != nullptr)
+                g_Logged->push_back(entry.message);
+        });
+    }
+    ~LogCapture()
+    {
+        SetLogEntryHook(nullptr);
+        g_Logged = nullptr;
+    }
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& m : messages)
+            n += m.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+Matrix4x4f MakeMatrix(float base)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m[i] = base + static_cast<float>(i);
+    return m;
+}
+
+Matrix4x4f Translation(float x, float y, float z)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    return m;
+}
+
+void ExpectMatrixEq(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(a[i], b[i]) << "element " << i;
+}
+
+class GfxDeviceState : public ::testing::Test
+{
+protected:
+    GfxDevice device{kMemGfxDevice};
+};
+} // namespace
+
+TEST_F(GfxDeviceState, NewDeviceHasTheDocumentedInitialState)
+{
+    EXPECT_EQ(-1, device.GetActiveMipLevel());
+    EXPECT_EQ(0, device.GetActiveCubeFace());
+    EXPECT_EQ(0, device.GetActiveDepthSlice());
+    EXPECT_EQ(3u, device.GetStereoTargetEyeMask());
+    EXPECT_EQ(-1, device.GetForceCullMode());
+    EXPECT_TRUE(device.IsStateChanged());
+    EXPECT_FALSE(device.IsInsideFrame());
+    EXPECT_FALSE(device.GetUserBackfaceMode());
+    EXPECT_FALSE(device.GetInvertProjectionMatrix());
+    EXPECT_EQ(0u, device.GetStencilRefBits());
+    EXPECT_EQ(0u, device.GetMatricesChanged());
+    EXPECT_EQ(-1, device.GetCurrentSubpass());
+    EXPECT_EQ(0u, device.GetSinglePassStereo());
+    EXPECT_EQ(kGfxJobsSyncEndOfFrame, device.GetJobsSyncPoint());
+    EXPECT_FALSE(device.IsThreaded());
+    float bias = 1, slope = 1;
+    device.GetUserDepthBias(bias, slope);
+    EXPECT_EQ(0.0f, bias);
+    EXPECT_EQ(0.0f, slope);
+    // Built-in values: flag clear, light positions have x 1, textures 0 0 1 0 0 -1.
+    const BuiltinShaderParamValues& b = device.GetBuiltinParamValues();
+    EXPECT_EQ(0, b.changed);
+    EXPECT_EQ(1.0f, b.vectors[8].x);
+    EXPECT_EQ(1.0f, b.vectors[15].x);
+    EXPECT_EQ(0.0f, b.vectors[16].x);
+    EXPECT_EQ(1, b.textures[24].words[2]);
+    EXPECT_EQ(-1, b.textures[24].words[5]);
+    // The buffer list is empty: its head links to itself.
+    EXPECT_EQ(device.GetBufferListHead(), device.GetBufferListHead()->next);
+    // Neutral answers of the base.
+    EXPECT_EQ(0, device.GetContextLevel());
+    EXPECT_EQ(1, device.GetParallelRenderJobCount(1000));
+    EXPECT_EQ(128, device.GetMinItemsPerRenderJob());
+    EXPECT_TRUE(device.IsValidState());
+    EXPECT_TRUE(device.IsStereoSupported());
+    EXPECT_TRUE(device.HasGPUFencePassed(nullptr));
+    EXPECT_FALSE(device.HasActiveRandomWriteTarget());
+    EXPECT_EQ(0, device.ReservedQueryA());
+    EXPECT_EQ(0, device.ReservedQueryB());
+}
+
+TEST_F(GfxDeviceState, SettersRaiseTheStateChangedFlagAndInvalidateStateResets)
+{
+    device.ClearStateChanged();
+    device.SetUserBackfaceMode(true);
+    EXPECT_TRUE(device.IsStateChanged());
+    device.ClearStateChanged();
+    device.SetForceCullMode(2);
+    EXPECT_TRUE(device.IsStateChanged());
+    device.ClearStateChanged();
+    device.SetUserDepthBias(1.5f, 2.5f);
+    EXPECT_TRUE(device.IsStateChanged());
+    float bias, slope;
+    device.GetUserDepthBias(bias, slope);
+    EXPECT_EQ(1.5f, bias);
+    EXPECT_EQ(2.5f, slope);
+    device.ClearStateChanged();
+    device.SetStereoTargetEyeMask(1);
+    EXPECT_TRUE(device.IsStateChanged());
+    EXPECT_EQ(1u, device.GetStereoTargetEyeMask());
+
+    device.ImmediateColor(0.5f, 0.5f, 0.5f, 0.5f);
+    device.ImmediateNormal(1, 2, 3);
+    device.ClearStateChanged();
+    device.InvalidateState();
+    EXPECT_FALSE(device.GetUserBackfaceMode());
+    EXPECT_EQ(-1, device.GetForceCullMode());
+    EXPECT_TRUE(device.IsStateChanged());
+    EXPECT_EQ(1.0f, device.GetImmediateVertex().color[0]);
+    EXPECT_EQ(0.0f, device.GetImmediateVertex().normal[1]);
+
+    // Plug-in brackets invalidate too.
+    device.SetForceCullMode(1);
+    device.BeforePluginRender();
+    EXPECT_EQ(-1, device.GetForceCullMode());
+
+    device.SetStencilRefBits(0x80);
+    EXPECT_EQ(0x80u, device.GetStencilRefBits());
+    device.SetMaxBufferedFrames(3);
+    EXPECT_EQ(3u, device.GetMaxBufferedFrames());
+}
+
+TEST_F(GfxDeviceState, WorldViewIsCachedUntilTheWorldChanges)
+{
+    device.SetViewMatrix(Translation(0, 0, -5));
+    device.SetWorldMatrix(Translation(1, 0, 0));
+    Matrix4x4f wv = device.GetWorldViewMatrix();
+    EXPECT_FLOAT_EQ(1.0f, wv[12]);
+    EXPECT_FLOAT_EQ(-5.0f, wv[14]);
+    device.SetWorldMatrix(Translation(2, 0, 0));
+    EXPECT_FLOAT_EQ(2.0f, device.GetWorldViewMatrix()[12]);
+    // A new view resets the world to identity.
+    device.SetViewMatrix(Translation(0, 3, 0));
+    ExpectMatrixEq(Translation(0, 0, 0), device.GetWorldMatrix());
+    EXPECT_FLOAT_EQ(3.0f, device.GetWorldViewMatrix()[13]);
+    EXPECT_FLOAT_EQ(-3.0f, device.GetBuiltinParamValues().matrices[kShaderMatInvView][13]);
+    EXPECT_EQ(1u, device.GetMatricesChanged() & 1u);
+}
+
+TEST_F(GfxDeviceState, ProjectionUpdatesTheViewProjectionOnlyWhenAsked)
+{
+    // A minus-one-to-one clip space without reversed depth keeps the projection as it is.
+    Matrix4x4f projection = MakeMatrix(1);
+    device.SetViewMatrix(Translation(0, 0, -1));
+    Matrix4x4f vpBefore = device.GetBuiltinParamValues().matrices[kShaderMatViewProj];
+    device.SetProjectionMatrix(projection);
+    EXPECT_EQ(2u, device.GetMatricesChanged() & 2u);
+    ExpectMatrixEq(projection, device.GetProjectionMatrix());
+    ExpectMatrixEq(projection, device.GetDeviceProjectionMatrix());
+    ExpectMatrixEq(vpBefore, device.GetBuiltinParamValues().matrices[kShaderMatViewProj]);
+    device.UpdateViewProjectionMatrix();
+    ExpectMatrixEq(projection * Translation(0, 0, -1), device.GetBuiltinParamValues().matrices[kShaderMatViewProj]);
+}
+
+TEST_F(GfxDeviceState, InvertProjectionFlipsOnceAndRestoresExactly)
+{
+    Matrix4x4f projection = MakeMatrix(0.25f);
+    device.SetProjectionMatrix(projection);
+    device.SetInvertProjectionMatrix(true);
+    device.SetInvertProjectionMatrix(true);
+    const Matrix4x4f& p = device.GetDeviceProjectionMatrix();
+    EXPECT_FLOAT_EQ(-projection[1], p[1]);
+    EXPECT_FLOAT_EQ(-projection[13], p[13]);
+    EXPECT_FLOAT_EQ(projection[0], p[0]);
+    EXPECT_EQ(-1.0f, device.GetBuiltinParamValues().vectors[kShaderVecProjectionParams].x);
+    device.SetInvertProjectionMatrix(false);
+    ExpectMatrixEq(projection, device.GetDeviceProjectionMatrix());
+    EXPECT_EQ(1.0f, device.GetBuiltinParamValues().vectors[kShaderVecProjectionParams].x);
+}
+
+TEST_F(GfxDeviceState, DeviceProjectionForAZeroToOneClipSpace)
+{
+    Matrix4x4f m;
+    m.SetIdentity(); // z row (0, 0, 1, 0), w row (0, 0, 0, 1)
+    device.CalculateDeviceProjectionMatrix(m, false, false);
+    EXPECT_FLOAT_EQ(0.0f, m[2]);
+    EXPECT_FLOAT_EQ(0.0f, m[6]);
+    EXPECT_FLOAT_EQ(0.5f, m[10]);
+    EXPECT_FLOAT_EQ(0.5f, m[14]);
+    Matrix4x4f same = MakeMatrix(2);
+    Matrix4x4f copy = same;
+    device.CalculateDeviceProjectionMatrix(copy, true, true);
+    ExpectMatrixEq(same, copy);
+}
+
+TEST_F(GfxDeviceState, OddNegativeScaleFollowsBitTwoOfTheTransformType)
+{
+    device.SetWorldMatrixAndType(Translation(1, 2, 3), 4);
+    EXPECT_TRUE(device.GetOddNegativeScale());
+    device.SetWorldMatrixAndType(Translation(1, 2, 3), 0);
+    EXPECT_FALSE(device.GetOddNegativeScale());
+}
+
+TEST_F(GfxDeviceState, StereoMatricesAcceptOnlyKnownKinds)
+{
+    LogCapture log;
+    Matrix4x4f view = Translation(0.1f, 0, 0);
+    device.SetStereoMatrix(1, kStereoMatrixView, view);
+    Matrix4x4f out;
+    device.GetStereoMatrix(1, kStereoMatrixView, out);
+    ExpectMatrixEq(view, out);
+    Matrix4x4f untouched = MakeMatrix(7);
+    device.GetStereoMatrix(0, 2, untouched);
+    ExpectMatrixEq(MakeMatrix(7), untouched);
+    EXPECT_EQ(1, log.Count("Trying to get an unsupported stereo matrix."));
+    device.SetStereoMatrix(0, 3, view);
+    EXPECT_EQ(1, log.Count("Trying to set an unsupported stereo matrix."));
+    EXPECT_EQ(1, log.Count("Invalid param to SetStereoMatrix()"));
+
+    device.SaveStereoMatrices();
+    device.SetStereoMatrix(1, kStereoMatrixView, Translation(9, 9, 9));
+    device.RestoreStereoMatrices();
+    device.GetStereoMatrix(1, kStereoMatrixView, out);
+    ExpectMatrixEq(view, out);
+}
+
+TEST_F(GfxDeviceState, SinglePassStereoModeSetsTheCurrentEye)
+{
+    device.ClearStateChanged();
+    device.SetSinglePassStereo(kSinglePassStereoSideBySide);
+    EXPECT_EQ(0, device.GetStereoActiveEye());
+    EXPECT_TRUE(device.IsStateChanged());
+    EXPECT_TRUE(device.IsEyeEnabledForDraw(0, 1, false));
+    EXPECT_FALSE(device.IsEyeEnabledForDraw(1, 1, false));
+    EXPECT_TRUE(device.IsEyeEnabledForDraw(1, 1, true));
+    device.SetSinglePassStereo(kSinglePassStereoNone);
+    EXPECT_EQ(2, device.GetStereoActiveEye());
+    EXPECT_TRUE(device.IsEyeEnabledForDraw(1, 1, false));
+}
+
+TEST_F(GfxDeviceState, SaveAndRestoreBuiltinStateRoundTrips)
+{
+    device.SetViewMatrix(Translation(1, 2, 3));
+    device.SetForceCullMode(1);
+    device.SetUserDepthBias(0.5f, 0.25f);
+    BuiltinStateRecord* saved = new BuiltinStateRecord();
+    device.SaveBuiltinState(*saved);
+    device.SetViewMatrix(Translation(7, 7, 7));
+    device.SetForceCullMode(-1);
+    device.SetUserDepthBias(0, 0);
+    device.RestoreBuiltinState(*saved);
+    ExpectMatrixEq(Translation(1, 2, 3), device.GetViewMatrix());
+    EXPECT_EQ(1, device.GetForceCullMode());
+    float bias, slope;
+    device.GetUserDepthBias(bias, slope);
+    EXPECT_EQ(0.5f, bias);
+
+    GfxDevice other(kMemGfxDevice);
+    other.CopyBuiltinStateFrom(device);
+    ExpectMatrixEq(Translation(1, 2, 3), other.GetViewMatrix());
+    EXPECT_EQ(1, other.GetForceCullMode());
+    delete saved;
+}
+
+TEST_F(GfxDeviceState, FrameStatsResetKeepsTimesAndLimits)
+{
+    GfxDeviceStats& s = device.GetFrameStatsForWriting();
+    EXPECT_EQ(64u, s.limits32[0]);
+    EXPECT_EQ(0xC000u, s.limits64[0]);
+    s.DrawCalls() = 5;
+    device.BeginFrameStats();
+    EXPECT_EQ(1, s.timing);
+    device.EndFrameStats();
+    EXPECT_EQ(0, s.timing);
+    s.mainThreadFrameTime = 0.25f;
+    device.SaveFrameStats();
+    device.ResetFrameStats();
+    EXPECT_EQ(0u, s.DrawCalls());
+    EXPECT_EQ(0.25f, s.mainThreadFrameTime);
+    EXPECT_EQ(64u, s.limits32[0]);
+    device.RestoreFrameStats();
+    EXPECT_EQ(5u, s.DrawCalls());
+}
+
+TEST_F(GfxDeviceState, BuffersAreLinkedWhileTheyLive)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* a = device.CreateBuffer(desc);
+    ScratchMemory* scratch = reinterpret_cast<ScratchMemory*>(1);
+    GfxBuffer* b = device.CreateBufferWithScratchMemory(&scratch, 32, 1, 2);
+    EXPECT_EQ(nullptr, scratch);
+    EXPECT_EQ(32u, b->size);
+    int count = 0;
+    for (GfxBuffer* it = device.GetBufferListHead()->next; it != device.GetBufferListHead(); it = it->next)
+        ++count;
+    EXPECT_EQ(2, count);
+    device.DeleteBuffer(a);
+    EXPECT_EQ(b, device.GetBufferListHead()->next);
+    EXPECT_EQ(device.GetBufferListHead(), b->next);
+    device.DeleteBuffer(b);
+    EXPECT_EQ(device.GetBufferListHead(), device.GetBufferListHead()->next);
+}
+
+namespace
+{
+// A device whose buffers have CPU memory, to show UpdateBufferRanges' copies.
+class MappedBufferDevice : public GfxDevice
+{
+public:
+    MappedBufferDevice() : GfxDevice(kMemGfxDevice) {}
+    uint8_t storage[64] = {};
+    uint32_t mappedOffset = 0, mappedSize = 0, endWritten = 0;
+    void* BeginBufferWrite(GfxBuffer*, uint32_t offset, uint32_t size) override
+    {
+        mappedOffset = offset;
+        mappedSize = size;
+        return storage + offset;
+    }
+    void EndBufferWrite(GfxBuffer*, uint32_t written) override { endWritten = written; }
+};
+} // namespace
+
+TEST(GfxDeviceBuffers, UpdateBufferRangesCopiesEachRangeRelativeToTheMappedStart)
+{
+    MappedBufferDevice device;
+    const uint8_t one[2] = {1, 2};
+    const uint8_t two[3] = {3, 4, 5};
+    const uint8_t past[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    GfxBufferRange ranges[] = {{0, 2, one}, {4, 3, two}, {6, 8, past}};
+    LogCapture log;
+    device.UpdateBufferRanges(nullptr, ranges, 3, 8, 16);
+    EXPECT_EQ(8u, device.mappedOffset);
+    EXPECT_EQ(8u, device.mappedSize);
+    EXPECT_EQ(8u, device.endWritten);
+    EXPECT_EQ(1, device.storage[8]);
+    EXPECT_EQ(2, device.storage[9]);
+    EXPECT_EQ(3, device.storage[12]);
+    EXPECT_EQ(5, device.storage[14]);
+    // The range that reaches past the updated bytes is refused, not written.
+    EXPECT_EQ(0, device.storage[15]);
+    EXPECT_EQ(0, device.storage[16]);
+    EXPECT_EQ(1, log.Count("outside the updated bytes"));
+}
+
+TEST(GfxDeviceShared, LastReleaseFreesTheObject)
+{
+    static int destroyed = 0;
+    struct Counted : SharedMeshData
+    {
+        Counted() : SharedMeshData(kMemGfxDevice) {}
+        ~Counted() override { ++destroyed; }
+    };
+    destroyed = 0;
+    GfxDevice device(kMemGfxDevice);
+    Counted* data = VIVOV_NEW(Counted, kMemGfxDevice);
+    data->AddRef();
+    device.ReleaseSharedMeshData(data);
+    EXPECT_EQ(0, destroyed);
+    EXPECT_EQ(1, data->GetRefCount());
+    device.ReleaseSharedMeshData(data);
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST(GfxDeviceOptional, UnsupportedFeaturesLogAndContinue)
+{
+    GfxDevice device(kMemGfxDevice);
+    LogCapture log;
+    GfxBufferDesc desc;
+    GfxBuffer* a = device.CreateBuffer(desc);
+    GfxBuffer* b = device.CreateBuffer(desc);
+    device.CopyBuffer(a, b);
+    device.CopyBuffer(a, b);
+    EXPECT_EQ(2, log.Count("CopyBuffer is not supported by this GfxDevice"));
+    device.IssuePluginCustomTextureUpdate(nullptr, nullptr);
+    EXPECT_EQ(1, log.Count("IssuePluginCustomTextureUpdate is not supported by this GfxDevice"));
+    device.DeleteBuffer(a);
+    device.DeleteBuffer(b);
+
+    static std::vector<int>* events;
+    std::vector<int> seen;
+    events = &seen;
+    device.IssuePluginEventAndData([](int id, void*) { events->push_back(id); }, 3, nullptr);
+    device.IssuePluginCustomEvent([](int id, void*) { events->push_back(id); }, nullptr);
+    device.IssuePluginEvent([](int id) { events->push_back(id); }, 9);
+    EXPECT_EQ((std::vector<int>{3, 6, 9}), seen);
+
+    GfxThreadableDevice threadable(kMemGfxDevice);
+    threadable.SetShadersMainThread(nullptr, nullptr, nullptr);
+    EXPECT_EQ(1, log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
+}
+
+TEST(GfxDeviceRenderTargets, SetRenderTargetsChecksSurfaceKindsAndStoresTheTarget)
+{
+    GfxDevice device(kMemGfxDevice);
+    LogCapture log;
+    RenderSurfaceBase* color = device.CreateRenderColorSurface(20, 256, 128, 1, 1, 2, 0, kSurfaceMipmaps);
+    RenderSurfaceBase* depth = device.CreateRenderDepthSurface(20, 256, 128, 1, 1, 2, 1, 0);
+    EXPECT_EQ(9, color->mipCount);
+    EXPECT_EQ(2, color->loadAction);
+    RenderTargetSetup setup;
+    setup.colors[0] = depth;
+    setup.colorCount = 1;
+    setup.mipLevel = 2;
+    device.SetRenderTargets(setup);
+    EXPECT_EQ(1, log.Count("SetRenderTargets: Cannot set a depth surface as a color render target"));
+    EXPECT_EQ(-1, device.GetActiveMipLevel());
+    setup.colors[0] = color;
+    setup.depth = color;
+    device.SetRenderTargets(setup);
+    EXPECT_EQ(1, log.Count("SetRenderTargets: Cannot set a color surface as a depth render target"));
+    setup.depth = depth;
+    setup.cubeFace = 3;
+    setup.depthSlice = 1;
+    device.SetRenderTargets(setup);
+    EXPECT_EQ(2, device.GetActiveMipLevel());
+    EXPECT_EQ(3, device.GetActiveCubeFace());
+    EXPECT_EQ(1, device.GetActiveDepthSlice());
+    EXPECT_EQ(256, device.GetActiveRenderTargetWidth());
+    EXPECT_FALSE(device.IsRenderingToBackBuffer());
+
+    device.DestroyRenderSurface(color);
+    EXPECT_EQ(nullptr, color);
+    device.DestroyRenderSurface(depth);
+    device.SetBackBufferActive();
+    EXPECT_TRUE(device.IsRenderingToBackBuffer());
+    EXPECT_EQ(0, device.GetActiveMipLevel());
+    EXPECT_EQ(-1, device.GetActiveCubeFace());
+    // The back-buffer records are never destroyed.
+    RenderSurfaceBase* back = device.GetBackBufferColorSurface();
+    device.DestroyRenderSurface(back);
+    EXPECT_EQ(device.GetBackBufferColorSurface(), back);
+}
+
+TEST(GfxDeviceRenderTargets, FlipRectVerticallyOnABackBuffer)
+{
+    RenderSurfaceBase surface;
+    RenderSurfaceBaseInit(surface, true);
+    surface.height = 100;
+    surface.isBackBuffer = 1;
+    GfxRectInt r{5, 10, 30, 20};
+    GfxDevice::FlipRectVertically(surface, r);
+    EXPECT_EQ(70, r.y);
+    EXPECT_EQ(20, r.height);
+    r = GfxRectInt{5, 90, 30, 20};
+    GfxDevice::FlipRectVertically(surface, r);
+    EXPECT_EQ(0, r.y);
+    EXPECT_EQ(10, r.height);
+    surface.isBackBuffer = 0;
+    r = GfxRectInt{5, 10, 30, 20};
+    GfxDevice::FlipRectVertically(surface, r);
+    EXPECT_EQ(10, r.y);
+}
+
+TEST(GfxDeviceResources, NativeTexturesOutsideTheTableAreRefused)
+{
+    GfxDevice device(kMemGfxDevice);
+    LogCapture log;
+    device.RegisterNativeTexture(5000, 77, 2);
+    EXPECT_EQ(77, GetRegisteredNativeTexture(5000));
+    device.UnregisterNativeTexture(5000);
+    EXPECT_EQ(0, GetRegisteredNativeTexture(5000));
+    device.RegisterNativeTexture(0x100000, 1, 2);
+    EXPECT_EQ(1, log.Count("Resource ID out of range in RegisterNativeTexture: 1048576 (max is 1048575)"));
+    device.RegisterNativeTexture(12, 5, 2);
+    FreeTextureResourcePages();
+    EXPECT_EQ(0, GetRegisteredNativeTexture(12));
+}
+
+TEST(GfxDeviceHelpers, DepthStencilFormatFallsBackToTheThirdCandidate)
+{
+    GfxCapsQueries saved = GetGfxCapsQueries();
+    static int supported;
+    GetGfxCapsQueries().isFormatSupported = [](GraphicsFormat f, int usage) { return usage == 3 && f == supported; };
+    supported = 90;
+    EXPECT_EQ(90, GetDepthStencilFormat(1));
+    supported = 0;
+    EXPECT_EQ(94, GetDepthStencilFormat(1));
+    supported = 94;
+    EXPECT_EQ(94, GetDepthStencilFormat(2));
+    EXPECT_EQ(0, GetDepthStencilFormat(0));
+    GetGfxCapsQueries() = saved;
+}
+
+TEST(GfxDeviceHelpers, MipSkip)
+{
+    GfxCapsQueries saved = GetGfxCapsQueries();
+    GetGfxCapsQueries().maxTextureSize = 4096;
+    // 1024x1024 with a limit of 2: level 2 is 256, at least 8.
+    EXPECT_EQ(2, ComputeTextureMipSkip(2, 11, 1024, 1024, false));
+    EXPECT_EQ(1, ComputeTextureMipSkip(2, 11, 1024, 1024, true));
+    // 16x16 with a limit of 3: level 1 (8x8) is the first large enough.
+    EXPECT_EQ(1, ComputeTextureMipSkip(3, 5, 16, 16, false));
+    // Too large for the device: levels are skipped until it fits.
+    GetGfxCapsQueries().maxTextureSize = 256;
+    EXPECT_EQ(2, ComputeTextureMipSkip(0, 11, 1024, 1024, false));
+    GetGfxCapsQueries() = saved;
+    EXPECT_EQ(4, GetDecompressionFallbackFormat(24));
+    EXPECT_EQ(4, GetDecompressionFallbackFormat(3));
+}
+
+TEST(GfxDeviceRegistry, ThreadOwnershipFollowsTheRecordedThread)
+{
+    struct ThreadTrackingDevice : GfxDevice
+    {
+        ThreadTrackingDevice() : GfxDevice(kMemGfxDevice) {}
+        int notices = 0;
+        void SetDeviceThread(ThreadId) override { ++notices; }
+    };
+    ThreadTrackingDevice* device = VIVOV_NEW(ThreadTrackingDevice, kMemGfxDevice);
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
+    SetRealGfxDeviceThreadOwnership(CurrentThread::GetID());
+    EXPECT_EQ(1, device->notices);
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+    bool otherOwns = true;
+    std::thread([&] { otherOwns = IsRealGfxDeviceThreadOwner(); }).join();
+    EXPECT_FALSE(otherOwns);
+    std::thread([&] { SetRealGfxDeviceThreadOwnership(CurrentThread::GetID()); }).join();
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
+    SetRealGfxDeviceThreadOwnership(CurrentThread::GetID());
+    EXPECT_EQ(&GetGfxDevice(), &GetRealGfxDevice());
+    DestroyGfxDevice();
+    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_EQ(nullptr, GetRealGfxDevicePtr());
+}
+
+TEST(GfxDeviceFrame, NullDeviceRunsFramesWithoutWork)
+{
+    GfxDevice* device = InitializeNullGfxDeviceTestDouble();
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(kGfxRendererNull, device->GetRenderer());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        device->SetupFrame();
+        device->BeginFrame();
+        EXPECT_TRUE(device->IsInsideFrame());
+        const float color[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearAll, color, 1.0f, 0);
+        DrawBuffersSimple(*device, nullptr, nullptr, 0, nullptr, 0, nullptr);
+        device->EndFrame();
+        EXPECT_FALSE(device->IsInsideFrame());
+        device->PresentFrame();
+    }
+    EXPECT_EQ(3u, device->GetPresentCount());
+    EXPECT_TRUE(device->IsRenderingToBackBuffer());
+    DestroyGfxDevice();
+}
