@@ -12,6 +12,7 @@
 #include "Runtime/Mono/SerializedScriptFields.h"
 #include "platform/managed/Corlib.h"
 #include "platform/managed/Runtime.h"
+#include "serialization/TransferFlags.h"
 #include "serialization/scripting/ScriptFieldCommands.h"
 #include "serialization/scripting/ScriptFieldSerialization.h"
 #include "serialization/scripting/ScriptWrappedValues.h"
@@ -257,7 +258,7 @@ void AddFieldCommands(const BuildContext& context, FieldPtr field, ManagedComman
             command.fn = h.fixedBufferCommand;
             command.data.valueClass = fieldClass;
             command.data.valueTypeCode = fieldClass->GetTypeCode();
-            command.data.metaFlags = h.metaFlags | kFixedBufferMetaFlag;
+            command.data.metaFlags = h.metaFlags | kFixedBufferFlag;
             list.commands.push_back(command);
             break;
         }

@@ -37,9 +37,6 @@ inline bool IsReferencesOnlyKey(ManagedTransferKey key)
     return (key >> 8) == 1;
 }
 
-// Meta flag added to the command of a fixed-size buffer field.
-inline constexpr uint32_t kFixedBufferMetaFlag = 0x8000000;
-
 struct ManagedCommandData;
 struct ManagedTransferTarget;
 typedef void (*ManagedCommandFn)(const ManagedCommandData& data, ManagedTransferTarget& target);
