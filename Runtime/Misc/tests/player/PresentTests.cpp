@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 
@@ -18,6 +22,22 @@ public:
 private:
     bool m_AfterDraw;
 };
+
+// A device that is lost and cannot recover.
+class LostDevice : public GfxDevice
+{
+public:
+    LostDevice() : GfxDevice(kMemGfxDevice) {}
+    bool IsValidState() override { return false; }
+    bool HandleInvalidState() override { return false; }
+};
+
+std::vector<std::string>* g_Logged = nullptr;
+void CaptureLog(const LogEntryData& entry)
+{
+    if (g_Logged != nullptr)
+        g_Logged->push_back(entry.message);
+}
 
 // Runs the frame's present-related entries of the player in loop order: present before update,
 // frame rendering, present after draw.
@@ -83,5 +103,22 @@ TEST(PlayerPresent, ModeOnePresentsInTheSameStepAndNothingWithoutRendering)
     GetPlayerFrameFlags().renderThisFrame = false;
     frames.Step();
     EXPECT_EQ(2u, GetGfxDevice().GetPresentCount());
+    DestroyGfxDevice();
+}
+
+TEST(PlayerPresent, LostDeviceSkipsTheFrameAndPresentsNothing)
+{
+    Install(VIVOV_NEW(LostDevice, kMemGfxDevice));
+    FrameDriver frames;
+    GetPlayerFrameFlags().presentPending = false;
+    std::vector<std::string> logged;
+    g_Logged = &logged;
+    SetLogEntryHook(&CaptureLog);
+    frames.Step();
+    SetLogEntryHook(nullptr);
+    g_Logged = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"Skipped rendering frame because GfxDevice is in invalid state (device lost)"}), logged);
+    EXPECT_FALSE(GetPlayerFrameFlags().presentPending); // the skipped frame is not pending
+    EXPECT_EQ(0u, GetGfxDevice().GetPresentCount());
     DestroyGfxDevice();
 }
