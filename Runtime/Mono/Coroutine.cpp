@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Utilities/Word.h"
@@ -62,6 +63,26 @@ void Schedule(Coroutine* record, uint32_t mode, float delay)
 }
 
 constexpr uint32_t kNextFrame = DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame;
+
+// The completion callback of an operation a coroutine waits for (the operation runs it only while
+// the behaviour exists).
+void ContinueFromOperation(Object* behaviour, void* userData)
+{
+    Coroutine::ContinueCoroutine(behaviour, userData);
+}
+
+// The operation's clean-up, run once after its completion or when the wait is cancelled: the
+// coroutine stops holding the operation and the wait's reference goes.
+void ReleaseFromOperation(void* userData)
+{
+    Coroutine* record = static_cast<Coroutine*>(userData);
+    if (AsyncOperation* op = static_cast<AsyncOperation*>(record->asyncOperation))
+    {
+        record->asyncOperation = nullptr;
+        op->Release();
+    }
+    Coroutine::Release(record);
+}
 
 void ProcessCurrent(Coroutine* record)
 {
@@ -154,6 +175,32 @@ void ProcessCurrent(Coroutine* record)
         }
         DebugStringToFile("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!",
                           "", __LINE__, kLog, behaviourID);
+        return;
+    }
+    ClassPtr asyncClass = GetAsyncOperationScriptClass();
+    AsyncOperation* operation = asyncClass != nullptr && klass->IsSubclassOf(asyncClass, false)
+                                    ? static_cast<AsyncOperation*>(GetNativePtrFromScriptingWrapper(current))
+                                    : nullptr;
+    if (operation != nullptr)
+    {
+        ++record->refCount;
+        if (operation->IsDone())
+        {
+            Schedule(record, kNextFrame, 0.0f);
+            return;
+        }
+        if (operation->HasCompletionCallback())
+        {
+            ErrorStringObject("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
+                              behaviourID);
+            Schedule(record, kNextFrame, 0.0f);
+            return;
+        }
+        if (AsyncOperation* previous = static_cast<AsyncOperation*>(record->asyncOperation))
+            previous->Release();
+        operation->Retain();
+        record->asyncOperation = operation;
+        operation->SetCompletionCallback(&ContinueFromOperation, record->behaviour, record, &ReleaseFromOperation);
         return;
     }
     ++record->refCount;
@@ -291,6 +338,12 @@ bool Coroutine::Release(Coroutine* record)
     }
     if (record->behaviour != nullptr)
         record->behaviour->UnlinkCoroutine(record);
+    // A pending wait on an operation holds a reference, so none is registered any more here.
+    if (AsyncOperation* op = static_cast<AsyncOperation*>(record->asyncOperation))
+    {
+        record->asyncOperation = nullptr;
+        op->Release();
+    }
     ScriptingGCHandleRelease(record->enumerator);
     if (record->heldByScriptObject)
         return true;
@@ -530,6 +583,13 @@ void MonoBehaviour::StopCoroutineInternal(Coroutine* record)
             if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
                 calls->CancelCalls(id, &Coroutine::ContinueCoroutine, &MatchRecordOrWaiter, other);
         Coroutine::Release(record);
+    }
+    else if (AsyncOperation* op = static_cast<AsyncOperation*>(record->asyncOperation))
+    {
+        // The wait's reference goes through the operation's clean-up, exactly once: cancelled here
+        // while pending, or run by the operation after a completion that is in progress.
+        if (op->HasCompletionCallback())
+            op->CancelCompletionCallback();
     }
 }
 

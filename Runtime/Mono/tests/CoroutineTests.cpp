@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -8,6 +9,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/NativeMessageBridge.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/PreloadManager/AsyncOperation.h"
 #include "platform/managed/Coroutine.h"
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/Runtime.h"
@@ -22,6 +25,7 @@ void Note(const std::string& what)
 }
 
 Scripting::ObjectPtr g_Shared = nullptr; // a Coroutine script object two routines wait for
+Scripting::ObjectPtr g_Request = nullptr; // an AsyncOperation script object routines yield
 
 class Routines : public EngineObjectWrapper
 {
@@ -98,6 +102,12 @@ public:
         co_yield nullptr;
         Managed::RaiseInvalidOperation("step failed");
     }
+    ScriptCoroutine WaitOperation()
+    {
+        Note("waiting");
+        co_yield g_Request;
+        Note("operation done");
+    }
     void Plain() { Note("plain"); }
     ScriptCoroutine DestroyNow()
     {
@@ -130,6 +140,7 @@ const Managed::Class* RoutinesClass()
                                          .Method("Forever", &Routines::Forever)
                                          .Method("WaitForShared", &Routines::WaitForShared)
                                          .Method("Throws", &Routines::Throws)
+                                         .Method("WaitOperation", &Routines::WaitOperation)
                                          .Method("Plain", &Routines::Plain)
                                          .Method("DestroyNow", &Routines::DestroyNow)
                                          .Method("DestroyLater", &Routines::DestroyLater)
@@ -419,4 +430,120 @@ TEST_F(CoroutineTest, DroppedHandleIsFreedThroughTheCollector)
         DeliverQueuedNativeMessages();
     }
     EXPECT_LE(Coroutine::GetLiveCount(), live);
+}
+
+namespace
+{
+class TestOperation : public AsyncOperation
+{
+public:
+    explicit TestOperation(MemLabelId label) : AsyncOperation(label) {}
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.0f; }
+    bool done = false;
+};
+
+// A script request object whose native pointer is the operation.
+class RequestObject : public Managed::ManagedObject
+{
+public:
+    void* m_Ptr = nullptr;
+};
+
+Scripting::ObjectPtr NewRequest(AsyncOperation* op)
+{
+    static const Managed::Class* c = [] {
+        auto b = Managed::DefineClass<RequestObject>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "TestRequest");
+        b.Field("m_Ptr", &RequestObject::m_Ptr);
+        Managed::ClassAccess::SetParent(b.Get(), GetAsyncOperationScriptClass());
+        return b.Get();
+    }();
+    auto* request = static_cast<RequestObject*>(ScriptingObjectNew(c));
+    request->m_Ptr = op;
+    return request;
+}
+
+class CoroutineOperationTest : public CoroutineTest
+{
+protected:
+    void SetUp() override
+    {
+        CoroutineTest::SetUp();
+        ASSERT_NE(GetAsyncOperationScriptClass(), nullptr);
+        op = VIVOV_NEW(TestOperation, kMemTempAlloc, kMemTempAlloc);
+        g_Request = NewRequest(op);
+    }
+    void TearDown() override
+    {
+        g_Request = nullptr;
+        EXPECT_EQ(op->GetRefCount(), 1);
+        op->Release();
+        CoroutineTest::TearDown();
+    }
+    TestOperation* op = nullptr;
+};
+} // namespace
+
+TEST_F(CoroutineOperationTest, ResumesInsideTheOperationsCompletion)
+{
+    m_GoID = go->GetInstanceID();
+    const int32_t live = Coroutine::GetLiveCount();
+    b->StartCoroutineByName("WaitOperation", nullptr);
+    frames.Frame();
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"waiting"}));
+    EXPECT_TRUE(op->HasCompletionCallback());
+    EXPECT_EQ(op->GetRefCount(), 2);
+    op->done = true;
+    op->InvokeCompletionEvent();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"waiting", "operation done"}));
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+    // Only the record its script object points at is left; the operation is held by the test alone.
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
+}
+
+TEST_F(CoroutineOperationTest, DoneOrAlreadyYieldedOperationsResumeNextFrame)
+{
+    m_GoID = go->GetInstanceID();
+    MonoLogCapture log;
+    b->StartCoroutineByName("WaitOperation", nullptr);
+    b->StartCoroutineByName("WaitOperation", nullptr);
+    EXPECT_EQ(log.Count("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once."), 1u);
+    EXPECT_EQ(log.InstanceIDOf("already being yielded"), b->GetInstanceID());
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"waiting", "waiting", "operation done"}));
+    op->done = true;
+    op->InvokeCompletionEvent();
+    EXPECT_EQ(std::count(ScriptCalls().begin(), ScriptCalls().end(), std::string("operation done")), 2);
+
+    // A finished operation: next frame.
+    ScriptCalls().clear();
+    b->StartCoroutineByName("WaitOperation", nullptr);
+    EXPECT_FALSE(op->HasCompletionCallback());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"waiting"}));
+    frames.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"waiting", "operation done"}));
+}
+
+TEST_F(CoroutineOperationTest, StoppingOrDestroyingCancelsTheWait)
+{
+    m_GoID = go->GetInstanceID();
+    const int32_t live = Coroutine::GetLiveCount();
+    b->StartCoroutineByName("WaitOperation", nullptr);
+    b->StopAllCoroutines();
+    EXPECT_FALSE(op->HasCompletionCallback());
+    EXPECT_EQ(op->GetRefCount(), 1);
+    EXPECT_EQ(b->GetCoroutineCount(), 0u);
+
+    b->StartCoroutineByName("WaitOperation", nullptr);
+    EXPECT_TRUE(op->HasCompletionCallback());
+    Destroy(go);
+    EXPECT_FALSE(op->HasCompletionCallback());
+    EXPECT_EQ(op->GetRefCount(), 1);
+    ScriptCalls().clear();
+    op->done = true;
+    op->InvokeCompletionEvent();
+    EXPECT_TRUE(Calls().empty());
+    // The two records their script objects point at are left.
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 2);
 }
