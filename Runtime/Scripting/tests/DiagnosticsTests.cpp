@@ -86,7 +86,8 @@ TEST(ExecutionOrder, NativeObjectsAnswerTheirTypesOrderScriptHostsTheirCachesOrd
 
     // The given type stands in for anything that is not a script host.
     EXPECT_EQ(GetExecutionOrderForType(script->GetInstanceID(), &NativeType::Skybox), -30);
-    EXPECT_EQ(GetExecutionOrderForType(skybox->GetInstanceID(), &NativeType::Light), 0);
+    TypeOrderScope lightOrder(&NativeType::Light, 3);
+    EXPECT_EQ(GetExecutionOrderForType(skybox->GetInstanceID(), &NativeType::Light), 3);
     EXPECT_EQ(GetExecutionOrderForType(0x7ffffff0, &NativeType::Skybox), 7);
 
     EXPECT_TRUE(CompareExecutionOrder(script->GetInstanceID(), skybox->GetInstanceID()));

@@ -138,6 +138,7 @@ TEST(TypeExecutionOrder, UnsetTypesAreInGroup21WithOrder0)
     TypeRecord unassigned;
     SetTypeExecutionOrder(&unassigned, 1, 1); // ignored
     EXPECT_EQ(GetTypeWakeGroup(&unassigned), 21);
+    SetTypeExecutionOrder(&NativeType::Light, 21, 0);
 }
 
 namespace
