@@ -66,6 +66,11 @@ int VivovTouchCount();
 bool VivovGetTouch(int index, TouchData* out);
 int VivovActiveTouchCount();
 
+// The engine view's multiple-touch setting. Off the main thread the getter answers from the value
+// last set; the setter sets the view (when there is one) and that value.
+bool VivovMultiTouchEnabled();
+void VivovSetMultiTouchEnabled(bool enabled);
+
 // GUI mouse events of the legacy-off path: type 0 down, 1 up, 3 drag.
 struct TouchMouseEvent
 {

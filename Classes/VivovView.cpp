@@ -1,10 +1,13 @@
 #include "Classes/VivovView.h"
 
+#include <atomic>
+
 #include "Classes/HostInterface.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/TouchInput.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/VivovAppController.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 void ComputeSafeArea(float w, float h, const SafeAreaInsets& in, float s, unsigned out[4])
 {
@@ -131,4 +134,30 @@ void VivovView::didRotate()
     if (m_ShouldRecreateView)
         recreateRenderingSurface();
     m_ViewIsRotating = false;
+}
+
+namespace
+{
+std::atomic<bool> g_MultiTouchCache{true};
+
+VivovView* CurrentEngineView()
+{
+    VivovAppController* controller = CurrentAppController();
+    return controller != nullptr ? controller->vivovView() : nullptr;
+}
+} // namespace
+
+bool VivovMultiTouchEnabled()
+{
+    if (CurrentThread::IsMainThread())
+        if (VivovView* view = CurrentEngineView())
+            return view->multipleTouchEnabled();
+    return g_MultiTouchCache.load();
+}
+
+void VivovSetMultiTouchEnabled(bool enabled)
+{
+    if (VivovView* view = CurrentEngineView())
+        view->setMultipleTouchEnabled(enabled);
+    g_MultiTouchCache.store(enabled);
 }

@@ -3,12 +3,13 @@
 
 #if VIVOV_PLAYER_WITH_ENGINE
 #include "Classes/engine/EnginePlayerEntryPoints.h"
+#include "data/scripts/SampleScripts.h"
 #endif
 
 int main(int argc, char** argv)
 {
 #if VIVOV_PLAYER_WITH_ENGINE
-    return ProgramEntry(argc, argv, MakeEnginePlayerEntryPoints());
+    return ProgramEntry(argc, argv, MakeEnginePlayerEntryPoints(&VivovSample::RegisterSampleScripts));
 #else
     return ProgramEntry(argc, argv, MakeStandInPlayerEntryPoints());
 #endif

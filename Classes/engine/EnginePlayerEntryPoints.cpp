@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Classes/TouchInput.h"
+#include "Classes/engine/InputBindings.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -16,29 +17,27 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/BindingConventions.h"
-#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Classes/VivovAppController.h"
 #include "platform/host/UserDefaults.h"
+#include "scripting/engine/ApplicationBodies.h"
+#include "scripting/engine/EngineApi.h"
+#include "scripting/engine/MonoBehaviour.h"
+#include "serialization/scripting/JsonUtility.h"
 
 namespace
 {
-// VivovEngine.Application::OpenURL: the link goes to the host, which checks it.
-void ApplicationOpenURL(Scripting::StringPtr url)
+// The script work of every frame ("Update/ScriptRunDelayedTasks"): coroutine handles the collector
+// finalized off the main thread are released, then the main thread's synchronization context runs
+// the work posted to it.
+void RunScriptFrameTasks()
 {
-    ScriptingStringArgument text(url);
-    if (!text.IsNull())
-        VivovOpenURL(text.c_str());
-}
-
-// VivovEngine.Input::get_touchCount: the touches of this frame.
-int32_t InputTouchCount()
-{
-    return VivovTouchCount();
+    VivovEngine::ReleasePendingCoroutineHandles();
+    ExecuteTasks();
 }
 } // namespace
 
-PlayerEntryPoints MakeEnginePlayerEntryPoints()
+PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
 {
     PlayerEntryPoints p;
     p.initializePlayerRuntime = [] {
@@ -52,13 +51,22 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints()
         GetPlayerHostHooks().clearTouches = &VivovResetTouchTable;
         GetPlayerHostHooks().flushPreferences = [] { host::StandardUserDefaults().Synchronize(); };
         SetGfxInitedNotification(&NotifyGfxInited);
+        GetPlayerServiceHooks().executeTasks = &RunScriptFrameTasks;
     };
-    p.initializeScriptingRuntime = [](const std::string& data, const std::string& config) {
+    p.initializeScriptingRuntime = [registerGameScripts](const std::string& data, const std::string& config) {
+        // The engine API's classes come first: the bridge fills the rest of the core module with
+        // stand-ins, and the game's script classes derive from the API's.
+        VivovEngine::RegisterEngineApiClasses();
+        if (registerGameScripts != nullptr)
+            registerGameScripts();
         if (!InitializeScriptingRuntime(config.c_str(), data.c_str(), 0, nullptr))
             return false;
-        // The host's bodies of two calls whose rows wait for their engine areas.
-        AddInternalCall("VivovEngine.Application::OpenURL", reinterpret_cast<const void*>(&ApplicationOpenURL));
-        AddInternalCall("VivovEngine.Input::get_touchCount", reinterpret_cast<const void*>(&InputTouchCount));
+        // Bodies registered after the bridge's table replace its placeholders.
+        VivovEngine::RegisterEngineApiInternalCalls();
+        RegisterJsonUtilityBindings();
+        HostInputBindings::Register();
+        // Links opened by scripts go to the host, which checks them and never runs a shell.
+        VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);
         return true;
     };
     p.playerInitEngineNoGraphics = [](const std::string& data, const std::string& app) {

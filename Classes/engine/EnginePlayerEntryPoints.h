@@ -3,4 +3,6 @@
 
 #include "Classes/HostInterface.h"
 
-PlayerEntryPoints MakeEnginePlayerEntryPoints();
+// registerGameScripts (may be null) registers the game's script classes at start-up, after the
+// engine API's classes and before the script runtime starts.
+PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)() = nullptr);

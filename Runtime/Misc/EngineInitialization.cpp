@@ -114,6 +114,8 @@ bool InitializeEngine()
     // The screen manager of the phone host is created by the host layer, which is not part of this
     // engine library.
     GetTypeRegistry().CallStaticInitialize();
+    // The classes' message handlers are installed now; without the table no message reaches them.
+    GetMessageHandler().BuildSupportTable();
     RegisterPlayerLoopCallbacks();
     return true;
 }

@@ -187,6 +187,7 @@ void BindPlayerNativeClasses()
     RegisterObjectTransfer<TagManager>();
     RegisterObjectTransfer<MonoBehaviour>();
     RegisterObjectTransfer<MonoScript>();
+    RegisterObjectTransfer<MonoManager>();
 
     // The statically linked modules, started by the engine initialisation.
     InstallStaticModuleList();

@@ -24,6 +24,9 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -532,6 +535,12 @@ void InitializeEngineForWriting()
     RegisterObjectTransfer<TimeManager>();
     RegisterObjectTransfer<InputManager>();
     RegisterObjectTransfer<TagManager>();
+    // Script components, their script assets and the script manager that lists them.
+    BindScriptingNativeClasses();
+    BindMonoClasses();
+    RegisterObjectTransfer<MonoManager>();
+    RegisterObjectTransfer<MonoScript>();
+    RegisterObjectTransfer<MonoBehaviour>();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();

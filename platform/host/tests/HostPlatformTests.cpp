@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
 #include "platform/host/HostPlatform.h"
 #include "platform/host/UrlOpener.h"
 #include "platform/host/UserFolders.h"
@@ -153,6 +161,47 @@ TEST(UrlOpenerTest, OnlyPlainWebAndMailLinksAreOpened)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsOpenableUrl(c.url), c.ok) << c.url;
+}
+
+// The handler gets the link as one argument of a direct exec: a handler that records its
+// arguments sees the text unchanged, and none of the shell syntax in it runs.
+TEST(UrlOpenerTest, TheDesktopHandlerGetsTheLinkAsOneArgumentWithoutAShell)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vivov-url-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path handler = dir / "xdg-open";
+    {
+        std::ofstream script(handler);
+        script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << (dir / "args.tmp").string() << "\"\nmv \""
+               << (dir / "args.tmp").string() << "\" \"" << (dir / "args").string() << "\"\n";
+    }
+    fs::permissions(handler, fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    ::setenv("PATH", (dir.string() + ":/usr/bin:/bin").c_str(), 1);
+
+    const std::string marker = (dir / "ran").string();
+    const std::string url = "https://example.org/a;touch${IFS}" + marker + "&b=$(touch${IFS}" + marker + ")`touch${IFS}" +
+                            marker + "`'\"|" + marker;
+    const bool started = OpenUrlWithDesktopHandler(url);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(started);
+
+    std::string recorded;
+    for (int i = 0; i < 200 && recorded.empty(); ++i)
+    {
+        std::ifstream in(dir / "args");
+        std::stringstream text;
+        text << in.rdbuf();
+        recorded = text.str();
+        if (recorded.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(recorded, "1|" + url);
+    EXPECT_FALSE(fs::exists(marker));
+    fs::remove_all(dir);
 }
 
 TEST(UrlOpenerTest, HeadlessOpenOnlyLogs)

@@ -1,0 +1,22 @@
+# Runs the player and checks its run: exit status 0 and the expected lines, each found after the
+# one before it in the output. Arguments (-D): PLAYER, PLAYER_ARGS and EXPECT, lists separated by
+# "|" (so that the expected texts may hold semicolons); "\n" in an expected text is a line break.
+string(REPLACE "|" ";" player_args "${PLAYER_ARGS}")
+string(REPLACE "|" ";" expected "${EXPECT}")
+string(REPLACE "\\n" "\n" expected "${expected}")
+execute_process(COMMAND "${PLAYER}" ${player_args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status
+                TIMEOUT 100)
+message("${out}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the player ended with '${status}' instead of 0\n${err}")
+endif()
+set(rest "${out}")
+foreach(line IN LISTS expected)
+  string(FIND "${rest}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing (in this order): '${line}'")
+  endif()
+  string(LENGTH "${line}" length)
+  math(EXPR after "${at} + ${length}")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+endforeach()

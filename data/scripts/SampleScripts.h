@@ -1,0 +1,20 @@
+#pragma once
+// The sample app's script classes, registered with the managed layer under the assembly the sample
+// data's script assets name ("Assembly-CSharp.dll").
+//
+// VivovSample.Greeter: logs "Greeter started on <object name>" in Start and posts one piece of work
+// to the main thread's synchronization context, which logs "Greeter: posted work ran" when the
+// engine runs the context's tasks. Each Update is counted, and every touch that is not stationary
+// is logged as "Greeter update <n>: touch <id> <phase>". Focus and pause changes are logged with the
+// number of updates run before them ("Greeter pause true after update <n>"), and OnApplicationQuit
+// logs the count.
+
+namespace VivovSample
+{
+inline constexpr const char* kAssemblyName = "Assembly-CSharp.dll";
+inline constexpr const char* kNamespace = "VivovSample";
+inline constexpr const char* kGreeterClassName = "Greeter";
+
+// Registers the classes once (after the engine API's classes); later calls do nothing.
+void RegisterSampleScripts();
+} // namespace VivovSample
