@@ -37,7 +37,8 @@ Quaternionf ConjugateTimes(const Quaternionf& q, const Quaternionf& b)
 
 float HierarchyScaleReciprocal(float scale)
 {
-    if (!(std::fabs(scale) >= kSmallestScale))
+    // Also NaN (which compares false) and an infinite scale, whose refinement would give NaN.
+    if (!(std::fabs(scale) >= kSmallestScale) || std::isinf(scale))
         return 0.0f;
 #if defined(__SSE__)
     float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(scale)));

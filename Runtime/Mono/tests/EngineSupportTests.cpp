@@ -87,6 +87,8 @@ TEST(HierarchyWalks, PointAtTheRootDividesTheScaleSafely)
     }
     EXPECT_EQ(HierarchyScaleReciprocal(0.0f), 0.0f);
     EXPECT_EQ(HierarchyScaleReciprocal(kNaN), 0.0f);
+    EXPECT_EQ(HierarchyScaleReciprocal(INFINITY), 0.0f);
+    EXPECT_FLOAT_EQ(HierarchyScaleReciprocal(3e37f), 1.0f / 3e37f);
     EXPECT_FLOAT_EQ(HierarchyScaleReciprocal(-4.0f), -0.25f);
 }
 
