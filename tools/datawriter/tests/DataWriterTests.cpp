@@ -14,6 +14,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Time/TimeManager.h"
 #include "serialization/PersistentManager.h"
 #include "serialization/SerializedFile.h"
@@ -120,6 +121,17 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     ASSERT_EQ(shared->GetExternals().size(), 1u);
     EXPECT_EQ(shared->GetExternals()[0].pathName, "globalgamemanagers");
     EXPECT_NE(m_Manager->GetStreamFileForPath(core::string("level0")), nullptr);
+
+    // The script manager, the script asset it lists, and the level's game object with its script
+    // component bound to that asset.
+    EXPECT_EQ(m_Manager->GetStoredClassForPath(core::string("globalgamemanagers"), 6), &NativeType::MonoManager);
+    EXPECT_EQ(m_Manager->GetStoredClassForPath(core::string("level0"), 1), &NativeType::GameObject);
+    EXPECT_EQ(m_Manager->GetStoredClassForPath(core::string("level0"), 2), &NativeType::Transform);
+    EXPECT_EQ(m_Manager->GetStoredClassForPath(core::string("level0"), 3), &NativeType::MonoBehaviour);
+    MonoScript* script = Load<MonoScript>("globalgamemanagers.assets", 2);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptFullClassName(), "VivovSample.Greeter");
+    EXPECT_STREQ(script->GetAssemblyName().c_str(), "Assembly-CSharp.dll");
 }
 
 TEST_F(DataWriterTest, ReferencesResolveWithinAndAcrossFiles)
