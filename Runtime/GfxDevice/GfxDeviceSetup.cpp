@@ -14,6 +14,7 @@ namespace
 GfxBackendFactory g_BackendFactories[32] = {};
 GfxDeviceClientFactory g_ClientFactory = nullptr;
 GfxInitedNotification g_InitedNotification = nullptr;
+GfxFrameLoopInstaller g_FrameLoopInstaller = nullptr;
 
 bool BootFlag(const char* key)
 {
@@ -200,9 +201,28 @@ GfxDevice* InitializeGfxDevice(int renderingAPI)
     }
     GetGraphicsCapsInitializedCallbacks().Invoke();
     device->SetBackBufferActive();
+    if (g_FrameLoopInstaller != nullptr)
+        g_FrameLoopInstaller(&EndGraphicsJobsAfterScriptUpdate, &EndGraphicsJobsAfterScriptLateUpdate);
     if (g_InitedNotification != nullptr)
         g_InitedNotification();
     return device;
+}
+
+void EndGraphicsJobsAfterScriptUpdate()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().SyncGraphicsJobs(kGfxJobsSyncAfterScriptUpdate);
+}
+
+void EndGraphicsJobsAfterScriptLateUpdate()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().SyncGraphicsJobs(kGfxJobsSyncAfterScriptLateUpdate);
+}
+
+void SetGfxFrameLoopInstaller(GfxFrameLoopInstaller installer)
+{
+    g_FrameLoopInstaller = installer;
 }
 
 GfxDevice* CreateNullGfxDeviceTestDouble()

@@ -47,6 +47,14 @@ CallbackArray<>& GetGraphicsCapsInitializedCallbacks();
 typedef void (*GfxInitedNotification)();
 void SetGfxInitedNotification(GfxInitedNotification notification);
 
+// The frame-loop entries "PreLateUpdate/EndGraphicsJobsAfterScriptUpdate" and
+// "PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate": the current device waits for the graphics
+// jobs of sync point 1 and 2. Start-up hands both to the installer the player loop registers.
+void EndGraphicsJobsAfterScriptUpdate();
+void EndGraphicsJobsAfterScriptLateUpdate();
+typedef void (*GfxFrameLoopInstaller)(void (*afterScriptUpdate)(), void (*afterScriptLateUpdate)());
+void SetGfxFrameLoopInstaller(GfxFrameLoopInstaller installer);
+
 // Test double: an instance of the device base with its default bodies, renderer type 4. It stands in
 // for a real back end in tests and in runs without graphics until a back end is available; it draws
 // nothing and presents by counting.

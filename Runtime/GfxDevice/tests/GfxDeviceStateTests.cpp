@@ -572,3 +572,124 @@ TEST(GfxDeviceFrame, NullDeviceRunsFramesWithoutWork)
     EXPECT_TRUE(device->IsRenderingToBackBuffer());
     DestroyGfxDevice();
 }
+
+// ---- start-up ----
+
+#include "Runtime/Utilities/BootConfig.h"
+#include "Runtime/Utilities/CommandLine.h"
+
+namespace
+{
+struct CommandLineScope
+{
+    explicit CommandLineScope(std::vector<const char*> args) : m_Args(std::move(args)) { InitCommandLine(static_cast<int>(m_Args.size()), m_Args.data()); }
+    ~CommandLineScope()
+    {
+        static const char* const kNone[] = {"player"};
+        InitCommandLine(1, kNone);
+    }
+    std::vector<const char*> m_Args;
+};
+} // namespace
+
+TEST(GfxThreadingMode, SelectionWithoutForceOptions)
+{
+    GetBootConfig().Clear();
+    const GfxThreadingMode interactive =
+        std::thread::hardware_concurrency() > 1 ? GfxThreadingMode::MultiThreaded : GfxThreadingMode::Direct;
+    {
+        CommandLineScope args({"player"});
+        EXPECT_EQ(interactive, SelectGfxThreadingMode());
+        GetBootConfig().Set("gfx-disable-mt-rendering", "on");
+        EXPECT_EQ(GfxThreadingMode::Direct, SelectGfxThreadingMode());
+        GetBootConfig().Set("gfx-disable-mt-rendering", "off");
+        EXPECT_EQ(interactive, SelectGfxThreadingMode());
+    }
+    {
+        // A batch run gets the single-threaded client, whatever disables multi-threaded rendering.
+        CommandLineScope args({"player", "-batchmode"});
+        GetBootConfig().Set("gfx-disable-mt-rendering", "1");
+        EXPECT_EQ(GfxThreadingMode::SingleThreaded, SelectGfxThreadingMode());
+        GetBootConfig().Set("force-gfx-mt", "");
+        EXPECT_EQ(GfxThreadingMode::MultiThreaded, SelectGfxThreadingMode());
+    }
+    GetBootConfig().Clear();
+}
+
+TEST(GfxDeviceStartup, RenderingAPICodes)
+{
+    EXPECT_EQ(8u, RendererTypeForRenderingAPI(2));
+    EXPECT_EQ(11u, RendererTypeForRenderingAPI(3));
+    EXPECT_EQ(16u, RendererTypeForRenderingAPI(4));
+    EXPECT_EQ(4u, RendererTypeForRenderingAPI(5));
+    EXPECT_EQ(4u, RendererTypeForRenderingAPI(0));
+}
+
+namespace
+{
+struct StartupLog
+{
+    std::vector<std::string> events;
+};
+StartupLog* g_StartupLog = nullptr;
+
+class RecordingBackend : public GfxThreadableDevice
+{
+public:
+    RecordingBackend() : GfxThreadableDevice(kMemGfxDevice) { SetRenderer(kGfxRendererMetal); }
+    void OnDeviceCreated(bool onWorker) override { g_StartupLog->events.push_back(onWorker ? "created:worker" : "created:main"); }
+};
+
+// Stands in for the render-thread client: forwards to the real device and records ownership calls.
+class ClientDouble : public GfxDevice
+{
+public:
+    ClientDouble(GfxDevice* real, bool threaded) : GfxDevice(kMemGfxDevice)
+    {
+        m_Threaded = threaded;
+        SetRenderer(real->GetRenderer());
+    }
+    ~ClientDouble() override { DestroyRealGfxDevice(); }
+    void AcquireThreadOwnership() override { g_StartupLog->events.push_back("acquire"); }
+    void ReleaseThreadOwnership() override { g_StartupLog->events.push_back("release"); }
+};
+} // namespace
+
+TEST(GfxDeviceStartup, MetalGetsAClientAroundTheBackend)
+{
+    StartupLog log;
+    g_StartupLog = &log;
+    GetBootConfig().Clear();
+    SetGfxBackendFactory(kGfxRendererMetal, [](uint32_t) -> GfxDevice* { return VIVOV_NEW(RecordingBackend, kMemGfxDevice); });
+    SetGfxDeviceClientFactory([](GfxDevice* real, bool threaded) -> GfxDevice* { return VIVOV_NEW(ClientDouble, kMemGfxDevice, real, threaded); });
+    static int installs = 0;
+    installs = 0;
+    SetGfxFrameLoopInstaller([](void (*a)(), void (*b)()) { installs += a != nullptr && b != nullptr ? 1 : 0; });
+
+    GetBootConfig().Set("force-gfx-mt", "1");
+    GfxDevice* device = InitializeGfxDevice(kHostRenderingAPIMetal);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(GfxThreadingMode::MultiThreaded, GetGfxThreadingMode());
+    EXPECT_TRUE(device->IsThreaded());
+    EXPECT_NE(device, GetRealGfxDevicePtr());
+    EXPECT_EQ(kGfxRendererMetal, GetRealGfxDevicePtr()->GetRenderer());
+    EXPECT_EQ((std::vector<std::string>{"acquire", "created:main", "release"}), log.events);
+    EXPECT_EQ(1, installs);
+    EndGraphicsJobsAfterScriptUpdate();
+    DestroyGfxDevice();
+    EXPECT_EQ(nullptr, GetRealGfxDevicePtr());
+
+    GetBootConfig().Clear();
+    GetBootConfig().Set("force-gfx-st", "1");
+    device = InitializeGfxDevice(kHostRenderingAPIMetal);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(GfxThreadingMode::SingleThreaded, GetGfxThreadingMode());
+    EXPECT_FALSE(device->IsThreaded());
+    DestroyGfxDevice();
+
+    SetGfxFrameLoopInstaller(nullptr);
+    SetGfxDeviceClientFactory(nullptr);
+    SetGfxBackendFactory(kGfxRendererMetal, nullptr);
+    GetBootConfig().Clear();
+    g_StartupLog = nullptr;
+}
