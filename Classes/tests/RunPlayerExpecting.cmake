@@ -1,16 +1,20 @@
-# Runs the player and checks its run: exit status 0 and the expected lines, each found after the
-# one before it in the output. Arguments (-D): PLAYER, PLAYER_ARGS and EXPECT, lists separated by
+# Runs the player and checks its run: the exit status (STATUS, default 0) and the expected lines,
+# each found after the one before it in the output (standard output, then standard error).
+# Arguments (-D): PLAYER, PLAYER_ARGS and EXPECT, lists separated by
 # "|" (so that the expected texts may hold semicolons); "\n" in an expected text is a line break.
 string(REPLACE "|" ";" player_args "${PLAYER_ARGS}")
 string(REPLACE "|" ";" expected "${EXPECT}")
 string(REPLACE "\\n" "\n" expected "${expected}")
 execute_process(COMMAND "${PLAYER}" ${player_args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status
                 TIMEOUT 100)
-message("${out}")
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the player ended with '${status}' instead of 0\n${err}")
+message("${out}${err}")
+if(NOT DEFINED STATUS)
+  set(STATUS 0)
 endif()
-set(rest "${out}")
+if(NOT status STREQUAL "${STATUS}")
+  message(FATAL_ERROR "the player ended with '${status}' instead of ${STATUS}")
+endif()
+set(rest "${out}${err}")
 foreach(line IN LISTS expected)
   string(FIND "${rest}" "${line}" at)
   if(at EQUAL -1)
