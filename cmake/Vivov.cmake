@@ -1,5 +1,46 @@
 # Helpers shared by every library of the project.
 
+# Debug information costs a large share of the build (test programs are most of it). Test and
+# benchmark programs get line tables only by default; set VIVOV_TEST_DEBUG_FLAGS to -g for full
+# debug information in them. VIVOV_DEBUG_FLAGS, when set (test.sh sets -g1), replaces the build
+# type's debug level in every target. Both apply to the Debug and RelWithDebInfo builds only.
+set(VIVOV_TEST_DEBUG_FLAGS "-g1" CACHE STRING "Debug-information flag of test and benchmark programs (-g for full)")
+set(VIVOV_DEBUG_FLAGS "" CACHE STRING "Debug-information flag of every target (empty keeps the build type's -g)")
+option(VIVOV_TEST_PCH "Precompile the GoogleTest and gmock headers once for all test programs" ON)
+
+if(VIVOV_DEBUG_FLAGS)
+  add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:${VIVOV_DEBUG_FLAGS}>")
+endif()
+
+function(vivov_test_debug_flags name)
+  if(VIVOV_TEST_DEBUG_FLAGS)
+    target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug,RelWithDebInfo>:${VIVOV_TEST_DEBUG_FLAGS}>")
+  endif()
+endfunction()
+
+# The GoogleTest and gmock headers are the largest part of every test unit: precompile them once,
+# in a target of their own with the test programs' flags, and let every test program reuse it.
+function(vivov_test_pch_target)
+  if(NOT VIVOV_TEST_PCH OR TARGET vivov_test_pch)
+    return()
+  endif()
+  add_library(vivov_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
+  target_include_directories(vivov_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(vivov_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  vivov_test_debug_flags(vivov_test_pch)
+  target_precompile_headers(vivov_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  vivov_test_pch_launcher(vivov_test_pch)
+endfunction()
+
+# ccache caches units that use a precompiled header only when told to ignore the header's defines
+# and time macros.
+function(vivov_test_pch_launcher name)
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set_property(TARGET ${name} PROPERTY CXX_COMPILER_LAUNCHER
+                 ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+endfunction()
+
 # vivov_library(NAME [SOURCES ...] [DEPS ...])
 # A static library whose include root is the repository root ("Runtime/Allocator/...").
 function(vivov_library name)
@@ -18,6 +59,12 @@ function(vivov_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  vivov_test_debug_flags(${name})
+  if(VIVOV_TEST_PCH)
+    vivov_test_pch_target()
+    target_precompile_headers(${name} REUSE_FROM vivov_test_pch)
+    vivov_test_pch_launcher(${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
@@ -31,4 +78,5 @@ function(vivov_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  vivov_test_debug_flags(${name})
 endfunction()

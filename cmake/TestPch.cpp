@@ -1,0 +1,1 @@
+// Carries the precompiled GoogleTest and gmock headers that every test program reuses.
