@@ -526,14 +526,21 @@ public:
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup);
     virtual bool HasGPUFencePassed(DeferredGPUResource* resource) { (void)resource; return true; }
     virtual void ReleaseNativeGPUFence(DeferredGPUResource* resource) { (void)resource; }
-    virtual void BeginRenderPassImpl(const RenderPassSetup& pass) { (void)pass; }
-    virtual void BeginSubPassImpl() {}
-    virtual void EndRenderPassImpl(const RenderPassSetup& pass) { (void)pass; }
+    virtual void BeginRenderPassImpl(const RenderPassSetup& pass);
+    virtual void BeginSubPassImpl();
+    virtual void EndRenderPassImpl(const RenderPassSetup& pass);
 
     // ---- non-virtual operations ----
     // Checks the setup (colours are colour surfaces, depth is a depth surface), makes its mip level,
     // cube face and depth slice the active ones and hands it to SetRenderTargetsImpl.
     void SetRenderTargets(const RenderTargetSetup& setup);
+    // Checks and opens a render pass (the default emulation binds each subpass as render targets
+    // with clears); errors are logged and leave everything as it was.
+    void BeginRenderPass(const RenderPassSetup& pass);
+    void NextSubPass();
+    void EndRenderPass(const RenderPassSetup& pass);
+    const RenderPassSetup& GetCurrentRenderPass() const { return m_CurrentPass; }
+    const dynamic_array<SubPassActions>& GetSubPassActions() const { return m_SubPassActions; }
     // The back buffer becomes the active render target (mip 0, face -1, slice 0).
     void SetBackBufferActive();
     // Forgets the render-target setup; the back buffer is active again.
@@ -639,6 +646,8 @@ private:
     RenderTargetSetup m_ActiveTargets;
     ImmediateVertexState m_ImmediateVertex;
     int32_t m_CurrentSubpass = -1;
+    RenderPassSetup m_CurrentPass;
+    dynamic_array<SubPassActions> m_SubPassActions;
     dynamic_array<GfxDeviceCallback> m_Callbacks;
     GfxBuffer m_BufferListHead;
     dynamic_array<TextureID> m_OwnedTextureIDs;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 enum RenderSurfaceFlags : uint32_t
 {
@@ -54,4 +55,47 @@ struct RenderTargetSetup
     uint8_t colorStore[8] = {};
     uint8_t depthLoad = 0;
     uint8_t depthStore = 0;
+};
+
+// Render-pass attachment actions. Load: 0 load, 1 clear, 2 don't care. Store: 0 store, 1 resolve,
+// 2 store and resolve, 3 don't care.
+struct RenderPassAttachment
+{
+    RenderSurfaceBase* surface = nullptr;
+    uint32_t loadAction = 0;
+    uint32_t storeAction = 0;
+    // Four colour floats, or for depth the depth followed by the 32-bit stencil value.
+    float clearColor[4] = {0, 0, 0, 0};
+    // Mip level in bits 28-31, cube face in bits 20-27, depth slice in bits 0-19, each signed.
+    uint32_t targetLocation = 0;
+
+    float ClearDepth() const { return clearColor[0]; }
+    uint32_t ClearStencil() const;
+    static uint32_t PackTargetLocation(int mipLevel, int cubeFace, int depthSlice);
+    int MipLevel() const;
+    int CubeFace() const;
+    int DepthSlice() const;
+};
+
+struct RenderPassSubPass
+{
+    dynamic_array<int32_t> inputs;
+    dynamic_array<int32_t> colors;
+    bool readOnlyDepth = false;
+};
+
+struct RenderPassSetup
+{
+    dynamic_array<RenderPassSubPass> subPasses;
+    dynamic_array<RenderPassAttachment> attachments;
+    int32_t depthAttachment = -1;
+};
+
+// The load and store actions a subpass binds its attachments with.
+struct SubPassActions
+{
+    dynamic_array<uint32_t> colorLoad;
+    dynamic_array<uint32_t> colorStore;
+    uint32_t depthLoad = 0;
+    uint32_t depthStore = 0;
 };

@@ -693,3 +693,165 @@ TEST(GfxDeviceStartup, MetalGetsAClientAroundTheBackend)
     GetBootConfig().Clear();
     g_StartupLog = nullptr;
 }
+
+// ---- render passes ----
+
+namespace
+{
+class PassRecordingDevice : public GfxDevice
+{
+public:
+    PassRecordingDevice() : GfxDevice(kMemGfxDevice) {}
+    std::vector<uint32_t> clears;
+    std::vector<RenderTargetSetup> setups;
+    std::vector<RenderSurfaceBase*> resolved;
+    void Clear(uint32_t flags, const float*, float, uint32_t) override { clears.push_back(flags); }
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override
+    {
+        setups.push_back(setup);
+        GfxDevice::SetRenderTargetsImpl(setup);
+    }
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase*) override { resolved.push_back(source); }
+};
+
+struct PassFixture : ::testing::Test
+{
+    PassRecordingDevice device;
+    std::vector<RenderSurfaceBase*> surfaces;
+
+    RenderSurfaceBase* Color(int w, int h, int samples = 1)
+    {
+        RenderSurfaceBase* s = device.CreateRenderColorSurface(0, w, h, samples, 1, 2, 0, 0);
+        surfaces.push_back(s);
+        return s;
+    }
+    RenderSurfaceBase* Depth(int w, int h)
+    {
+        RenderSurfaceBase* s = device.CreateRenderDepthSurface(0, w, h, 1, 1, 2, 1, 0);
+        surfaces.push_back(s);
+        return s;
+    }
+    static RenderPassAttachment Attachment(RenderSurfaceBase* s, uint32_t load, uint32_t store)
+    {
+        RenderPassAttachment a;
+        a.surface = s;
+        a.loadAction = load;
+        a.storeAction = store;
+        return a;
+    }
+    static RenderPassSubPass SubPass(std::initializer_list<int32_t> colors, std::initializer_list<int32_t> inputs = {})
+    {
+        RenderPassSubPass sub;
+        for (int32_t c : colors)
+            sub.colors.push_back(c);
+        for (int32_t i : inputs)
+            sub.inputs.push_back(i);
+        return sub;
+    }
+    ~PassFixture() override
+    {
+        for (RenderSurfaceBase* s : surfaces)
+            device.DestroyRenderSurface(s);
+    }
+};
+} // namespace
+
+TEST_F(PassFixture, AttachmentSizesMustMatchExceptEmptyOnes)
+{
+    LogCapture log;
+    RenderPassSetup pass;
+    pass.attachments.push_back(Attachment(Color(256, 256), 0, 0));
+    pass.attachments.push_back(Attachment(Color(0, 0), 0, 0));
+    pass.attachments.push_back(Attachment(Color(128, 128), 0, 0));
+    pass.subPasses.push_back(SubPass({0}));
+    device.BeginRenderPass(pass);
+    EXPECT_EQ(1, log.Count("BeginRenderPass: Attachment resolutions must match: (256x256) vs (128x128) in attachment 2"));
+    EXPECT_EQ(-1, device.GetCurrentSubpass());
+    EXPECT_TRUE(device.setups.empty());
+
+    RenderPassSetup empty;
+    device.BeginRenderPass(empty);
+    EXPECT_EQ(1, log.Count("BeginRenderPass: No attachments specified"));
+    RenderPassSetup badIndex;
+    badIndex.attachments.push_back(Attachment(Color(8, 8), 0, 0));
+    badIndex.subPasses.push_back(SubPass({3}));
+    device.BeginRenderPass(badIndex);
+    EXPECT_EQ(1, log.Count("Attachment index out of range"));
+    RenderPassSetup depthAsColor;
+    depthAsColor.attachments.push_back(Attachment(Depth(8, 8), 0, 0));
+    depthAsColor.subPasses.push_back(SubPass({0}));
+    device.BeginRenderPass(depthAsColor);
+    EXPECT_EQ(1, log.Count("BeginRenderPass: Cannot use depth surface as color attachment"));
+}
+
+TEST_F(PassFixture, ActionsFollowFirstAndLastUse)
+{
+    // Attachment 0: written in subpass 0 (clear, don't care), read as input in subpass 1.
+    // Attachment 1: written in subpasses 0 and 1 (clear, don't care).
+    // Attachment 2: written only in subpass 1 (clear).
+    RenderPassSetup pass;
+    pass.attachments.push_back(Attachment(Color(64, 64), 1, 3));
+    pass.attachments.push_back(Attachment(Color(64, 64), 1, 3));
+    pass.attachments.push_back(Attachment(Color(64, 64), 1, 0));
+    pass.subPasses.push_back(SubPass({0, 1}));
+    pass.subPasses.push_back(SubPass({1, 2}, {0}));
+    device.BeginRenderPass(pass);
+    ASSERT_EQ(0, device.GetCurrentSubpass());
+    const dynamic_array<SubPassActions>& a = device.GetSubPassActions();
+    ASSERT_EQ(2u, a.size());
+    EXPECT_EQ(1u, a[0].colorLoad[0]);
+    EXPECT_EQ(0u, a[0].colorStore[0]); // read later as an input: stored
+    EXPECT_EQ(1u, a[0].colorLoad[1]);
+    EXPECT_EQ(0u, a[0].colorStore[1]);
+    EXPECT_EQ(0u, a[1].colorLoad[0]); // attachment 1 in subpass 1: loaded, not cleared again
+    EXPECT_EQ(3u, a[1].colorStore[0]);
+    EXPECT_EQ(1u, a[1].colorLoad[1]); // attachment 2 is cleared when subpass 1 begins
+    ASSERT_EQ(1u, device.setups.size());
+    EXPECT_EQ(2u, device.setups[0].colorCount);
+    EXPECT_EQ(0x20u, device.setups[0].flags);
+    EXPECT_EQ((std::vector<uint32_t>{kGfxClearColor}), device.clears);
+
+    LogCapture log;
+    device.NextSubPass();
+    EXPECT_EQ(2u, device.setups.size());
+    EXPECT_EQ(2u, device.clears.size());
+    device.NextSubPass();
+    EXPECT_EQ(1, log.Count("NextSubPass: Already at the last subpass"));
+    device.EndRenderPass(pass);
+    EXPECT_EQ(-1, device.GetCurrentSubpass());
+    device.EndRenderPass(pass);
+    EXPECT_EQ(1, log.Count("EndRenderPass: Not inside a renderpass"));
+    device.NextSubPass();
+    EXPECT_EQ(1, log.Count("NextSubPass: Not inside a renderpass"));
+}
+
+TEST_F(PassFixture, EndResolvesAntialiasedAttachmentsAndSkipsOthers)
+{
+    RenderSurfaceBase* msaa = Color(32, 32, 4);
+    RenderSurfaceBase* single = Color(32, 32, 1);
+    RenderSurfaceBase* target = Color(32, 32, 1);
+    msaa->resolveSurface = target;
+    single->resolveSurface = target;
+    RenderPassSetup pass;
+    pass.attachments.push_back(Attachment(single, 0, 1));
+    pass.attachments.push_back(Attachment(msaa, 0, 2));
+    pass.subPasses.push_back(SubPass({0}));
+    LogCapture log;
+    device.BeginRenderPass(pass);
+    EXPECT_EQ(1, log.Count("BeginRenderPass: Attachment AA sample counts must match"));
+    pass.attachments[0] = Attachment(Color(32, 32, 4), 0, 1);
+    device.BeginRenderPass(pass);
+    ASSERT_EQ(0, device.GetCurrentSubpass());
+    device.EndRenderPass(pass);
+    EXPECT_EQ(1, log.Count("Error: Attempting to resolve render surface with no resolve target specified."));
+    EXPECT_EQ((std::vector<RenderSurfaceBase*>{msaa}), device.resolved);
+}
+
+TEST(GfxDeviceRenderPassTypes, TargetLocationFieldsAreSigned)
+{
+    RenderPassAttachment a;
+    a.targetLocation = RenderPassAttachment::PackTargetLocation(3, -1, 17);
+    EXPECT_EQ(3, a.MipLevel());
+    EXPECT_EQ(-1, a.CubeFace());
+    EXPECT_EQ(17, a.DepthSlice());
+}
