@@ -3,32 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/tests/BaseClassesTestSupport.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/StaticInit.h"
+#include "tests/support/TestStartup.h"
 
 int32_t g_FirstRuntimeInstanceID = 0;
 int32_t g_SecondRuntimeInstanceID = 0;
 
 namespace
 {
-std::vector<std::string> g_Captured;
-int g_CaptureDepth = 0;
-
-void CaptureEntry(const LogEntryData& entry)
-{
-    if (g_CaptureDepth > 0)
-        g_Captured.emplace_back(entry.message);
-}
-
-bool SilentConsole(int32_t, const char*, va_list)
-{
-    return false;
-}
-
 template<class T>
 void BindTest()
 {
@@ -43,33 +26,25 @@ class BaseClassesEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-
-        g_FirstRuntimeInstanceID = AllocateNextLowestInstanceID();
-
-        BindBaseClasses();
-        BindTest<TestTextAsset>();
-        BindTest<TestMesh>();
-        BindTest<TestPreloadData>();
-        BindTest<TestTimeManager>();
-        BindTest<TestInputManager>();
-        BindTest<TestPlayerSettings>();
-        BindTest<TestBuildSettings>();
-        BindTest<TestGraphicsSettings>();
-        BindTest<TestQualitySettings>();
-        BindTest<TestRuntimeInitializeOnLoadManager>();
-        BindTest<TestTagManager>();
-        BindTest<TestMonoManager>();
-        BindTest<TestRenderSettings>();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
+        TestStartup startup;
+        startup.staticInitializers = {&RegisterMessageStaticInit};
+        startup.beforeBindings = [] { g_FirstRuntimeInstanceID = AllocateNextLowestInstanceID(); };
+        startup.bindClasses = [] {
+            BindTest<TestTextAsset>();
+            BindTest<TestMesh>();
+            BindTest<TestPreloadData>();
+            BindTest<TestTimeManager>();
+            BindTest<TestInputManager>();
+            BindTest<TestPlayerSettings>();
+            BindTest<TestBuildSettings>();
+            BindTest<TestGraphicsSettings>();
+            BindTest<TestQualitySettings>();
+            BindTest<TestRuntimeInitializeOnLoadManager>();
+            BindTest<TestTagManager>();
+            BindTest<TestMonoManager>();
+            BindTest<TestRenderSettings>();
+        };
+        StartTestEngine(startup);
 
         Object* o = ProduceTest<TestTextAsset>();
         g_SecondRuntimeInstanceID = o->GetInstanceID();
@@ -82,33 +57,25 @@ public:
 
 LogCapture::LogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Captured.clear();
-        SetConsoleHook(&SilentConsole);
-    }
+    TestLog::Open();
 }
 
 LogCapture::~LogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 const std::vector<std::string>& LogCapture::Messages() const
 {
-    return g_Captured;
+    return TestLog::Messages();
 }
 
 bool LogCapture::Contains(const std::string& text) const
 {
-    for (const std::string& m : g_Captured)
-        if (m.find(text) != std::string::npos)
-            return true;
-    return false;
+    return TestLog::Count(text) > 0;
 }
 
 void LogCapture::Clear()
 {
-    g_Captured.clear();
+    TestLog::Clear();
 }
