@@ -10,12 +10,11 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/SceneHooks.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/tests/TransformTestSupport.h"
-#include "Runtime/Utilities/StaticInit.h"
+#include "tests/support/TestStartup.h"
 
 std::function<void(Object* receiver, int messageID)> g_OnTestMessage;
 
@@ -27,20 +26,6 @@ std::vector<std::string>& Journal()
 
 namespace
 {
-std::vector<std::string> g_Captured;
-int g_CaptureDepth = 0;
-
-void CaptureEntry(const LogEntryData& entry)
-{
-    if (g_CaptureDepth > 0)
-        g_Captured.emplace_back(entry.message);
-}
-
-bool SilentConsole(int32_t, const char*, va_list)
-{
-    return false;
-}
-
 template<class T>
 void BindTest()
 {
@@ -71,32 +56,26 @@ class TransformEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        RegisterTransformDispatchStaticInit();
-        RegisterTransformAccessRegistryStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        CreateJobQueue("Job", "Worker", 3);
-
-        BindBaseClasses();
-        BindGameObjectClasses();
-        BindTransformClasses();
-        BindTest<TestMeshFilter>();
-        BindTest<TestBoxCollider>();
-        BindTest<TestMeshCollider>();
-        BindTest<TestMeshRenderer>();
-        BindTest<TestRigidbody>();
-        BindTest<TestLight>();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
-        HandleTestMessages<TestMeshFilter>();
-        HandleTestMessages<TestBoxCollider>();
-        GetMessageHandler().BuildSupportTable();
+        TestStartup startup;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
+                                      &RegisterTransformAccessRegistryStaticInit};
+        startup.jobWorkers = 3;
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindTest<TestMeshFilter>();
+            BindTest<TestBoxCollider>();
+            BindTest<TestMeshCollider>();
+            BindTest<TestMeshRenderer>();
+            BindTest<TestRigidbody>();
+            BindTest<TestLight>();
+        };
+        startup.afterStaticInitialize = [] {
+            HandleTestMessages<TestMeshFilter>();
+            HandleTestMessages<TestBoxCollider>();
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
     }
 
     void TearDown() override
@@ -114,22 +93,17 @@ TestScenes* g_Scenes = nullptr;
 
 LogCapture::LogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Captured.clear();
-        SetConsoleHook(&SilentConsole);
-    }
+    TestLog::Open();
 }
 
 LogCapture::~LogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 const std::vector<std::string>& LogCapture::Messages() const
 {
-    return g_Captured;
+    return TestLog::Messages();
 }
 
 bool LogCapture::Contains(const std::string& text) const
@@ -139,16 +113,12 @@ bool LogCapture::Contains(const std::string& text) const
 
 int LogCapture::Count(const std::string& text) const
 {
-    int n = 0;
-    for (const std::string& m : g_Captured)
-        if (m.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return static_cast<int>(TestLog::Count(text));
 }
 
 void LogCapture::Clear()
 {
-    g_Captured.clear();
+    TestLog::Clear();
 }
 
 // ---- scenes ----
