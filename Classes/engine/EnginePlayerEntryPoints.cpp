@@ -18,6 +18,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/profiler/ScriptingProfilerMarkers.h"
 #include "Classes/VivovAppController.h"
 #include "platform/host/UserDefaults.h"
 #include "scripting/engine/ApplicationBodies.h"
@@ -47,6 +48,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         SetGfxBackendFactory(11, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
         SetDebugAlertFunc([](const char* text) { ShowDebugAlert(text, nullptr); });
         InitializePlayerRuntime();
+        CreateScriptingProfilerMarkers();
         GetPlayerServiceHooks().deliverPlatformEvents = &DeliverHostPlatformEvents;
         GetPlayerHostHooks().clearTouches = &VivovResetTouchTable;
         GetPlayerHostHooks().flushPreferences = [] { host::StandardUserDefaults().Synchronize(); };

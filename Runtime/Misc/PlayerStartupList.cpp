@@ -29,7 +29,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeMessageBridge.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/ApplicationSupport.h"
+#include "Runtime/Scripting/ExecutionOrder.h"
 #include "Runtime/Scripting/ScriptingClassRegistry.h"
+#include "Runtime/Scripting/ScriptingThreadSlots.h"
 #include "Runtime/Scripting/StaticModules.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -38,9 +41,11 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
+#include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/TransferRegistries.h"
+#include "serialization/scripting/ManagedCommands.h"
 
 namespace
 {
@@ -121,6 +126,29 @@ void LevelFinishedLoading()
 {
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidLoadLevel();
+}
+
+// ---- objects woken in bulk by the loader ----
+int32_t ScriptExecutionOrderOf(Object& object)
+{
+    return GetExecutionOrderForInstanceID(object.GetInstanceID());
+}
+
+// The scripting layer's per-thread pointer pair is set aside while one loaded object wakes.
+void SwapScriptingThreadState(void** saved, bool restore)
+{
+    for (size_t i = 0; i < kScriptingThreadSlotCount; ++i)
+    {
+        if (restore)
+        {
+            SetScriptingThreadSlot(i, saved[i]);
+        }
+        else
+        {
+            saved[i] = GetScriptingThreadSlot(i);
+            SetScriptingThreadSlot(i, nullptr);
+        }
+    }
 }
 
 void RunAfterSceneLoadMethods()
@@ -215,4 +243,17 @@ void InstallPlayerHooks()
     services.usesOnMouseEvents = &UsesOnMouseEvents;
     services.isLinearColorSpace = &IsLinearColorSpace;
     services.deliverNativeMessages = &DeliverQueuedNativeMessages;
+
+    StreamedLevelLookup streamed;
+    streamed.sceneIndexOfName = &BuildSceneIndexOfName;
+    SetStreamedLevelLookup(streamed);
+
+    AwakeFromLoadQueue::SetScriptExecutionOrderFunc(&ScriptExecutionOrderOf);
+    AwakeFromLoadQueue::SetScriptingThreadStateFunc(&SwapScriptingThreadState);
+
+    // The script-field transfer tables are built once the scripts are loaded (repeat start-ups in
+    // one process register the builder once).
+    CallbackArray<>& scriptsLoaded = GetScriptsLoadedCallbacks();
+    scriptsLoaded.Unregister(&InitializeManagedTransferTables);
+    scriptsLoaded.Register(&InitializeManagedTransferTables);
 }
