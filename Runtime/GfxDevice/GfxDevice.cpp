@@ -115,6 +115,9 @@ GfxDevice::~GfxDevice()
     for (TextureID id : m_OwnedTextureIDs)
         ::FreeTextureID(id);
     m_OwnedTextureIDs.clear();
+    // Back ends release the shared buffers through their own DeleteBuffer before this runs; what is
+    // left was made by the base's CreateBuffer.
+    ReleaseDeviceBuffers();
     // Buffers a back end forgot to delete stay its memory; only the list is let go here.
     m_BufferListHead.prev = &m_BufferListHead;
     m_BufferListHead.next = &m_BufferListHead;
@@ -471,14 +474,6 @@ void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
         return;
     UnlinkBuffer(buffer);
     VIVOV_DELETE(buffer, m_Label);
-}
-
-GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount, uint32_t* stride)
-{
-    (void)vertexCount;
-    if (stride != nullptr)
-        *stride = 0;
-    return kind == 0 || kind == 1 ? m_DefaultVertexBuffers[kind] : nullptr;
 }
 
 // ---- shared objects ----

@@ -560,6 +560,14 @@ public:
     void SetSinglePassStereoImpl(ISinglePassStereoImpl* impl);
     // Waits for the graphics jobs of a synchronisation point.
     void SyncGraphicsJobs(int32_t syncPoint);
+    // Shared buffers: default vertex streams for channels a mesh lacks (kind 0: stride 16 colour and
+    // tangent-free bytes; kind 1: stride 28 normal and tangent) and quad index buffers.
+    // Back ends create the default vertex buffers at initialisation and release all of them before
+    // they are destroyed.
+    void CreateDefaultVertexBuffers();
+    // The 16-bit buffer for up to 16384 quads; above that the 32-bit one (null without 32-bit indices).
+    GfxBuffer* GetQuadIndexBuffer(uint32_t quadCount);
+    void ReleaseDeviceBuffers();
     // Texture identifiers this device made for itself; freed with it.
     TextureID CreateDeviceOwnedTextureID();
     void RegisterCallback(GfxDeviceCallback callback) { m_Callbacks.push_back(callback); }
@@ -727,6 +735,9 @@ struct GfxCapsQueries
     bool minusOneToOneZ = true;
     RenderTextureFormat defaultRTFormat = 0;
     RenderTextureFormat defaultHDRRTFormat = 2;
+    // Vertex streams with stride 0 repeat one vertex for every vertex drawn.
+    bool zeroStrideVertexStreams = false;
+    bool has32BitIndices = true;
 };
 GfxCapsQueries& GetGfxCapsQueries();
 int GetActiveGraphicsTier();

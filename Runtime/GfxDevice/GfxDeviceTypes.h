@@ -105,6 +105,20 @@ struct GfxBuffer
     uint32_t stride = 0;
 };
 
+// Buffer targets.
+enum GfxBufferTarget : uint32_t
+{
+    kGfxBufferTargetVertex = 1,
+    kGfxBufferTargetIndex = 2,
+};
+
+// Buffer usages.
+enum GfxBufferUsage : uint32_t
+{
+    kGfxBufferUsageStatic = 0,
+    kGfxBufferUsageDynamic = 1,
+};
+
 // What CreateBuffer is asked for.
 struct GfxBufferDesc
 {

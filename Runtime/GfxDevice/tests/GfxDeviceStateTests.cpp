@@ -855,3 +855,79 @@ TEST(GfxDeviceRenderPassTypes, TargetLocationFieldsAreSigned)
     EXPECT_EQ(-1, a.CubeFace());
     EXPECT_EQ(17, a.DepthSlice());
 }
+
+// ---- shared buffers ----
+
+namespace
+{
+// Keeps what UpdateBuffer was given per buffer.
+class UploadRecordingDevice : public GfxDevice
+{
+public:
+    UploadRecordingDevice() : GfxDevice(kMemGfxDevice) {}
+    std::vector<std::pair<GfxBuffer*, std::vector<uint8_t>>> uploads;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t) override
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        uploads.emplace_back(buffer, std::vector<uint8_t>(bytes, bytes + buffer->size));
+    }
+};
+} // namespace
+
+TEST(GfxDeviceSharedBuffers, DefaultVertexBuffersGrowToPowersOfTwo)
+{
+    GfxCapsQueries saved = GetGfxCapsQueries();
+    GetGfxCapsQueries().zeroStrideVertexStreams = false;
+    UploadRecordingDevice device;
+    device.CreateDefaultVertexBuffers();
+    ASSERT_EQ(2u, device.uploads.size());
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), device.uploads[0].second);
+    uint32_t stride = 0;
+    GfxBuffer* b = device.GetDefaultVertexBuffer(0, 100, &stride);
+    EXPECT_EQ(16u, stride);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(128u * 16u, b->size);
+    EXPECT_EQ(b, device.GetDefaultVertexBuffer(0, 120, &stride));
+    GfxBuffer* normals = device.GetDefaultVertexBuffer(1, 3, &stride);
+    EXPECT_EQ(28u, stride);
+    EXPECT_EQ(4u * 28u, normals->size);
+    float tangent[4];
+    std::memcpy(tangent, device.uploads.back().second.data() + 28 + 12, sizeof tangent);
+    EXPECT_EQ(1.0f, tangent[0]);
+    EXPECT_EQ(-1.0f, tangent[3]);
+
+    GetGfxCapsQueries().zeroStrideVertexStreams = true;
+    EXPECT_EQ(b, device.GetDefaultVertexBuffer(0, 100000, &stride));
+    EXPECT_EQ(0u, stride);
+    GetGfxCapsQueries() = saved;
+}
+
+TEST(GfxDeviceSharedBuffers, QuadIndexBuffers)
+{
+    GfxCapsQueries saved = GetGfxCapsQueries();
+    UploadRecordingDevice device;
+    GfxBuffer* small = device.GetQuadIndexBuffer(10);
+    ASSERT_NE(nullptr, small);
+    EXPECT_EQ(196608u, small->size);
+    EXPECT_EQ(small, device.GetQuadIndexBuffer(16384));
+    uint16_t first[12];
+    std::memcpy(first, device.uploads[0].second.data(), sizeof first);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), std::vector<uint16_t>(first, first + 12));
+
+    GetGfxCapsQueries().has32BitIndices = false;
+    EXPECT_EQ(nullptr, device.GetQuadIndexBuffer(16385));
+    GetGfxCapsQueries().has32BitIndices = true;
+    GfxBuffer* large = device.GetQuadIndexBuffer(16385);
+    ASSERT_NE(nullptr, large);
+    EXPECT_EQ(16385u * 24u, large->size);
+    EXPECT_EQ(large, device.GetQuadIndexBuffer(16385));
+    uint32_t last[6];
+    std::memcpy(last, device.uploads.back().second.data() + 16384u * 24u, sizeof last);
+    EXPECT_EQ(65536u, last[0]);
+    EXPECT_EQ(65539u, last[5]);
+    GfxBuffer* larger = device.GetQuadIndexBuffer(20000);
+    EXPECT_EQ(20000u * 24u, larger->size);
+    device.ReleaseDeviceBuffers();
+    EXPECT_EQ(device.GetBufferListHead(), device.GetBufferListHead()->next);
+    GetGfxCapsQueries() = saved;
+}
