@@ -11,30 +11,15 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "serialization/BaseClassTransfers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/StaticInit.h"
 #include "serialization/tests/SerializationTestSupport.h"
+#include "tests/support/TestStartup.h"
 
 namespace
 {
-std::vector<std::string> g_Captured;
-int g_CaptureDepth = 0;
-
 std::vector<SerializationTestBindingFunc>& Bindings()
 {
     static std::vector<SerializationTestBindingFunc> s_Bindings;
     return s_Bindings;
-}
-
-void CaptureEntry(const LogEntryData& entry)
-{
-    if (g_CaptureDepth > 0)
-        g_Captured.emplace_back(entry.message);
-}
-
-bool SilentConsole(int32_t, const char*, va_list)
-{
-    return false;
 }
 
 class SerializationEnvironment : public ::testing::Environment
@@ -42,27 +27,23 @@ class SerializationEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        RegisterTransformDispatchStaticInit();
-        RegisterTransformAccessRegistryStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        CreateJobQueue("Job", "Worker", 2);
-        CreateFileSystem();
-        AsyncReadManager::Create();
-
-        BindBaseClasses();
-        BindGameObjectClasses();
-        BindTransformClasses();
-        RegisterBaseClassTransfers();
-        for (SerializationTestBindingFunc f : Bindings())
-            f();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        GetTypeRegistry().CallStaticInitialize();
+        TestStartup startup;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
+                                      &RegisterTransformAccessRegistryStaticInit};
+        startup.jobWorkers = 2;
+        startup.beforeBindings = [] {
+            CreateFileSystem();
+            AsyncReadManager::Create();
+        };
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            RegisterBaseClassTransfers();
+            for (SerializationTestBindingFunc f : Bindings())
+                f();
+        };
+        startup.managerContext = false;
+        StartTestEngine(startup);
     }
 
     void TearDown() override { AsyncReadManager::Destroy(); }
@@ -78,22 +59,17 @@ SerializationTestBinding::SerializationTestBinding(SerializationTestBindingFunc 
 
 SerializationLogCapture::SerializationLogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Captured.clear();
-        SetConsoleHook(&SilentConsole);
-    }
+    TestLog::Open();
 }
 
 SerializationLogCapture::~SerializationLogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 const std::vector<std::string>& SerializationLogCapture::Messages() const
 {
-    return g_Captured;
+    return TestLog::Messages();
 }
 
 bool SerializationLogCapture::Contains(const std::string& text) const
@@ -103,14 +79,10 @@ bool SerializationLogCapture::Contains(const std::string& text) const
 
 size_t SerializationLogCapture::Count(const std::string& text) const
 {
-    size_t n = 0;
-    for (const std::string& m : g_Captured)
-        if (m.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return TestLog::Count(text);
 }
 
 void SerializationLogCapture::Clear()
 {
-    g_Captured.clear();
+    TestLog::Clear();
 }
