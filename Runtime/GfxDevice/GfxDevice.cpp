@@ -611,6 +611,16 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 
+RenderSurfaceBase* GfxDevice::CreateRenderSurfaceAlias(TextureID texture, const RenderSurfaceBase& source)
+{
+    RenderSurfaceBase* alias = AllocRenderSurface(source.isColor != 0);
+    CopyRenderSurfaceDesc(alias, &source);
+    alias->textureID = texture;
+    alias->isBackBuffer = 0;
+    AliasRenderSurfacePlatform(alias, source.textureID);
+    return alias;
+}
+
 void GfxDevice::DiscardContents(RenderSurfaceBase* surface)
 {
     if (surface != nullptr)
@@ -1272,6 +1282,23 @@ int GetDecompressionFallbackFormat(int textureFormat)
         return caps.isFormatSupported != nullptr && caps.isFormatSupported(48, -1) ? 17 : 4;
     }
     return 4;
+}
+
+GfxResourceReloaders& GetGfxResourceReloaders()
+{
+    static GfxResourceReloaders reloaders;
+    return reloaders;
+}
+
+void ReloadResourcesAfterReset(uint32_t flags)
+{
+    const GfxResourceReloaders& r = GetGfxResourceReloaders();
+    if ((flags & 4) != 0 && r.reloadTextures != nullptr)
+        r.reloadTextures();
+    if ((flags & 2) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & 1) != 0 && r.recreateRenderTextures != nullptr)
+        r.recreateRenderTextures();
 }
 
 void DrawBuffersSimple(GfxDevice& device, GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,

@@ -545,6 +545,8 @@ public:
     void SetBackBufferActive();
     // Forgets the render-target setup; the back buffer is active again.
     void ResetRenderTargetState() { SetBackBufferActive(); }
+    // A second record for the same render target under another texture identifier.
+    RenderSurfaceBase* CreateRenderSurfaceAlias(TextureID texture, const RenderSurfaceBase& source);
     // Only for a back-buffer surface or one stored upside down.
     static void FlipRectVertically(const RenderSurfaceBase& surface, GfxRectInt& rect);
     GfxBuffer* GetBufferListHead() { return &m_BufferListHead; }
@@ -755,6 +757,16 @@ GraphicsFormat GetDepthStencilFormat(int depthMode);
 int ComputeTextureMipSkip(int mipLimit, int mipCount, int width, int height, bool reduce);
 // Texture format 24 falls back to 17 when graphics format 48 is supported, everything else to 4.
 int GetDecompressionFallbackFormat(int textureFormat);
+// Called by a back end once it has brought a lost device back. Bit 2: textures are uploaded again;
+// bit 1: shaders (not possible here, logged); bit 0: render textures are recreated. The texture
+// system installs the two reload functions.
+struct GfxResourceReloaders
+{
+    void (*reloadTextures)() = nullptr;
+    void (*recreateRenderTextures)() = nullptr;
+};
+GfxResourceReloaders& GetGfxResourceReloaders();
+void ReloadResourcesAfterReset(uint32_t flags);
 // DrawBuffers with the index stride of the index buffer (2 without one).
 void DrawBuffersSimple(GfxDevice& device, GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
                        int drawCount, VertexDeclaration* declaration);

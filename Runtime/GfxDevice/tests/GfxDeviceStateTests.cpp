@@ -931,3 +931,32 @@ TEST(GfxDeviceSharedBuffers, QuadIndexBuffers)
     EXPECT_EQ(device.GetBufferListHead(), device.GetBufferListHead()->next);
     GetGfxCapsQueries() = saved;
 }
+
+TEST(GfxDeviceRenderTargets, AliasSharesTheDescriptionUnderAnotherIdentifier)
+{
+    GfxDevice device(kMemGfxDevice);
+    RenderSurfaceBase* source = device.CreateRenderColorSurface(30, 64, 32, 2, 1, 2, 0, 0);
+    RenderSurfaceBase* alias = device.CreateRenderSurfaceAlias(31, *source);
+    EXPECT_EQ(31u, alias->textureID);
+    EXPECT_EQ(64, alias->width);
+    EXPECT_EQ(2, alias->samples);
+    EXPECT_EQ(1, alias->isColor);
+    device.DestroyRenderSurface(alias);
+    device.DestroyRenderSurface(source);
+}
+
+TEST(GfxDeviceHelpers, ReloadAfterResetRunsTheStepsInOrder)
+{
+    static std::string order;
+    order.clear();
+    GfxResourceReloaders saved = GetGfxResourceReloaders();
+    GetGfxResourceReloaders().reloadTextures = [] { order += "T"; };
+    GetGfxResourceReloaders().recreateRenderTextures = [] { order += "R"; };
+    LogCapture log;
+    ReloadResourcesAfterReset(7);
+    EXPECT_EQ("TR", order);
+    EXPECT_EQ(1, log.Count("Cannot reload shaders on this platform"));
+    ReloadResourcesAfterReset(1);
+    EXPECT_EQ("TRR", order);
+    GetGfxResourceReloaders() = saved;
+}
