@@ -55,11 +55,11 @@ MethodPtr FindStateMessage(ClassPtr klass, const char* name, bool stateMachineFo
         bool declared = false;
         for (int32_t count : {longCount, longCount - 1})
             for (MethodPtr m : c->GetMethods())
-                if (m->GetName() == name && ParametersAre(m, longForm, count))
+                if (m->IsInstance() && m->GetName() == name && ParametersAre(m, longForm, count))
                     return m;
         for (MethodPtr m : c->GetMethods())
         {
-            if (m->GetName() != name)
+            if (!m->IsInstance() || m->GetName() != name)
                 continue;
             declared = true;
             const int32_t n = m->GetParamCount();
