@@ -1,6 +1,7 @@
 #pragma once
 // The serialized forms of value types shared by many classes: small vectors, quaternions, matrices,
-// float and packed colours and the colour gradient. The class that owns the field opens its node with
+// float and packed colours and the colour gradient. The vectors, the quaternion and the float colour
+// mark their own node as a compact value. The class that owns the field opens its node with
 // the field's name; these routines fill in the members.
 
 #include "Runtime/Math/Color.h"
@@ -47,6 +48,7 @@ struct SerializeTraits<Vector4f>
     template<class TransferFunction>
     static void Transfer(Vector4f& v, TransferFunction& transfer)
     {
+        transfer.AddMetaFlag(kCompactValueFlag);
         transfer.Transfer(v.x, "x");
         transfer.Transfer(v.y, "y");
         transfer.Transfer(v.z, "z");
@@ -61,6 +63,7 @@ struct SerializeTraits<Quaternionf>
     template<class TransferFunction>
     static void Transfer(Quaternionf& q, TransferFunction& transfer)
     {
+        transfer.AddMetaFlag(kCompactValueFlag);
         transfer.Transfer(q.x, "x");
         transfer.Transfer(q.y, "y");
         transfer.Transfer(q.z, "z");

@@ -56,6 +56,7 @@ struct Values
     ColorRGBA32 packed{10, 20, 30, 40};
     Quaternionf q{0, 0, 0, 1};
     Matrix4x4f m;
+    Vector4f v4{6, 7, 8, 9};
     static const char* GetTypeString() { return "Values"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -66,6 +67,7 @@ struct Values
         transfer.Transfer(packed, "packed");
         transfer.Transfer(q, "q");
         transfer.Transfer(m, "m");
+        transfer.Transfer(v4, "v4");
     }
 };
 
@@ -156,8 +158,14 @@ TEST(SharedTypes, ValueTypesRoundTripAndKeepTheirFlags)
     TypeTree tree;
     BuildValueTree(v, tree);
     TypeTreeIterator root = tree.Root();
-    EXPECT_EQ(kCompactValueFlag, root.FindByPath("v3").GetNode().m_MetaFlag);
-    EXPECT_EQ(kHideInEditorFlag | kCompactValueFlag, root.FindByPath("color.g").GetNode().m_MetaFlag);
+    // The vectors, the quaternion and the float colour mark their own node compact; the packed
+    // colour and the matrix do not. Members inherit the flag.
+    const std::pair<const char*, uint32_t> flags[] = {
+        {"v2", kCompactValueFlag},          {"v3", kCompactValueFlag}, {"v4", kCompactValueFlag},
+        {"q", kCompactValueFlag},           {"q.w", kCompactValueFlag}, {"color", kCompactValueFlag},
+        {"color.g", kHideInEditorFlag | kCompactValueFlag}, {"packed", 0u}, {"m", 0u}};
+    for (const auto& [path, expected] : flags)
+        EXPECT_EQ(expected, root.FindByPath(path).GetNode().m_MetaFlag) << path;
     EXPECT_EQ(2, root.FindByPath("packed").GetNode().m_Version);
     EXPECT_STREQ("unsigned int", root.FindByPath("packed.rgba").TypeName());
     // Row-major names over column-major memory.

@@ -442,9 +442,18 @@ TEST(ManagedCommands, EngineValueRowsInBinaryAndTypeTrees)
     TypeTree tree;
     BuildValueTree(box, tree);
     std::map<std::string, std::pair<std::string, int32_t> > types;
+    std::map<std::string, uint32_t> flags;
     for (const NodeView& n : ViewTree(tree))
         if (n.depth == 1)
+        {
             types[n.name] = {n.type, n.byteSize};
+            flags[n.name] = n.flags;
+        }
+    // The vector, quaternion and float colour rows mark their node compact; the other value rows not.
+    for (const char* compact : {"position", "rotation", "tint", "cell", "offset"})
+        EXPECT_EQ(flags[compact] & kCompactValueFlag, kCompactValueFlag) << compact;
+    for (const char* plain : {"packed", "area", "box", "matrix", "layers"})
+        EXPECT_EQ(flags[plain] & kCompactValueFlag, 0u) << plain;
     EXPECT_EQ(types["position"], std::make_pair(std::string("Vector3f"), 12));
     EXPECT_EQ(types["rotation"], std::make_pair(std::string("Quaternionf"), 16));
     EXPECT_EQ(types["tint"].first, "ColorRGBA");
