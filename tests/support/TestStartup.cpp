@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -79,6 +80,13 @@ void StartTestEngine(const TestStartup& startup)
         startup.afterStaticInitialize();
     if (startup.buildMessageSupportTable)
         GetMessageHandler().BuildSupportTable();
+}
+
+void CreateTestTagManager()
+{
+    Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+    tags->Reset();
+    SetManagerInContext(ManagerContext::kTagManager, tags);
 }
 
 namespace TestLog

@@ -38,6 +38,9 @@ struct TestStartup
 // Runs the start-up; call it once, from a test environment's SetUp.
 void StartTestEngine(const TestStartup& startup);
 
+// Creates the tag manager (its class must be bound), resets it and puts it into the manager context.
+void CreateTestTagManager();
+
 // One captured log entry.
 struct TestLogEntry
 {
