@@ -20,59 +20,35 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/tests/ScriptingTestSupport.h"
-#include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Utilities/StaticInit.h"
 #include "platform/managed/Runtime.h"
+#include "tests/support/TestStartup.h"
 
 namespace
 {
-std::vector<std::string> g_Captured;
-int g_CaptureDepth = 0;
-
-void CaptureEntry(const LogEntryData& entry)
-{
-    if (g_CaptureDepth > 0)
-        g_Captured.emplace_back(entry.message);
-}
-
-bool SilentConsole(int32_t, const char*, va_list)
-{
-    return false;
-}
-
 class ScriptingEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        CurrentThread::SetMainThread();
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        RegisterTransformDispatchStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        CreateJobQueue("Job", "Worker", 1);
-        BindBaseClasses();
-        BindGameObjectClasses();
-        BindTransformClasses();
-        BindTagManagerClass();
-        BindInputManagerClass();
-        BindScriptingNativeClasses();
-        BindMonoClasses();
-        NativeClassBinding skybox;
-        skybox.factory = &ProduceNativeObject<TestSkybox>;
-        skybox.size = sizeof(TestSkybox);
-        BindNativeClass(NativeType::Skybox, skybox);
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
-        GetMessageHandler().BuildSupportTable();
-        Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
-        tags->Reset();
-        SetManagerInContext(ManagerContext::kTagManager, tags);
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
+        startup.jobWorkers = 1;
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindTagManagerClass();
+            BindInputManagerClass();
+            BindScriptingNativeClasses();
+            BindMonoClasses();
+            NativeClassBinding skybox;
+            skybox.factory = &ProduceNativeObject<TestSkybox>;
+            skybox.size = sizeof(TestSkybox);
+            BindNativeClass(NativeType::Skybox, skybox);
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
+        CreateTestTagManager();
         const char* argv[] = {"scripting_tests"};
         InitializeScriptingRuntime("", "", 1, argv);
     }
@@ -83,22 +59,17 @@ public:
 
 ScriptingLogCapture::ScriptingLogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Captured.clear();
-        SetConsoleHook(&SilentConsole);
-    }
+    TestLog::Open();
 }
 
 ScriptingLogCapture::~ScriptingLogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 const std::vector<std::string>& ScriptingLogCapture::Messages() const
 {
-    return g_Captured;
+    return TestLog::Messages();
 }
 
 bool ScriptingLogCapture::Contains(const std::string& text) const
@@ -108,11 +79,7 @@ bool ScriptingLogCapture::Contains(const std::string& text) const
 
 size_t ScriptingLogCapture::Count(const std::string& text) const
 {
-    size_t n = 0;
-    for (const std::string& m : g_Captured)
-        if (m.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return TestLog::Count(text);
 }
 
 std::string ExceptionMessage(Scripting::ObjectPtr exception)
