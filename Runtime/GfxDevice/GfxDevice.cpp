@@ -1274,6 +1274,21 @@ int ComputeTextureMipSkip(int mipLimit, int mipCount, int width, int height, boo
     return result;
 }
 
+bool ComputeTextureMipSkipAndSize(int mipLimit, int format, int mipCount, uint32_t& bytes, int& width, int& height, int& skip, bool reduce,
+                                  TextureLevelSizeFunc levelSize)
+{
+    skip = ComputeTextureMipSkip(mipLimit, mipCount, width, height, reduce);
+    for (int level = 0; level < skip; ++level)
+    {
+        if (levelSize != nullptr)
+            bytes += levelSize(width, height, format);
+        width = width / 2 < 1 ? 1 : width / 2;
+        height = height / 2 < 1 ? 1 : height / 2;
+    }
+    const int maxSize = GetGfxCapsQueries().maxTextureSize;
+    return width <= maxSize && height <= maxSize;
+}
+
 int GetDecompressionFallbackFormat(int textureFormat)
 {
     if (textureFormat == 24)

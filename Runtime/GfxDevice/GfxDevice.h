@@ -755,6 +755,12 @@ int GetShaderModelFromRequirements(uint32_t requirements);
 GraphicsFormat GetDepthStencilFormat(int depthMode);
 // The number of top mip levels a texture loads without.
 int ComputeTextureMipSkip(int mipLimit, int mipCount, int width, int height, bool reduce);
+// Skips the levels ComputeTextureMipSkip chooses: adds each skipped level's byte size (levelSize, the
+// texture system's size rule) to bytes and halves width and height (at least 1). True when the
+// remaining top level fits the maximum texture size.
+typedef uint32_t (*TextureLevelSizeFunc)(int width, int height, int format);
+bool ComputeTextureMipSkipAndSize(int mipLimit, int format, int mipCount, uint32_t& bytes, int& width, int& height, int& skip, bool reduce,
+                                  TextureLevelSizeFunc levelSize);
 // Texture format 24 falls back to 17 when graphics format 48 is supported, everything else to 4.
 int GetDecompressionFallbackFormat(int textureFormat);
 // Called by a back end once it has brought a lost device back. Bit 2: textures are uploaded again;

@@ -960,3 +960,24 @@ TEST(GfxDeviceHelpers, ReloadAfterResetRunsTheStepsInOrder)
     EXPECT_EQ("TRR", order);
     GetGfxResourceReloaders() = saved;
 }
+
+TEST(GfxDeviceHelpers, MipSkipAndSizeAddsTheSkippedLevels)
+{
+    GfxCapsQueries saved = GetGfxCapsQueries();
+    GetGfxCapsQueries().maxTextureSize = 4096;
+    uint32_t bytes = 0;
+    int width = 64, height = 32, skip = -1;
+    bool fits = ComputeTextureMipSkipAndSize(2, 4, 7, bytes, width, height, skip, false,
+                                             [](int w, int h, int) { return static_cast<uint32_t>(w * h * 4); });
+    EXPECT_TRUE(fits);
+    EXPECT_EQ(2, skip);
+    EXPECT_EQ(64u * 32u * 4u + 32u * 16u * 4u, bytes);
+    EXPECT_EQ(16, width);
+    EXPECT_EQ(8, height);
+    GetGfxCapsQueries().maxTextureSize = 8;
+    width = 64;
+    height = 64;
+    EXPECT_FALSE(ComputeTextureMipSkipAndSize(0, 4, 2, bytes, width, height, skip, false, nullptr));
+    EXPECT_EQ(1, skip);
+    GetGfxCapsQueries() = saved;
+}
