@@ -10,6 +10,7 @@
 #include "scripting/engine/Assertions.h"
 #include "scripting/engine/Debug.h"
 #include "scripting/engine/EngineExceptions.h"
+#include "scripting/engine/LayerMask.h"
 #include "scripting/engine/EngineObjects.h"
 #include "scripting/engine/Mathf.h"
 #include "scripting/engine/Rect.h"
@@ -85,6 +86,9 @@ void RegisterValueTypes(Image* image)
     DefineValueType<Bounds>(image, "VivovEngine", "Bounds")
         .Field("m_Center", &Bounds::m_Center, kFieldPrivate)
         .Field("m_Extents", &Bounds::m_Extents, kFieldPrivate);
+    DefineValueType<BoundsInt>(image, "VivovEngine", "BoundsInt")
+        .Field("m_Position", &BoundsInt::m_Position, kFieldPrivate)
+        .Field("m_Size", &BoundsInt::m_Size, kFieldPrivate);
     DefineValueType<Ray>(image, "VivovEngine", "Ray")
         .Field("m_Origin", &Ray::m_Origin, kFieldPrivate)
         .Field("m_Direction", &Ray::m_Direction, kFieldPrivate);
@@ -92,6 +96,7 @@ void RegisterValueTypes(Image* image)
         .Field("m_Width", &Resolution::m_Width, kFieldPrivate)
         .Field("m_Height", &Resolution::m_Height, kFieldPrivate)
         .Field("m_RefreshRate", &Resolution::m_RefreshRate, kFieldPrivate);
+    DefineValueType<LayerMask>(image, "VivovEngine", "LayerMask").Field("m_Mask", &LayerMask::m_Mask, kFieldPrivate);
     DefineValueType<IntegerRange>(image, "VivovEngine", "IntegerRange")
         .Field("start", &IntegerRange::start)
         .Field("length", &IntegerRange::length);

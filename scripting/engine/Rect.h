@@ -1,7 +1,7 @@
 #pragma once
 // Geometric records of the script API: Rect (floats), RectInt with its position iterator, Bounds
-// (centre and extents) and Ray (origin and normalized direction). Only Bounds.Contains calls the
-// engine.
+// (centre and extents), BoundsInt (integer corner and size) and Ray (origin and normalized
+// direction). Only Bounds.Contains calls the engine.
 
 #include <cstdint>
 
@@ -167,6 +167,19 @@ struct Bounds
 inline bool operator==(const Bounds& a, const Bounds& b) { return a.m_Center == b.m_Center && a.m_Extents == b.m_Extents; }
 inline bool operator!=(const Bounds& a, const Bounds& b) { return !(a == b); }
 
+// An integer box: its minimum corner and its size. Scripts store it as a field value.
+struct BoundsInt
+{
+    Vector3Int m_Position, m_Size;
+
+    BoundsInt() = default;
+    constexpr BoundsInt(Vector3Int position, Vector3Int size) : m_Position(position), m_Size(size) {}
+
+    Vector3Int position() const { return m_Position; }
+    Vector3Int size() const { return m_Size; }
+    bool Equals(const BoundsInt& o) const { return m_Position.Equals(o.m_Position) && m_Size.Equals(o.m_Size); }
+};
+
 struct Ray
 {
     Vector3 m_Origin, m_Direction;
@@ -182,6 +195,6 @@ struct Ray
 };
 
 static_assert(sizeof(Rect) == 16 && sizeof(RectInt) == 16, "engine rectangle layouts");
-static_assert(sizeof(Bounds) == 24 && sizeof(Ray) == 24, "engine bounds and ray layouts");
+static_assert(sizeof(Bounds) == 24 && sizeof(BoundsInt) == 24 && sizeof(Ray) == 24, "engine bounds and ray layouts");
 
 } // namespace VivovEngine
