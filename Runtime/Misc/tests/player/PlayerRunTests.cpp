@@ -453,7 +453,12 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     };
     GetPlayerHostHooks().clearTouches = [] { Note("clear touches"); };
     PlayerApplicationScriptHooks& scriptHooks = GetPlayerApplicationScriptHooks();
-    scriptHooks.focusChanged = [](bool focused) { Note(focused ? "focus script true" : "focus script false"); };
+    // The script side hears of a focus change before the game objects do.
+    scriptHooks.focusChanged = [](bool focused) {
+        Note(std::string(focused ? "focus script true" : "focus script false") +
+             (LevelScriptCounters::applicationFocus.load() % 5 == 0 ? "" : " after objects"));
+    };
+    LevelScriptCounters::applicationFocus = 0;
     scriptHooks.applicationQuit = [] { Note("quit script"); };
     globalsPauseChanged().Register(&NotePause);
 
@@ -474,13 +479,16 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
               TakeNotes());
     SetPlayerFocus(true, false);
     EXPECT_EQ((std::vector<std::string>{"unblock 4", "focus script true"}), TakeNotes());
+    EXPECT_EQ(3 * 5, LevelScriptCounters::applicationFocus.load()); // three changes, five game objects
     globalsPauseChanged().Unregister(&NotePause);
 
     // A script that refuses the quit keeps the player running, unless the quit is forced; the
     // refusal clears the input manager's quit request, so the host does not end the application.
     scriptHooks.wantsToQuit = []() { return false; };
     scriptHooks.scriptCallsSuppressed = []() { return false; };
+    LevelScriptCounters::applicationQuit = 0;
     EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(5, LevelScriptCounters::applicationQuit.load()); // told before the scripts refused
     EXPECT_EQ(kPlayerRunning, GetPlayerState());
     EXPECT_NE(nullptr, GetPreloadManagerPtr());
     ASSERT_NE(nullptr, GetInputManagerPtr());

@@ -30,6 +30,8 @@ std::atomic<int> LevelScriptCounters::awake{0};
 std::atomic<int> LevelScriptCounters::start{0};
 std::atomic<int> LevelScriptCounters::update{0};
 std::atomic<int> LevelScriptCounters::fixedUpdate{0};
+std::atomic<int> LevelScriptCounters::applicationFocus{0};
+std::atomic<int> LevelScriptCounters::applicationQuit{0};
 
 void LevelScriptCounters::Reset()
 {
@@ -37,6 +39,8 @@ void LevelScriptCounters::Reset()
     start = 0;
     update = 0;
     fixedUpdate = 0;
+    applicationFocus = 0;
+    applicationQuit = 0;
 }
 
 namespace
@@ -53,6 +57,8 @@ public:
     void Start() { ++LevelScriptCounters::start; }
     void Update() { ++LevelScriptCounters::update; }
     void FixedUpdate() { ++LevelScriptCounters::fixedUpdate; }
+    void OnApplicationFocus(bool) { ++LevelScriptCounters::applicationFocus; }
+    void OnApplicationQuit() { ++LevelScriptCounters::applicationQuit; }
 };
 } // namespace
 
@@ -68,6 +74,8 @@ Scripting::ClassPtr DefineLevelScriptClass()
                   .Method("Start", &LevelScript::Start)
                   .Method("Update", &LevelScript::Update)
                   .Method("FixedUpdate", &LevelScript::FixedUpdate)
+                  .Method("OnApplicationFocus", &LevelScript::OnApplicationFocus)
+                  .Method("OnApplicationQuit", &LevelScript::OnApplicationQuit)
                   .Get();
     return s_Class;
 }
@@ -157,6 +165,20 @@ bool WriteInChild(const std::string& app, const AppFolderSpec& spec)
     pm.SetDataFolder(data.c_str());
     InitializeEngine();
 
+    // The script manager opens the game's assembly and the engine's core module; the writer's own
+    // script assets check their message methods against it too.
+    MonoManager* scripts = Make<MonoManager>(NativeType::MonoManager);
+    scripts->Reset();
+    dynamic_array<core::string> assemblies(kMemTempAlloc);
+    assemblies.push_back(core::string(kScriptAssembly));
+    assemblies.push_back(core::string("VivovEngine.CoreModule.dll"));
+    dynamic_array<int32_t> assemblyTypes(kMemTempAlloc);
+    assemblyTypes.push_back(0);
+    assemblyTypes.push_back(4);
+    scripts->SetAssemblies(assemblies, assemblyTypes);
+    SetManagerInContext(ManagerContext::kMonoManager, scripts);
+    scripts->AwakeAfterLoad(0);
+
     if (spec.writeGlobalManagers)
     {
         std::vector<Object*> managers(ManagerContext::kGlobalManagerCount, nullptr);
@@ -171,6 +193,7 @@ bool WriteInChild(const std::string& app, const AppFolderSpec& spec)
         put(ManagerContext::kInputManager, NativeType::InputManager);
         put(ManagerContext::kTagManager, NativeType::TagManager);
         put(ManagerContext::kGraphicsSettings, NativeType::GraphicsSettings);
+        managers[ManagerContext::kMonoManager] = scripts;
         put(ManagerContext::kTimeManager, NativeType::TimeManager);
         put(ManagerContext::kDelayedCallManager, NativeType::DelayedCallManager);
         if (!spec.omitBuildSettings)

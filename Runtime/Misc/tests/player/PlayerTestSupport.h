@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 // The script class "Tests.LevelScript" of "Assembly-CSharp.dll" (a MonoBehaviour script): counts
-// its Awake, Start, Update and FixedUpdate messages. The level files hold MonoBehaviours bound to
+// its Awake, Start, Update, FixedUpdate, OnApplicationFocus and OnApplicationQuit messages. The level files hold MonoBehaviours bound to
 // it through a MonoScript stored in the shared assets of each level.
 struct LevelScriptCounters
 {
@@ -18,6 +18,8 @@ struct LevelScriptCounters
     static std::atomic<int> start;
     static std::atomic<int> update;
     static std::atomic<int> fixedUpdate;
+    static std::atomic<int> applicationFocus;
+    static std::atomic<int> applicationQuit;
     static void Reset();
 };
 // Registers the class with the managed layer once per process; needs the script runtime started.
@@ -56,7 +58,8 @@ struct AppFolderSpec
 // Writes <app>/Data/{globalgamemanagers, globalgamemanagers.assets, level0, sharedassets0.assets,
 // level1, sharedassets1.assets, vivov default resources (the script assets "TemplateAsset" and
 // "GUISkin" at their built-in identifiers)} in a child process (the writer needs the class registry, which the
-// player under test must build itself). Each level object is a game object with a transform and a
+// player under test must build itself). The global managers include the script manager, which
+// opens "Assembly-CSharp.dll" and the engine's core module. Each level object is a game object with a transform and a
 // LevelScript behaviour; the script asset lives in the level's shared assets and is listed in its
 // preload data. False when the child failed.
 bool WriteAppFolder(const std::string& appFolder, const AppFolderSpec& spec);
