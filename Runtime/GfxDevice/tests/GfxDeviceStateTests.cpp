@@ -447,7 +447,11 @@ TEST(GfxDeviceRenderTargets, SetRenderTargetsChecksSurfaceKindsAndStoresTheTarge
 
     device.DestroyRenderSurface(color);
     EXPECT_EQ(nullptr, color);
+    // A destroyed surface is no longer reported as the active target.
+    EXPECT_EQ(nullptr, device.GetActiveRenderColorSurface(0));
+    EXPECT_EQ(0, device.GetActiveRenderTargetWidth());
     device.DestroyRenderSurface(depth);
+    EXPECT_EQ(nullptr, device.GetActiveRenderDepthSurface());
     device.SetBackBufferActive();
     EXPECT_TRUE(device.IsRenderingToBackBuffer());
     EXPECT_EQ(0, device.GetActiveMipLevel());
