@@ -292,6 +292,8 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(2, scenes.GetSceneCount());
     EXPECT_EQ(first, scenes.GetActiveScene());
     EXPECT_EQ(7, LevelScriptCounters::awake.load());
+    // Neither the player's first scene nor an additive load sends "OnLevelWasLoaded".
+    EXPECT_EQ(0, LevelScriptCounters::levelWasLoaded.load());
     RuntimeScene* second = scenes.GetSceneByName("second");
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(3u, second->GetRootCount());
@@ -335,6 +337,10 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(0u, kept->GetHideFlags() & 4u);
     EXPECT_EQ(1u, scenes.GetDontDestroyOnLoadScene().GetRootCount());
     EXPECT_EQ(4 + 1, CountObjects(NativeType::GameObject));
+    // A single-mode load sends it, with the build index, to every active game object: the new
+    // level's and the kept one.
+    EXPECT_EQ(5, LevelScriptCounters::levelWasLoaded.load());
+    EXPECT_EQ(0, LevelScriptCounters::lastLevel.load());
     // The unload behind a scene load keeps runtime-created assets (they count as roots there).
     EXPECT_TRUE(ConsoleHas("unused Assets to reduce memory usage. Loaded Objects now:"));
     EXPECT_NE(nullptr, InstanceIDMap::Find(unusedID));

@@ -32,6 +32,8 @@ std::atomic<int> LevelScriptCounters::update{0};
 std::atomic<int> LevelScriptCounters::fixedUpdate{0};
 std::atomic<int> LevelScriptCounters::applicationFocus{0};
 std::atomic<int> LevelScriptCounters::applicationQuit{0};
+std::atomic<int> LevelScriptCounters::levelWasLoaded{0};
+std::atomic<int> LevelScriptCounters::lastLevel{-1};
 
 void LevelScriptCounters::Reset()
 {
@@ -41,6 +43,8 @@ void LevelScriptCounters::Reset()
     fixedUpdate = 0;
     applicationFocus = 0;
     applicationQuit = 0;
+    levelWasLoaded = 0;
+    lastLevel = -1;
 }
 
 namespace
@@ -59,6 +63,11 @@ public:
     void FixedUpdate() { ++LevelScriptCounters::fixedUpdate; }
     void OnApplicationFocus(bool) { ++LevelScriptCounters::applicationFocus; }
     void OnApplicationQuit() { ++LevelScriptCounters::applicationQuit; }
+    void OnLevelWasLoaded(int32_t level)
+    {
+        ++LevelScriptCounters::levelWasLoaded;
+        LevelScriptCounters::lastLevel = level;
+    }
 };
 } // namespace
 
@@ -76,6 +85,7 @@ Scripting::ClassPtr DefineLevelScriptClass()
                   .Method("FixedUpdate", &LevelScript::FixedUpdate)
                   .Method("OnApplicationFocus", &LevelScript::OnApplicationFocus)
                   .Method("OnApplicationQuit", &LevelScript::OnApplicationQuit)
+                  .Method("OnLevelWasLoaded", &LevelScript::OnLevelWasLoaded)
                   .Get();
     return s_Class;
 }

@@ -10,7 +10,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 // The script class "Tests.LevelScript" of "Assembly-CSharp.dll" (a MonoBehaviour script): counts
-// its Awake, Start, Update, FixedUpdate, OnApplicationFocus and OnApplicationQuit messages. The level files hold MonoBehaviours bound to
+// its Awake, Start, Update, FixedUpdate, OnApplicationFocus, OnApplicationQuit and OnLevelWasLoaded
+// messages (with the last level index). The level files hold MonoBehaviours bound to
 // it through a MonoScript stored in the shared assets of each level.
 struct LevelScriptCounters
 {
@@ -20,6 +21,8 @@ struct LevelScriptCounters
     static std::atomic<int> fixedUpdate;
     static std::atomic<int> applicationFocus;
     static std::atomic<int> applicationQuit;
+    static std::atomic<int> levelWasLoaded;
+    static std::atomic<int> lastLevel;
     static void Reset();
 };
 // Registers the class with the managed layer once per process; needs the script runtime started.
