@@ -11,16 +11,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CoreModuleClasses.h"
 #include "platform/managed/Registration.h"
+#include "tests/support/TestStartup.h"
 
 class GameObject;
 
-struct CapturedLog
-{
-    std::string message;
-    int32_t instanceID;
-    uint32_t mode;
-    std::string exceptionClass;
-};
+// One captured entry: message, instance ID, mode and exception class.
+using CapturedLog = TestLogEntry;
 
 class MonoLogCapture
 {

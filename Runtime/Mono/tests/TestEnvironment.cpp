@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
-#include <mutex>
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -22,42 +21,13 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/Utilities/StaticInit.h"
 #include "platform/managed/Runtime.h"
 
 namespace
 {
-std::vector<CapturedLog> g_Captured;
-int g_CaptureDepth = 0;
-
-std::mutex g_CaptureMutex;
-
-void CaptureEntry(const LogEntryData& entry)
-{
-    // Loading threads log too (the transfer-list tests build lists on two threads).
-    std::lock_guard<std::mutex> lock(g_CaptureMutex);
-    if (g_CaptureDepth > 0)
-        g_Captured.push_back(CapturedLog{entry.message, entry.instanceID, entry.mode,
-                                         entry.exceptionClass != nullptr ? entry.exceptionClass : ""});
-}
-
-std::vector<std::string> g_Console;
-
-bool SilentConsole(int32_t, const char* format, va_list args)
-{
-    char buffer[2048];
-    va_list copy;
-    va_copy(copy, args);
-    vsnprintf(buffer, sizeof buffer, format, copy);
-    va_end(copy);
-    g_Console.push_back(buffer);
-    return false;
-}
-
 DelayedCallClocks g_Clocks;
 void ReadClocks(DelayedCallClocks& clocks)
 {
@@ -69,33 +39,24 @@ class MonoEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        CurrentThread::SetMainThread();
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        RegisterTransformDispatchStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        CreateJobQueue("Job", "Worker", 1);
-        BindBaseClasses();
-        BindGameObjectClasses();
-        BindTransformClasses();
-        BindRectTransformClasses();
-        BindTagManagerClass();
-        BindInputManagerClass();
-        BindBehaviourClasses();
-        BindDelayedCallManagerClass();
-        BindScriptingNativeClasses();
-        BindMonoClasses();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
-        GetMessageHandler().BuildSupportTable();
-        Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
-        tags->Reset();
-        SetManagerInContext(ManagerContext::kTagManager, tags);
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
+        startup.jobWorkers = 1;
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindRectTransformClasses();
+            BindTagManagerClass();
+            BindInputManagerClass();
+            BindBehaviourClasses();
+            BindDelayedCallManagerClass();
+            BindScriptingNativeClasses();
+            BindMonoClasses();
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
+        CreateTestTagManager();
         Managed::InitializeRuntime();
         RegisterMonoScriptClasses();
         const char* argv[] = {"mono_tests"};
@@ -108,37 +69,27 @@ public:
 
 MonoLogCapture::MonoLogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Captured.clear();
-        g_Console.clear();
-        SetConsoleHook(&SilentConsole);
-    }
+    TestLog::Open();
 }
 
 MonoLogCapture::~MonoLogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 const std::vector<CapturedLog>& MonoLogCapture::Entries() const
 {
-    return g_Captured;
+    return TestLog::Entries();
 }
 
 size_t MonoLogCapture::Count(const std::string& text) const
 {
-    size_t n = 0;
-    for (const CapturedLog& e : g_Captured)
-        if (e.message.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return TestLog::Count(text);
 }
 
 int32_t MonoLogCapture::InstanceIDOf(const std::string& text) const
 {
-    for (const CapturedLog& e : g_Captured)
+    for (const CapturedLog& e : TestLog::Entries())
         if (e.message.find(text) != std::string::npos)
             return e.instanceID;
     return 0;
@@ -147,7 +98,7 @@ int32_t MonoLogCapture::InstanceIDOf(const std::string& text) const
 size_t MonoLogCapture::CountExceptions(const std::string& className) const
 {
     size_t n = 0;
-    for (const CapturedLog& e : g_Captured)
+    for (const CapturedLog& e : TestLog::Entries())
         if (e.exceptionClass.find(className) != std::string::npos)
             ++n;
     return n;
@@ -155,7 +106,7 @@ size_t MonoLogCapture::CountExceptions(const std::string& className) const
 
 int32_t MonoLogCapture::InstanceIDOfException(const std::string& className) const
 {
-    for (const CapturedLog& e : g_Captured)
+    for (const CapturedLog& e : TestLog::Entries())
         if (e.exceptionClass.find(className) != std::string::npos)
             return e.instanceID;
     return 0;
@@ -163,13 +114,12 @@ int32_t MonoLogCapture::InstanceIDOfException(const std::string& className) cons
 
 const std::vector<std::string>& MonoLogCapture::ConsoleLines() const
 {
-    return g_Console;
+    return TestLog::ConsoleLines();
 }
 
 void MonoLogCapture::Clear()
 {
-    g_Console.clear();
-    g_Captured.clear();
+    TestLog::Clear();
 }
 
 std::vector<std::string>& ScriptCalls()
