@@ -33,13 +33,14 @@ void CaptureEntry(const LogEntryData& entry)
     if (g_Depth <= 0)
         return;
     g_Entries.push_back(TestLogEntry{entry.message, entry.instanceID, entry.mode,
-                                     entry.exceptionClass != nullptr ? entry.exceptionClass : ""});
+                                     entry.exceptionClass != nullptr ? entry.exceptionClass : "",
+                                     entry.file != nullptr ? entry.file : "", entry.line});
     g_Messages.emplace_back(entry.message);
 }
 
 bool SilentConsole(int32_t, const char* format, va_list args)
 {
-    char buffer[2048];
+    char buffer[4096];
     va_list copy;
     va_copy(copy, args);
     vsnprintf(buffer, sizeof buffer, format, copy);
@@ -75,7 +76,8 @@ void StartTestEngine(const TestStartup& startup)
         GetMessageHandler().Initialize(&NativeType::Object);
     if (startup.managerContext)
         ManagerContext::Initialize();
-    GetTypeRegistry().CallStaticInitialize();
+    if (startup.staticInitialize)
+        GetTypeRegistry().CallStaticInitialize();
     if (startup.afterStaticInitialize)
         startup.afterStaticInitialize();
     if (startup.buildMessageSupportTable)

@@ -29,6 +29,8 @@ struct TestStartup
     bool messages = true;
     // Initialises the manager context.
     bool managerContext = true;
+    // Runs the classes' static initialisation.
+    bool staticInitialize = true;
     // Runs after the classes' static initialisation, before the message support table is built.
     std::function<void()> afterStaticInitialize;
     // Builds the message support table last.
@@ -48,6 +50,8 @@ struct TestLogEntry
     int32_t instanceID = 0;
     uint32_t mode = 0;
     std::string exceptionClass;
+    std::string file;
+    int32_t line = 0;
 };
 
 // Collects log entries while at least one capture is open (nested captures share one list, cleared
