@@ -2,65 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Utilities/StaticInit.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/tests/EngineApiTestSupport.h"
 
 namespace
 {
-std::vector<CapturedLogEntry> g_Entries;
-std::vector<std::string> g_Prints;
-int g_CaptureDepth = 0;
-
-void CaptureEntry(const LogEntryData& entry)
-{
-    if (g_CaptureDepth > 0)
-        g_Entries.push_back({entry.message, entry.file, entry.line, entry.mode, entry.instanceID});
-}
-
-bool CaptureConsole(int32_t, const char* format, va_list args)
-{
-    if (g_CaptureDepth == 0)
-        return true;
-    char buffer[4096];
-    va_list copy;
-    va_copy(copy, args);
-    std::vsnprintf(buffer, sizeof buffer, format, copy);
-    va_end(copy);
-    g_Prints.emplace_back(buffer);
-    return false;
-}
-
 class EngineApiEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        CurrentThread::SetMainThread();
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        BindBaseClasses();
-        BindScriptingNativeClasses();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        ManagerContext::Initialize();
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit};
+        startup.bindClasses = [] { BindScriptingNativeClasses(); };
+        startup.staticInitialize = false;
+        StartTestEngine(startup);
         VivovEngine::RegisterEngineApiClasses();
         const char* argv[] = {"engine_api_tests"};
         InitializeScriptingRuntime("", "", 1, argv);
@@ -73,28 +39,22 @@ public:
 
 EngineApiLogCapture::EngineApiLogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Entries.clear();
-        g_Prints.clear();
-        SetConsoleHook(&CaptureConsole);
-    }
+    TestLog::Open();
 }
 
 EngineApiLogCapture::~EngineApiLogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 const std::vector<CapturedLogEntry>& EngineApiLogCapture::Entries() const
 {
-    return g_Entries;
+    return TestLog::Entries();
 }
 
 const std::vector<std::string>& EngineApiLogCapture::ConsolePrints() const
 {
-    return g_Prints;
+    return TestLog::ConsoleLines();
 }
 
 WrappedEngineObject::WrappedEngineObject()

@@ -11,15 +11,10 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "platform/managed/Exceptions.h"
 #include "scripting/engine/Object.h"
+#include "tests/support/TestStartup.h"
 
-struct CapturedLogEntry
-{
-    std::string message;
-    std::string file;
-    int32_t line = 0;
-    uint32_t mode = 0;
-    int32_t instanceID = 0;
-};
+// One captured entry: message, file, line, mode and instance ID among others.
+using CapturedLogEntry = TestLogEntry;
 
 // Collects the log entries and console prints made during its lifetime (console output is kept
 // quiet meanwhile).

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,16 +19,13 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/Word.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/EngineApi.h"
@@ -38,19 +34,6 @@
 
 namespace
 {
-std::vector<SceneWorldLogEntry> g_Captured;
-int g_CaptureDepth = 0;
-
-void CaptureEntry(const LogEntryData& entry)
-{
-    if (g_CaptureDepth > 0 && CurrentThread::IsMainThread())
-        g_Captured.push_back(SceneWorldLogEntry{entry.message, entry.mode});
-}
-
-bool SilentConsole(int32_t, const char*, va_list)
-{
-    return false;
-}
 
 const char* const kScenePaths[kSceneWorldBuildScenes] = {"Assets/Scenes/Main.vivov", "Assets/Scenes/Forest.vivov",
                                                          "Assets/Scenes/Beach.vivov"};
@@ -88,32 +71,25 @@ class SceneWorldEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        CurrentThread::SetMainThread();
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        RegisterTransformDispatchStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        CreateJobQueue("Job", "Worker", 1);
-        BindBaseClasses();
-        BindGameObjectClasses();
-        BindTransformClasses();
-        BindTagManagerClass();
-        BindInputManagerClass();
-        BindBehaviourClasses();
-        BindScriptingNativeClasses();
-        BindMonoClasses();
-        BindResourceManagerClass();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
-        GetMessageHandler().BuildSupportTable();
-        Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
-        tags->Reset();
-        SetManagerInContext(ManagerContext::kTagManager, tags);
+        // The loading thread logs too; its entries are not the tests' concern.
+        TestLog::SetMainThreadOnly(true);
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
+        startup.jobWorkers = 1;
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindTagManagerClass();
+            BindInputManagerClass();
+            BindBehaviourClasses();
+            BindScriptingNativeClasses();
+            BindMonoClasses();
+            BindResourceManagerClass();
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
+        CreateTestTagManager();
         VivovEngine::RegisterEngineApiClasses();
         RegisterMonoScriptClasses();
         const char* argv[] = {"engine_scene_world_tests"};
@@ -151,31 +127,22 @@ private:
 
 SceneWorldLogCapture::SceneWorldLogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Captured.clear();
-        SetConsoleHook(&SilentConsole);
-    }
+    TestLog::Open();
 }
 
 SceneWorldLogCapture::~SceneWorldLogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 size_t SceneWorldLogCapture::Count(const std::string& text) const
 {
-    size_t n = 0;
-    for (const SceneWorldLogEntry& e : g_Captured)
-        if (e.message.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return TestLog::Count(text);
 }
 
 const std::vector<SceneWorldLogEntry>& SceneWorldLogCapture::Entries() const
 {
-    return g_Captured;
+    return TestLog::Entries();
 }
 
 void SceneWorldFrame()

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-struct SceneWorldLogEntry
-{
-    std::string message;
-    uint32_t mode;
-};
+#include "tests/support/TestStartup.h"
+
+// One captured entry (message and mode among others).
+using SceneWorldLogEntry = TestLogEntry;
 
 // Collects log entries while alive; console output is silenced meanwhile.
 class SceneWorldLogCapture

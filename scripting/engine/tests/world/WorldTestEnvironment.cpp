@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -17,14 +15,11 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/Utilities/StaticInit.h"
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
@@ -34,8 +29,6 @@
 
 namespace
 {
-std::vector<WorldLogEntry> g_Captured;
-int g_CaptureDepth = 0;
 DelayedCallClocks g_Clocks;
 double g_Realtime = 0.0;
 
@@ -51,17 +44,6 @@ public:
     using Super = VivovEngine::Transform;
 };
 
-void CaptureEntry(const LogEntryData& entry)
-{
-    if (g_CaptureDepth > 0)
-        g_Captured.push_back(WorldLogEntry{entry.message, entry.mode});
-}
-
-bool SilentConsole(int32_t, const char*, va_list)
-{
-    return false;
-}
-
 void ReadClocks(DelayedCallClocks& clocks)
 {
     clocks = g_Clocks;
@@ -72,33 +54,24 @@ class WorldEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        CurrentThread::SetMainThread();
-        SetLogEntryHook(&CaptureEntry);
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterMessageStaticInit();
-        RegisterTransformDispatchStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        CreateJobQueue("Job", "Worker", 1);
-        BindBaseClasses();
-        BindGameObjectClasses();
-        BindTransformClasses();
-        BindRectTransformClasses();
-        BindTagManagerClass();
-        BindInputManagerClass();
-        BindBehaviourClasses();
-        BindDelayedCallManagerClass();
-        BindScriptingNativeClasses();
-        BindMonoClasses();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        GetMessageHandler().Initialize(&NativeType::Object);
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
-        GetMessageHandler().BuildSupportTable();
-        Object* tags = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault);
-        tags->Reset();
-        SetManagerInContext(ManagerContext::kTagManager, tags);
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
+        startup.jobWorkers = 1;
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindRectTransformClasses();
+            BindTagManagerClass();
+            BindInputManagerClass();
+            BindBehaviourClasses();
+            BindDelayedCallManagerClass();
+            BindScriptingNativeClasses();
+            BindMonoClasses();
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
+        CreateTestTagManager();
         // The engine API's classes first, so that the stand-ins of other areas find them.
         VivovEngine::RegisterEngineApiClasses();
         Managed::DefineClass<WorldRectTransform>(Managed::CreateImage(kCoreModuleAssembly), "VivovEngine", "RectTransform");
@@ -118,31 +91,22 @@ public:
 
 WorldLogCapture::WorldLogCapture()
 {
-    if (g_CaptureDepth++ == 0)
-    {
-        g_Captured.clear();
-        SetConsoleHook(&SilentConsole);
-    }
+    TestLog::Open();
 }
 
 WorldLogCapture::~WorldLogCapture()
 {
-    if (--g_CaptureDepth == 0)
-        SetConsoleHook(nullptr);
+    TestLog::Close();
 }
 
 const std::vector<WorldLogEntry>& WorldLogCapture::Entries() const
 {
-    return g_Captured;
+    return TestLog::Entries();
 }
 
 size_t WorldLogCapture::Count(const std::string& text) const
 {
-    size_t n = 0;
-    for (const WorldLogEntry& e : g_Captured)
-        if (e.message.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return TestLog::Count(text);
 }
 
 std::vector<std::string>& WorldCalls()

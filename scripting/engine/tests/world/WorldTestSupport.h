@@ -9,14 +9,12 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "tests/support/TestStartup.h"
 
 class GameObject;
 
-struct WorldLogEntry
-{
-    std::string message;
-    uint32_t mode;
-};
+// One captured entry (message and mode among others).
+using WorldLogEntry = TestLogEntry;
 
 // Collects log entries while alive; console output is silenced meanwhile.
 class WorldLogCapture
