@@ -7,7 +7,7 @@
 #include "Runtime/Input/tests/InputTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Time/TimeManager.h"
-#include "Runtime/Utilities/StaticInit.h"
+#include "tests/support/TestStartup.h"
 
 namespace
 {
@@ -20,17 +20,16 @@ class InputEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        RegisterInputStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        BindBaseClasses();
-        BindTimeManagerClass();
-        BindInputManagerClass();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
+        // This program keeps every entry from the start (its own capture, below), not the shared one.
+        TestStartup startup;
+        startup.captureLog = false;
+        startup.staticInitializers = {&RegisterInputStaticInit};
+        startup.bindClasses = [] {
+            BindTimeManagerClass();
+            BindInputManagerClass();
+        };
+        startup.messages = false;
+        StartTestEngine(startup);
         SetLogEntryHook(&CaptureLog);
         SetConsoleHook(&SilentConsole);
     }
