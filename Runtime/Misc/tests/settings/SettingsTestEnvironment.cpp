@@ -7,7 +7,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Utilities/StaticInit.h"
+#include "tests/support/TestStartup.h"
 
 namespace
 {
@@ -16,17 +16,15 @@ class SettingsEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        RegisterCoreStaticInitializers();
-        RegisterObjectRegistryStaticInit();
-        StaticInitCallbacks::ExecuteInitializations();
-        BindBaseClasses();
-        BindPlayerSettingsClass();
-        BindBuildSettingsClass();
-        BindRuntimeInitializeOnLoadManagerClass();
-        RegisterAllClasses();
-        GetTypeRegistry().InitializeTypeIndices();
-        ManagerContext::Initialize();
-        GetTypeRegistry().CallStaticInitialize();
+        TestStartup startup;
+        startup.captureLog = false;
+        startup.bindClasses = [] {
+            BindPlayerSettingsClass();
+            BindBuildSettingsClass();
+            BindRuntimeInitializeOnLoadManagerClass();
+        };
+        startup.messages = false;
+        StartTestEngine(startup);
     }
 };
 ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
