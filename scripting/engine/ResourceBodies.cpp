@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceScripting.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/LoadOperation.h"
@@ -165,14 +166,29 @@ ManagedObject* Resources_GetBuiltinResource(ManagedObject* type, String* path)
 {
     if (type == nullptr)
         Managed::RaiseArgumentNull("type");
-    ScriptingStringArgument text(path);
-    ResourceQuery query(type);
-    if (!AreBuiltinResourcesInitialized() || query.nativeType == nullptr)
+    const Managed::Class* scriptClass = Managed::ClassFromTypeObject(type);
+    bool invalidPath = false;
+    ManagedObject* found = nullptr;
     {
-        ErrorString(FormatString("The resource %s could not be loaded from the resource file!", text.c_str()).c_str());
-        return nullptr;
+        ScriptingStringArgument text(path);
+        const core::string name = text.ToCoreString();
+        if (name.empty())
+        {
+            invalidPath = true;
+        }
+        else if (!AreBuiltinResourcesInitialized())
+        {
+            ErrorString(FormatString("The resource %s could not be loaded from the resource file!", name.c_str()).c_str());
+            return nullptr;
+        }
+        else
+        {
+            found = GetBuiltinResourceForScripting(scriptClass, name, invalidPath);
+        }
     }
-    return query.Match(GetBuiltinResourceManager().GetResource(query.nativeType, text.c_str()));
+    if (invalidPath)
+        Managed::RaiseCorlib("System", "Exception", "Invalid path");
+    return found;
 }
 
 ManagedObject* Resources_UnloadUnusedAssets()

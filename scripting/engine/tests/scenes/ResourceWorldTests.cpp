@@ -159,6 +159,16 @@ TEST_F(ResourceWorldTest, BuiltinResourcesAndUnusedAssetUnload)
     SceneWorldLogCapture log;
     EXPECT_EQ(Resources::GetBuiltinResource<ScriptGameObject>(String::New("Missing.fbx")), nullptr);
     EXPECT_EQ(log.Count("The resource Missing.fbx could not be loaded"), 1u);
+    try
+    {
+        Resources::GetBuiltinResource<ScriptGameObject>(String::New(""));
+        ADD_FAILURE() << "an empty path was accepted";
+    }
+    catch (const Managed::ManagedThrow& t)
+    {
+        EXPECT_EQ(ExceptionClassOf(t), "System.Exception");
+        EXPECT_EQ(Managed::ToUTF8(t.GetException()->GetMessage()), "Invalid path");
+    }
 
     VivovEngine::AsyncOperation* unload = Resources::UnloadUnusedAssets();
     ASSERT_NE(unload, nullptr);
