@@ -5,8 +5,8 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
-# Line tables only (-g1) in every target: a clean build takes about a fifth less compile time than
-# with full debug information (test programs have -g1 by default anyway).
+# Line tables only (-g1) in every target: the libraries compile about a fifth faster than with full
+# debug information (test and benchmark programs have -g1 by default anyway).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOV_DEBUG_FLAGS=-g1
 cmake --build "$BUILD_DIR" -j "$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"
