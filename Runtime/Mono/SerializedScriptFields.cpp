@@ -258,11 +258,14 @@ const ScriptTransferCommandList* GetScriptTransferCommands(MonoScriptCache* cach
         ScriptTransferCommandCache* built = new ScriptTransferCommandCache();
         for (int i = 0; i < 5; ++i)
         {
+            // Each list starts with the flag so far and hands it on: the five lists walk the same
+            // fields, and a cycle in them is worth one warning per class.
             ScriptTransferCommandCache::Slot& slot = built->slots[i];
             slot.code = kScriptTransferCodes[i];
+            slot.list.depthWarningGiven = outFlags != 0;
             BuildScriptTransferCommands(cache->klass, slot.list);
-            slot.flags = slot.list.flags;
-            outFlags |= slot.list.flags;
+            slot.flags = slot.list.depthWarningGiven ? 1 : 0;
+            outFlags |= slot.flags;
         }
         std::vector<TransferCommandExtension> extensions;
         {

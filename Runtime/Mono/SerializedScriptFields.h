@@ -30,8 +30,8 @@ struct ScriptTransferCommand
 struct ScriptTransferCommandList
 {
     std::vector<ScriptTransferCommand> commands;
-    uint8_t flags = 0;
-    // Set once the depth warning was given for this list.
+    // Set once the depth warning was given for this list. The lists of one class share the flag
+    // while its command cache is built, so the class warns once, not once per list.
     bool depthWarningGiven = false;
 };
 
@@ -41,7 +41,7 @@ struct ScriptTransferCommandCache
     struct Slot
     {
         uint16_t code = 0;
-        uint8_t flags = 0;
+        uint8_t flags = 0; // 1 when the depth warning had been given once this list was built
         ScriptTransferCommandList list;
     };
     Slot slots[kSlotCount];
@@ -52,7 +52,8 @@ inline constexpr uint16_t kScriptTransferCodes[5] = {1, 3, 6, 263, 5};
 inline constexpr int32_t kSerializationDepthLimit = 7;
 
 // The list for a kind code, building and installing the class's command cache on first use;
-// null for a null cache or an unknown code.
+// null for a null cache or an unknown code. `flags` (may be null) is the caller's depth-warning
+// flag: a set flag keeps the build quiet, and a warning given while building sets it.
 const ScriptTransferCommandList* GetScriptTransferCommands(MonoScriptCache* cache, uint16_t code, uint8_t* flags);
 
 typedef void (*TransferCommandExtension)(Scripting::ClassPtr klass, ScriptTransferCommandCache& cache, uint8_t& flags);

@@ -176,3 +176,31 @@ TEST(SerializedScriptFields, CommandCacheIsInstalledOnce)
     EXPECT_EQ(GetScriptTransferCommands(nullptr, 1, nullptr), nullptr);
     MonoScriptCache::Release(cache);
 }
+
+TEST(SerializedScriptFields, CommandCacheOfACycleWarnsOncePerClass)
+{
+    MonoLogCapture log;
+    AddCycleFields();
+    MonoScriptCache* cache = BuildScriptMethodCache(HolderClass(), nullptr, 0);
+    uint8_t flags = 0;
+    const ScriptTransferCommandList* list = GetScriptTransferCommands(cache, 1, &flags);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(log.Count("Serialization depth limit 7 exceeded at 'Tests::"), 1u) << "one warning for all five lists";
+    EXPECT_NE(flags, 0u) << "the warning is handed back to the caller";
+    // Every list saw the cycle: the later ones were built with the flag already set.
+    for (uint16_t code : kScriptTransferCodes)
+    {
+        const ScriptTransferCommandList* l = GetScriptTransferCommands(cache, code, nullptr);
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(l->depthWarningGiven) << code;
+    }
+    EXPECT_EQ(log.Count("Serialization depth limit"), 1u) << "an installed cache is not built again";
+    MonoScriptCache::Release(cache);
+
+    // A caller whose flag is already set gets a quiet build.
+    MonoScriptCache* quiet = BuildScriptMethodCache(HolderClass(), nullptr, 0);
+    uint8_t given = 1;
+    EXPECT_NE(GetScriptTransferCommands(quiet, 3, &given), nullptr);
+    EXPECT_EQ(log.Count("Serialization depth limit"), 1u);
+    MonoScriptCache::Release(quiet);
+}
