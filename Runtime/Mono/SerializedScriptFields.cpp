@@ -17,6 +17,7 @@ namespace
 std::mutex g_ExtensionMutex;
 std::mutex g_BuildMutex;
 std::vector<TransferCommandExtension>* g_Extensions = nullptr;
+std::atomic<ScriptTransferCommandCacheDestroyHook> g_DestroyHook{nullptr};
 
 ClassPtr EngineClass(const char* name)
 {
@@ -237,8 +238,17 @@ void UnregisterTransferCommandExtension(TransferCommandExtension extension)
     }
 }
 
+void SetScriptTransferCommandCacheDestroyHook(ScriptTransferCommandCacheDestroyHook hook)
+{
+    g_DestroyHook.store(hook, std::memory_order_release);
+}
+
 void DestroyScriptTransferCommandCache(ScriptTransferCommandCache* cache)
 {
+    if (cache == nullptr)
+        return;
+    if (ScriptTransferCommandCacheDestroyHook hook = g_DestroyHook.load(std::memory_order_acquire))
+        hook(cache);
     delete cache;
 }
 
@@ -277,7 +287,7 @@ const ScriptTransferCommandList* GetScriptTransferCommands(MonoScriptCache* cach
             e(cache->klass, *built, outFlags);
         ScriptTransferCommandCache* expected = nullptr;
         if (!cache->transferCommands.compare_exchange_strong(expected, built, std::memory_order_acq_rel))
-            delete built; // another thread installed its copy first
+            DestroyScriptTransferCommandCache(built); // another thread installed its copy first
     }
     ScriptTransferCommandCache* installed = cache->transferCommands.load(std::memory_order_acquire);
     for (ScriptTransferCommandCache::Slot& slot : installed->slots)

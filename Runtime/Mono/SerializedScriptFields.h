@@ -68,5 +68,11 @@ bool IsSerializableScriptClass(Scripting::ClassPtr klass);
 void BuildScriptTransferCommands(Scripting::ClassPtr klass, ScriptTransferCommandList& list);
 // "Namespace::Class.field" or "Class.field".
 std::string ScriptFieldPathText(Scripting::FieldPtr field);
-// Frees a command cache (with its MonoScriptCache).
+// Frees a command cache (with its MonoScriptCache, or a copy that lost the race to install),
+// calling the destroy hook first.
 void DestroyScriptTransferCommandCache(ScriptTransferCommandCache* cache);
+// A library that keeps data of its own beside a class's command cache (keyed by the cache's
+// address) frees it here: the hook is called just before a command cache is freed, so nothing
+// kept for a dead cache is found again under a reused address. One hook; null removes it.
+typedef void (*ScriptTransferCommandCacheDestroyHook)(const ScriptTransferCommandCache* cache);
+void SetScriptTransferCommandCacheDestroyHook(ScriptTransferCommandCacheDestroyHook hook);

@@ -328,8 +328,8 @@ void BuildClass(const BuildContext& context, ManagedCommandList& list, bool isBa
 
 // A class's lists live beside the script cache's field steps: they are built when those are (under
 // the same one-builder-at-a-time lock) and found again by the address of the installed steps, which
-// stays fixed for the life of the script cache. A new set of steps at a reused address replaces the
-// lists of the dead one.
+// stays fixed for the life of the script cache. The steps' destroy hook frees the lists with them,
+// so a later set of steps at the same address never finds the lists of a dead class.
 std::shared_mutex g_CacheMutex;
 std::unordered_map<const void*, std::unique_ptr<ManagedCommandCache> >* g_Caches = nullptr;
 
@@ -368,7 +368,23 @@ void OnScriptStepsBuilt(ClassPtr klass, ScriptTransferCommandCache& steps, uint8
     InstallCache(&steps, CreateManagedCommandCache(klass, warned));
 }
 
-[[maybe_unused]] const bool g_StepsHookRegistered = (RegisterTransferCommandExtension(&OnScriptStepsBuilt), true);
+void OnScriptStepsDestroyed(const ScriptTransferCommandCache* steps)
+{
+    std::unique_ptr<ManagedCommandCache> dead;
+    {
+        std::unique_lock<std::shared_mutex> lock(g_CacheMutex);
+        if (g_Caches == nullptr)
+            return;
+        auto found = g_Caches->find(steps);
+        if (found == g_Caches->end())
+            return;
+        dead = std::move(found->second);
+        g_Caches->erase(found);
+    }
+}
+
+[[maybe_unused]] const bool g_StepsHookRegistered =
+    (RegisterTransferCommandExtension(&OnScriptStepsBuilt), SetScriptTransferCommandCacheDestroyHook(&OnScriptStepsDestroyed), true);
 } // namespace
 
 // ---- tables ----
@@ -485,6 +501,12 @@ const ManagedCommandList* GetManagedCommandList(MonoScriptCache* scriptCache, Ma
         if (cache->slots[i].key == key)
             return &cache->slots[i].list;
     return nullptr;
+}
+
+size_t GetManagedCommandCacheCount()
+{
+    std::shared_lock<std::shared_mutex> lock(g_CacheMutex);
+    return g_Caches != nullptr ? g_Caches->size() : 0;
 }
 
 // ---- running ----

@@ -169,6 +169,8 @@ void BuildManagedCommandList(ManagedTransferKey key, Scripting::ClassPtr klass, 
 // The cached list of the script cache's class for the key, building every list of the class on first
 // use (once, whichever thread comes first); null without a cache or for a key without a list.
 const ManagedCommandList* GetManagedCommandList(MonoScriptCache* scriptCache, ManagedTransferKey key, bool& depthWarningGiven);
+// The number of classes whose lists are held (they are freed with their script cache; tests).
+size_t GetManagedCommandCacheCount();
 
 // ---- running ----
 

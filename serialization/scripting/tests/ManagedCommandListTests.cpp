@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/SerializedScriptFields.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -357,6 +358,53 @@ TEST(ManagedCommands, CachedPerClassAndKeyAndBuiltOnce)
     // The remap list holds fewer commands than the write list (references only).
     EXPECT_LT(first[3]->commands.size(), first[1]->commands.size());
     MonoScriptCache::Release(cache);
+}
+
+// A class's lists go with its script cache: nothing stays behind that another class's steps could
+// find under the same address.
+TEST(ManagedCommands, ListsAreFreedWithTheirScriptCache)
+{
+    auto fieldNames = [](const ManagedCommandList& list) {
+        std::vector<std::string> names;
+        for (const ManagedCommand& c : list.commands)
+            if (c.data.fieldName != nullptr)
+                names.push_back(c.data.fieldName);
+        return names;
+    };
+    bool warned = false;
+    const size_t before = GetManagedCommandCacheCount();
+    MonoScriptCache* dead = BuildScriptMethodCache(RefsClass(), nullptr, 0);
+    MonoScriptCache* next = BuildScriptMethodCache(ValuesClass(), nullptr, 0);
+    ASSERT_NE(GetManagedCommandList(dead, kManagedKeyBinaryWrite, warned), nullptr);
+    EXPECT_EQ(GetManagedCommandCacheCount(), before + 1);
+    const void* deadSteps = dead->transferCommands.load();
+    MonoScriptCache::Release(dead);
+    EXPECT_EQ(GetManagedCommandCacheCount(), before) << "the lists were freed with the script cache";
+
+    // Steps of another class at the freed address, installed without a build (as steps made before
+    // the lists existed are): the lists built for them are that class's own.
+    std::vector<ScriptTransferCommandCache*> spare;
+    ScriptTransferCommandCache* steps = nullptr;
+    for (int i = 0; i < 64 && steps == nullptr; ++i)
+    {
+        ScriptTransferCommandCache* s = new ScriptTransferCommandCache();
+        if (s == deadSteps)
+            steps = s;
+        else
+            spare.push_back(s);
+    }
+    for (ScriptTransferCommandCache* s : spare)
+        delete s;
+    if (steps == nullptr)
+        steps = new ScriptTransferCommandCache(); // the allocator gave the address elsewhere
+    next->transferCommands.store(steps);
+    const ManagedCommandList* list = GetManagedCommandList(next, kManagedKeyBinaryWrite, warned);
+    ASSERT_NE(list, nullptr);
+    ManagedCommandList expected;
+    BuildManagedCommandList(kManagedKeyBinaryWrite, ValuesClass(), expected);
+    EXPECT_EQ(fieldNames(*list), fieldNames(expected)) << (steps == deadSteps ? "at the reused address" : "at a new address");
+    MonoScriptCache::Release(next);
+    EXPECT_EQ(GetManagedCommandCacheCount(), before);
 }
 
 TEST(ManagedCommands, EngineValueRowsInJson)
