@@ -11,6 +11,7 @@
 #include "Runtime/Math/RotationHelpers.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyWalks.h"
 
 using namespace TransformHierarchyOps;
 
@@ -245,38 +246,24 @@ M3 WorldRotationAndScale(const TransformHierarchy& h, int32_t s)
     return M3::FromRotTransposed(Rot(w)) * m;
 }
 
-// A world position brought into the space of `parent` (from the root down to it).
+// A world position or rotation brought into the space of `parent` (from the root down to it), by the
+// hierarchy walks every writer of world values shares.
 Vector3f PositionToSpace(const TransformHierarchy& h, int32_t parent, Vector3f p)
 {
-    Chain chain(h, parent);
-    for (int32_t i = chain.Count() - 1; i >= 0; --i)
-    {
-        const TransformTRS& r = h.trs[chain[i]];
-        p = Mul(InverseScale(r.scale), Rot(r.rotation).ApplyTransposed(p - r.position));
-    }
+    InverseTransformPointInHierarchy(h, parent, p);
     return p;
 }
 
 Quaternionf RotationToSpace(const TransformHierarchy& h, int32_t parent, Quaternionf q)
 {
-    Chain chain(h, parent);
-    for (int32_t i = chain.Count() - 1; i >= 0; --i)
-    {
-        const TransformTRS& r = h.trs[chain[i]];
-        q = MirrorFixup(Conjugate(r.rotation) * q, r.scale);
-    }
+    InverseTransformRotationInHierarchy(TransformAccess{const_cast<TransformHierarchy*>(&h), static_cast<uint32_t>(parent)}, q);
     return q;
 }
 
 void PositionAndRotationToSpace(const TransformHierarchy& h, int32_t parent, Vector3f& p, Quaternionf& q)
 {
-    Chain chain(h, parent);
-    for (int32_t i = chain.Count() - 1; i >= 0; --i)
-    {
-        const TransformTRS& r = h.trs[chain[i]];
-        p = Mul(InverseScale(r.scale), Rot(r.rotation).ApplyTransposed(p - r.position));
-        q = MirrorFixup(Conjugate(r.rotation) * q, r.scale);
-    }
+    p = PositionToSpace(h, parent, p);
+    q = RotationToSpace(h, parent, q);
 }
 
 Matrix3x3f ToMatrix3x3(const M3& m)

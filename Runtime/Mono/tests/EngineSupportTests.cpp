@@ -9,7 +9,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Mono/HierarchyWalks.h"
+#include "Runtime/Transform/TransformHierarchyWalks.h"
 #include "Runtime/Mono/LightCookieSize.h"
 #include "Runtime/Mono/MonoBindings.h"
 #include "Runtime/Mono/PlayableTypeQuery.h"

@@ -1,7 +1,9 @@
 #pragma once
 // World values carried into the space of one transform of a transform hierarchy, one ancestor at
-// a time from the root down. The caller has completed the hierarchy's pending jobs and is its only
-// user during the call; the walks trust the index and the parent indices they read.
+// a time from the root down. Transform's world setters and InverseTransformPoint use these, and so
+// does other engine code that writes world values into a hierarchy. The caller has completed the
+// hierarchy's pending jobs and is its only user during the call; the walks trust the index and the
+// parent indices they read.
 
 #include <cstdint>
 
@@ -20,6 +22,7 @@ void InverseTransformPointInHierarchy(const TransformHierarchy& hierarchy, int32
 // conj(rotation) * q, then mirrored by the signs of the scale. Not normalised here.
 void InverseTransformRotationInHierarchy(const TransformAccess& access, Quaternionf& rotation);
 
-// The reciprocal of a scale component as the walks take it: 0 below 1e-9 in magnitude, else a
-// hardware estimate refined by two Newton steps (may differ from 1 / s in the last bit).
+// The reciprocal of a scale component as the walks take it: 0 below 1e-9 in magnitude and for an
+// infinite or invalid scale, else a hardware estimate refined by two Newton steps (exact for powers
+// of two, elsewhere within one unit in the last place of 1 / s).
 float HierarchyScaleReciprocal(float scale);
