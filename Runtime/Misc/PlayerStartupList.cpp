@@ -134,6 +134,12 @@ int32_t ScriptExecutionOrderOf(Object& object)
     return GetExecutionOrderForInstanceID(object.GetInstanceID());
 }
 
+// ---- shutdown: the script behaviours that outlive the scene objects, in execution order ----
+int32_t ShutdownExecutionOrderOf(Object* behaviour)
+{
+    return GetExecutionOrderForInstanceID(behaviour->GetInstanceID());
+}
+
 // The scripting layer's per-thread pointer pair is set aside while one loaded object wakes.
 void SwapScriptingThreadState(void** saved, bool restore)
 {
@@ -247,6 +253,10 @@ void InstallPlayerHooks()
     StreamedLevelLookup streamed;
     streamed.sceneIndexOfName = &BuildSceneIndexOfName;
     SetStreamedLevelLookup(streamed);
+
+    EngineInitializationHooks& engine = GetEngineInitializationHooks();
+    engine.scriptTeardown = &DeliverShutdownTeardown;
+    engine.scriptExecutionOrder = &ShutdownExecutionOrderOf;
 
     AwakeFromLoadQueue::SetScriptExecutionOrderFunc(&ScriptExecutionOrderOf);
     AwakeFromLoadQueue::SetScriptingThreadStateFunc(&SwapScriptingThreadState);

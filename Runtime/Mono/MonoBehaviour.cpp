@@ -428,11 +428,22 @@ void MonoBehaviour::ReleaseHook()
         call = m_Cache->sharedBetweenAnimators || !IsPersistent();
     if (!call || GetInstance() == nullptr)
         return;
+    m_ReleaseHookDisabled = 1;
     if (MethodPtr m = GetMethod(kSlotOnDisable))
         CallMethod(m);
     if (BoundTo(self))
         if (MethodPtr m = GetMethod(kSlotOnDisableInternal))
             CallMethod(m);
+}
+
+void DeliverShutdownTeardown(Object* behaviour)
+{
+    if (!IsObjectMonoBehaviour(behaviour))
+        return;
+    MonoBehaviour& b = *static_cast<MonoBehaviour*>(behaviour);
+    if (b.GetInstance() == nullptr || !b.DidAwake() || !b.GetEnabled())
+        return;
+    b.ReleaseHook();
 }
 
 // ---- object model ---------------------------------------------------------------------------------------
@@ -495,7 +506,8 @@ void MonoBehaviour::WillBeDestroyed()
     m_IsDestroying = 1;
     if (GetInstance() == nullptr || !m_DidAwake)
         return;
-    if (GetScriptKind() == kScriptScriptableObject)
+    // A scriptable object whose release hook ran has had its "OnDisable" already.
+    if (GetScriptKind() == kScriptScriptableObject && !m_ReleaseHookDisabled)
     {
         if (MethodPtr m = GetMethod(kSlotOnDisable))
             CallMethod(m);

@@ -77,7 +77,8 @@ public:
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
     // Releases the script instance: the wrapper loses its native pointer.
     void ReleaseScriptInstance();
-    // The release hook of the script reference (scriptable objects get "OnDisable").
+    // The release hook of the script reference (scriptable objects get "OnDisable"). A behaviour
+    // that got its "OnDisable" here gets only "OnDestroy" when it is destroyed later.
     void ReleaseHook();
 
     // ---- calls ----
@@ -156,6 +157,7 @@ private:
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsDestroying = 0;
+    uint8_t m_ReleaseHookDisabled = 0; // the release hook delivered "OnDisable"
     void* m_GUIState = nullptr;
     void* m_AudioFilterDSP = nullptr;
 };
@@ -182,6 +184,12 @@ void CallOnRenderObjectForAll();
 
 // True for a native object of the MonoBehaviour range.
 bool IsObjectMonoBehaviour(const Object* object);
+
+// Shutdown: the teardown notification of a behaviour that outlived the scene objects and is not
+// registered with the update managers. A live script object that woke (scriptable objects, state
+// machine behaviours) gets its release hook, so "OnDisable" arrives before the remaining objects
+// are destroyed; the destruction that follows adds only "OnDestroy". Anything else is left alone.
+void DeliverShutdownTeardown(Object* behaviour);
 
 // Factories, the message handler and the script services of the add-component path; call before
 // RegisterAllClasses. Also registers the engine script classes the runner needs when absent.

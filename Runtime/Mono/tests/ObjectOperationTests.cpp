@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
@@ -74,6 +76,29 @@ TEST(ObjectOperations, ScriptableObjectsCreatedByTypeAndByNew)
     EXPECT_EQ(Scripting::CreateScriptableObjectWithType(nullptr, true), nullptr);
 }
 
+// The shutdown pass tells a scriptable object first; its destruction afterwards does not repeat
+// "OnDisable".
+TEST(ObjectOperations, ShutdownTeardownDisablesOnceBeforeTheDestruction)
+{
+    ScriptFrameFixture frames;
+    Scripting::ObjectPtr instance = Scripting::CreateScriptableObjectWithType(SettingsClass()->GetTypeObject(), true);
+    MonoBehaviour* host = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingWrapper(instance));
+    ASSERT_NE(host, nullptr);
+    ScriptCalls().clear();
+    DeliverShutdownTeardown(host);
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"OnDisable"}));
+    Destroy(host);
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+
+    // Objects that are no script host, and hosts without a live script object, hear nothing.
+    GameObject* go = MakeGameObject("NoScript");
+    ScriptCalls().clear();
+    DeliverShutdownTeardown(go);
+    DeliverShutdownTeardown(nullptr);
+    EXPECT_TRUE(ScriptCalls().empty());
+    Destroy(go);
+}
+
 TEST(ObjectOperations, DestroyFromScriptsDisablesAtOnceAndDestroysLater)
 {
     ScriptFrameFixture frames;
@@ -116,6 +141,7 @@ TEST(ObjectOperations, UnloadAssetRules)
     ScriptCalls().clear();
     Scripting::UnloadAssetFromScripting(host);
     EXPECT_EQ(ScriptCalls().front(), "OnDisable");
+    EXPECT_EQ(std::count(ScriptCalls().begin(), ScriptCalls().end(), std::string("OnDisable")), 1) << "the release hook disabled it";
     EXPECT_EQ(InstanceIDMap::Find(id), nullptr);
 }
 
