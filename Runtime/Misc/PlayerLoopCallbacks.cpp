@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -344,6 +345,17 @@ PlayerServiceHooks& GetPlayerServiceHooks()
     return g_ServiceHooks;
 }
 
+namespace
+{
+// The graphics device's start-up hands over its two graphics-jobs sync entries once the device
+// exists; until then (and without a device) the two slots stay empty and are skipped.
+void InstallGfxJobsSyncEntries(void (*afterScriptUpdate)(), void (*afterScriptLateUpdate)())
+{
+    SetPlayerLoopSlot(kPlayerLoop_PreLateUpdate_EndGraphicsJobsAfterScriptUpdate, afterScriptUpdate);
+    SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_EndGraphicsJobsAfterScriptLateUpdate, afterScriptLateUpdate);
+}
+} // namespace
+
 void RegisterPlayerLoopCallbacks()
 {
     static const struct
@@ -400,6 +412,7 @@ void RegisterPlayerLoopCallbacks()
     static_assert(sizeof kCallbacks / sizeof kCallbacks[0] == 45, "the player implements 45 entries");
     for (const auto& c : kCallbacks)
         SetPlayerLoopSlot(c.slot, c.function);
+    SetGfxFrameLoopInstaller(&InstallGfxJobsSyncEntries);
     g_FrameHooks.beforeRenderHook = &InvokeOnBeforeRender;
 }
 

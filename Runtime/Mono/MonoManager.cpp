@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 
 #include <algorithm>
 #include <clocale>
@@ -171,6 +172,36 @@ void MonoManager::AddScript(int32_t instanceID)
     if (at != end && *at == instanceID)
         return;
     m_Scripts.insert(at, instanceID);
+}
+
+namespace
+{
+MonoScript* ProduceMonoScriptForClass(ClassPtr klass, MonoManager* manager)
+{
+    if (klass == nullptr)
+        return nullptr;
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (script == nullptr)
+        return nullptr;
+    script->Reset();
+    script->ResetWithSmartDefaults();
+    script->InitializeFromClass(klass);
+    if (manager != nullptr)
+        manager->AddScript(script->GetInstanceID());
+    script->AwakeAfterLoad(4);
+    return script;
+}
+} // namespace
+
+MonoScript* MonoManager::CreateMonoScriptForClass(ClassPtr klass)
+{
+    return ProduceMonoScriptForClass(klass, this);
+}
+
+MonoScript* CreateRuntimeMonoScript(ClassPtr klass)
+{
+    return ProduceMonoScriptForClass(klass, GetMonoManager());
 }
 
 int32_t MonoManager::GetAssemblyIndex(ImagePtr image) const

@@ -13,6 +13,8 @@
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class MonoScript;
+
 class ScriptingManager : public GlobalGameManager
 {
 public:
@@ -69,6 +71,10 @@ public:
     // The script assets, by instance ID, sorted and unique.
     const dynamic_array<int32_t>& GetScriptInstanceIDs() const { return m_Scripts; }
     void AddScript(int32_t instanceID);
+    // The script asset of a class that has none (a component of the class is being added): made at
+    // run time, reset, filled from the class, listed in m_Scripts and awoken, which builds its
+    // cache.
+    MonoScript* CreateMonoScriptForClass(Scripting::ClassPtr klass);
 
     // The persistent fields after the GlobalGameManager part (version 3): "m_Scripts" (the script
     // assets; kept sorted and unique when read), "m_AssemblyNames", "m_AssemblyTypes".
@@ -112,6 +118,9 @@ CallbackArray<>& GetScriptsLoadedCallbacks();
 
 // The manager of slot 5, null before it exists.
 MonoManager* GetMonoManager();
+// A run-time script asset for a class: the script manager's CreateMonoScriptForClass, or without a
+// script manager the same asset unlisted.
+MonoScript* CreateRuntimeMonoScript(Scripting::ClassPtr klass);
 // Gives MonoManager its factory in the class table; before RegisterAllClasses.
 void BindScriptingNativeClasses();
 

@@ -321,17 +321,7 @@ ObjectPtr MonoAddComponentWithType(GameObject& go, ObjectPtr systemType)
     if (behaviourClass != nullptr && klass->IsSubclassOf(behaviourClass, false))
     {
         if (FindMonoScriptForClass(klass) == nullptr)
-        {
-            MonoScript* script = static_cast<MonoScript*>(
-                Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-            if (script != nullptr)
-            {
-                script->InitializeFromClass(klass);
-                script->RebuildCache();
-                if (MonoManager* manager = GetMonoManager())
-                    manager->AddScript(script->GetInstanceID());
-            }
-        }
+            CreateRuntimeMonoScript(klass);
         type = &NativeType::MonoBehaviour;
         scriptClass = klass;
     }
