@@ -7,6 +7,7 @@
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "platform/managed/Collections.h"
+#include "platform/managed/Exceptions.h"
 #include "platform/managed/Registration.h"
 #include "serialization/PrimitiveConversions.h"
 #include "serialization/RemapPPtrTransfer.h"
@@ -263,4 +264,82 @@ TEST(ScriptFieldEdges, ConvertingReadWithoutAConverterKeepsTheField)
     ScriptBox box{f};
     ASSERT_TRUE(ConvertValueImage(box, tree, image));
     EXPECT_EQ(f->value, 9);
+}
+
+namespace
+{
+class EdgeFragileInner : public Managed::ManagedObject
+{
+public:
+    int32_t a = 0;
+    void Construct()
+    {
+        a = 4;
+        Managed::RaiseInvalidOperation("inner constructor failed");
+    }
+};
+
+class EdgeFragile : public EngineObjectWrapper
+{
+public:
+    int32_t value = 0;
+    EdgeFragileInner* inner = nullptr;
+    int32_t last = 0;
+    void OnBeforeSerialize() { Managed::RaiseInvalidOperation("before failed"); }
+    void OnAfterDeserialize() { Managed::RaiseInvalidOperation("after failed"); }
+};
+
+const Managed::Class* FragileClass()
+{
+    static const Managed::Class* c = [] {
+        Managed::DefineClass<EdgeFragileInner>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeFragileInner")
+            .Serializable()
+            .Constructor(&EdgeFragileInner::Construct)
+            .Field("a", &EdgeFragileInner::a);
+        return DefineTestScript<EdgeFragile>("EdgeFragile")
+            .Implements(FindScriptClass("VivovEngine.dll", "VivovEngine", "ISerializationCallbackReceiver"))
+            .Method("OnBeforeSerialize", &EdgeFragile::OnBeforeSerialize)
+            .Method("OnAfterDeserialize", &EdgeFragile::OnAfterDeserialize)
+            .Field("value", &EdgeFragile::value)
+            .Field("inner", &EdgeFragile::inner)
+            .Field("last", &EdgeFragile::last)
+            .Get();
+    }();
+    return c;
+}
+} // namespace
+
+TEST(ScriptFieldEdges, ThrowingCallbacksAndConstructorsAreLoggedAndTheTransferGoesOn)
+{
+    EdgeFragile* f = static_cast<EdgeFragile*>(ScriptingObjectNew(FragileClass()));
+    f->value = 2;
+    f->last = 3;
+    {
+        MonoLogCapture log;
+        const std::string json = Str(ToJsonString(f, false));
+        EXPECT_EQ(json, "{\"value\":2,\"inner\":{\"a\":4},\"last\":3}");
+        EXPECT_EQ(log.CountExceptions("InvalidOperationException"), 2u) << "the callback and the new inner object's constructor";
+        ASSERT_NE(f->inner, nullptr);
+    }
+    {
+        MonoLogCapture log;
+        ScriptBox box{f};
+        const std::vector<uint8_t> image = WriteValueImage(box);
+        EdgeFragile* back = static_cast<EdgeFragile*>(ScriptingObjectNew(FragileClass()));
+        ScriptBox backBox{back};
+        ASSERT_TRUE(ReadValueImage(backBox, image));
+        EXPECT_EQ(back->value, 2);
+        ASSERT_NE(back->inner, nullptr);
+        EXPECT_EQ(back->inner->a, 4);
+        EXPECT_EQ(back->last, 3);
+        // Before-serialize of the write, the constructor of the read's inner object, after-deserialize.
+        EXPECT_EQ(log.CountExceptions("InvalidOperationException"), 3u);
+    }
+    {
+        MonoLogCapture log;
+        core::string error;
+        ASSERT_TRUE(FromJsonOverwrite(core::string("{\"last\":9}"), f, error, 0));
+        EXPECT_EQ(f->last, 9);
+        EXPECT_EQ(log.CountExceptions("InvalidOperationException"), 1u);
+    }
 }
