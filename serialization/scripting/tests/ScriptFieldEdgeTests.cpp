@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -342,4 +343,163 @@ TEST(ScriptFieldEdges, ThrowingCallbacksAndConstructorsAreLoggedAndTheTransferGo
         EXPECT_EQ(f->last, 9);
         EXPECT_EQ(log.CountExceptions("InvalidOperationException"), 1u);
     }
+}
+
+namespace
+{
+struct EdgeCell
+{
+    int32_t x = 0;
+    float w = 0;
+};
+
+class EdgeRich : public EngineObjectWrapper
+{
+public:
+    Managed::String* text = nullptr;
+    ArrayOf<Managed::String*>* texts = nullptr;
+    ArrayOf<int32_t>* ints = nullptr;
+    Managed::List<int32_t>* list = nullptr;
+    ArrayOf<EdgeInner*>* inners = nullptr;
+    Managed::List<EdgeInner*>* innerList = nullptr;
+    ArrayOf<EdgeCell>* cells = nullptr;
+    EdgeCell cell;
+    EdgeInner* inner = nullptr;
+    EdgeTarget* target = nullptr;
+    ArrayOf<EdgeTarget*>* targets = nullptr;
+};
+
+const Managed::Class* RichClass()
+{
+    static const Managed::Class* c = [] {
+        FieldsClass();
+        Managed::DefineValueType<EdgeCell>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeCell")
+            .Serializable()
+            .Field("x", &EdgeCell::x)
+            .Field("w", &EdgeCell::w);
+        return DefineTestScript<EdgeRich>("EdgeRich")
+            .Field("text", &EdgeRich::text)
+            .Field("texts", &EdgeRich::texts)
+            .Field("ints", &EdgeRich::ints)
+            .Field("list", &EdgeRich::list)
+            .Field("inners", &EdgeRich::inners)
+            .Field("innerList", &EdgeRich::innerList)
+            .Field("cells", &EdgeRich::cells)
+            .Field("cell", &EdgeRich::cell)
+            .Field("inner", &EdgeRich::inner)
+            .Field("target", &EdgeRich::target)
+            .Field("targets", &EdgeRich::targets)
+            .Get();
+    }();
+    return c;
+}
+
+EdgeRich* NewRich()
+{
+    EdgeRich* o = static_cast<EdgeRich*>(ScriptingObjectNew(RichClass()));
+    ScriptingObjectConstruct(o);
+    return o;
+}
+
+// A list never claims more elements than its item array holds.
+template<class L>
+bool ListIsSound(const L* list)
+{
+    return list == nullptr || (list->GetCount() >= 0 && list->GetCount() <= list->GetCapacity());
+}
+} // namespace
+
+TEST(ScriptFieldEdges, MangledJsonReadIntoScriptObjectsNeverBreaksThem)
+{
+    GameObject* go = MakeGameObject("edge json fuzz");
+    MonoBehaviour* live = AddScript(*go, TargetClass());
+    EdgeRich* source = NewRich();
+    source->text = Managed::String::New("caf\xc3\xa9");
+    source->texts = ArrayOf<Managed::String*>::New(2);
+    source->ints = ArrayOf<int32_t>::New(3);
+    source->list = Managed::List<int32_t>::New(4);
+    source->list->Add(1);
+    source->list->Add(2);
+    source->inners = ArrayOf<EdgeInner*>::New(2);
+    source->innerList = Managed::List<EdgeInner*>::New(1);
+    source->innerList->Add(nullptr);
+    source->cells = ArrayOf<EdgeCell>::New(2);
+    source->cells->GetUnchecked(1).w = 0.5f;
+    source->target = WrapperOf(live);
+    source->targets = ArrayOf<EdgeTarget*>::New(1);
+    source->targets->GetUnchecked(0) = WrapperOf(live);
+
+    std::vector<std::string> samples;
+    for (bool pretty : {false, true})
+        samples.push_back(Str(ToJsonString(source, pretty)));
+    samples.push_back("{\"texts\":[1,null,{}],\"ints\":[\"7\",1e300,-1e300,NaN,true],\"list\":{},\"inners\":[3,[],{\"a\":[]}],"
+                      "\"innerList\":null,\"cells\":[{\"x\":1.5},null,\"s\"],\"cell\":[1],\"inner\":7,\"target\":{\"m_FileID\":-5},"
+                      "\"targets\":[{\"m_FileID\":2147483647},7,null]}");
+
+    std::mt19937 random(2024);
+    static const char kBytes[] = "{}[]\",:\\0-eE.NIu \x80\xff";
+    size_t inputs = 0;
+    MonoLogCapture log; // the reader's complaints about odd nodes
+    for (const std::string& s : samples)
+    {
+        std::vector<std::string> inputsOfSample;
+        for (size_t n = 0; n < s.size(); n += 1 + s.size() / 48)
+            inputsOfSample.push_back(s.substr(0, n));
+        for (int round = 0; round < 120; ++round)
+        {
+            std::string m = s;
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int e = 0; e < edits && !m.empty(); ++e)
+            {
+                const size_t at = random() % m.size();
+                switch (random() % 3)
+                {
+                    case 0: m[at] = kBytes[random() % (sizeof(kBytes) - 1)]; break;
+                    case 1: m.insert(m.begin() + static_cast<std::ptrdiff_t>(at), kBytes[random() % (sizeof(kBytes) - 1)]); break;
+                    default: m.erase(at, 1); break;
+                }
+            }
+            inputsOfSample.push_back(m);
+        }
+        inputsOfSample.push_back(s);
+        for (const std::string& text : inputsOfSample)
+        {
+            ++inputs;
+            // Over an object that already holds arrays and lists, and into a new one.
+            EdgeRich* over = NewRich();
+            over->list = Managed::List<int32_t>::New(8);
+            over->innerList = Managed::List<EdgeInner*>::New(2);
+            over->innerList->Add(nullptr);
+            core::string error;
+            FromJsonOverwrite(core::string(text.c_str(), text.size()), over, error, 0);
+            ASSERT_TRUE(ListIsSound(over->list)) << text;
+            ASSERT_TRUE(ListIsSound(over->innerList)) << text;
+            Scripting::ObjectPtr exception = nullptr;
+            EdgeRich* made = static_cast<EdgeRich*>(FromJsonToObject(std::string(text).c_str(), nullptr, RichClass(), &exception));
+            ASSERT_TRUE((made == nullptr) != (exception == nullptr)) << text;
+            if (made != nullptr)
+            {
+                ASSERT_TRUE(ListIsSound(made->list)) << text;
+                ASSERT_TRUE(ListIsSound(made->innerList)) << text;
+                // Whatever was read can be written again.
+                ToJsonString(made, false);
+            }
+        }
+    }
+    EXPECT_GT(inputs, 300u);
+
+    // The untouched sample reads back to the source's values.
+    EdgeRich* back = NewRich();
+    core::string error;
+    ASSERT_TRUE(FromJsonOverwrite(core::string(samples[0].c_str()), back, error, 0));
+    EXPECT_EQ(Managed::ToUTF8(back->text), "caf\xc3\xa9");
+    ASSERT_NE(back->list, nullptr);
+    EXPECT_EQ(back->list->GetCount(), 2);
+    ASSERT_NE(back->innerList, nullptr);
+    EXPECT_EQ(back->innerList->GetCount(), 1);
+    EXPECT_NE(back->innerList->Get(0), nullptr);
+    ASSERT_NE(back->cells, nullptr);
+    EXPECT_EQ(back->cells->GetUnchecked(1).w, 0.5f);
+    EXPECT_EQ(back->target, WrapperOf(live));
+    Destroy(go);
 }
