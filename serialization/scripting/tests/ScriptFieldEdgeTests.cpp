@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -502,4 +503,61 @@ TEST(ScriptFieldEdges, MangledJsonReadIntoScriptObjectsNeverBreaksThem)
     EXPECT_EQ(back->cells->GetUnchecked(1).w, 0.5f);
     EXPECT_EQ(back->target, WrapperOf(live));
     Destroy(go);
+}
+
+TEST(ScriptFieldEdges, MangledBinaryImagesReadIntoScriptObjectsNeverBreakThem)
+{
+    EdgeRich* source = NewRich();
+    source->text = Managed::String::New("text");
+    source->texts = ArrayOf<Managed::String*>::New(2);
+    source->ints = ArrayOf<int32_t>::New(3);
+    source->list = Managed::List<int32_t>::New(4);
+    source->list->Add(5);
+    source->inners = ArrayOf<EdgeInner*>::New(2);
+    source->innerList = Managed::List<EdgeInner*>::New(1);
+    source->innerList->Add(nullptr);
+    source->cells = ArrayOf<EdgeCell>::New(2);
+    ScriptBox sourceBox{source};
+    TypeTree tree;
+    BuildValueTree(sourceBox, tree);
+    const std::vector<uint8_t> image = WriteValueImage(sourceBox);
+    ASSERT_GT(image.size(), 40u);
+
+    std::mt19937 random(77);
+    std::vector<std::vector<uint8_t> > inputs;
+    for (size_t n = 0; n < image.size(); ++n)
+        inputs.emplace_back(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n));
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<uint8_t> m = image;
+        // Mostly counts and lengths: overwrite an aligned word with a large, negative or random value.
+        const size_t at = (random() % (m.size() / 4)) * 4;
+        const uint32_t values[] = {0x7fffffffu, 0xffffffffu, 0x10000u, static_cast<uint32_t>(random())};
+        const uint32_t v = values[random() % 4];
+        std::memcpy(m.data() + at, &v, 4);
+        inputs.push_back(m);
+    }
+    MonoLogCapture log; // reads past the end report a corrupted stream
+    for (const std::vector<uint8_t>& bytes : inputs)
+    {
+        EdgeRich* into = NewRich();
+        ScriptBox box{into};
+        ReadValueImage(box, bytes);
+        ASSERT_TRUE(ListIsSound(into->list));
+        ASSERT_TRUE(ListIsSound(into->innerList));
+        EdgeRich* converted = NewRich();
+        ScriptBox convertedBox{converted};
+        ConvertValueImage(convertedBox, tree, bytes);
+        ASSERT_TRUE(ListIsSound(converted->list));
+        ASSERT_TRUE(ListIsSound(converted->innerList));
+    }
+
+    // The untouched image reads back.
+    EdgeRich* back = NewRich();
+    ScriptBox backBox{back};
+    ASSERT_TRUE(ReadValueImage(backBox, image));
+    ASSERT_NE(back->list, nullptr);
+    EXPECT_EQ(back->list->Get(0), 5);
+    ASSERT_NE(back->innerList, nullptr);
+    EXPECT_EQ(back->innerList->GetCount(), 1);
 }
