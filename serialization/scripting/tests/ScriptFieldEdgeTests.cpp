@@ -561,3 +561,83 @@ TEST(ScriptFieldEdges, MangledBinaryImagesReadIntoScriptObjectsNeverBreakThem)
     ASSERT_NE(back->innerList, nullptr);
     EXPECT_EQ(back->innerList->GetCount(), 1);
 }
+
+namespace
+{
+class EdgeNotified : public Managed::ManagedObject
+{
+public:
+    int32_t n = 0;
+    int32_t after = 0;
+    void OnBeforeSerialize() {}
+    void OnAfterDeserialize() { ++after; }
+};
+
+class EdgeNoRefs : public EngineObjectWrapper
+{
+public:
+    int32_t value = 0;
+    EdgeInner* inner = nullptr;
+};
+
+class EdgeNotifiedHolder : public EngineObjectWrapper
+{
+public:
+    int32_t value = 0;
+    EdgeNotified* notified = nullptr;
+};
+} // namespace
+
+TEST(ScriptFieldEdges, ReferencesOnlyListsKeepReferencesAndCallbacks)
+{
+    FieldsClass();
+    static const Managed::Class* noRefs =
+        DefineTestScript<EdgeNoRefs>("EdgeNoRefs").Field("value", &EdgeNoRefs::value).Field("inner", &EdgeNoRefs::inner).Get();
+    static const Managed::Class* notifiedHolder = [] {
+        Managed::DefineClass<EdgeNotified>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeNotified")
+            .Serializable()
+            .Implements(FindScriptClass("VivovEngine.dll", "VivovEngine", "ISerializationCallbackReceiver"))
+            .Method("OnBeforeSerialize", &EdgeNotified::OnBeforeSerialize)
+            .Method("OnAfterDeserialize", &EdgeNotified::OnAfterDeserialize)
+            .Field("n", &EdgeNotified::n);
+        return DefineTestScript<EdgeNotifiedHolder>("EdgeNotifiedHolder")
+            .Field("value", &EdgeNotifiedHolder::value)
+            .Field("notified", &EdgeNotifiedHolder::notified)
+            .Get();
+    }();
+
+    ManagedCommandList none;
+    BuildManagedCommandList(kManagedKeyRemap, noRefs, none);
+    EXPECT_TRUE(none.commands.empty());
+
+    ManagedCommandList refs;
+    BuildManagedCommandList(kManagedKeyRemap, FieldsClass(), refs);
+    std::vector<std::string> names;
+    for (const ManagedCommand& c : refs.commands)
+        names.push_back(c.data.fieldName != nullptr ? c.data.fieldName : "");
+    EXPECT_EQ(names, (std::vector<std::string>{"target", "targets"}));
+
+    // A nested object without references is kept for its callbacks.
+    ManagedCommandList callbacks;
+    BuildManagedCommandList(kManagedKeyRemap, notifiedHolder, callbacks);
+    ASSERT_EQ(callbacks.commands.size(), 3u);
+    EXPECT_STREQ(callbacks.commands[0].data.fieldName, "notified");
+    EXPECT_EQ(callbacks.commands[0].data.childCount, 2);
+    EXPECT_EQ(callbacks.commands[1].data.isBeforeSerialize, 1);
+    EXPECT_EQ(callbacks.commands[2].data.isAfterDeserialize, 1);
+
+    // A remap that writes back calls the nested object's after-deserialize; one that only looks does not.
+    struct Same : GenerateIDFunctor
+    {
+        int32_t GenerateID(int32_t id, uint32_t) override { return id; }
+    } functor;
+    EdgeNotifiedHolder* h = static_cast<EdgeNotifiedHolder*>(ScriptingObjectNew(notifiedHolder));
+    ScriptBox box{h};
+    PPtrRemapTransfer look(0, false, &functor);
+    look.Transfer(box, "Base");
+    ASSERT_NE(h->notified, nullptr);
+    EXPECT_EQ(h->notified->after, 0);
+    PPtrRemapTransfer write(0, true, &functor);
+    write.Transfer(box, "Base");
+    EXPECT_EQ(h->notified->after, 1);
+}
