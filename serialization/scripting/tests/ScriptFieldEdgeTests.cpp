@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "platform/managed/Collections.h"
@@ -16,6 +19,7 @@
 #include "serialization/scripting/JsonUtility.h"
 #include "serialization/scripting/ManagedCommands.h"
 #include "serialization/scripting/ScriptFieldSerialization.h"
+#include "serialization/scripting/ScriptHolderTransfer.h"
 #include "serialization/tests/TransferTestHelpers.h"
 
 using Managed::ArrayOf;
@@ -640,4 +644,139 @@ TEST(ScriptFieldEdges, ReferencesOnlyListsKeepReferencesAndCallbacks)
     PPtrRemapTransfer write(0, true, &functor);
     write.Transfer(box, "Base");
     EXPECT_EQ(h->notified->after, 1);
+}
+
+namespace
+{
+class EdgeScriptA : public EngineObjectWrapper
+{
+public:
+    int32_t value = 0;
+};
+
+class EdgeScriptB : public EngineObjectWrapper
+{
+public:
+    int32_t value = 0;
+    int32_t extra = 0;
+};
+
+MonoScript* ScriptAsset(const Managed::Class* klass)
+{
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    script->InitializeFromClass(const_cast<Managed::Class*>(klass));
+    script->RebuildCache();
+    return script;
+}
+
+MonoBehaviour* BehaviourFor(GameObject& go, MonoScript* script)
+{
+    core::string error;
+    MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(AddComponent(go, &NativeType::MonoBehaviour, nullptr, &error));
+    if (b != nullptr)
+        b->SetScript(script);
+    return b;
+}
+
+struct OwnerBox
+{
+    MonoBehaviour* owner = nullptr;
+    bool withReference = true;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (withReference)
+            TransferScriptHolder(transfer, *owner, true);
+        TransferScriptHolder(transfer, *owner, false);
+    }
+};
+
+struct MapID : GenerateIDFunctor
+{
+    int32_t from = 0;
+    int32_t to = 0;
+    int32_t GenerateID(int32_t id, uint32_t) override { return id == from ? to : id; }
+};
+} // namespace
+
+TEST(ScriptFieldEdges, ScriptReferenceRebindsOnlyForAnotherScript)
+{
+    static const Managed::Class* classA = DefineTestScript<EdgeScriptA>("EdgeScriptA").Field("value", &EdgeScriptA::value).Get();
+    static const Managed::Class* classB =
+        DefineTestScript<EdgeScriptB>("EdgeScriptB").Field("value", &EdgeScriptB::value).Field("extra", &EdgeScriptB::extra).Get();
+    MonoLogCapture log; // a behaviour added without a script warns that it is missing
+    MonoScript* scriptA = ScriptAsset(classA);
+    MonoScript* scriptB = ScriptAsset(classB);
+    ASSERT_EQ(scriptA->GetClass(), classA);
+    GameObject* go = MakeGameObject("edge holder");
+    MonoBehaviour* a = BehaviourFor(*go, scriptA);
+    MonoBehaviour* b = BehaviourFor(*go, scriptB);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    static_cast<EdgeScriptA*>(a->GetInstance())->value = 41;
+    OwnerBox aBox{a};
+    const std::vector<uint8_t> image = WriteValueImage(aBox);
+
+    // Another script in the data: b is rebound to it, with a new instance of its class.
+    Scripting::ObjectPtr oldB = b->GetInstance();
+    OwnerBox bBox{b};
+    ASSERT_TRUE(ReadValueImage(bBox, image));
+    EXPECT_EQ(b->GetScriptInstanceID(), scriptA->GetInstanceID());
+    ASSERT_NE(b->GetInstance(), nullptr);
+    EXPECT_NE(b->GetInstance(), oldB);
+    EXPECT_EQ(b->GetInstance()->GetClass(), classA);
+    EXPECT_EQ(static_cast<EdgeScriptA*>(b->GetInstance())->value, 41);
+
+    // The same script again: the instance stays.
+    Scripting::ObjectPtr kept = b->GetInstance();
+    ASSERT_TRUE(ReadValueImage(bBox, image));
+    EXPECT_EQ(b->GetInstance(), kept);
+
+    // Converting data without "m_Script": the reference stays and nothing is rebuilt.
+    MonoBehaviour* c = BehaviourFor(*go, scriptB);
+    static_cast<EdgeScriptB*>(c->GetInstance())->extra = 5;
+    OwnerBox fieldsOnly{a, false};
+    TypeTree fieldsTree;
+    BuildValueTree(fieldsOnly, fieldsTree);
+    const std::vector<uint8_t> fieldsImage = WriteValueImage(fieldsOnly);
+    Scripting::ObjectPtr cInstance = c->GetInstance();
+    OwnerBox cBox{c};
+    ASSERT_TRUE(ConvertValueImage(cBox, fieldsTree, fieldsImage));
+    EXPECT_EQ(c->GetScriptInstanceID(), scriptB->GetInstanceID());
+    EXPECT_EQ(c->GetInstance(), cInstance);
+    EXPECT_EQ(static_cast<EdgeScriptB*>(c->GetInstance())->value, 41);
+    EXPECT_EQ(static_cast<EdgeScriptB*>(c->GetInstance())->extra, 5);
+
+    // A remap rebinds only when it writes back and the identifier changed.
+    MapID same;
+    PPtrRemapTransfer sameWrite(0, true, &same);
+    sameWrite.Transfer(cBox, "Base");
+    EXPECT_EQ(c->GetInstance(), cInstance);
+    MapID swap;
+    swap.from = scriptB->GetInstanceID();
+    swap.to = scriptA->GetInstanceID();
+    PPtrRemapTransfer look(0, false, &swap);
+    look.Transfer(cBox, "Base");
+    EXPECT_EQ(c->GetScriptInstanceID(), scriptB->GetInstanceID());
+    EXPECT_EQ(c->GetInstance(), cInstance);
+    PPtrRemapTransfer write(0, true, &swap);
+    write.Transfer(cBox, "Base");
+    EXPECT_EQ(c->GetScriptInstanceID(), scriptA->GetInstanceID());
+    ASSERT_NE(c->GetInstance(), nullptr);
+    EXPECT_EQ(c->GetInstance()->GetClass(), classA);
+
+    // Without an instance the fields part writes and describes nothing.
+    MonoBehaviour* empty = BehaviourFor(*go, nullptr);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(empty->GetInstance(), nullptr);
+    OwnerBox emptyFields{empty, false};
+    EXPECT_TRUE(WriteValueImage(emptyFields).empty());
+    TypeTree emptyTree;
+    BuildValueTree(emptyFields, emptyTree);
+    EXPECT_EQ(emptyTree.NodeCount(), 1u);
+    Destroy(go);
+    DestroyObjectByInstanceID(scriptA->GetInstanceID(), false);
+    DestroyObjectByInstanceID(scriptB->GetInstanceID(), false);
 }
