@@ -41,6 +41,9 @@ struct HostEngineState
     int allowedMask = 0xf;
     bool haveScreenManager = false;
     HostPlayerSettings settings;
+    VivovDisplay displays[kMaxCachedDisplays];
+    int displayCount = 0;
+    bool displayListChanged = false;
     std::vector<std::string> engineWords;
     std::vector<const char*> engineArgv;
 };
@@ -193,6 +196,7 @@ void VivovStartEngineGraphics()
 
 void VivovLoadFirstLevel()
 {
+    VivovSendDisplayListToScripts();
     // The splash screen is not drawn by this host, so the first scene loads at once.
     if (g_Player.playerLoadFirstLevel)
         g_Player.playerLoadFirstLevel();
@@ -321,6 +325,11 @@ void DeliverHostPlatformEvents()
         g_State.pauseFalseScheduled = false;
         Broadcast("OnApplicationPause", false);
     }
+    if (g_State.displayListChanged)
+    {
+        g_State.displayListChanged = false;
+        VivovNotifyDisplaysChanged();
+    }
 }
 
 // ---- rendering API, surfaces, orientation ------------------------------------------------------
@@ -444,6 +453,105 @@ void VivovSetAllowedOrientationMask(int mask)
     if (mask != g_State.allowedMask)
         g_State.allowedChanged = true;
     g_State.allowedMask = mask;
+}
+
+// ---- displays ----------------------------------------------------------------------------------
+
+void VivovUpdateDisplayList(const void* const* screens, int count)
+{
+    if (!screens || count < 0)
+        count = 0;
+    auto connected = [&](const void* screen) {
+        for (int i = 0; i < count; ++i)
+            if (screens[i] == screen)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < g_State.displayCount; ++i)
+        if (g_State.displays[i].screen && !connected(g_State.displays[i].screen))
+            g_State.displays[i] = VivovDisplay();
+    for (int s = 0; s < count; ++s)
+    {
+        const void* screen = screens[s];
+        if (!screen)
+            continue;
+        bool cached = false;
+        for (int i = 0; i < g_State.displayCount && !cached; ++i)
+            cached = g_State.displays[i].screen == screen;
+        if (cached)
+            continue;
+        VivovDisplay* slot = nullptr;
+        for (int i = 0; i < g_State.displayCount && !slot; ++i)
+            if (!g_State.displays[i].screen)
+                slot = &g_State.displays[i];
+        if (!slot && g_State.displayCount < kMaxCachedDisplays)
+            slot = &g_State.displays[g_State.displayCount++];
+        if (!slot)
+            continue; // more screens than the cache holds
+        *slot = VivovDisplay();
+        slot->screen = screen;
+    }
+    for (int i = 0; i < g_State.displayCount; ++i)
+        g_State.displays[i].surfaceQueried = false;
+    g_State.displayListChanged = true;
+}
+
+int VivovDisplayCount()
+{
+    return g_State.displayCount;
+}
+
+const VivovDisplay* VivovDisplayRecord(int index)
+{
+    if (index < 0 || index >= g_State.displayCount)
+        return nullptr;
+    VivovDisplay& d = g_State.displays[index];
+    if (!d.screen)
+        return nullptr;
+    if (!d.surfaceQueried)
+    {
+        d.surfaceQueried = true;
+        if (g_Player.displaySurfaceSize)
+            g_Player.displaySurfaceSize(d.screen, &d.surfaceWidth, &d.surfaceHeight);
+    }
+    return &d;
+}
+
+void VivovMarkDisplaySurfaceStale(const void* screen)
+{
+    for (int i = 0; i < g_State.displayCount; ++i)
+        if (screen && g_State.displays[i].screen == screen)
+            g_State.displays[i].surfaceQueried = false;
+}
+
+bool VivovIsMainDisplay(int index)
+{
+    return index == 0;
+}
+
+int VivovDisplayRelativeMouse(int* x, int* y)
+{
+    if (x)
+        *x = 0;
+    if (y)
+        *y = 0;
+    return 0;
+}
+
+void VivovSendDisplayListToScripts()
+{
+    std::vector<const void*> screens;
+    for (int i = 0; i < g_State.displayCount; ++i)
+        screens.push_back(g_State.displays[i].screen);
+    if (g_Player.recreateDisplayList)
+        g_Player.recreateDisplayList(screens);
+}
+
+void VivovNotifyDisplaysChanged()
+{
+    VivovSendDisplayListToScripts();
+    if (g_Player.fireDisplaysUpdated)
+        g_Player.fireDisplaysUpdated();
 }
 
 void NotifyGfxInited()

@@ -61,6 +61,12 @@ struct PlayerEntryPoints
     std::function<void()> synchronizeUserDefaults;
     std::function<void()> inputManagerStep; // after the touch tick
     std::function<void(int width, int height)> setCurrentScreenSize;
+    // The display manager's rendering-surface size of a screen, in pixels.
+    std::function<void(const void* screen, unsigned* width, unsigned* height)> displaySurfaceSize;
+    // The scripts' Display.RecreateDisplayList with one handle per cached display, and
+    // Display.FireDisplaysUpdated.
+    std::function<void(const std::vector<const void*>& screens)> recreateDisplayList;
+    std::function<void()> fireDisplaysUpdated;
 };
 
 void SetPlayerEntryPoints(const PlayerEntryPoints& entryPoints);
@@ -120,6 +126,34 @@ bool VivovOrientationAllowed(int orientation);
 // The scripts' orientation request (1-4, 5 auto rotation).
 void VivovRequestOrientation(int orientation);
 void VivovSetAllowedOrientationMask(int mask);
+
+// ---- displays ----
+// The display cache: at most kMaxCachedDisplays screens, in the order they were first connected; a
+// removed screen leaves an empty record that the next new screen takes before the count grows.
+enum
+{
+    kMaxCachedDisplays = 8
+};
+struct VivovDisplay
+{
+    const void* screen = nullptr; // null: an empty record
+    unsigned surfaceWidth = 0;
+    unsigned surfaceHeight = 0;
+    bool surfaceQueried = false;
+};
+// The connected screens changed (the display manager calls it); the scripts hear of it in the next
+// platform-event delivery.
+void VivovUpdateDisplayList(const void* const* screens, int count);
+int VivovDisplayCount();
+// Null for a negative index, one not below the count, or an empty record. The first query after a
+// change refreshes the surface size from the display manager.
+const VivovDisplay* VivovDisplayRecord(int index);
+void VivovMarkDisplaySurfaceStale(const void* screen);
+bool VivovIsMainDisplay(int index);
+// Displays here have no relative mouse: both outputs 0, result 0.
+int VivovDisplayRelativeMouse(int* x, int* y);
+void VivovSendDisplayListToScripts();
+void VivovNotifyDisplaysChanged();
 
 // ---- graphics-ready callback (the device calls it from inside its creation) ----
 void NotifyGfxInited();
