@@ -11,6 +11,12 @@ const char* const kVivovDidRegisterForRemoteNotificationsWithDeviceToken = "kViv
 const char* const kVivovDidFailToRegisterForRemoteNotificationsWithError = "kVivovDidFailToRegisterForRemoteNotificationsWithError";
 const char* const kVivovOnOpenURL = "kVivovOnOpenURL";
 const char* const kVivovHandleEventsForBackgroundURLSession = "kVivovHandleEventsForBackgroundURLSession";
+const char* const kVivovViewWillLayoutSubviews = "kVivovViewWillLayoutSubviews";
+const char* const kVivovViewDidLayoutSubviews = "kVivovViewDidLayoutSubviews";
+const char* const kVivovViewWillAppear = "kVivovViewWillAppear";
+const char* const kVivovViewDidAppear = "kVivovViewDidAppear";
+const char* const kVivovViewWillDisappear = "kVivovViewWillDisappear";
+const char* const kVivovViewDidDisappear = "kVivovViewDidDisappear";
 
 namespace
 {
@@ -34,6 +40,15 @@ void PostAppNotification(const char* name, host::PayloadDictionary payload)
     n.name = name;
     n.object = CurrentAppController();
     n.userInfo = std::move(payload);
+    host::DefaultNotificationCenter().Post(n);
+}
+
+void PostViewNotification(const char* name)
+{
+    host::Notification n;
+    n.name = name;
+    if (VivovAppController* c = CurrentAppController())
+        n.object = c->rootViewController();
     host::DefaultNotificationCenter().Post(n);
 }
 

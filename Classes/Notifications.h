@@ -18,6 +18,18 @@ extern const char* const kVivovDidFailToRegisterForRemoteNotificationsWithError;
 extern const char* const kVivovOnOpenURL;
 extern const char* const kVivovHandleEventsForBackgroundURLSession;
 
+// The root view controller's appearance and layout, for native plug-ins.
+extern const char* const kVivovViewWillLayoutSubviews;
+extern const char* const kVivovViewDidLayoutSubviews;
+extern const char* const kVivovViewWillAppear;
+extern const char* const kVivovViewDidAppear;
+extern const char* const kVivovViewWillDisappear;
+extern const char* const kVivovViewDidDisappear;
+
+// Posts on the default centre with the application controller's root view controller as the
+// object and no payload.
+void PostViewNotification(const char* name);
+
 // Posts on the default centre with the application controller as the object.
 void PostAppNotification(const char* name, host::PayloadDictionary payload);
 

@@ -462,6 +462,11 @@ void VivovAppController::showGameUI()
 {
     checkOrientationRequest();
     m_View->recreateRenderingSurface();
+    // The root controller now replaces the launch screen in the window.
+    PostViewNotification(kVivovViewWillAppear);
+    PostViewNotification(kVivovViewWillLayoutSubviews);
+    PostViewNotification(kVivovViewDidLayoutSubviews);
+    PostViewNotification(kVivovViewDidAppear);
     updateAppOrientation(m_RootController->orientation(m_CurOrientation));
     g_App.appReady = true;
     g_App.skipPresent = true;
@@ -493,7 +498,16 @@ void VivovAppController::interfaceDidChangeOrientationFrom(int)
 void VivovAppController::transitionToViewController(VivovViewController* controller)
 {
     VivovViewController* previous = m_RootController;
+    // Before the game is shown the window holds the launch screen, so nothing appears or goes.
+    const bool inWindow = g_App.appReady && previous != controller;
+    if (inWindow)
+    {
+        PostViewNotification(kVivovViewWillDisappear);
+        PostViewNotification(kVivovViewDidDisappear);
+    }
     m_RootController = controller;
+    if (inWindow)
+        PostViewNotification(kVivovViewWillAppear);
     // The window keeps the screen's bounds; a landscape root shows the engine view sideways.
     host::ScreenInfo screen = m_Platform.GetMainScreen();
     int o = controller->orientation(m_CurOrientation);
@@ -503,9 +517,16 @@ void VivovAppController::transitionToViewController(VivovViewController* control
         landscape = !landscape;
     m_View->setBounds(landscape ? h : w, landscape ? w : h);
     (void)previous;
+    if (inWindow)
+    {
+        PostViewNotification(kVivovViewWillLayoutSubviews);
+        PostViewNotification(kVivovViewDidLayoutSubviews);
+    }
     m_View->willRotateToOrientation(o, ClampOrientation(m_View->contentOrientation()));
     m_View->didRotate();
     m_CurOrientation = o;
+    if (inWindow)
+        PostViewNotification(kVivovViewDidAppear);
 }
 
 void VivovAppController::orientInterface(int orientation)

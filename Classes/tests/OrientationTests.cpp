@@ -129,3 +129,51 @@ TEST(VivovViewTest, AResizedWindowRemakesTheSurfaceAtTheNextRepaint)
     EXPECT_EQ(h.controller->vivovView()->surfaceWidth(), 800u);
     EXPECT_EQ(h.player.frame, frames + 2); // the off-loop frame of the new surface, then the tick
 }
+
+TEST(ViewControllerTest, RootControllerChangesAreAnnouncedToPlugIns)
+{
+    struct Seen
+    {
+        std::string name;
+        const void* object;
+    };
+    std::vector<Seen> seen;
+    uint64_t token = host::DefaultNotificationCenter().AddObserver("", [&seen](const host::Notification& n) {
+        if (n.name.rfind("kVivovView", 0) == 0)
+            seen.push_back({n.name, n.object});
+    });
+    std::vector<std::string> names;
+    auto take = [&] {
+        names.clear();
+        for (const Seen& s : seen)
+            names.push_back(s.name);
+        seen.clear();
+    };
+    {
+        HostHarness h;
+        h.player.settings.defaultScreenOrientation = 0;
+        h.Launch();
+        const void* portrait = h.controller->rootViewController();
+        ASSERT_FALSE(seen.empty());
+        for (const Seen& s : seen)
+            EXPECT_EQ(s.object, portrait) << s.name;
+        take();
+        // The game view replaces the launch screen once; nothing goes away.
+        EXPECT_EQ(names, (std::vector<std::string>{"kVivovViewWillAppear", "kVivovViewWillLayoutSubviews",
+                                                   "kVivovViewDidLayoutSubviews", "kVivovViewDidAppear"}));
+
+        VivovRequestOrientation(3);
+        h.StepFrames(1);
+        ASSERT_EQ(seen.size(), 6u);
+        EXPECT_EQ(seen[0].object, portrait);
+        EXPECT_EQ(seen[5].object, h.controller->rootViewController());
+        take();
+        EXPECT_EQ(names, (std::vector<std::string>{"kVivovViewWillDisappear", "kVivovViewDidDisappear",
+                                                   "kVivovViewWillAppear", "kVivovViewWillLayoutSubviews",
+                                                   "kVivovViewDidLayoutSubviews", "kVivovViewDidAppear"}));
+        VivovRequestOrientation(3); // already the root's orientation: no change to announce
+        h.StepFrames(1);
+        EXPECT_TRUE(seen.empty());
+    }
+    host::DefaultNotificationCenter().RemoveObserver(token);
+}
