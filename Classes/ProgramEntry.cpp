@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "Classes/PlayerOptions.h"
+#include "Classes/TouchInput.h"
 #include "Classes/VivovAppController.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/BundleInfo.h"
@@ -171,6 +172,8 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     VivovStartRuntime(options.appFolder, options.engineWords);
     static const char kConstData[] = "";
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kConstData));
+    // Start-up switches: no motion sensors exist here; stylus touches use the plain locations.
+    VivovSetPreciseStylusCoordinates(false);
     std::signal(SIGPIPE, SIG_IGN);
 
     host::ScreenInfo screen;

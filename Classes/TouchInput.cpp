@@ -5,6 +5,8 @@
 #include <set>
 
 #include "Classes/HostInterface.h"
+#include "Classes/ProgramEntry.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -43,6 +45,7 @@ struct AccelerationState
     uint32_t frame = 0;
 };
 AccelerationState g_Accel;
+bool g_PreciseStylus = false;
 
 bool IsEnd(int32_t phase)
 {
@@ -288,6 +291,37 @@ void VivovTouchTick()
             last = i;
     }
     g_Touch.inUse = last + 1;
+}
+
+bool VivovForceTouchAvailable()
+{
+    return false;
+}
+
+bool VivovStylusAvailable()
+{
+    static const bool available = HostSystemVersionAtLeast("9.1") && IsStylusDeviceGeneration();
+    return available;
+}
+
+bool VivovPressureSupported()
+{
+    return VivovForceTouchAvailable() || VivovStylusAvailable();
+}
+
+bool VivovMousePresent()
+{
+    return false;
+}
+
+void VivovSetPreciseStylusCoordinates(bool enabled)
+{
+    g_PreciseStylus = enabled;
+}
+
+bool VivovPreciseStylusCoordinates()
+{
+    return g_PreciseStylus;
 }
 
 uint32_t VivovInputFrame()

@@ -71,6 +71,18 @@ int VivovActiveTouchCount();
 bool VivovMultiTouchEnabled();
 void VivovSetMultiTouchEnabled(bool enabled);
 
+// Input capabilities, each computed once. No screen here measures touch force; a stylus needs a
+// system of 9.1 or later on a stylus-capable device model. Pressure is supported when either is.
+bool VivovForceTouchAvailable();
+bool VivovStylusAvailable();
+bool VivovPressureSupported();
+// No mouse is reported to the scripts: the pointer arrives as touches.
+bool VivovMousePresent();
+// Precise stylus coordinates (switched off at program entry); while off, stylus touches are
+// handled like finger touches.
+void VivovSetPreciseStylusCoordinates(bool enabled);
+bool VivovPreciseStylusCoordinates();
+
 // GUI mouse events of the legacy-off path: type 0 down, 1 up, 3 drag.
 struct TouchMouseEvent
 {
