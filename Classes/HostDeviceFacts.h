@@ -1,0 +1,18 @@
+#pragma once
+// The device facts engine code asks the host for. Each answers what the platform's device
+// information keeps for the life of the process, so they may be called from any thread.
+
+#include "Runtime/Utilities/CoreString.h"
+
+int VivovProcessorCount();
+const char* VivovDeviceModel();
+const char* VivovVendorIdentifier();
+const char* VivovDeviceName();
+const char* VivovSystemName();
+const char* VivovSystemVersion();
+// Physical memory in MB (bytes shifted right by 20).
+int VivovPhysicalMemoryMB();
+core::string VivovDocumentsPath();
+core::string VivovCachesPath();
+// Null when the bundle names no launch storyboard.
+const char* VivovLaunchStoryboardName();
