@@ -334,6 +334,12 @@ void DeliverHostPlatformEvents()
 
 // ---- rendering API, surfaces, orientation ------------------------------------------------------
 
+void VivovFinishGraphicsWork()
+{
+    if (g_Player.finishGraphicsWork)
+        g_Player.finishGraphicsWork();
+}
+
 int VivovRenderingAPICandidates(int capacity, int* out)
 {
     std::vector<int> apis = g_Player.buildGraphicsApis ? g_Player.buildGraphicsApis() : std::vector<int>();

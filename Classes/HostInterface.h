@@ -67,6 +67,8 @@ struct PlayerEntryPoints
     // Display.FireDisplaysUpdated.
     std::function<void(const std::vector<const void*>& screens)> recreateDisplayList;
     std::function<void()> fireDisplaysUpdated;
+    // The graphics device finishes all submitted rendering.
+    std::function<void()> finishGraphicsWork;
 };
 
 void SetPlayerEntryPoints(const PlayerEntryPoints& entryPoints);
@@ -109,6 +111,8 @@ void VivovLowMemory();
 void DeliverHostPlatformEvents();
 
 // ---- rendering API, surfaces, orientation ----
+// The graphics device finishes its submitted work (before the interface re-orients).
+void VivovFinishGraphicsWork();
 int VivovRenderingAPICandidates(int capacity, int* out);
 int VivovReportSurfaceSize(unsigned width, unsigned height, int orientation);
 void VivovSystemSurfaceSize(unsigned* width, unsigned* height);

@@ -531,10 +531,19 @@ void VivovAppController::transitionToViewController(VivovViewController* control
 
 void VivovAppController::orientInterface(int orientation)
 {
+    // The frames already submitted finish in the old orientation.
+    if (g_App.appReady)
+        VivovFinishGraphicsWork();
     int old = m_CurOrientation;
     interfaceWillChangeOrientationTo(orientation);
     transitionToViewController(createRootViewControllerForOrientation(orientation));
     interfaceDidChangeOrientationFrom(old);
+    applicationWillChangeStatusBarOrientation(orientation);
+}
+
+void VivovAppController::applicationWillChangeStatusBarOrientation(int orientation)
+{
+    m_StatusBarOrientationMask = orientation >= 1 && orientation <= 4 ? 1 << orientation : 0;
 }
 
 void VivovAppController::checkOrientationRequest()
@@ -586,7 +595,10 @@ int VivovAppController::supportedInterfaceOrientationsForWindow() const
 {
     if (!m_RootController)
         return 30;
-    return m_RootController->supportedInterfaceOrientations();
+    if (!g_App.appReady)
+        return m_RootController->supportedInterfaceOrientations();
+    // The status bar's current orientation stays allowed for the window.
+    return m_RootController->supportedInterfaceOrientations() | m_StatusBarOrientationMask;
 }
 
 // ---- platform events ---------------------------------------------------------------------------

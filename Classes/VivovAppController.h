@@ -96,7 +96,11 @@ public:
     VivovViewController* createRootViewController();
     VivovViewController* createRootViewControllerForOrientation(int orientation);
     void updateAppOrientation(int orientation);
+    // All four (30) without a root controller; before the game is shown the root controller's
+    // orientations, afterwards also the status bar's.
     int supportedInterfaceOrientationsForWindow() const;
+    // The status bar turns to an interface orientation (1-4).
+    void applicationWillChangeStatusBarOrientation(int orientation);
 
     host::HostPlatform& platform() { return m_Platform; }
 
@@ -119,6 +123,7 @@ private:
     VivovViewController* m_RootController = nullptr;
     int m_CurOrientation = 1;
     bool m_SnapshotShown = false;
+    int m_StatusBarOrientationMask = 0;
     bool m_DrainInputEachFrame = false;
     int m_PresentCount = 0;
     std::function<void()> m_QuitHandler;

@@ -89,6 +89,10 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         return h;
     };
     p.createGfxDevice = [](int api) { return InitializeGfxDevice(api) != nullptr; };
+    p.finishGraphicsWork = [] {
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->FinishRendering();
+    };
     p.playerInitEngineGraphics = [] { return PlayerInitEngineGraphics(); };
     p.buildGraphicsApis = [] {
         std::vector<int> apis;

@@ -177,3 +177,29 @@ TEST(ViewControllerTest, RootControllerChangesAreAnnouncedToPlugIns)
     }
     host::DefaultNotificationCenter().RemoveObserver(token);
 }
+
+TEST(ViewControllerTest, ReorientingFinishesGraphicsWorkAndTheStatusBarOrientationStaysAllowed)
+{
+    HostHarness h;
+    h.player.settings.defaultScreenOrientation = 0;
+    int finishes = 0;
+    GetPlayerEntryPoints().finishGraphicsWork = [&finishes] { ++finishes; };
+    h.Launch();
+    EXPECT_EQ(finishes, 0); // the start orientation was already the root's
+    EXPECT_EQ(h.controller->supportedInterfaceOrientationsForWindow(), 2);
+
+    VivovRequestOrientation(3);
+    h.StepFrames(1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(h.controller->supportedInterfaceOrientationsForWindow(), 8);
+
+    // Auto rotation limited to portrait: the default controller allows portrait only, and the window
+    // also keeps the landscape the status bar still shows.
+    VivovSetAllowedOrientationMask(1);
+    VivovRequestOrientation(5);
+    h.StepFrames(1);
+    EXPECT_EQ(h.controller->rootViewController()->slot(), 0);
+    EXPECT_EQ(h.controller->rootViewController()->supportedInterfaceOrientations(), 2);
+    EXPECT_EQ(h.controller->supportedInterfaceOrientationsForWindow(), 2 | 8);
+    EXPECT_EQ(finishes, 1); // no interface re-orientation of its own
+}
