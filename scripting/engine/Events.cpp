@@ -437,11 +437,20 @@ const Method* VivovEventBase::FindValidMethod(ManagedObject* obj, String* functi
                 accepts = !p.IsByRef() && declared != nullptr && argumentTypes[i] != nullptr &&
                           argumentTypes[i]->IsSubclassOf(declared);
             }
-            if (accepts)
+            if (!accepts)
+                continue;
+            if (found == nullptr)
             {
                 found = m;
-                break;
+                continue;
             }
+            // Like the default binder, an overload whose parameters are all at least as specific
+            // as those of the one found so far wins: Set(int) over Set(object) for an integer.
+            bool moreSpecific = count > 0;
+            for (int32_t i = 0; i < count && moreSpecific; ++i)
+                moreSpecific = m->GetParamType(i).GetClass()->IsSubclassOf(found->GetParamType(i).GetClass());
+            if (moreSpecific)
+                found = m;
         }
         if (found != nullptr)
         {

@@ -287,3 +287,67 @@ TEST_F(EventTest, ObjectArgumentOfTheWrongTypeIsPassedAsNull)
     e->Invoke();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.TakesObject"}));
 }
+
+namespace
+{
+// Stored integer calls on classes whose method of that name is overloaded or hidden.
+class Counter : public VivovEngine::Object
+{
+public:
+    using Super = VivovEngine::Object;
+    void SetInt(int32_t n) { g_Calls.push_back("Counter.Set(int " + std::to_string(n) + ")"); }
+};
+
+class OverloadedCounter : public Counter
+{
+public:
+    using Super = Counter;
+    void SetObject(ManagedObject*) { g_Calls.push_back("Overloaded.Set(object)"); }
+    void SetInt(int32_t n) { g_Calls.push_back("Overloaded.Set(int " + std::to_string(n) + ")"); }
+};
+
+// Only an object overload here: an integer call passes it by for the base class's Set(int).
+class ObjectOnlyCounter : public Counter
+{
+public:
+    using Super = Counter;
+    void SetObject(ManagedObject*) { g_Calls.push_back("ObjectOnly.Set(object)"); }
+};
+
+void RegisterCounters()
+{
+    static bool s_Done = [] {
+        Managed::Image* image = Managed::CreateImage("EventTests-Counters.dll");
+        Managed::DefineClass<Counter>(image, "EventTests", "Counter").Method("Set", &Counter::SetInt);
+        // The object overload is declared first: the integer one must still win for an integer.
+        Managed::DefineClass<OverloadedCounter>(image, "EventTests", "OverloadedCounter")
+            .Method("Set", &OverloadedCounter::SetObject)
+            .Method("Set", &OverloadedCounter::SetInt);
+        Managed::DefineClass<ObjectOnlyCounter>(image, "EventTests", "ObjectOnlyCounter").Method("Set", &ObjectOnlyCounter::SetObject);
+        return true;
+    }();
+    (void)s_Done;
+}
+
+template<class T>
+T* MakeCounter()
+{
+    T* c = Managed::New<T>();
+    c->m_CachedPtr = &g_Alive;
+    return c;
+}
+} // namespace
+
+TEST_F(EventTest, StoredIntegerCallPicksTheIntegerOverloadOrTheBaseClassOne)
+{
+    RegisterCounters();
+    VivovEvent* e = VivovEvent::Create();
+    VivovEventPersistentCall* overloaded = Stored(MakeCounter<OverloadedCounter>(), "Set", VivovEventListenerMode::IntArgument);
+    overloaded->m_Arguments->m_IntArgument = 4;
+    VivovEventPersistentCall* objectOnly = Stored(MakeCounter<ObjectOnlyCounter>(), "Set", VivovEventListenerMode::IntArgument);
+    objectOnly->m_Arguments->m_IntArgument = 5;
+    e->AddPersistentListener(overloaded);
+    e->AddPersistentListener(objectOnly);
+    e->Invoke();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Overloaded.Set(int 4)", "Counter.Set(int 5)"}));
+}
