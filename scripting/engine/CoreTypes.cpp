@@ -294,6 +294,9 @@ void RegisterCoreTypeClasses(Managed::Image* image)
         .Field("m_Handle", &Playables::PlayableOutput::m_Handle, kFieldPrivate);
     DefineValueType<DrivenPropertyTracker>(image, "VivovEngine", "DrivenPropertyTracker");
     DefineClass<ObjectStack>(image, "VivovEngineInternal", "ObjectStack");
+    DefineClass<ForeignClassHandle>(image, "VivovEngine", "ForeignClassHandle");
+    DefineClass<ForeignObjectHandle>(image, "VivovEngine", "ForeignObjectHandle");
+    DefineClass<ForeignInterfaceProxy>(image, "VivovEngine", "ForeignInterfaceProxy");
     DefineClass<TypeRuleAttribute>(image, "VivovEngineInternal", "TypeRuleAttribute")
         .Field("m_Rule", &TypeRuleAttribute::m_Rule, kFieldPrivate)
         .VirtualMethod("ToString", &TypeRuleAttribute::ToString);

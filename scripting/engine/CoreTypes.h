@@ -8,6 +8,7 @@
 
 #include "platform/managed/Collections.h"
 #include "platform/managed/Corlib.h"
+#include "platform/managed/Delegate.h"
 #include "platform/managed/ManagedObject.h"
 #include "platform/managed/TypeTraits.h"
 #include "scripting/engine/Object.h"
@@ -139,6 +140,19 @@ class ObjectStack : public Managed::Stack<Managed::ManagedObject*>
 public:
     using Super = Managed::Stack<Managed::ManagedObject*>;
 };
+
+// Bridge objects to a foreign platform runtime. Content and service scripts build them on paths
+// meant for another platform; here they hold nothing and do nothing.
+class ForeignClassHandle : public Managed::ManagedObject
+{
+};
+class ForeignObjectHandle : public Managed::ManagedObject
+{
+};
+class ForeignInterfaceProxy : public Managed::ManagedObject
+{
+};
+using ForeignRunnable = Managed::DelegateOf<void()>;
 
 // VivovEngineInternal.TypeRuleAttribute: a rule text on a script class.
 class TypeRuleAttribute : public Managed::AttributeObject

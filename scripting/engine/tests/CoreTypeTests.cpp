@@ -138,3 +138,18 @@ TEST(CoreTypesTest, ObjectStackIsTheLibraryStackOfObjects)
     tracker.Add(nullptr, nullptr, 16134);
     tracker.Clear();
 }
+
+TEST(CoreTypesTest, ForeignBridgeObjectsAreInertScriptObjects)
+{
+    for (const Managed::Class* c : {Managed::ManagedClassOf<ForeignClassHandle>::Get(), Managed::ManagedClassOf<ForeignObjectHandle>::Get(),
+                                    Managed::ManagedClassOf<ForeignInterfaceProxy>::Get()})
+    {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetNamespace(), "VivovEngine");
+        EXPECT_NE(Managed::AllocateObject(c), nullptr) << c->GetFullName();
+    }
+    static int s_Runs = 0;
+    ForeignRunnable* runnable = ForeignRunnable::Create(+[] { ++s_Runs; });
+    runnable->Invoke();
+    EXPECT_EQ(s_Runs, 1);
+}
