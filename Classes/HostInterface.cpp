@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -338,6 +339,24 @@ void VivovFinishGraphicsWork()
 {
     if (g_Player.finishGraphicsWork)
         g_Player.finishGraphicsWork();
+}
+
+bool VivovHasGLESExtension(const char* name)
+{
+    if (!name || !*name || !g_Player.glesExtensions || HasCommandLineSwitch("no-extensions"))
+        return false;
+    const std::string list = g_Player.glesExtensions();
+    const size_t length = std::strlen(name);
+    auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // A name that is only the start or the end of a longer one does not count.
+    for (size_t at = list.find(name); at != std::string::npos; at = list.find(name, at + 1))
+    {
+        const bool startsWord = at == 0 || separator(list[at - 1]);
+        const bool endsWord = at + length == list.size() || separator(list[at + length]);
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
 }
 
 int VivovRenderingAPICandidates(int capacity, int* out)

@@ -69,6 +69,8 @@ struct PlayerEntryPoints
     std::function<void()> fireDisplaysUpdated;
     // The graphics device finishes all submitted rendering.
     std::function<void()> finishGraphicsWork;
+    // The OpenGL ES device's extension list (names separated by spaces).
+    std::function<std::string()> glesExtensions;
 };
 
 void SetPlayerEntryPoints(const PlayerEntryPoints& entryPoints);
@@ -113,6 +115,9 @@ void DeliverHostPlatformEvents();
 // ---- rendering API, surfaces, orientation ----
 // The graphics device finishes its submitted work (before the interface re-orients).
 void VivovFinishGraphicsWork();
+// True when the OpenGL ES device lists the extension as a whole word; always false when the
+// command line has "-no-extensions".
+bool VivovHasGLESExtension(const char* name);
 int VivovRenderingAPICandidates(int capacity, int* out);
 int VivovReportSurfaceSize(unsigned width, unsigned height, int orientation);
 void VivovSystemSurfaceSize(unsigned* width, unsigned* height);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/tests/HostHarness.h"
+#include "Runtime/Utilities/CommandLine.h"
 
 using host::LifecycleEvent;
 
@@ -223,4 +224,31 @@ TEST(HostInterfaceTest, SurfaceReportCorrectsOrientationToTheAspect)
     EXPECT_EQ(VivovReportSurfaceSize(100, 200, 4), 1);
     EXPECT_EQ(VivovReportSurfaceSize(100, 100, 3), 3);
     ResetHostInterfaceState();
+}
+
+TEST(HostInterfaceTest, GlesExtensionsMatchWholeNamesOnlyAndNotWithNoExtensions)
+{
+    static const char* const kPlain[] = {"vivov-player"};
+    static const char* const kNoExtensions[] = {"vivov-player", "-no-extensions"};
+    InitCommandLine(1, kPlain);
+    PlayerEntryPoints p;
+    p.glesExtensions = [] { return std::string("GL_EXT_foobar GL_OES_depth24 GL_EXT_foo_x\tGL_KHR_debug"); };
+    SetPlayerEntryPoints(p);
+    struct Case
+    {
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"GL_OES_depth24", true}, {"GL_KHR_debug", true},  {"GL_EXT_foobar", true}, {"GL_EXT_foo_x", true},
+        {"GL_EXT_foo", false},    {"depth24", false},      {"GL_OES_depth2", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VivovHasGLESExtension(c.name), c.expected) << c.name;
+    EXPECT_FALSE(VivovHasGLESExtension(nullptr));
+
+    InitCommandLine(2, kNoExtensions);
+    EXPECT_FALSE(VivovHasGLESExtension("GL_OES_depth24"));
+    InitCommandLine(1, kPlain);
+    SetPlayerEntryPoints(PlayerEntryPoints());
 }
