@@ -3,6 +3,8 @@
 #include "Classes/tests/HostHarness.h"
 #include "Runtime/Utilities/CommandLine.h"
 
+#include <thread>
+
 using host::LifecycleEvent;
 
 namespace
@@ -251,4 +253,27 @@ TEST(HostInterfaceTest, GlesExtensionsMatchWholeNamesOnlyAndNotWithNoExtensions)
     EXPECT_FALSE(VivovHasGLESExtension("GL_OES_depth24"));
     InitCommandLine(1, kPlain);
     SetPlayerEntryPoints(PlayerEntryPoints());
+}
+
+TEST(HostInterfaceTest, UnpreparedPauseBroadcastsAtOnceAndOffMainThreadCallsWarnButProceed)
+{
+    HostHarness h;
+    VivovPause(1);
+    EXPECT_EQ(Join(h.player.calls), "OnApplicationPause:true pause:2");
+    h.player.calls.clear();
+    DeliverHostPlatformEvents(); // nothing was scheduled
+    EXPECT_TRUE(h.player.calls.empty());
+
+    testing::internal::CaptureStdout();
+    std::thread([] {
+        VivovPrepareForResume();
+        VivovPause(0);
+    }).join();
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string warning = "Warning: Calling VivovPause functions should be done on the main thread!";
+    EXPECT_EQ(out, warning + warning);
+    // The prepared resume sends its message in the next delivery instead of at once.
+    EXPECT_EQ(Join(h.player.calls), "pause:0");
+    DeliverHostPlatformEvents();
+    EXPECT_EQ(Join(h.player.calls), "pause:0 OnApplicationPause:false");
 }
