@@ -205,3 +205,155 @@ TEST(ScriptingInvocation, TypedFormsAcceptNoExceptionSlot)
     EXPECT_EQ(ScriptingInvocation(Target(), "Boom").InvokeInt(nullptr), 0);
     EXPECT_TRUE(ScriptingInvocation(Target(), "Yes").InvokeBoolean(nullptr));
 }
+
+// ---- log messages forwarded to the script-side log callback ------------------------------------
+
+#include <thread>
+
+#include "Runtime/Scripting/ApplicationSupport.h"
+#include "Runtime/Scripting/InternalCallBodies.h"
+
+namespace
+{
+std::vector<std::string> g_Forwarded;
+bool g_LogHandlerThrows = false;
+
+class LogReceiver : public Managed::ManagedObject
+{
+public:
+    static void OnLog(Managed::String* message, Managed::String* trace, int32_t type, bool mainThread)
+    {
+        g_Forwarded.push_back(Managed::ToUTF8(message) + "|" + Managed::ToUTF8(trace) + "|" + std::to_string(type) + "|" +
+                              (mainThread ? "main" : "other"));
+        if (g_LogHandlerThrows)
+            Managed::RaiseInvalidOperation("log handler failed");
+    }
+};
+
+const Managed::Method* LogReceiverMethod()
+{
+    static const Managed::Class* c = [] {
+        Managed::Image* image = Managed::CreateImage("LogReceiverTests.dll");
+        return static_cast<const Managed::Class*>(
+            Managed::DefineClass<LogReceiver>(image, "Tests", "LogReceiver").StaticMethod("OnLog", &LogReceiver::OnLog));
+    }();
+    return FindScriptingMethodByName(c, "OnLog", -1);
+}
+
+// Puts a script manager in its slot and the test receiver in place of the script log callback.
+struct LogForwardingFixture
+{
+    Object* manager = nullptr;
+    void* saved = nullptr;
+    LogForwardingFixture()
+    {
+        GetCoreScriptingClasses();
+        manager = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+        SetManagerInContext(ManagerContext::kMonoManager, manager);
+        CoreScriptingClasses& core = GetCoreScriptingClasses();
+        saved = core.entries[kCore_Application_CallLogCallback];
+        core.entries[kCore_Application_CallLogCallback] = const_cast<Managed::Method*>(LogReceiverMethod());
+        g_Forwarded.clear();
+        g_LogHandlerThrows = false;
+        Application_Bindings::SetLogCallbackDefined(true);
+    }
+    ~LogForwardingFixture()
+    {
+        Application_Bindings::SetLogCallbackDefined(false);
+        GetCoreScriptingClasses().entries[kCore_Application_CallLogCallback] = saved;
+        SetManagerInContext(ManagerContext::kMonoManager, nullptr);
+        DeleteObject(manager);
+        g_LogHandlerThrows = false;
+    }
+};
+} // namespace
+
+TEST(LogForwarding, MessagesReachTheScriptCallbackOnlyOnAttachedThreads)
+{
+    LogForwardingFixture fixture;
+    {
+        ScriptingLogCapture log;
+        DebugStringToFile("hello", "", 0, kLog);
+        DebugStringToFile("bad", "", 0, kError);
+    }
+    EXPECT_EQ(g_Forwarded, (std::vector<std::string>{"hello||3|main", "bad||0|main"}));
+
+    // A thread that never attached to the script runtime logs without reaching the script side.
+    g_Forwarded.clear();
+    LogEntryData entry;
+    entry.message = "from a worker";
+    std::thread([&] { ForwardLogMessageToScript(entry, LogType_Log, false); }).join();
+    EXPECT_TRUE(g_Forwarded.empty());
+
+    // Without a script manager nothing is forwarded either.
+    SetManagerInContext(ManagerContext::kMonoManager, nullptr);
+    ForwardLogMessageToScript(entry, LogType_Log, true);
+    EXPECT_TRUE(g_Forwarded.empty());
+    SetManagerInContext(ManagerContext::kMonoManager, fixture.manager);
+}
+
+TEST(LogForwarding, AThrowingHandlerIsLoggedOnceAndNotForwardedBackToIt)
+{
+    LogForwardingFixture fixture;
+    g_LogHandlerThrows = true;
+    ScriptingLogCapture log;
+    DebugStringToFile("trigger", "", 0, kLog);
+    // The handler saw the message once; its exception was logged without being sent to it again.
+    EXPECT_EQ(g_Forwarded, (std::vector<std::string>{"trigger||3|main"}));
+    EXPECT_EQ(log.Count("log handler failed"), 1u);
+    EXPECT_EQ(log.Count("trigger"), 1u);
+}
+
+// ---- engine-to-script invokers ------------------------------------------------------------------
+
+namespace
+{
+class QuitAsker : public Managed::ManagedObject
+{
+public:
+    static bool Refuses()
+    {
+        ++g_Calls;
+        Managed::RaiseInvalidOperation("quit question failed");
+        return true;
+    }
+};
+
+const Managed::Method* QuitAskerMethod()
+{
+    static const Managed::Class* c = [] {
+        Managed::Image* image = Managed::CreateImage("QuitAskerTests.dll");
+        return static_cast<const Managed::Class*>(
+            Managed::DefineClass<QuitAsker>(image, "Tests", "QuitAsker").StaticMethod("Refuses", &QuitAsker::Refuses));
+    }();
+    return FindScriptingMethodByName(c, "Refuses", -1);
+}
+} // namespace
+
+TEST(CoreInvokers, ASlotReceivesTheExceptionSilentlyWithoutOneItIsLoggedAndTheAnswerIsFalse)
+{
+    // With a script manager, logged exceptions carry their message.
+    GetCoreScriptingClasses();
+    Object* manager = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerInContext(ManagerContext::kMonoManager, manager);
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    void* saved = core.entries[kCore_Application_Internal_ApplicationWantsToQuit];
+    core.entries[kCore_Application_Internal_ApplicationWantsToQuit] = const_cast<Managed::Method*>(QuitAskerMethod());
+    g_Calls = 0;
+    {
+        ScriptingLogCapture log;
+        ObjectPtr exception = nullptr;
+        EXPECT_FALSE(Internal_ApplicationWantsToQuit(&exception));
+        EXPECT_NE(ExceptionMessage(exception).find("quit question failed"), std::string::npos);
+        EXPECT_EQ(log.Count("quit question failed"), 0u);
+    }
+    {
+        ScriptingLogCapture log;
+        EXPECT_FALSE(Internal_ApplicationWantsToQuit(nullptr));
+        EXPECT_EQ(log.Count("quit question failed"), 1u);
+    }
+    EXPECT_EQ(g_Calls, 2);
+    core.entries[kCore_Application_Internal_ApplicationWantsToQuit] = saved;
+    SetManagerInContext(ManagerContext::kMonoManager, nullptr);
+    DeleteObject(manager);
+}

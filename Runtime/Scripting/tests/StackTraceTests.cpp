@@ -66,3 +66,76 @@ TEST(ScriptStackTrace, HookHonoursTheNoTraceBit)
     EXPECT_TRUE(raw.empty());
     EXPECT_TRUE(processed.empty());
 }
+
+// ---- the log's script stack-trace hook ----------------------------------------------------------
+
+#include <thread>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
+
+namespace
+{
+struct HookResult
+{
+    std::string processed;
+    std::string raw;
+};
+HookResult g_NativeEntry;
+HookResult g_ScriptEntry;
+
+// Script code that logs: the hook is asked from inside a script frame.
+class TraceLogger : public Managed::ManagedObject
+{
+public:
+    static void LogFromScript()
+    {
+        for (auto [mode, out] : {std::pair<uint32_t, HookResult*>{kError, &g_NativeEntry},
+                                 std::pair<uint32_t, HookResult*>{kError | kMayIgnoreLineNumber, &g_ScriptEntry}})
+        {
+            core::string processed(kMemString), raw(kMemString);
+            int32_t line = 3;
+            ExtractScriptStackTraceForLog("m", processed, raw, "f.cs", &line, mode);
+            out->processed = processed.c_str();
+            out->raw = raw.c_str();
+        }
+    }
+};
+} // namespace
+
+TEST(ScriptStackTrace, HookAppendsTheEntryLocationToNativeMessagesOnlyInTheRawTrace)
+{
+    static const Managed::Class* c = [] {
+        Managed::Image* image = Managed::CreateImage("TraceLoggerTests.dll");
+        return static_cast<const Managed::Class*>(Managed::DefineClass<TraceLogger>(image, "Tests", "TraceLogger")
+                                                      .StaticMethod("LogFromScript", &TraceLogger::LogFromScript));
+    }();
+    ScriptingInvocation invocation(FindScriptingMethodByName(c, "LogFromScript", -1));
+    Scripting::ObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+
+    // A message from native code: the raw trace gets "[file line N]" appended, the console form drops it.
+    EXPECT_NE(g_NativeEntry.raw.find("LogFromScript"), std::string::npos) << g_NativeEntry.raw;
+    const std::string suffix = "\n[f.cs line 3]";
+    ASSERT_GE(g_NativeEntry.raw.size(), suffix.size());
+    EXPECT_EQ(g_NativeEntry.raw.substr(g_NativeEntry.raw.size() - suffix.size()), suffix);
+    EXPECT_NE(g_NativeEntry.processed.find("LogFromScript"), std::string::npos) << g_NativeEntry.processed;
+    EXPECT_EQ(g_NativeEntry.processed.find("f.cs"), std::string::npos) << g_NativeEntry.processed;
+
+    // A message from script code: no location line.
+    EXPECT_NE(g_ScriptEntry.raw.find("LogFromScript"), std::string::npos);
+    EXPECT_EQ(g_ScriptEntry.raw.find("f.cs"), std::string::npos) << g_ScriptEntry.raw;
+    EXPECT_EQ(g_ScriptEntry.processed, g_NativeEntry.processed);
+
+    // A thread that is not attached to the script runtime gets no script trace.
+    core::string processed(kMemString), raw(kMemString);
+    std::thread([&] {
+        int32_t line = 3;
+        ExtractScriptStackTraceForLog("m", processed, raw, "f.cs", &line, kError);
+    }).join();
+    EXPECT_TRUE(raw.empty());
+    EXPECT_TRUE(processed.empty());
+}
