@@ -71,11 +71,6 @@ void RegisterInternalCallsEntry()
     RegisterAllInternalCalls();
 }
 
-ProfilerThreadRegistry* GetProfilerThreadRegistry()
-{
-    return nullptr;
-}
-
 namespace
 {
 StreamedLevelLookup g_StreamedLevelLookup;

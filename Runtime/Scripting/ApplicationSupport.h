@@ -39,7 +39,7 @@ bool CanStreamedLevelBeLoaded(const core::string& levelName);
 // Registers every internal call (run by the script runtime's start-up).
 void RegisterInternalCallsEntry();
 
-// The profiler's thread registry does not exist in this player: native plug-ins asking for it get
-// null and are never called back.
-struct ProfilerThreadRegistry;
+// The profiler's thread registry (Runtime/Scripting/ProfilerThreadRegistry.h) does not exist in this
+// player: native plug-ins asking for it get null and are never called back.
+class ProfilerThreadRegistry;
 ProfilerThreadRegistry* GetProfilerThreadRegistry();

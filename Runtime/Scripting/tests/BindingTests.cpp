@@ -204,3 +204,41 @@ TEST(ScriptingObjects, BoundObjectsAreConstructedAfterBinding)
     DeleteObject(native);
     DeleteObject(other);
 }
+
+#include "Runtime/Scripting/ProfilerThreadRegistry.h"
+
+namespace
+{
+void RecordThread(const ProfilerThreadRecord& thread, void* userData)
+{
+    static_cast<std::vector<std::string>*>(userData)->push_back(std::to_string(thread.threadID) + ":" +
+                                                                 thread.groupName + "/" + thread.threadName);
+}
+void OtherCallback(const ProfilerThreadRecord&, void*) {}
+} // namespace
+
+TEST(ProfilerThreadRegistry, NewCallbacksSeeEveryRegisteredThreadAndRemovalTakesTheFirstMatch)
+{
+    ProfilerThreadRegistry registry;
+    registry.RegisterThread(1, "Main", "Main Thread");
+    registry.RegisterThread(7, "Workers", "Worker 0");
+    std::vector<std::string> seenA, seenB;
+    registry.RegisterCreateThreadCallback(&RecordThread, &seenA);
+    EXPECT_EQ(seenA, (std::vector<std::string>{"1:Main/Main Thread", "7:Workers/Worker 0"}));
+    registry.RegisterCreateThreadCallback(&RecordThread, &seenB);
+    registry.RegisterCreateThreadCallback(&RecordThread, &seenA);
+    EXPECT_EQ(registry.GetCreateThreadCallbackCount(), 3u);
+
+    // Both the callback and its user data must match; a pair that was never registered changes nothing.
+    registry.UnregisterCreateThreadCallback(&OtherCallback, &seenA);
+    registry.UnregisterCreateThreadCallback(&RecordThread, nullptr);
+    EXPECT_EQ(registry.GetCreateThreadCallbackCount(), 3u);
+    registry.UnregisterCreateThreadCallback(&RecordThread, &seenA);
+    registry.UnregisterCreateThreadCallback(&RecordThread, &seenA);
+    EXPECT_EQ(registry.GetCreateThreadCallbackCount(), 1u);
+    registry.UnregisterCreateThreadCallback(&RecordThread, &seenB);
+    EXPECT_EQ(registry.GetCreateThreadCallbackCount(), 0u);
+
+    // This player builds no profiler in.
+    EXPECT_EQ(GetProfilerThreadRegistry(), nullptr);
+}
