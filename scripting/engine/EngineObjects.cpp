@@ -13,6 +13,7 @@
 #include "scripting/engine/SceneManagement.h"
 #include "scripting/engine/SynchronizationContext.h"
 #include "scripting/engine/Transform.h"
+#include "scripting/engine/UnsafeUtility.h"
 
 using namespace Managed;
 
@@ -106,6 +107,7 @@ void RegisterEngineObjectClasses(Image* image)
     RegisterSceneManagementClasses(image);
     RegisterResourceClasses(image);
     RegisterCoreTypeClasses(image);
+    RegisterUnmanagedArrayClasses(image);
     RegisterAnimationCurveClasses(image);
     RegisterAttributeHelperClasses(image);
 }

@@ -2,9 +2,12 @@
 
 #include "scripting/engine/UnsafeUtility.h"
 
+#include <cstddef>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "platform/managed/Registration.h"
 #include "scripting/engine/Bindings.h"
 
 namespace VivovEngine
@@ -93,6 +96,33 @@ void RegisterUnsafeUtilityInternalCalls()
     ::AddInternalCall("Vivov.Collections.LowLevel.Unsafe.UnsafeUtility::Free", reinterpret_cast<const void*>(&FreeBody));
     ::AddInternalCall("Vivov.Collections.LowLevel.Unsafe.UnsafeUtility::MemCpy", reinterpret_cast<const void*>(&MemCpyBody));
     ::AddInternalCall("Vivov.Collections.LowLevel.Unsafe.UnsafeUtility::MemClear", reinterpret_cast<const void*>(&MemClearBody));
+}
+
+namespace
+{
+template<class T>
+void DefineUnmanagedArray(Managed::Image* image, const char* name)
+{
+    using Array = UnmanagedArray<T>;
+    // No references: the buffer lies outside the collected heap. It is described as a native
+    // pointer, which the field registration cannot infer from an element pointer.
+    auto builder = Managed::DefineValueType<Array>(image, "Vivov.Collections", name);
+    Managed::MethodBuilderAccess::AddField(builder.Get(), "m_Buffer", Managed::kFieldPrivate, Managed::TypeDescOf<void*>(),
+                                           static_cast<uint32_t>(Managed::kObjectHeaderSize + offsetof(Array, buffer)), nullptr);
+    builder.Field("m_Length", &Array::length, Managed::kFieldPrivate).Field("m_AllocatorLabel", &Array::allocator, Managed::kFieldPrivate);
+}
+} // namespace
+
+void RegisterUnmanagedArrayClasses(Managed::Image* image)
+{
+    Managed::DefineEnum<Allocator>(image, "Vivov.Collections", "Allocator")
+        .Value("Invalid", Allocator::Invalid)
+        .Value("None", Allocator::None)
+        .Value("Temp", Allocator::Temp)
+        .Value("TempJob", Allocator::TempJob)
+        .Value("Persistent", Allocator::Persistent);
+    DefineUnmanagedArray<uint8_t>(image, "UnmanagedArray`1[System.Byte]");
+    DefineUnmanagedArray<int32_t>(image, "UnmanagedArray`1[System.Int32]");
 }
 
 } // namespace VivovEngine

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/managed/ManagedObject.h"
+#include "platform/managed/TypeTraits.h"
 
 namespace VivovEngine
 {
@@ -31,6 +32,8 @@ void MemClear(void* destination, int64_t size);
 
 // The engine-side bodies of the memory calls.
 void RegisterUnsafeUtilityInternalCalls();
+// The allocator codes and the byte and integer unmanaged arrays as script types.
+void RegisterUnmanagedArrayClasses(Managed::Image* image);
 
 enum class UnmanagedArrayOptions : int32_t
 {
@@ -74,6 +77,14 @@ struct UnmanagedArray
         length = 0;
     }
     bool Equals(const UnmanagedArray& other) const { return buffer == other.buffer && length == other.length; }
+    // False for null and for anything but a boxed array of the same element type.
+    bool Equals(Managed::ManagedObject* other) const
+    {
+        const Managed::Class* boxed = Managed::TypeClass<UnmanagedArray>::Get();
+        if (other == nullptr || boxed == nullptr || other->GetClass() != boxed)
+            return false;
+        return Equals(Managed::UnboxAs<UnmanagedArray>(other));
+    }
     int32_t GetHashCode() const
     {
         uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer));

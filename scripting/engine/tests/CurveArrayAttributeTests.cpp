@@ -95,6 +95,25 @@ TEST(UnmanagedArrayTest, ClearedElementsCopiesAndDispose)
     empty.Dispose();
 }
 
+TEST(UnmanagedArrayTest, BoxedCopyEqualsOnlyForTheSameElementType)
+{
+    UnmanagedArray<int32_t> a(4, Allocator::Persistent, UnmanagedArrayOptions::ClearMemory);
+    Managed::ManagedObject* boxed = Managed::Box(a);
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(boxed->GetClass()->GetFullName(), "Vivov.Collections.UnmanagedArray`1[System.Int32]");
+    EXPECT_TRUE(a.Equals(boxed));
+    EXPECT_EQ(Managed::UnboxAs<UnmanagedArray<int32_t>>(boxed).GetHashCode(), a.GetHashCode());
+
+    // The same block seen as bytes is another type; null and other objects are never equal.
+    UnmanagedArray<uint8_t> bytes;
+    bytes.buffer = reinterpret_cast<uint8_t*>(a.buffer);
+    bytes.length = a.length;
+    EXPECT_FALSE(a.Equals(Managed::Box(bytes)));
+    EXPECT_FALSE(a.Equals(static_cast<Managed::ManagedObject*>(nullptr)));
+    EXPECT_FALSE(a.Equals(static_cast<Managed::ManagedObject*>(Managed::String::New("array"))));
+    a.Dispose();
+}
+
 TEST(UnmanagedArrayTest, UnknownAllocatorGivesNoMemory)
 {
     EXPECT_EQ(UnsafeUtility::Malloc(64, 4, Allocator::None), nullptr);
