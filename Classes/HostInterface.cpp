@@ -12,6 +12,7 @@
 #include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/VersionStrings.h"
 
 namespace
 {
@@ -131,8 +132,8 @@ void VivovMarkStartTime()
 
 void VivovStartRuntime(const std::string& appFolder, const std::vector<std::string>& engineWords)
 {
-    std::fprintf(stderr, "Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", "main",
-                 "3.0.0", "Release", "aot");
+    std::fprintf(stderr, "Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n",
+                 kEngineBranch, kEngineVersion, "Release", "aot");
     g_State.engineWords.clear();
     g_State.engineWords.push_back("vivov-player");
     g_State.engineWords.insert(g_State.engineWords.end(), engineWords.begin(), engineWords.end());

@@ -8,6 +8,7 @@
 #include "Classes/ProgramEntry.h"
 #include "Classes/VivovAppController.h"
 #include "Runtime/Application/ApplicationInfo.h"
+#include "Runtime/Utilities/VersionStrings.h"
 
 namespace
 {
@@ -36,9 +37,16 @@ TEST(ProgramEntryTest, HeadlessRunPrintsTheLifecycleInOrderAndExitsWithZero)
     std::string script = testing::TempDir() + "/entry-script.txt";
     std::ofstream(script) << "1 began 1 10 10\n2 ended 1 10 10\n3 resign\n4 background\n5 foreground\n6 activate\n";
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     int status = RunPlayer({"--headless", "--frames", "8", "--app", app, "--touches", script, "--user-root",
                       testing::TempDir() + "/entry-root", "-batchmode"});
+    std::string err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
+    // The system-log lines: the build banner names the engine's own branch and version.
+    const std::string banner = std::string("Built from '") + kEngineBranch + "' branch, Version '" + kEngineVersion +
+                               "', Build type 'Release', Scripting Backend 'aot'\n";
+    EXPECT_NE(err.find(banner), std::string::npos) << err;
+    EXPECT_NE(err.find("-> registered mono modules 0x"), std::string::npos) << err;
     ResetAppControllerState();
     ResetHostInterfaceState();
     EXPECT_EQ(status, 0);
