@@ -90,6 +90,48 @@ TEST(SynchronizationContextTest, SendRunsInlineOnTheMainThreadAndWaitsElsewhere)
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"inline", "sent"}));
 }
 
+namespace
+{
+void Fails(ManagedObject*)
+{
+    g_Calls.push_back("fails");
+    Managed::RaiseInvalidOperation("queued work failed");
+}
+} // namespace
+
+TEST(SynchronizationContextTest, FailingWorkIsLoggedAndNeitherStopsTheQueueNorStrandsASender)
+{
+    g_Calls.clear();
+    VivovSynchronizationContext::InitializeSynchronizationContext();
+    VivovSynchronizationContext* context = VivovSynchronizationContext::Current();
+    context->Post(SendOrPostCallback::Create(&Fails), nullptr);
+    context->Post(SendOrPostCallback::Create(&Record), String::New("after"));
+    {
+        EngineApiLogCapture capture;
+        VivovSynchronizationContext::ExecuteTasks();
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.Entries()[0].exceptionClass, "InvalidOperationException");
+    }
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"fails", "after"}));
+
+    // A sender on another thread whose work fails is released all the same.
+    std::atomic<bool> returned{false};
+    std::thread sender([context, &returned] {
+        Managed::ThreadAttachScope attach;
+        context->Send(SendOrPostCallback::Create(&Fails), nullptr);
+        returned = true;
+    });
+    while (!context->HasPendingTasks())
+        std::this_thread::yield();
+    {
+        EngineApiLogCapture capture;
+        VivovSynchronizationContext::ExecuteTasks();
+    }
+    sender.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(context->HasPendingTasks());
+}
+
 TEST(SynchronizationContextTest, PendingTasksWaitForTrackedOperations)
 {
     VivovSynchronizationContext::InitializeSynchronizationContext();
