@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/managed/InternalCalls.h"
@@ -245,6 +246,80 @@ TEST(ApplicationTest, LogMessagesFromWorkerThreadsReachOnlyThreadedHandlers)
     g_Calls.clear();
     Application::CallLogCallback(String::New("y"), String::Empty(), LogType::Log, true);
     EXPECT_TRUE(g_Calls.empty());
+}
+
+namespace
+{
+int32_t g_Platform = 0;
+int32_t g_DeviceType = 0;
+int32_t g_SceneCountQueries = 0;
+int32_t StandInPlatform()
+{
+    return g_Platform;
+}
+int32_t StandInDeviceType()
+{
+    return g_DeviceType;
+}
+int32_t StandInSceneCountInBuildSettings()
+{
+    ++g_SceneCountQueries;
+    return 3;
+}
+
+// Puts stand-ins in place of engine calls for one test and restores the originals after it.
+class StandInCalls
+{
+public:
+    void Replace(const char* name, const void* function)
+    {
+        m_Saved.push_back({name, Managed::ResolveInternalCall(name)});
+        Managed::AddInternalCall(name, function);
+    }
+    ~StandInCalls()
+    {
+        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
+            if (it->second != nullptr)
+                Managed::AddInternalCall(it->first, it->second);
+    }
+
+private:
+    std::vector<std::pair<const char*, Managed::InternalCallFn>> m_Saved;
+};
+} // namespace
+
+TEST(ApplicationTest, StreamedLevelIndexAndMobilePlatformRules)
+{
+    StandInCalls calls;
+    calls.Replace("VivovEngine.SceneManagement.SceneManager::get_sceneCountInBuildSettings",
+                  reinterpret_cast<const void*>(&StandInSceneCountInBuildSettings));
+    calls.Replace("VivovEngine.Application::get_platform", reinterpret_cast<const void*>(&StandInPlatform));
+    calls.Replace("VivovEngine.SystemInfo::GetDeviceType", reinterpret_cast<const void*>(&StandInDeviceType));
+
+    g_SceneCountQueries = 0;
+    EXPECT_FALSE(Application::CanStreamedLevelBeLoaded(-1));
+    EXPECT_EQ(g_SceneCountQueries, 0);
+    EXPECT_TRUE(Application::CanStreamedLevelBeLoaded(0));
+    EXPECT_TRUE(Application::CanStreamedLevelBeLoaded(2));
+    EXPECT_FALSE(Application::CanStreamedLevelBeLoaded(3));
+
+    struct Case
+    {
+        int32_t platform;
+        int32_t deviceType;
+        bool mobile;
+    };
+    const Case cases[] = {
+        {8, 3, true},   {11, 3, true},  {18, 1, true},  {19, 1, true}, {20, 1, true},
+        {18, 2, false}, {20, 3, false}, {2, 1, false},  {7, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        g_Platform = c.platform;
+        g_DeviceType = c.deviceType;
+        EXPECT_EQ(Application::isMobilePlatform(), c.mobile) << "platform " << c.platform << ", device " << c.deviceType;
+    }
+    EXPECT_FALSE(Application::isEditor());
 }
 
 // ---- scenes ----------------------------------------------------------------------------------------
