@@ -697,11 +697,14 @@ void NestedArray(const ManagedCommandData& d, ManagedTransferTarget& t)
     }
     else if constexpr (kTypeTree<TF>)
     {
-        // The element layout is described once, on a blank element.
+        // The element layout is described once, on a blank element: describing a layout runs no
+        // script code, so a class element is allocated without its constructor.
         transfer.BeginTransfer(d.fieldName, typeName, nullptr, d.metaFlags);
         transfer.BeginArrayTransfer(CommonName(kCommonString_Array), CommonName(kCommonString_Array), nullptr, 0);
         transfer.BeginTransfer(CommonName(kCommonString_data), typeName, nullptr, 0);
         Scripting::ArrayPtr blank = Managed::Array::New(element, 1);
+        if (blank != nullptr && !element->IsValueType())
+            *static_cast<ObjectPtr*>(blank->GetElementAddress(0, sizeof(void*))) = ScriptingObjectNew(element);
         if (blank != nullptr)
             RunElements(children, blank, element, 1, t.transfer);
         transfer.EndTransfer();

@@ -780,3 +780,43 @@ TEST(ScriptFieldEdges, ScriptReferenceRebindsOnlyForAnotherScript)
     DestroyObjectByInstanceID(scriptA->GetInstanceID(), false);
     DestroyObjectByInstanceID(scriptB->GetInstanceID(), false);
 }
+
+namespace
+{
+int g_CountedConstructed = 0;
+
+class EdgeCounted : public Managed::ManagedObject
+{
+public:
+    int32_t a = 0;
+    void Construct() { ++g_CountedConstructed; }
+};
+
+class EdgeCountedHolder : public EngineObjectWrapper
+{
+public:
+    ArrayOf<EdgeCounted*>* items = nullptr;
+};
+} // namespace
+
+TEST(ScriptFieldEdges, TypeTreeOfAnArrayOfPlainObjectsRunsNoConstructor)
+{
+    static const Managed::Class* klass = [] {
+        Managed::DefineClass<EdgeCounted>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeCounted")
+            .Serializable()
+            .Constructor(&EdgeCounted::Construct)
+            .Field("a", &EdgeCounted::a);
+        return DefineTestScript<EdgeCountedHolder>("EdgeCountedHolder").Field("items", &EdgeCountedHolder::items).Get();
+    }();
+    EdgeCountedHolder* h = static_cast<EdgeCountedHolder*>(ScriptingObjectNew(klass));
+    g_CountedConstructed = 0;
+    ScriptBox box{h};
+    TypeTree tree;
+    BuildValueTree(box, tree);
+    EXPECT_EQ(g_CountedConstructed, 0);
+    EXPECT_EQ(h->items, nullptr);
+    std::vector<std::string> shape;
+    for (const NodeView& n : ViewTree(tree))
+        shape.push_back(n.name + ":" + n.type);
+    EXPECT_EQ(shape, (std::vector<std::string>{"Base:MonoBehaviour", "items:EdgeCounted", "Array:Array", "size:int", "data:EdgeCounted", "a:int"}));
+}
