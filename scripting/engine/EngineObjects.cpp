@@ -7,6 +7,7 @@
 #include "scripting/engine/Application.h"
 #include "scripting/engine/AttributeHelperEngine.h"
 #include "scripting/engine/CoreTypes.h"
+#include "scripting/engine/DelegateHelpers.h"
 #include "scripting/engine/Events.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Resources.h"
@@ -102,6 +103,7 @@ void RegisterEngineObjectClasses(Image* image)
     RegisterGameObjects(image);
     RegisterBehaviours(image);
     EventsRegistration::RegisterEventClasses(image);
+    RegisterDelegateHelperClasses(image);
     RegisterSynchronizationContextClasses(image);
     RegisterApplicationClasses(image);
     RegisterSceneManagementClasses(image);

@@ -231,6 +231,17 @@ bool VivovEventListenerCall::TargetAllowsInvoke(Managed::Delegate* callback)
     return true;
 }
 
+bool VivovEventListenerCall::SameMethod(Managed::Delegate* callback, Managed::Delegate* method)
+{
+    if (callback == nullptr || method == nullptr)
+        return false;
+    // Every delegate is a multicast one; a combined one holds more than one entry.
+    auto single = [](Managed::Delegate* d) { return static_cast<Managed::MulticastDelegate*>(d)->GetInvocationCount() == 1; };
+    if (single(callback) && single(method) && callback->GetMethod() != nullptr && method->GetMethod() != nullptr)
+        return callback->GetMethod() == method->GetMethod();
+    return callback->SameCallable(method);
+}
+
 void VivovEventListenerCall::CheckTargetAndMethod(ManagedObject* target, const Method* method)
 {
     if (target == nullptr)
@@ -263,7 +274,7 @@ void VivovEventDelegateCall::Invoke()
 
 bool VivovEventDelegateCall::Matches(ManagedObject* target, Managed::Delegate* method)
 {
-    return m_Delegate != nullptr && m_Delegate->GetTarget() == target && m_Delegate->SameCallable(method);
+    return m_Delegate != nullptr && m_Delegate->GetTarget() == target && SameMethod(m_Delegate, method);
 }
 
 // ---- call list ---------------------------------------------------------------------------------

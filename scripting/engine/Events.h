@@ -92,6 +92,9 @@ public:
 
     // False for a delegate whose target is a destroyed engine object; a null delegate raises.
     static bool TargetAllowsInvoke(Managed::Delegate* callback);
+    // Whether the two delegates call the same method: delegates made from a method description
+    // compare by that method, whichever way they were made; others by their callable.
+    static bool SameMethod(Managed::Delegate* callback, Managed::Delegate* method);
 
 protected:
     // ArgumentNullException for a null target, then for a null method.
@@ -180,7 +183,7 @@ public:
     }
     bool Matches(Managed::ManagedObject* target, Managed::Delegate* method) override
     {
-        return m_Delegate != nullptr && m_Delegate->GetTarget() == target && m_Delegate->SameCallable(method);
+        return m_Delegate != nullptr && m_Delegate->GetTarget() == target && SameMethod(m_Delegate, method);
     }
 
 protected:

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/managed/Registration.h"
+#include "platform/managed/Corlib.h"
+#include "scripting/engine/DelegateHelpers.h"
 #include "scripting/engine/Events.h"
 #include "scripting/engine/tests/EngineApiTestSupport.h"
 
@@ -350,4 +352,35 @@ TEST_F(EventTest, StoredIntegerCallPicksTheIntegerOverloadOrTheBaseClassOne)
     e->AddPersistentListener(objectOnly);
     e->Invoke();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"Overloaded.Set(int 4)", "Counter.Set(int 5)"}));
+}
+
+TEST_F(EventTest, DelegatesFromMethodDescriptionsBindOnlyToFittingTargets)
+{
+    using namespace VivovEngine;
+    Listener* a = Listener::Make("a");
+    ManagedObject* onFired = Managed::ManagedClassOf<Listener>::Get()->FindMethod("OnFired", 0)->GetReflectionObject();
+    ManagedObject* callbackType = Managed::GetCorlibClasses().multicastDelegate->GetTypeObject();
+
+    auto* callback = static_cast<VivovEventCallback*>(DelegateExtensions::CreateDelegate(onFired, callbackType, a));
+    callback->Invoke();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.OnFired"}));
+    EXPECT_EQ(DelegateExtensions::GetMethodInfo(callback), onFired);
+    // A delegate made from the description is removed like the one the event made itself.
+    VivovEvent* e = VivovEvent::Create();
+    e->AddListener(VivovEventCallback::CreateForMethod(a, Managed::MethodFromReflectionObject(onFired)));
+    e->RemoveListener(callback);
+    g_Calls.clear();
+    e->Invoke();
+    EXPECT_TRUE(g_Calls.empty());
+
+    auto kind = [](auto&& f) { return ExceptionClassName(CatchScriptException(f)); };
+    EXPECT_EQ(kind([&] { DelegateExtensions::GetMethodInfo(nullptr); }), "System.NullReferenceException");
+    EXPECT_EQ(kind([&] { DelegateExtensions::CreateDelegate(nullptr, callbackType, a); }), "System.ArgumentNullException");
+    EXPECT_EQ(kind([&] { DelegateExtensions::CreateDelegate(onFired, nullptr, a); }), "System.ArgumentNullException");
+    // Not a delegate type; an instance method without a target or with a target of another class.
+    ManagedObject* stringType = Managed::GetCorlibClasses().string->GetTypeObject();
+    EXPECT_EQ(kind([&] { DelegateExtensions::CreateDelegate(onFired, stringType, a); }), "System.ArgumentException");
+    EXPECT_EQ(kind([&] { DelegateExtensions::CreateDelegate(onFired, callbackType, nullptr); }), "System.ArgumentException");
+    EXPECT_EQ(kind([&] { DelegateExtensions::CreateDelegate(onFired, callbackType, Managed::New<Helper>()); }), "System.ArgumentException");
+    EXPECT_EQ(kind([&] { DelegateFactory::CreateDelegate(callbackType, onFired); }), "System.ArgumentException");
 }
