@@ -275,13 +275,14 @@ bool MonoBehaviour::IsStillBound() const
 
 core::string MonoBehaviour::GetScriptFullClassName() const
 {
-    ClassPtr klass = GetClass();
-    if (klass == nullptr)
-    {
+    // The script asset names the class even when its cache was built for another (or no) class;
+    // only an asset that is already loaded counts, nothing is loaded for a name.
+    if (m_ScriptID != 0)
         if (MonoScript* script = dynamic_cast<MonoScript*>(InstanceIDMap::Find(m_ScriptID)))
             return script->GetScriptFullClassName();
+    ClassPtr klass = GetClass();
+    if (klass == nullptr)
         return core::string();
-    }
     if (klass->GetNamespace().empty())
         return core::string(klass->GetName().c_str());
     return core::string((klass->GetNamespace() + "." + klass->GetName()).c_str());
@@ -317,7 +318,14 @@ void MonoBehaviour::CreateInstance(ClassPtr klass, ObjectPtr existing)
     if (instance == nullptr)
         instance = ScriptingObjectNew(klass);
     if (instance == nullptr)
+    {
+        if (IsWorldPlaying())
+        {
+            const core::string name = GetScriptFullClassName();
+            WarningStringObject(FormatString("The script '%s' could not be instantiated!", name.c_str()).c_str(), GetInstanceID());
+        }
         return;
+    }
     SetNativePtrOnScriptingWrapper(instance, this);
     SetCachedScriptingObject(instance);
     if (existing == nullptr && klass->GetDefaultConstructor() != nullptr)
@@ -329,19 +337,23 @@ void MonoBehaviour::CreateInstance(ClassPtr klass, ObjectPtr existing)
     }
 }
 
+void MonoBehaviour::WarnIfScriptMissing() const
+{
+    if (GetClass() != nullptr || !IsWorldPlaying())
+        return;
+    GameObject* go = GetGameObject();
+    core::string text = FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                     go != nullptr ? go->GetName() : "<null>");
+    WarningStringObject(text.c_str(), GetInstanceID());
+}
+
 void MonoBehaviour::ReportInvalidScript()
 {
     const int32_t kind = GetScriptKind();
     core::string name = GetScriptFullClassName();
     if (GetClass() == nullptr)
     {
-        if (IsWorldPlaying())
-        {
-            GameObject* go = GetGameObject();
-            core::string text = FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
-                                             go != nullptr ? go->GetName() : "<null>");
-            WarningStringObject(text.c_str(), GetInstanceID());
-        }
+        WarnIfScriptMissing();
         return;
     }
     if (kind >= -7 && kind <= -1)
@@ -368,7 +380,27 @@ void MonoBehaviour::RebuildInstance(MonoScriptCache* cache, int32_t scriptID, Ob
         AddToManager();
 }
 
-void MonoBehaviour::SetScript(MonoScript* script)
+void MonoBehaviour::SetScript(int32_t scriptID, ObjectPtr instance)
+{
+    if (scriptID == m_ScriptID)
+    {
+        WarnIfScriptMissing();
+        return;
+    }
+    RebindScript(PPtr<MonoScript>(scriptID).Dereference(), instance);
+}
+
+void MonoBehaviour::SetScript(MonoScript* script, ObjectPtr instance)
+{
+    if ((script != nullptr ? script->GetInstanceID() : 0) == m_ScriptID)
+    {
+        WarnIfScriptMissing();
+        return;
+    }
+    RebindScript(script, instance);
+}
+
+void MonoBehaviour::RebindScript(MonoScript* script, ObjectPtr instance)
 {
     if (script == nullptr)
     {
@@ -385,7 +417,7 @@ void MonoBehaviour::SetScript(MonoScript* script)
     }
     if (cache != nullptr)
         cache->refCount.fetch_add(1);
-    RebuildInstance(cache, script->GetInstanceID(), nullptr);
+    RebuildInstance(cache, script->GetInstanceID(), instance);
 }
 
 void MonoBehaviour::SetScriptClass(ClassPtr klass)
@@ -393,16 +425,41 @@ void MonoBehaviour::SetScriptClass(ClassPtr klass)
     SetScriptClassWithInstance(klass, nullptr);
 }
 
+bool MonoBehaviour::CanInstantiateScript(MonoScript* script, ClassPtr klass)
+{
+    MonoScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+    const int32_t kind = cache != nullptr ? cache->scriptKind : kScriptNotInitialized;
+    if (kind == kScriptUnrelated || kind >= 0)
+        return true;
+    const core::string name = klass != nullptr ? core::string(klass->GetName().c_str()) : core::string();
+    if (kind == kScriptAbstract)
+        ErrorString(FormatString("Can not create instance of abstract class '%s'.", name.c_str()).c_str());
+    else
+        ErrorString(FormatString("Incompatible class %s : can't be instantiated.", name.c_str()).c_str());
+    return false;
+}
+
+MonoScript* MonoBehaviour::FindInstantiableScript(ClassPtr klass)
+{
+    MonoScript* script = FindMonoScriptForClass(klass);
+    if (script == nullptr || !CanInstantiateScript(script, klass))
+        return nullptr;
+    return script;
+}
+
 void MonoBehaviour::SetScriptClassWithInstance(ClassPtr klass, ObjectPtr instance)
 {
-    if (MonoScript* script = FindMonoScriptForClass(klass))
+    if (klass == nullptr)
     {
-        if (instance == nullptr)
-        {
-            SetScript(script);
-            return;
-        }
+        WarnIfScriptMissing();
+        return;
     }
+    if (MonoScript* script = FindInstantiableScript(klass))
+    {
+        SetScript(script, instance);
+        return;
+    }
+    // No usable script asset: the class is bound directly and the script reference is kept.
     MonoScriptCache* cache = GetMonoScriptCache(klass, this, 0);
     if (!AcceptsScript(cache->scriptKind))
     {
@@ -410,8 +467,7 @@ void MonoBehaviour::SetScriptClassWithInstance(ClassPtr klass, ObjectPtr instanc
         RebuildInstance(nullptr, 0, nullptr);
         return;
     }
-    MonoScript* script = FindMonoScriptForClass(klass);
-    RebuildInstance(cache, script != nullptr ? script->GetInstanceID() : 0, instance);
+    RebuildInstance(cache, m_ScriptID, instance);
 }
 
 void MonoBehaviour::ReleaseHook()

@@ -53,13 +53,26 @@ public:
     }
 
     // ---- script reference ----
-    // Takes the script asset (its cache) and creates the managed instance. A script that this host
-    // refuses leaves the reference empty.
-    void SetScript(MonoScript* script);
-    // The same for a class without a script asset.
+    // Takes the script asset (its cache) and creates the managed instance, or connects the given
+    // one. A script that this host refuses leaves the reference empty. The script already bound
+    // rebuilds nothing: it only repeats the missing-script warning.
+    void SetScript(MonoScript* script, Scripting::ObjectPtr instance = nullptr);
+    // The same by the script's instance ID; the script asset is only resolved (and possibly loaded)
+    // when the ID differs from the one bound.
+    void SetScript(int32_t scriptID, Scripting::ObjectPtr instance = nullptr);
+    // The same for a class: through its instantiable script asset when one is loaded, else the class
+    // is bound directly and the script reference stays as it is. A null class only warns.
     void SetScriptClass(Scripting::ClassPtr klass);
     // Binds an existing managed instance of the class (a scriptable object made by `new`).
     void SetScriptClassWithInstance(Scripting::ClassPtr klass, Scripting::ObjectPtr instance);
+    // The loaded script asset of the class, when its kind allows an instance; errors are logged for
+    // an abstract or otherwise unusable class.
+    static MonoScript* FindInstantiableScript(Scripting::ClassPtr klass);
+    // Whether an instance of the script's class may be created (plain serializable classes and the
+    // usable script kinds); logs the reason when not.
+    static bool CanInstantiateScript(MonoScript* script, Scripting::ClassPtr klass);
+    // Warns, while the world plays, when the bound script has no class.
+    void WarnIfScriptMissing() const;
     int32_t GetScriptInstanceID() const { return m_ScriptID; }
     MonoScriptCache* GetScriptCache() const { return m_Cache; }
     Scripting::ClassPtr GetClass() const { return m_Cache != nullptr ? m_Cache->klass : nullptr; }
@@ -140,6 +153,7 @@ private:
     void SetCache(MonoScriptCache* cache);
     void CreateInstance(Scripting::ClassPtr klass, Scripting::ObjectPtr existing);
     void ReportInvalidScript();
+    void RebindScript(MonoScript* script, Scripting::ObjectPtr instance);
     void RebuildInstance(MonoScriptCache* cache, int32_t scriptID, Scripting::ObjectPtr existing);
 
     core::string m_Name;

@@ -11,12 +11,11 @@
 
 namespace
 {
-// Binds the script with the instance ID unless it is the one already bound.
+// Binds the script with the instance ID; the one already bound rebuilds nothing (the owner only
+// repeats its missing-script warning).
 void BindScript(MonoBehaviour& owner, int32_t scriptID)
 {
-    if (scriptID == owner.GetScriptInstanceID())
-        return;
-    owner.SetScript(PPtr<MonoScript>(scriptID).Dereference());
+    owner.SetScript(scriptID);
 }
 
 template<class TF>
@@ -30,8 +29,8 @@ void TransferHolder(TF& transfer, MonoBehaviour& owner, bool scriptReferencePart
             BindScript(owner, script.GetInstanceID());
         else if constexpr (std::is_same_v<TF, ConvertingReadTransfer>)
         {
-            if (transfer.LastFieldFound())
-                BindScript(owner, script.GetInstanceID());
+            // Data without "m_Script" keeps the current reference (which rebinds nothing).
+            BindScript(owner, transfer.LastFieldFound() ? script.GetInstanceID() : owner.GetScriptInstanceID());
         }
         else if constexpr (std::is_same_v<TF, PPtrRemapTransfer>)
         {

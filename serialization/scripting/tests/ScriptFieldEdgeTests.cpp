@@ -781,6 +781,36 @@ TEST(ScriptFieldEdges, ScriptReferenceRebindsOnlyForAnotherScript)
     DestroyObjectByInstanceID(scriptB->GetInstanceID(), false);
 }
 
+TEST(ScriptFieldEdges, ReadingTheBoundMissingScriptAgainOnlyRepeatsItsWarning)
+{
+    MonoScript* missing =
+        static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    missing->SetNames("Assembly-CSharp.dll", "Tests", "EdgeNoSuchClass");
+    missing->RebuildCache();
+    GameObject* go = MakeGameObject("edge missing");
+    MonoBehaviour* b = BehaviourFor(*go, missing);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->GetScriptInstanceID(), missing->GetInstanceID());
+    MonoScriptCache* cache = b->GetScriptCache();
+    OwnerBox box{b};
+    const std::vector<uint8_t> image = WriteValueImage(box);
+    TypeTree tree;
+    BuildValueTree(box, tree);
+
+    const char text[] = "The referenced script on this Behaviour (Game Object 'edge missing') is missing!";
+    MonoLogCapture log;
+    ASSERT_TRUE(ReadValueImage(box, image));
+    EXPECT_EQ(log.Count(text), 1u);
+    ASSERT_TRUE(ConvertValueImage(box, tree, image));
+    EXPECT_EQ(log.Count(text), 2u);
+    EXPECT_EQ(log.InstanceIDOf(text), b->GetInstanceID());
+    // Nothing was rebuilt: the same cache is held and the reference is unchanged.
+    EXPECT_EQ(b->GetScriptCache(), cache);
+    EXPECT_EQ(b->GetScriptInstanceID(), missing->GetInstanceID());
+    Destroy(go);
+    DestroyObjectByInstanceID(missing->GetInstanceID(), false);
+}
+
 namespace
 {
 int g_CountedConstructed = 0;
