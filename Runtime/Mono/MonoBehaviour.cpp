@@ -425,18 +425,25 @@ void MonoBehaviour::SetScriptClass(ClassPtr klass)
     SetScriptClassWithInstance(klass, nullptr);
 }
 
-bool MonoBehaviour::CanInstantiateScript(MonoScript* script, ClassPtr klass)
+bool MonoBehaviour::CanInstantiateScriptKind(int32_t kind, ClassPtr klass)
 {
-    MonoScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
-    const int32_t kind = cache != nullptr ? cache->scriptKind : kScriptNotInitialized;
-    if (kind == kScriptUnrelated || kind >= 0)
+    if (kind == kScriptBehaviour || kind == kScriptScriptableObject)
         return true;
-    const core::string name = klass != nullptr ? core::string(klass->GetName().c_str()) : core::string();
+    core::string name;
+    if (klass != nullptr)
+        name = klass->GetNamespace().empty() ? core::string(klass->GetName().c_str())
+                                             : core::string((klass->GetNamespace() + "." + klass->GetName()).c_str());
     if (kind == kScriptAbstract)
         ErrorString(FormatString("Can not create instance of abstract class '%s'.", name.c_str()).c_str());
     else
-        ErrorString(FormatString("Incompatible class %s : can't be instantiated.", name.c_str()).c_str());
+        ErrorString(FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name.c_str()).c_str());
     return false;
+}
+
+bool MonoBehaviour::CanInstantiateScript(MonoScript* script, ClassPtr klass)
+{
+    MonoScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+    return CanInstantiateScriptKind(cache != nullptr ? cache->scriptKind : kScriptNotInitialized, klass);
 }
 
 MonoScript* MonoBehaviour::FindInstantiableScript(ClassPtr klass)

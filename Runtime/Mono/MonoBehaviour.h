@@ -68,9 +68,11 @@ public:
     // The loaded script asset of the class, when its kind allows an instance; errors are logged for
     // an abstract or otherwise unusable class.
     static MonoScript* FindInstantiableScript(Scripting::ClassPtr klass);
-    // Whether an instance of the script's class may be created (plain serializable classes and the
-    // usable script kinds); logs the reason when not.
+    // Whether a behaviour or scriptable object of the script's class may be created (the kind of
+    // the script's cache; a script without cache is not initialised); logs the reason when not.
     static bool CanInstantiateScript(MonoScript* script, Scripting::ClassPtr klass);
+    // The same rule for a script kind: behaviours and scriptable objects only.
+    static bool CanInstantiateScriptKind(int32_t kind, Scripting::ClassPtr klass);
     // Warns, while the world plays, when the bound script has no class.
     void WarnIfScriptMissing() const;
     int32_t GetScriptInstanceID() const { return m_ScriptID; }

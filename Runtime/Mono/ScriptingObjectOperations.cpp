@@ -148,17 +148,8 @@ MonoBehaviour* CreateHost(ClassPtr klass, ObjectPtr existing)
     const core::string name = klass->GetNamespace().empty() ? core::string(klass->GetName().c_str())
                                                             : core::string((klass->GetNamespace() + "." + klass->GetName()).c_str());
     MonoScriptCache* probe = script != nullptr ? script->GetScriptCache() : nullptr;
-    const int32_t kind = probe != nullptr ? probe->scriptKind : BuildKindOf(klass);
-    if (kind == kScriptAbstract)
-    {
-        ErrorString(FormatString("Can not create instance of abstract class '%s'.", name.c_str()).c_str());
+    if (!MonoBehaviour::CanInstantiateScriptKind(probe != nullptr ? probe->scriptKind : BuildKindOf(klass), klass))
         return nullptr;
-    }
-    if (kind != kScriptBehaviour && kind != kScriptScriptableObject)
-    {
-        ErrorString(FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name.c_str()).c_str());
-        return nullptr;
-    }
     if (script != nullptr && script->GetClass() == nullptr)
     {
         ErrorString(FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name.c_str()).c_str());

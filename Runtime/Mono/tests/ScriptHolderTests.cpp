@@ -141,10 +141,13 @@ TEST(ScriptReferenceBinding, CanInstantiateScriptByKind)
         const char* error; // null: nothing logged
     } cases[] = {
         {plain, PlainClass(), true, nullptr},
-        {unrelated, UnrelatedClass(), true, nullptr},
-        {abstractScript, AbstractClass(), false, "Can not create instance of abstract class 'HolderAbstract'."},
-        {missing, PlainClass(), false, "Incompatible class HolderPlain : can't be instantiated."},
-        {nullptr, PlainClass(), false, "Incompatible class HolderPlain : can't be instantiated."},
+        {abstractScript, AbstractClass(), false, "Can not create instance of abstract class 'Tests.HolderAbstract'."},
+        {unrelated, UnrelatedClass(), false,
+         "Instance of Tests.HolderUnrelated couldn't be created. The the script class needs to derive from ScriptableObject."},
+        {missing, PlainClass(), false,
+         "Instance of Tests.HolderPlain couldn't be created. The the script class needs to derive from ScriptableObject."},
+        {nullptr, PlainClass(), false,
+         "Instance of Tests.HolderPlain couldn't be created. The the script class needs to derive from ScriptableObject."},
     };
     for (const Case& c : cases)
     {
@@ -170,7 +173,7 @@ TEST(ScriptReferenceBinding, AnAbstractClassIsBoundWithoutItsScriptAndWithoutIns
     MonoBehaviour* host = MakeHost();
     MonoLogCapture log;
     host->SetScriptClass(AbstractClass());
-    EXPECT_TRUE(log.Contains("Can not create instance of abstract class 'HolderAbstract'."));
+    EXPECT_TRUE(log.Contains("Can not create instance of abstract class 'Tests.HolderAbstract'."));
     EXPECT_EQ(host->GetScriptInstanceID(), 0);
     EXPECT_EQ(host->GetClass(), AbstractClass());
     EXPECT_EQ(host->GetScriptKind(), kScriptAbstract);
