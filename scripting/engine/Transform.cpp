@@ -227,7 +227,7 @@ int32_t Transform::hierarchyCount() { return GetInt<"VivovEngine.Transform::inte
 Transform* Transform::Find(String* path)
 {
     if (path == nullptr)
-        Managed::RaiseArgumentNull("n");
+        Managed::RaiseArgumentNull("path");
     return static_cast<Transform*>(
         Bound<"VivovEngine.Transform::FindRelativeTransformWithPath(VivovEngine.Transform,System.String,System.Boolean)",
               ManagedObject* (*)(ManagedObject*, String*, bool)>()(this, path, false));
