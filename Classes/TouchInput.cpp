@@ -6,6 +6,7 @@
 
 #include "Classes/HostInterface.h"
 #include "Classes/ProgramEntry.h"
+#include "Classes/VivovAppController.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -312,6 +313,29 @@ bool VivovPressureSupported()
 bool VivovMousePresent()
 {
     return false;
+}
+
+void VivovStartDeviceOrientationNotifications()
+{
+    if (VivovAppController* c = CurrentAppController())
+        if (!c->platform().IsGeneratingDeviceOrientationNotifications())
+            c->platform().BeginGeneratingDeviceOrientationNotifications();
+}
+
+int VivovDeviceOrientation()
+{
+    VivovAppController* c = CurrentAppController();
+    if (!c)
+        return 0;
+    VivovStartDeviceOrientationNotifications();
+    return c->platform().GetDeviceOrientation();
+}
+
+void VivovStopDeviceOrientationNotifications()
+{
+    if (VivovAppController* c = CurrentAppController())
+        if (c->platform().IsGeneratingDeviceOrientationNotifications())
+            c->platform().EndGeneratingDeviceOrientationNotifications();
 }
 
 void VivovSetPreciseStylusCoordinates(bool enabled)

@@ -83,6 +83,13 @@ bool VivovMousePresent();
 void VivovSetPreciseStylusCoordinates(bool enabled);
 bool VivovPreciseStylusCoordinates();
 
+// The device's orientation (0 unknown ... 6 face down): starts the device's orientation
+// notifications first when they are not being generated. Unknown without an application controller.
+int VivovDeviceOrientation();
+void VivovStartDeviceOrientationNotifications();
+// Ends the notifications when they are being generated (input shutdown).
+void VivovStopDeviceOrientationNotifications();
+
 // GUI mouse events of the legacy-off path: type 0 down, 1 up, 3 drag.
 struct TouchMouseEvent
 {

@@ -224,7 +224,9 @@ void VivovAppController::applicationWillTerminate()
     Line("-> applicationWillTerminate()");
     if (g_App.appReady)
         VivovShutdownEngine();
-    // Motion sensors would stop here; this platform has none.
+    // The input shutdown: the device stops reporting its orientation. Motion sensors would stop
+    // here too; this platform has none.
+    VivovStopDeviceOrientationNotifications();
 }
 
 bool VivovAppController::openURL(const std::string& url, const char* sourceApplication, const char* annotation)

@@ -160,3 +160,27 @@ TEST(AccelerationQueueTest, FullQueueKeepsTheLastSample)
     EXPECT_FLOAT_EQ(last[0], float(kAccelerationQueueSize + 4));
     VivovResetAccelerationQueue();
 }
+
+TEST(DeviceOrientationTest, AskingStartsTheNotificationsAndTerminationEndsThem)
+{
+    EXPECT_EQ(VivovDeviceOrientation(), 0) << "no controller: unknown";
+    VivovStopDeviceOrientationNotifications(); // nothing to stop, no controller: harmless
+    HostHarness h;
+    h.Launch();
+    EXPECT_FALSE(h.platform->IsGeneratingDeviceOrientationNotifications());
+    EXPECT_EQ(h.platform->GetDeviceOrientation(), 0) << "not generated yet: unknown";
+    EXPECT_EQ(VivovDeviceOrientation(), 1);
+    EXPECT_TRUE(h.platform->IsGeneratingDeviceOrientationNotifications());
+    h.platform->SetDeviceOrientation(4);
+    EXPECT_EQ(VivovDeviceOrientation(), 4);
+    h.platform->SetDeviceOrientation(9);
+    EXPECT_EQ(VivovDeviceOrientation(), 0) << "a value outside 0-6 reads unknown";
+    VivovStopDeviceOrientationNotifications();
+    EXPECT_FALSE(h.platform->IsGeneratingDeviceOrientationNotifications());
+    VivovStopDeviceOrientationNotifications();
+    EXPECT_FALSE(h.platform->IsGeneratingDeviceOrientationNotifications());
+
+    VivovDeviceOrientation();
+    h.Event(host::LifecycleEvent::kWillTerminate);
+    EXPECT_FALSE(h.platform->IsGeneratingDeviceOrientationNotifications());
+}

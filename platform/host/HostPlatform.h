@@ -105,6 +105,16 @@ public:
     int GetPreferredFramesPerSecond() const { return m_PreferredFps; }
     bool HasDisplayLink() const { return m_DisplayLinkExists; }
 
+    // The device's physical orientation (0 unknown, 1 portrait, 2 upside down, 3 landscape left,
+    // 4 landscape right, 5 face up, 6 face down). The device reports it only while orientation
+    // notifications are generated; otherwise it reads unknown.
+    void BeginGeneratingDeviceOrientationNotifications() { m_GeneratingOrientation = true; }
+    void EndGeneratingDeviceOrientationNotifications() { m_GeneratingOrientation = false; }
+    bool IsGeneratingDeviceOrientationNotifications() const { return m_GeneratingOrientation; }
+    int GetDeviceOrientation() const { return m_GeneratingOrientation ? m_DeviceOrientation : 0; }
+    // What the sensor measures (a desktop or headless host holds its device upright: portrait).
+    void SetDeviceOrientation(int orientation) { m_DeviceOrientation = orientation >= 0 && orientation <= 6 ? orientation : 0; }
+
     // Delivers the input that is already pending, in one pass.
     virtual void DrainPendingInput() {}
     // Ends the run after the current frame with this status.
@@ -125,6 +135,8 @@ protected:
     bool m_DisplayLinkExists = false;
     bool m_DisplayLinkPaused = false;
     int m_PreferredFps = 60;
+    bool m_GeneratingOrientation = false;
+    int m_DeviceOrientation = 1;
     bool m_ExitRequested = false;
     int m_ExitStatus = 0;
 };
