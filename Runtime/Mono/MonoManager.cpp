@@ -330,15 +330,21 @@ void LogScriptingException(ObjectPtr exception, int32_t instanceID, const char* 
 
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char** argv)
 {
-    (void)configFolder;
-    (void)dataFolder;
-    (void)argc;
-    (void)argv;
     RegisterInternalCallsEntry();
+    // What the runtime is handed before it starts: the command line, its two folders and no
+    // debugger. A missing argv or a null entry counts as no argument rather than a crash.
+    Managed::RuntimeOptions options;
+    for (int i = 0; argv != nullptr && i < argc; ++i)
+        options.commandLine.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    options.configFolder = configFolder != nullptr ? configFolder : "";
+    options.dataFolder = dataFolder != nullptr ? dataFolder : "";
+    options.debuggerAgentOptions = "";
     CreateScriptProfilerState();
     CreateScriptingAttributeCache();
     std::setlocale(LC_ALL, "C");
-    Managed::InitializeRuntime();
+    options.rootDomainName = "Script Root Domain";
+    Managed::InitializeRuntime(options);
+    Managed::SetApplicationConfiguration("unused_application_configuration");
     // The script classes the coroutine runner reads fields of, before stubs could take their names.
     RegisterMonoScriptClasses();
     RegisterCoreModuleClasses();

@@ -26,6 +26,7 @@ namespace
 {
 constexpr size_t kInitialHeapBytes = 32u << 20;
 std::once_flag g_InitOnce;
+RuntimeOptions g_Options;
 std::atomic<bool> g_Initialized{false};
 pthread_t g_MainThread;
 std::atomic<LogHandler> g_LogHandler{nullptr};
@@ -128,7 +129,13 @@ void DefaultLog(LogLevel level, const char* message)
 
 void InitializeRuntime()
 {
-    std::call_once(g_InitOnce, [] {
+    InitializeRuntime(RuntimeOptions());
+}
+
+void InitializeRuntime(const RuntimeOptions& options)
+{
+    std::call_once(g_InitOnce, [&options] {
+        g_Options = options;
         GC_set_finalize_on_demand(1);
         GC_set_finalizer_notifier(&OnFinalizersPending);
         GC_INIT();
@@ -155,6 +162,16 @@ void InitializeRuntime()
 bool IsRuntimeInitialized()
 {
     return g_Initialized.load(std::memory_order_acquire);
+}
+
+const RuntimeOptions& GetRuntimeOptions()
+{
+    return g_Options;
+}
+
+void SetApplicationConfiguration(const std::string& configuration)
+{
+    g_Options.applicationConfiguration = configuration;
 }
 
 // ---- log -----------------------------------------------------------------------------------

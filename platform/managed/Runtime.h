@@ -5,15 +5,37 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/managed/Metadata.h"
 
 namespace Managed
 {
+// What the host hands the runtime when it starts it. The runtime keeps a copy for the life of the
+// process; none of it changes how this runtime runs scripts.
+struct RuntimeOptions
+{
+    // The process command line (argv), copied.
+    std::vector<std::string> commandLine;
+    std::string configFolder;
+    std::string dataFolder;
+    // Debugger-agent options; empty means no debugger.
+    std::string debuggerAgentOptions;
+    // Name of the root domain (the process's set of images).
+    std::string rootDomainName;
+    // Set after start-up through SetApplicationConfiguration.
+    std::string applicationConfiguration;
+};
+
 // Starts the collector (thread support on), the "GC Finalizer" thread, and registers the core
-// library. Must run on the main thread before any other call; later calls do nothing.
+// library. Must run on the main thread before any other call; later calls do nothing (their
+// options are not taken either). The first form starts with empty options.
 void InitializeRuntime();
+void InitializeRuntime(const RuntimeOptions& options);
 bool IsRuntimeInitialized();
+// The options the runtime was started with (empty before start-up). Main thread.
+const RuntimeOptions& GetRuntimeOptions();
+void SetApplicationConfiguration(const std::string& configuration);
 
 // ---- log hook ------------------------------------------------------------------------------
 enum class LogLevel

@@ -49,8 +49,9 @@ public:
         startup.buildMessageSupportTable = true;
         StartTestEngine(startup);
         CreateTestTagManager();
-        const char* argv[] = {"scripting_tests"};
-        InitializeScriptingRuntime("", "", 1, argv);
+        // Distinct folders and an extra argument, so the start-up tests see them arrive.
+        const char* argv[] = {"scripting_tests", "-test-argument"};
+        InitializeScriptingRuntime("test-config", "test-data", 2, argv);
     }
 };
 

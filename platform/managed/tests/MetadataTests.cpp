@@ -243,3 +243,24 @@ TEST(ManagedMetadata, GenericArraysAndStubsKeepRegistrationTerse)
     EXPECT_EQ(r.stub->GetParent(), r.behaviour);
     EXPECT_EQ(r.stub->GetInstanceSize(), r.behaviour->GetInstanceSize());
 }
+
+TEST(ManagedRuntimeOptions, KeptFromTheFirstStartUpOnly)
+{
+    SetUpTestRuntime(); // started without options
+    EXPECT_TRUE(GetRuntimeOptions().commandLine.empty());
+    EXPECT_EQ(GetRuntimeOptions().rootDomainName, "");
+
+    // The runtime cannot be started twice: later options are not taken.
+    RuntimeOptions later;
+    later.commandLine = {"tool", "-x"};
+    later.configFolder = "cfg";
+    later.rootDomainName = "Later Domain";
+    InitializeRuntime(later);
+    EXPECT_TRUE(GetRuntimeOptions().commandLine.empty());
+    EXPECT_EQ(GetRuntimeOptions().configFolder, "");
+    EXPECT_EQ(GetRuntimeOptions().rootDomainName, "");
+
+    SetApplicationConfiguration("app-config");
+    EXPECT_EQ(GetRuntimeOptions().applicationConfiguration, "app-config");
+    SetApplicationConfiguration("");
+}
