@@ -29,6 +29,8 @@ struct HostPlayerSettings
     int defaultScreenOrientation = 4; // 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto
     bool iosUseCustomAppBackgroundBehavior = false;
     bool disableOldInputManagerSupport = false;
+    // System-driven rotations animate the views.
+    bool useOSAutorotation = true;
 };
 
 // The player's entry points. Every member may be left empty: an empty start step succeeds, an empty

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "Classes/HostBundleInfo.h"
 #include "Classes/HostInterface.h"
 #include "Classes/Notifications.h"
 #include "Classes/TouchInput.h"
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/OrientationSupport.h"
 
 namespace
@@ -20,7 +22,11 @@ struct AppState
     bool skipPresent = false;
     bool startVivovScheduled = false;
     bool renderingInited = false;
+    bool viewAnimations = true;
     int selectedApi = kRenderingApiNone;
+    // The bundle's status-bar values, read on first use (-1: not read yet).
+    int statusBarHidden = -1;
+    int statusBarStyle = -1;
 };
 AppState g_App;
 
@@ -68,6 +74,16 @@ bool RenderingInited()
     return g_App.renderingInited;
 }
 
+bool ViewAnimationsEnabled()
+{
+    return g_App.viewAnimations;
+}
+
+void SetViewAnimationsEnabled(bool enabled)
+{
+    g_App.viewAnimations = enabled;
+}
+
 int VivovSelectedRenderingAPI()
 {
     return g_App.selectedApi;
@@ -78,6 +94,7 @@ void ResetAppControllerState()
     VivovAppController* controller = g_App.controller;
     g_App = AppState();
     g_App.controller = controller;
+    HideLoadingIndicator();
 }
 
 // ---- view controllers --------------------------------------------------------------------------
@@ -107,6 +124,58 @@ int VivovViewController::orientation(int current) const
         if (VivovOrientationAllowed(o))
             return o;
     return 1;
+}
+
+bool VivovViewController::prefersStatusBarHidden() const
+{
+    if (g_App.statusBarHidden < 0)
+        g_App.statusBarHidden = HostBundleInfoBool("UIStatusBarHidden", true) ? 1 : 0;
+    return g_App.statusBarHidden == 1;
+}
+
+int VivovViewController::preferredStatusBarStyle() const
+{
+    if (g_App.statusBarStyle < 0)
+    {
+        std::string style;
+        g_App.statusBarStyle = HostBundleInfoValue("UIStatusBarStyle", &style) && style == "UIStatusBarStyleLightContent" ? 1 : 0;
+    }
+    return g_App.statusBarStyle;
+}
+
+void VivovViewController::viewWillTransitionToSize(float widthPoints, float heightPoints, TransitionCoordinator* coordinator)
+{
+    VivovAppController* app = CurrentAppController();
+    if (!app)
+        return;
+    const int from = orientation(app->interfaceOrientation());
+    const AffineTransform zero{0, 0, 0, 0, 0, 0};
+    const int to = OrientationAfterTransform(from, coordinator ? coordinator->targetTransform : zero);
+    const int clampedTo = ClampOrientation(to);
+    if (clampedTo >= 1 && (supportedInterfaceOrientations() & (1 << clampedTo)) != 0)
+    {
+        // Without the system's rotation animation the views jump straight to the new layout.
+        SetViewAnimationsEnabled(VivovHostPlayerSettings().useOSAutorotation);
+        // No on-screen keyboard exists on this host, so there is none to re-orient.
+        app->interfaceWillChangeOrientationTo(clampedTo);
+        const int clampedFrom = ClampOrientation(from);
+        auto finish = [clampedFrom] {
+            VivovAppController* c = CurrentAppController();
+            if (c && c->vivovView())
+            {
+                c->vivovView()->setNeedsLayout();
+                c->interfaceDidChangeOrientationFrom(clampedFrom);
+            }
+            SetViewAnimationsEnabled(true);
+        };
+        if (coordinator)
+            coordinator->AnimateAlongsideTransition(std::move(finish));
+        else
+            finish(); // no coordinator to wait for: the turn is over at once
+    }
+    // The base: the controller's view takes the new size.
+    if (app->vivovView() && widthPoints >= 1.0f && heightPoints >= 1.0f)
+        app->vivovView()->setBounds(widthPoints, heightPoints);
 }
 
 // ---- the controller ----------------------------------------------------------------------------
@@ -456,12 +525,20 @@ void VivovAppController::createUI()
     if (!m_RootController)
         HostAssert("_rootController should be inited at this point", "VivovAppController+ViewHandling");
     m_View->setContentScaleFactor(m_Platform.GetMainScreen().scale);
+    SetViewAnimationsEnabled(false);
     // No splash is drawn by this host; the window shows the engine view from the first frame on.
     updateAppOrientation(m_RootController->orientation(m_CurOrientation));
+    ShowLoadingIndicator(m_View.get(), HostBundleInfoInt("Vivov_LoadingActivityIndicatorStyle", -1), m_Platform.GetMainScreen().scale);
+    std::string viewControllerBased;
+    if (HostBundleInfoValue("UIViewControllerBasedStatusBarAppearance", &viewControllerBased) &&
+        !HostBundleInfoBool("UIViewControllerBasedStatusBarAppearance", true))
+        Line("Setting UIViewControllerBasedStatusBarAppearance to NO is no longer supported: the status bar appearance "
+             "follows the view controllers. All application-wide ways of changing the status bar appearance are deprecated.");
 }
 
 void VivovAppController::showGameUI()
 {
+    HideLoadingIndicator();
     checkOrientationRequest();
     m_View->recreateRenderingSurface();
     // The root controller now replaces the launch screen in the window.
@@ -476,6 +553,7 @@ void VivovAppController::showGameUI()
         PlayerLoopTick();
     g_App.skipPresent = false;
     repaint();
+    SetViewAnimationsEnabled(true);
 }
 
 void VivovAppController::updateAppOrientation(int orientation)
@@ -653,5 +731,8 @@ void VivovAppController::OnViewResized(float widthPoints, float heightPoints)
 {
     // The new size is laid out now; the surface follows at the next repaint.
     if (m_View && widthPoints >= 1.0f && heightPoints >= 1.0f)
+    {
         m_View->setBounds(widthPoints, heightPoints);
+        LayoutLoadingIndicator();
+    }
 }

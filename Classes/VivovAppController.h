@@ -9,9 +9,26 @@
 #include <string>
 
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/UI/OrientationSupport.h"
 #include "Classes/VivovView.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/host/NotificationCenter.h"
+
+// What a system-driven rotation hands the root controller: the transform the interface turns by,
+// and the completions run once the rotation has finished (Complete).
+struct TransitionCoordinator
+{
+    AffineTransform targetTransform;
+    std::vector<std::function<void()>> completions;
+    void AnimateAlongsideTransition(std::function<void()> completion) { completions.push_back(std::move(completion)); }
+    void Complete()
+    {
+        std::vector<std::function<void()>> run;
+        run.swap(completions);
+        for (auto& c : run)
+            c();
+    }
+};
 
 // A root view controller: slot 0 follows the engine's allowed orientations, slots 1-4 hold one
 // interface orientation each (1 portrait, 2 upside down, 3 landscape right, 4 landscape left).
@@ -25,6 +42,14 @@ public:
     // The orientation the controller shows (the default controller keeps the current one when it is
     // allowed, else the first allowed one).
     int orientation(int current) const;
+    // The bundle's "UIStatusBarHidden" (hidden when absent) and "UIStatusBarStyle" (1 light content
+    // for "UIStatusBarStyleLightContent", else 0). Read once and kept.
+    bool prefersStatusBarHidden() const;
+    int preferredStatusBarStyle() const;
+    // The system rotates the interface to a new size (points). Without a coordinator the transform
+    // is all zeros. A supported target orientation turns the interface now and finishes the turn in
+    // the coordinator's completion; the view then takes the size.
+    void viewWillTransitionToSize(float widthPoints, float heightPoints, TransitionCoordinator* coordinator);
 
 private:
     int m_Slot;
@@ -104,6 +129,10 @@ public:
 
     host::HostPlatform& platform() { return m_Platform; }
 
+    // The interface turns to an orientation (the engine view starts rotating), and finishes turning.
+    void interfaceWillChangeOrientationTo(int orientation);
+    void interfaceDidChangeOrientationFrom(int orientation);
+
     // ---- host::HostEventSink ----
     void OnLifecycleEvent(host::LifecycleEvent event) override;
     void OnTouches(const std::vector<const host::HostTouch*>& changed, const std::vector<const host::HostTouch*>& all) override;
@@ -113,8 +142,6 @@ public:
 private:
     void addSnapshotViewController();
     void removeSnapshotViewController();
-    void interfaceWillChangeOrientationTo(int orientation);
-    void interfaceDidChangeOrientationFrom(int orientation);
 
     host::HostPlatform& m_Platform;
     std::string m_AppFolder;
@@ -137,6 +164,10 @@ bool DidResignActive();
 bool SkipPresent();
 void SetSkipPresent(bool skip);
 bool RenderingInited();
+// View animations: off from the launch screen until the game is shown, and during system rotations
+// when the player setting "useOSAutorotation" is off.
+bool ViewAnimationsEnabled();
+void SetViewAnimationsEnabled(bool enabled);
 // Forgets the host state (tests).
 void ResetAppControllerState();
 

@@ -85,6 +85,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
             h.defaultScreenOrientation = s->defaultScreenOrientation;
             h.iosUseCustomAppBackgroundBehavior = s->iosUseCustomAppBackgroundBehavior;
             h.disableOldInputManagerSupport = s->disableOldInputManagerSupport;
+            h.useOSAutorotation = s->useOSAutorotation;
         }
         return h;
     };
