@@ -432,7 +432,8 @@ void VivovAppController::repaint()
     checkOrientationRequest();
     if (m_View)
         m_View->recreateRenderingSurfaceIfNeeded();
-    // Keyboards and host requests have nothing queued on this platform.
+    // The on-screen keyboard and the engine's queued host requests would be served here; this host
+    // has neither yet.
     if (!VivovPlayerPaused())
         PlayerLoopTick();
 }
