@@ -448,7 +448,8 @@ bool MonoBehaviour::CanInstantiateScript(MonoScript* script, ClassPtr klass)
 
 MonoScript* MonoBehaviour::FindInstantiableScript(ClassPtr klass)
 {
-    MonoScript* script = FindMonoScriptForClass(klass);
+    MonoManager* manager = GetMonoManager();
+    MonoScript* script = manager != nullptr ? manager->FindMonoScriptForClass(klass) : nullptr;
     if (script == nullptr || !CanInstantiateScript(script, klass))
         return nullptr;
     return script;
@@ -1178,7 +1179,11 @@ namespace
 class MonoScriptComponentServices : public IScriptComponentServices
 {
 public:
-    Object* GetScriptAsset(ScriptingClassPtr scriptClass) override { return FindMonoScriptForClass(static_cast<ClassPtr>(scriptClass)); }
+    Object* GetScriptAsset(ScriptingClassPtr scriptClass) override
+    {
+        MonoManager* manager = GetMonoManager();
+        return manager != nullptr ? manager->FindMonoScriptForClass(static_cast<ClassPtr>(scriptClass)) : nullptr;
+    }
     int GetScriptValidity(Object* scriptAsset) override
     {
         MonoScript* s = dynamic_cast<MonoScript*>(scriptAsset);
@@ -1207,7 +1212,8 @@ public:
     }
     ScriptingClassPtr FindLoadedScriptClass(const char* name) override
     {
-        MonoScript* s = FindMonoScriptByName(name);
+        MonoManager* manager = GetMonoManager();
+        MonoScript* s = manager != nullptr ? manager->FindMonoScriptByName(name) : nullptr;
         return s != nullptr ? const_cast<Managed::Class*>(s->GetClass()) : nullptr;
     }
     const char* GetClassNamespace(ScriptingClassPtr c) override { return c != nullptr ? static_cast<ClassPtr>(c)->GetNamespace().c_str() : ""; }

@@ -174,6 +174,37 @@ void MonoManager::AddScript(int32_t instanceID)
     m_Scripts.insert(at, instanceID);
 }
 
+MonoScript* MonoManager::FindMonoScriptForClass(ClassPtr klass) const
+{
+    if (klass == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < m_Scripts.size(); ++i)
+    {
+        MonoScript* script = PPtr<MonoScript>(m_Scripts[i]).Dereference();
+        if (script != nullptr && script->GetClass() == klass)
+            return script;
+    }
+    return nullptr;
+}
+
+MonoScript* MonoManager::FindMonoScriptByName(const char* name) const
+{
+    if (name == nullptr || *name == 0)
+        return nullptr;
+    const char* lastDot = std::strrchr(name, '.');
+    const char* className = lastDot != nullptr ? lastDot + 1 : name;
+    const std::string nameSpace = lastDot != nullptr ? std::string(name, lastDot) : std::string();
+    for (size_t i = 0; i < m_Scripts.size(); ++i)
+    {
+        MonoScript* script = PPtr<MonoScript>(m_Scripts[i]).Dereference();
+        if (script == nullptr || std::strcmp(script->GetScriptClassName(), className) != 0)
+            continue;
+        if (lastDot == nullptr || nameSpace == script->GetNameSpace().c_str())
+            return script;
+    }
+    return nullptr;
+}
+
 namespace
 {
 MonoScript* ProduceMonoScriptForClass(ClassPtr klass, MonoManager* manager)

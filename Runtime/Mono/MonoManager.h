@@ -71,6 +71,12 @@ public:
     // The script assets, by instance ID, sorted and unique.
     const dynamic_array<int32_t>& GetScriptInstanceIDs() const { return m_Scripts; }
     void AddScript(int32_t instanceID);
+    // The first listed script asset, in instance-ID order, whose class is klass; null when none.
+    // References that no longer resolve to a script asset are skipped.
+    MonoScript* FindMonoScriptForClass(Scripting::ClassPtr klass) const;
+    // The first listed script asset matching the name: a name without '.' is a class name; with
+    // '.' the part after the last '.' is the class name and the part before it the namespace.
+    MonoScript* FindMonoScriptByName(const char* name) const;
     // The script asset of a class that has none (a component of the class is being added): made at
     // run time, reset, filled from the class, listed in m_Scripts and awoken, which builds its
     // cache.

@@ -554,33 +554,6 @@ void MonoScript::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-MonoScript* FindMonoScriptForClass(ClassPtr klass)
-{
-    if (klass == nullptr)
-        return nullptr;
-    dynamic_array<MonoScript*> scripts(kMemTempAlloc);
-    Object::FindObjectsOfType(scripts, true);
-    for (MonoScript* s : scripts)
-        if (s->GetClass() == klass)
-            return s;
-    return nullptr;
-}
-
-MonoScript* FindMonoScriptByName(const char* name)
-{
-    if (name == nullptr || *name == 0)
-        return nullptr;
-    dynamic_array<MonoScript*> scripts(kMemTempAlloc);
-    Object::FindObjectsOfType(scripts, true);
-    for (MonoScript* s : scripts)
-        if (s->GetScriptFullClassName() == name)
-            return s;
-    for (MonoScript* s : scripts)
-        if (std::strcmp(s->GetScriptClassName(), name) == 0)
-            return s;
-    return nullptr;
-}
-
 void BindMonoScriptClasses()
 {
     NativeClassBinding text;

@@ -183,9 +183,5 @@ private:
     core::string m_AssemblyName;
 };
 
-// The script asset of a class among the loaded script assets, or null.
-MonoScript* FindMonoScriptForClass(Scripting::ClassPtr klass);
-// By full name ("Namespace.Class") or by class name alone.
-MonoScript* FindMonoScriptByName(const char* name);
 // Factories of TextAsset and MonoScript; before RegisterAllClasses.
 void BindMonoScriptClasses();

@@ -144,7 +144,8 @@ namespace
 // a standalone instance.
 MonoBehaviour* CreateHost(ClassPtr klass, ObjectPtr existing)
 {
-    MonoScript* script = FindMonoScriptForClass(klass);
+    MonoManager* manager = GetMonoManager();
+    MonoScript* script = manager != nullptr ? manager->FindMonoScriptForClass(klass) : nullptr;
     const core::string name = klass->GetNamespace().empty() ? core::string(klass->GetName().c_str())
                                                             : core::string((klass->GetNamespace() + "." + klass->GetName()).c_str());
     MonoScriptCache* probe = script != nullptr ? script->GetScriptCache() : nullptr;
@@ -273,7 +274,8 @@ ObjectPtr GetComponentByName(GameObject& go, const char* name)
     if (type != nullptr && type->IsDerivedFrom(TypeOf<Vivov::Component>()))
         return ScriptingWrapperFor(go.QueryComponentByType(type));
     ClassPtr klass = nullptr;
-    if (MonoScript* script = FindMonoScriptByName(name))
+    MonoManager* manager = GetMonoManager();
+    if (MonoScript* script = manager != nullptr ? manager->FindMonoScriptByName(name) : nullptr)
         klass = script->GetClass();
     if (klass == nullptr && *name != 0)
     {
@@ -311,7 +313,8 @@ ObjectPtr MonoAddComponentWithType(GameObject& go, ObjectPtr systemType)
     }
     if (behaviourClass != nullptr && klass->IsSubclassOf(behaviourClass, false))
     {
-        if (FindMonoScriptForClass(klass) == nullptr)
+        MonoManager* manager = GetMonoManager();
+        if (manager == nullptr || manager->FindMonoScriptForClass(klass) == nullptr)
             CreateRuntimeMonoScript(klass);
         type = &NativeType::MonoBehaviour;
         scriptClass = klass;

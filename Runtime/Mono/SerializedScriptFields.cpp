@@ -191,8 +191,8 @@ bool ShouldSerializeField(ScriptTransferCommandList& list, ClassPtr declaringCla
                 "serialized classes.\n\nSerialization hierarchy:\n%s",
                 kSerializationDepthLimit, ScriptFieldPathText(field).c_str(), HierarchyText(field, path, depth).c_str());
             int32_t context = 0;
-            if (CurrentThread::IsMainThread())
-                if (MonoScript* script = FindMonoScriptForClass(field->GetDeclaringClass()))
+            if (MonoManager* manager = CurrentThread::IsMainThread() ? GetMonoManager() : nullptr)
+                if (MonoScript* script = manager->FindMonoScriptForClass(field->GetDeclaringClass()))
                     context = script->GetInstanceID();
             WarningStringObject(text.c_str(), context);
         }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "platform/managed/Coroutine.h"
@@ -160,8 +161,6 @@ TEST(ScriptCache, ScriptsOfOneClassShareTheCache)
     EXPECT_EQ(a->GetScriptCache(), b->GetScriptCache());
     EXPECT_EQ(a->GetClass(), BaseClass());
     EXPECT_EQ(GetScriptCacheMapSize(), before + 1);
-    MonoScript* found = FindMonoScriptForClass(BaseClass());
-    EXPECT_TRUE(found == a || found == b);
     DestroyObjectByInstanceID(a->GetInstanceID(), false);
     EXPECT_EQ(GetScriptCacheMapSize(), before + 1);
     DestroyObjectByInstanceID(b->GetInstanceID(), false);
@@ -204,4 +203,108 @@ TEST(ScriptCache, SupportedMessagesMask)
     MonoBehaviour* plain = AddScript(*go, BaseClass());
     EXPECT_EQ(plain->GetSupportedMessages(), 0u);
     Destroy(go);
+}
+
+namespace
+{
+MonoScript* ProduceScript()
+{
+    return static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+MonoScript* ProduceScriptOfClass(const Managed::Class* klass)
+{
+    MonoScript* s = ProduceScript();
+    s->InitializeFromClass(klass);
+    s->RebuildCache();
+    return s;
+}
+
+MonoManager* ProduceManager()
+{
+    return static_cast<MonoManager*>(Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+} // namespace
+
+TEST(ScriptLookup, ForClassTakesTheFirstListedScriptOfExactlyThatClass)
+{
+    MonoScript* unlisted = ProduceScriptOfClass(BaseClass());
+    MonoScript* a = ProduceScriptOfClass(BaseClass());
+    MonoScript* b = ProduceScriptOfClass(BaseClass());
+    MonoScript* derived = ProduceScriptOfClass(DerivedClass());
+    ASSERT_EQ(a->GetClass(), BaseClass());
+    MonoManager* manager = ProduceManager();
+
+    // Only the manager's list is searched, not every loaded script asset.
+    EXPECT_EQ(manager->FindMonoScriptForClass(BaseClass()), nullptr);
+
+    // The list is kept in instance-ID order whatever the order of insertion.
+    manager->AddScript(derived->GetInstanceID());
+    manager->AddScript(b->GetInstanceID());
+    manager->AddScript(a->GetInstanceID());
+    MonoScript* lower = a->GetInstanceID() < b->GetInstanceID() ? a : b;
+    MonoScript* higher = lower == a ? b : a;
+    EXPECT_EQ(manager->FindMonoScriptForClass(BaseClass()), lower);
+    // A subclass's script is not its base's.
+    EXPECT_EQ(manager->FindMonoScriptForClass(DerivedClass()), derived);
+    EXPECT_EQ(manager->FindMonoScriptForClass(nullptr), nullptr);
+
+    // A listed script that is gone is skipped.
+    DestroyObjectByInstanceID(lower->GetInstanceID(), false);
+    EXPECT_EQ(manager->FindMonoScriptForClass(BaseClass()), higher);
+    DestroyObjectByInstanceID(higher->GetInstanceID(), false);
+    EXPECT_EQ(manager->FindMonoScriptForClass(BaseClass()), nullptr);
+
+    DestroyObjectByInstanceID(derived->GetInstanceID(), false);
+    DestroyObjectByInstanceID(unlisted->GetInstanceID(), false);
+    DeleteObject(manager);
+}
+
+TEST(ScriptLookup, ByNameSplitsAtTheLastDotAndTakesTheFirstListedMatch)
+{
+    MonoScript* nested = ProduceScript();
+    nested->SetNames("Assembly-CSharp.dll", "Game.Play", "Ball");
+    MonoScript* global = ProduceScript();
+    global->SetNames("Assembly-CSharp.dll", "", "Ball");
+    MonoScript* play = ProduceScript();
+    play->SetNames("Assembly-CSharp.dll", "Play", "Ball");
+    MonoScript* net = ProduceScript();
+    net->SetNames("Assembly-CSharp.dll", "Game", "Net");
+    MonoScript* unlisted = ProduceScript();
+    unlisted->SetNames("Assembly-CSharp.dll", "", "Kite");
+    MonoManager* manager = ProduceManager();
+    for (MonoScript* s : {net, play, global, nested})
+        manager->AddScript(s->GetInstanceID());
+
+    MonoScript* firstBall = nested;
+    for (MonoScript* s : {global, play})
+        if (s->GetInstanceID() < firstBall->GetInstanceID())
+            firstBall = s;
+
+    struct Case
+    {
+        const char* name;
+        MonoScript* expected;
+    } cases[] = {
+        {"Ball", firstBall},        // a bare class name matches in any namespace
+        {"Game.Play.Ball", nested}, // the namespace keeps its own dot
+        {"Play.Ball", play},
+        {".Ball", global},          // an empty namespace before the dot
+        {"Game.Ball", nullptr},
+        {"Net", net},
+        {"Game.Net", net},
+        {"Other.Net", nullptr},
+        {"ball", nullptr},
+        {"Game.", nullptr},
+        {"Kite", nullptr}, // not listed
+        {"", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manager->FindMonoScriptByName(c.name), c.expected) << (c.name != nullptr ? c.name : "(null)");
+
+    for (MonoScript* s : {nested, global, play, net, unlisted})
+        DestroyObjectByInstanceID(s->GetInstanceID(), false);
+    EXPECT_EQ(manager->FindMonoScriptByName("Ball"), nullptr);
+    DeleteObject(manager);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "platform/managed/Registration.h"
@@ -68,6 +70,9 @@ MonoScript* MakeScript(const char* nameSpace, const char* className)
         static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
     script->SetNames("Assembly-CSharp.dll", nameSpace, className);
     script->RebuildCache();
+    // Listed like a loaded script asset, so that the script manager finds it for its class.
+    if (MonoManager* listing = GetMonoManager())
+        listing->AddScript(script->GetInstanceID());
     return script;
 }
 
@@ -82,10 +87,43 @@ void DestroyID(Object* object)
     DestroyObjectByInstanceID(object->GetInstanceID(), false);
 }
 
+// Script assets are found through the script manager's list, so each test has one.
+class ScriptReferenceBinding : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The game's assembly exists before the manager opens it.
+        (void)PlainClass();
+        (void)AbstractClass();
+        (void)UnrelatedClass();
+        (void)NoAllocatorClass();
+        m_Manager = static_cast<MonoManager*>(
+            Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInContext(ManagerContext::kMonoManager, m_Manager);
+        dynamic_array<core::string> names(kMemTempAlloc);
+        for (const char* n : {"Assembly-CSharp.dll", "VivovEngine.CoreModule.dll", "VivovEngine.dll"})
+            names.push_back(core::string(n));
+        dynamic_array<int32_t> types(kMemTempAlloc);
+        for (int32_t t : {0, 4, 4})
+            types.push_back(t);
+        m_Manager->SetAssemblies(names, types);
+        m_Manager->AwakeAfterLoad(0);
+    }
+    void TearDown() override
+    {
+        SetManagerInContext(ManagerContext::kMonoManager, nullptr);
+        DeleteObject(m_Manager);
+    }
+
+private:
+    MonoManager* m_Manager = nullptr;
+};
+
 const char kMissingText[] = "The referenced script on this Behaviour (Game Object '<null>') is missing!";
 } // namespace
 
-TEST(ScriptReferenceBinding, RebindingTheBoundScriptKeepsTheInstanceAndOnlyWarnsWhenItsClassIsMissing)
+TEST_F(ScriptReferenceBinding, RebindingTheBoundScriptKeepsTheInstanceAndOnlyWarnsWhenItsClassIsMissing)
 {
     MonoScript* script = MakeScript("Tests", "HolderPlain");
     ASSERT_EQ(script->GetClass(), PlainClass());
@@ -127,7 +165,7 @@ TEST(ScriptReferenceBinding, RebindingTheBoundScriptKeepsTheInstanceAndOnlyWarns
     DestroyID(missing);
 }
 
-TEST(ScriptReferenceBinding, CanInstantiateScriptByKind)
+TEST_F(ScriptReferenceBinding, CanInstantiateScriptByKind)
 {
     MonoScript* plain = MakeScript("Tests", "HolderPlain");
     MonoScript* abstractScript = MakeScript("Tests", "HolderAbstract");
@@ -166,7 +204,7 @@ TEST(ScriptReferenceBinding, CanInstantiateScriptByKind)
     DestroyID(missing);
 }
 
-TEST(ScriptReferenceBinding, AnAbstractClassIsBoundWithoutItsScriptAndWithoutInstance)
+TEST_F(ScriptReferenceBinding, AnAbstractClassIsBoundWithoutItsScriptAndWithoutInstance)
 {
     MonoScript* abstractScript = MakeScript("Tests", "HolderAbstract");
     ASSERT_EQ(abstractScript->GetClass(), AbstractClass());
@@ -182,7 +220,7 @@ TEST(ScriptReferenceBinding, AnAbstractClassIsBoundWithoutItsScriptAndWithoutIns
     DestroyID(abstractScript);
 }
 
-TEST(ScriptReferenceBinding, AClassWithoutLoadedScriptKeepsTheScriptReference)
+TEST_F(ScriptReferenceBinding, AClassWithoutLoadedScriptKeepsTheScriptReference)
 {
     // The host keeps a script whose class is missing; binding a class directly rebuilds the
     // instance for that class and leaves the reference alone.
@@ -196,7 +234,7 @@ TEST(ScriptReferenceBinding, AClassWithoutLoadedScriptKeepsTheScriptReference)
     DestroyID(missing);
 }
 
-TEST(ScriptReferenceBinding, FullClassNameComesFromTheScriptAssetFirst)
+TEST_F(ScriptReferenceBinding, FullClassNameComesFromTheScriptAssetFirst)
 {
     MonoScript* script = MakeScript("Tests", "HolderPlain");
     ASSERT_EQ(script->GetClass(), PlainClass());
@@ -216,7 +254,7 @@ TEST(ScriptReferenceBinding, FullClassNameComesFromTheScriptAssetFirst)
     DestroyID(empty);
 }
 
-TEST(ScriptReferenceBinding, AScriptThatCannotBeAllocatedIsReportedWhilePlaying)
+TEST_F(ScriptReferenceBinding, AScriptThatCannotBeAllocatedIsReportedWhilePlaying)
 {
     ASSERT_TRUE(IsWorldPlaying());
     MonoScript* script = MakeScript("Tests", "HolderNoAllocator");

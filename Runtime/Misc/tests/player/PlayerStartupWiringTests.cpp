@@ -82,17 +82,17 @@ TEST(PlayerStartupWiringDeathTest, AddingAScriptWithoutAssetListsANewOneWithTheS
             Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
             Scripting::ClassPtr klass = b.Method("Update", &RuntimeAdded::Update).Get();
             MonoManager* manager = GetMonoManager();
-            if (manager == nullptr || FindMonoScriptForClass(klass) != nullptr)
+            if (manager == nullptr || manager->FindMonoScriptForClass(klass) != nullptr)
                 std::exit(3);
             const size_t before = manager->GetScriptInstanceIDs().size();
             GameObject* go = CreateNamedGameObject("Adder", kTransformOnly);
             const bool added = MonoAddComponentWithType(*go, klass->GetTypeObject()) != nullptr;
-            MonoScript* script = FindMonoScriptForClass(klass);
+            MonoScript* script = manager->FindMonoScriptForClass(klass);
             const dynamic_array<int32_t>& listed = manager->GetScriptInstanceIDs();
             const bool isListed = script != nullptr && std::count(listed.begin(), listed.end(), script->GetInstanceID()) == 1 &&
                                   listed.size() == before + 1;
             const bool cached = script != nullptr && script->GetScriptCache() != nullptr && script->GetScriptCache()->klass == klass;
-            const bool again = MonoAddComponentWithType(*go, klass->GetTypeObject()) != nullptr && FindMonoScriptForClass(klass) == script &&
+            const bool again = MonoAddComponentWithType(*go, klass->GetTypeObject()) != nullptr && manager->FindMonoScriptForClass(klass) == script &&
                                manager->GetScriptInstanceIDs().size() == before + 1;
             std::fprintf(stderr, "added %d listed %d cached %d reused %d\n", added ? 1 : 0, isListed ? 1 : 0, cached ? 1 : 0, again ? 1 : 0);
             std::exit(0);
