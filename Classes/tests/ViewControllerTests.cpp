@@ -157,3 +157,17 @@ TEST(SystemRotationTest, AnUnsupportedRotationOnlyResizes)
     EXPECT_FALSE(h.controller->vivovView()->isRotating());
     EXPECT_EQ(h.controller->vivovView()->boundsWidth(), 812);
 }
+
+// Without a coordinator nobody would ever call a registered completion: the turn (to the same
+// orientation, as the transform is all zeros) finishes at once, so the view does not stay rotating
+// and view animations do not stay off.
+TEST(SystemRotationTest, WithoutACoordinatorTheTurnFinishesAtOnce)
+{
+    HostHarness h;
+    LaunchAutorotating(h, false, true);
+    h.controller->rootViewController()->viewWillTransitionToSize(375, 812, nullptr);
+    EXPECT_EQ(h.controller->interfaceOrientation(), 1);
+    EXPECT_FALSE(h.controller->vivovView()->isRotating());
+    EXPECT_TRUE(ViewAnimationsEnabled());
+    EXPECT_EQ(h.controller->vivovView()->boundsWidth(), 375);
+}
