@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 
+#include "Runtime/Mono/tests/startup/ScriptComponentTestStartup.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -39,24 +40,7 @@ class MonoEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        TestStartup startup;
-        startup.setMainThread = true;
-        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
-        startup.jobWorkers = 1;
-        startup.bindClasses = [] {
-            BindGameObjectClasses();
-            BindTransformClasses();
-            BindRectTransformClasses();
-            BindTagManagerClass();
-            BindInputManagerClass();
-            BindBehaviourClasses();
-            BindDelayedCallManagerClass();
-            BindScriptingNativeClasses();
-            BindMonoClasses();
-        };
-        startup.buildMessageSupportTable = true;
-        StartTestEngine(startup);
-        CreateTestTagManager();
+        StartScriptComponentTestEngine();
         Managed::InitializeRuntime();
         RegisterMonoScriptClasses();
         const char* argv[] = {"mono_tests"};

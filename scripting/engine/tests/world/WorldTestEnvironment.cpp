@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/tests/startup/ScriptComponentTestStartup.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -54,24 +55,7 @@ class WorldEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        TestStartup startup;
-        startup.setMainThread = true;
-        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
-        startup.jobWorkers = 1;
-        startup.bindClasses = [] {
-            BindGameObjectClasses();
-            BindTransformClasses();
-            BindRectTransformClasses();
-            BindTagManagerClass();
-            BindInputManagerClass();
-            BindBehaviourClasses();
-            BindDelayedCallManagerClass();
-            BindScriptingNativeClasses();
-            BindMonoClasses();
-        };
-        startup.buildMessageSupportTable = true;
-        StartTestEngine(startup);
-        CreateTestTagManager();
+        StartScriptComponentTestEngine();
         // The engine API's classes first, so that the stand-ins of other areas find them.
         VivovEngine::RegisterEngineApiClasses();
         Managed::DefineClass<WorldRectTransform>(Managed::CreateImage(kCoreModuleAssembly), "VivovEngine", "RectTransform");
