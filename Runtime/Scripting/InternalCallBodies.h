@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 // Bodies of the script component classes live beside them.
 #include "Runtime/Mono/MonoBindings.h"
+#include "Runtime/Graphics/GraphicsFormatUtilityBindings.h"
 
 struct Vector3f;
 struct Quaternionf;

@@ -1,0 +1,34 @@
+#include "Runtime/Graphics/GraphicsFormatUtilityBindings.h"
+
+#include "Runtime/Graphics/TextureFormat.h"
+
+namespace
+{
+GraphicsFormat InTable(int32_t format)
+{
+    return format >= 0 && format < kGraphicsFormatCount ? format : kFormatNone;
+}
+} // namespace
+
+namespace GraphicsFormatUtilityBindings
+{
+bool IsCompressedTextureFormat(int32_t textureFormat)
+{
+    return IsAnyCompressedTextureFormat(textureFormat);
+}
+
+bool IsSRGBFormat(int32_t graphicsFormat)
+{
+    return ::IsSRGBFormat(InTable(graphicsFormat));
+}
+
+int32_t GetGraphicsFormat_Native_TextureFormat(int32_t textureFormat, bool sRGB)
+{
+    return GetGraphicsFormat(textureFormat, sRGB);
+}
+
+int32_t GetRenderTextureFormat(int32_t graphicsFormat)
+{
+    return ::GetRenderTextureFormat(InTable(graphicsFormat));
+}
+} // namespace GraphicsFormatUtilityBindings
