@@ -18,8 +18,9 @@ TEST(TextureFormat, GraphicsFormatOfTextureFormats)
     // Every valid uncompressed format maps back to itself through its graphics format.
     for (int f = 1; f <= 65; ++f)
     {
-        if (IsValidTextureFormat(f) && GetBytesFromTextureFormat(f) != 0)
-            EXPECT_EQ(f, GetTextureFormat(GetGraphicsFormat(f, false))) << f;
+        if (!IsValidTextureFormat(f) || GetBytesFromTextureFormat(f) == 0)
+            continue;
+        EXPECT_EQ(f, GetTextureFormat(GetGraphicsFormat(f, false))) << f;
     }
 }
 
