@@ -1,0 +1,274 @@
+// The runtime's script classes, registered once under the "StateKit" module: the stored records
+// with their fields in declaration order (the engine's script serialization fills them), the
+// components with the engine messages each one declares, and the entry points scripts call.
+
+#include <mutex>
+
+#include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
+#include "statemachine/runtime/FsmGlobals.h"
+#include "statemachine/runtime/StateKitFSM.h"
+
+namespace StateKit
+{
+namespace
+{
+using Managed::DefineClass;
+using Managed::Image;
+
+void RegisterVariables(Image* image)
+{
+    Managed::DefineEnum<FsmVariableType>(image, kStateKitNamespace, "FsmVariableType")
+        .Value("Unknown", FsmVariableType::Unknown).Value("Float", FsmVariableType::Float).Value("Int", FsmVariableType::Int)
+        .Value("Bool", FsmVariableType::Bool).Value("GameObject", FsmVariableType::GameObject)
+        .Value("String", FsmVariableType::String).Value("Vector2", FsmVariableType::Vector2)
+        .Value("Vector3", FsmVariableType::Vector3).Value("Color", FsmVariableType::Color).Value("Rect", FsmVariableType::Rect)
+        .Value("Material", FsmVariableType::Material).Value("Texture", FsmVariableType::Texture)
+        .Value("Quaternion", FsmVariableType::Quaternion).Value("Object", FsmVariableType::Object)
+        .Value("Array", FsmVariableType::Array).Value("Enum", FsmVariableType::Enum);
+    Managed::DefineEnum<FsmDefaultEnum>(image, kStateKitNamespace, "FsmDefaultEnum").Value("None", FsmDefaultEnum::None);
+
+    DefineClass<NamedVariable>(image, kStateKitNamespace, "NamedVariable")
+        .Serializable()
+        .Field("useVariable", &NamedVariable::m_UseVariable)
+        .Field("name", &NamedVariable::m_Name)
+        .Field("tooltip", &NamedVariable::m_Tooltip)
+        .Field("exposed", &NamedVariable::m_Exposed)
+        .Field("secondFlag", &NamedVariable::m_SecondFlag)
+        .Method("get_IsNone", &NamedVariable::IsNone)
+        .Method("get_UsesVariable", &NamedVariable::UsesVariable);
+    DefineClass<FsmFloatVariable>(image, kStateKitNamespace, "FsmFloatVariable").Serializable()
+        .Field("value", &FsmFloatVariable::m_Value)
+        .Method("get_Value", &FsmFloatVariable::get_Value).Method("set_Value", &FsmFloatVariable::set_Value);
+    DefineClass<FsmIntVariable>(image, kStateKitNamespace, "FsmIntVariable").Serializable()
+        .Field("value", &FsmIntVariable::m_Value)
+        .Method("get_Value", &FsmIntVariable::get_Value).Method("set_Value", &FsmIntVariable::set_Value);
+    DefineClass<FsmBoolVariable>(image, kStateKitNamespace, "FsmBoolVariable").Serializable()
+        .Field("value", &FsmBoolVariable::m_Value)
+        .Method("get_Value", &FsmBoolVariable::get_Value).Method("set_Value", &FsmBoolVariable::set_Value);
+    DefineClass<FsmStringVariable>(image, kStateKitNamespace, "FsmStringVariable").Serializable()
+        .Field("value", &FsmStringVariable::m_Value)
+        .Method("get_Value", &FsmStringVariable::get_Value).Method("set_Value", &FsmStringVariable::set_Value);
+    DefineClass<FsmGameObjectVariable>(image, kStateKitNamespace, "FsmGameObjectVariable").Serializable()
+        .Field("value", &FsmGameObjectVariable::m_Value)
+        .Method("get_Value", &FsmGameObjectVariable::get_Value).Method("set_Value", &FsmGameObjectVariable::set_Value);
+    DefineClass<FsmVector2Variable>(image, kStateKitNamespace, "FsmVector2Variable").Serializable()
+        .Field("value", &FsmVector2Variable::m_Value);
+    DefineClass<FsmVector3Variable>(image, kStateKitNamespace, "FsmVector3Variable").Serializable()
+        .Field("value", &FsmVector3Variable::m_Value);
+    DefineClass<FsmColorVariable>(image, kStateKitNamespace, "FsmColorVariable").Serializable()
+        .Field("value", &FsmColorVariable::m_Value);
+    DefineClass<FsmRectVariable>(image, kStateKitNamespace, "FsmRectVariable").Serializable()
+        .Field("value", &FsmRectVariable::m_Value);
+    DefineClass<FsmQuaternionVariable>(image, kStateKitNamespace, "FsmQuaternionVariable").Serializable()
+        .Field("value", &FsmQuaternionVariable::m_Value);
+    DefineClass<FsmObjectVariable>(image, kStateKitNamespace, "FsmObjectVariable").Serializable()
+        .Field("typeName", &FsmObjectVariable::m_TypeName)
+        .Field("value", &FsmObjectVariable::m_Value);
+    DefineClass<FsmMaterialVariable>(image, kStateKitNamespace, "FsmMaterialVariable").Serializable();
+    DefineClass<FsmTextureVariable>(image, kStateKitNamespace, "FsmTextureVariable").Serializable();
+    DefineClass<FsmEnumVariable>(image, kStateKitNamespace, "FsmEnumVariable").Serializable()
+        .Field("enumTypeName", &FsmEnumVariable::m_EnumTypeName)
+        .Field("intValue", &FsmEnumVariable::m_IntValue);
+    DefineClass<FsmArray>(image, kStateKitNamespace, "FsmArray").Serializable()
+        .Field("elementType", &FsmArray::m_ElementType);
+    DefineClass<FsmVariables>(image, kStateKitNamespace, "FsmVariables").Serializable()
+        .Field("floatVariables", &FsmVariables::m_FloatVariables)
+        .Field("intVariables", &FsmVariables::m_IntVariables)
+        .Field("boolVariables", &FsmVariables::m_BoolVariables)
+        .Field("stringVariables", &FsmVariables::m_StringVariables)
+        .Field("vector2Variables", &FsmVariables::m_Vector2Variables)
+        .Field("vector3Variables", &FsmVariables::m_Vector3Variables)
+        .Field("colorVariables", &FsmVariables::m_ColorVariables)
+        .Field("rectVariables", &FsmVariables::m_RectVariables)
+        .Field("quaternionVariables", &FsmVariables::m_QuaternionVariables)
+        .Field("gameObjectVariables", &FsmVariables::m_GameObjectVariables)
+        .Field("objectVariables", &FsmVariables::m_ObjectVariables)
+        .Field("materialVariables", &FsmVariables::m_MaterialVariables)
+        .Field("textureVariables", &FsmVariables::m_TextureVariables)
+        .Field("arrayVariables", &FsmVariables::m_ArrayVariables)
+        .Field("enumVariables", &FsmVariables::m_EnumVariables)
+        .Field("categories", &FsmVariables::m_Categories)
+        .Field("categoryIds", &FsmVariables::m_CategoryIds);
+}
+
+void RegisterMachine(Image* image)
+{
+    DefineClass<FsmEvent>(image, kStateKitNamespace, "FsmEvent").Serializable()
+        .Field("name", &FsmEvent::m_Name)
+        .Field("isSystemEvent", &FsmEvent::m_IsSystemEvent)
+        .Field("isGlobal", &FsmEvent::m_IsGlobal)
+        .Method("get_Name", &FsmEvent::get_Name);
+    DefineClass<FsmTransition>(image, kStateKitNamespace, "FsmTransition").Serializable()
+        .Field("fsmEvent", &FsmTransition::m_FsmEvent)
+        .Field("toState", &FsmTransition::m_ToState)
+        .Field("linkStyle", &FsmTransition::m_LinkStyle)
+        .Field("linkConstraint", &FsmTransition::m_LinkConstraint)
+        .Field("colorIndex", &FsmTransition::m_ColorIndex);
+    DefineClass<FsmOwnerDefault>(image, kStateKitNamespace, "FsmOwnerDefault").Serializable()
+        .Field("ownerOption", &FsmOwnerDefault::m_OwnerOption)
+        .Field("gameObject", &FsmOwnerDefault::m_GameObject);
+    DefineClass<FsmEventTarget>(image, kStateKitNamespace, "FsmEventTarget").Serializable()
+        .Field("kind", &FsmEventTarget::m_Kind)
+        .Field("excludeSelf", &FsmEventTarget::m_ExcludeSelf)
+        .Field("gameObject", &FsmEventTarget::m_GameObject)
+        .Field("machineName", &FsmEventTarget::m_MachineName)
+        .Field("sendToChildren", &FsmEventTarget::m_SendToChildren)
+        .Field("component", &FsmEventTarget::m_Component);
+    Managed::DefineEnum<FsmEventTargetKind>(image, kStateKitNamespace, "FsmEventTargetKind")
+        .Value("Self", FsmEventTargetKind::Self).Value("GameObject", FsmEventTargetKind::GameObject)
+        .Value("NamedMachineOnGameObject", FsmEventTargetKind::NamedMachineOnGameObject)
+        .Value("MachineComponent", FsmEventTargetKind::MachineComponent)
+        .Value("BroadcastAll", FsmEventTargetKind::BroadcastAll).Value("Host", FsmEventTargetKind::Host)
+        .Value("SubMachines", FsmEventTargetKind::SubMachines);
+    DefineClass<FsmEventData>(image, kStateKitNamespace, "FsmEventData");
+    DefineClass<FsmDelayedEvent>(image, kStateKitNamespace, "FsmDelayedEvent");
+    DefineClass<FsmActionData>(image, kStateKitNamespace, "FsmActionData").Serializable()
+        .Field("actionNames", &FsmActionData::m_ActionNames);
+    DefineClass<FsmAction>(image, kStateKitNamespace, "FsmAction").Abstract();
+    DefineClass<FsmState>(image, kStateKitNamespace, "FsmState").Serializable()
+        .Field("name", &FsmState::m_Name)
+        .Field("description", &FsmState::m_Description)
+        .Field("colourIndex", &FsmState::m_ColourIndex)
+        .Field("position", &FsmState::m_Position)
+        .Field("breakpoint", &FsmState::m_Breakpoint)
+        .Field("runInSequence", &FsmState::m_RunInSequence)
+        .Field("transitions", &FsmState::m_Transitions)
+        .Field("actionData", &FsmState::m_ActionData)
+        .Method("get_Name", &FsmState::get_Name);
+    DefineClass<FsmLogEntry>(image, kStateKitNamespace, "FsmLogEntry");
+    DefineClass<FsmLog>(image, kStateKitNamespace, "FsmLog");
+    DefineClass<Fsm>(image, kStateKitNamespace, "Fsm").Serializable()
+        .Field("dataVersion", &Fsm::m_DataVersion)
+        .Field("owner", &Fsm::m_Owner)
+        .Field("name", &Fsm::m_Name)
+        .Field("startState", &Fsm::m_StartState)
+        .Field("states", &Fsm::m_States)
+        .Field("events", &Fsm::m_Events)
+        .Field("globalTransitions", &Fsm::m_GlobalTransitions)
+        .Field("variables", &Fsm::m_Variables)
+        .Field("description", &Fsm::m_Description)
+        .Field("extraText", &Fsm::m_ExtraText)
+        .Field("showStateLabel", &Fsm::m_ShowStateLabel)
+        .Field("loopLimitOverride", &Fsm::m_LoopLimitOverride)
+        .Field("noteText", &Fsm::m_NoteText)
+        .Field("editLockKey", &Fsm::m_EditLockKey)
+        .Field("editLocked", &Fsm::m_EditLocked)
+        .Field("manualUpdate", &Fsm::m_ManualUpdate)
+        .Field("keepDelayedEventsOnExit", &Fsm::m_KeepDelayedEventsOnExit)
+        .Field("preprocessed", &Fsm::m_Preprocessed)
+        .Field("listedEvents", &Fsm::m_ListedEvents)
+        .Field("restartOnEnable", &Fsm::m_RestartOnEnable)
+        .Field("logVariableSnapshots", &Fsm::m_LogVariableSnapshots)
+        .Field("enableBreakpoints", &Fsm::m_EnableBreakpoints)
+        .Field("authoringBits", &Fsm::m_AuthoringBits)
+        .Field("activeStateName", &Fsm::m_ActiveStateName)
+        .Method("Event", &Fsm::Event)
+        .Method("SetState", &Fsm::SetState)
+        .Method("get_ActiveStateName", &Fsm::get_ActiveStateName)
+        .Method("get_Variables", &Fsm::get_Variables);
+}
+
+template<class H>
+Managed::ClassBuilder<H> Handler(Image* image, const char* name)
+{
+    return DefineClass<H>(image, kStateKitNamespace, name);
+}
+
+void RegisterComponents(Image* image)
+{
+    DefineClass<FsmTemplate>(image, kStateKitNamespace, "FsmTemplate")
+        .Field("category", &FsmTemplate::m_Category)
+        .Field("machine", &FsmTemplate::m_Machine)
+        .Method("OnEnable", &FsmTemplate::OnEnable);
+    DefineClass<FsmGlobals>(image, kStateKitNamespace, "FsmGlobals")
+        .Field("variables", &FsmGlobals::m_Variables)
+        .Field("events", &FsmGlobals::m_Events);
+    DefineClass<StateKitPrefs>(image, kStateKitNamespace, "StateKitPrefs")
+        .Field("LogPerformanceWarnings", &StateKitPrefs::m_LogPerformanceWarnings)
+        .Field("ShowEventHandlerComponents", &StateKitPrefs::m_ShowEventHandlerComponents)
+        .Field("Colors", &StateKitPrefs::m_Colors)
+        .Field("ColorNames", &StateKitPrefs::m_ColorNames)
+        .Field("ExtraColor1", &StateKitPrefs::m_ExtraColor1)
+        .Field("ExtraColor2", &StateKitPrefs::m_ExtraColor2);
+
+    DefineClass<StateKitFSM>(image, kStateKitNamespace, "StateKitFSM")
+        .Field("fsm", &StateKitFSM::m_Fsm)
+        .Field("fsmTemplate", &StateKitFSM::m_FsmTemplate)
+        .Field("eventHandlersAdded", &StateKitFSM::m_EventHandlersAdded)
+        .Method("Awake", &StateKitFSM::Awake)
+        .Method("OnEnable", &StateKitFSM::OnEnable)
+        .Method("Start", &StateKitFSM::Start)
+        .Method("Update", &StateKitFSM::Update)
+        .Method("OnDisable", &StateKitFSM::OnDisable)
+        .Method("OnDestroy", &StateKitFSM::OnDestroy)
+        .Method("OnApplicationQuit", &StateKitFSM::OnApplicationQuit)
+        .Method("OnBecameVisible", &StateKitFSM::OnBecameVisible)
+        .Method("OnBecameInvisible", &StateKitFSM::OnBecameInvisible)
+        .Method("OnAfterDeserialize", &StateKitFSM::OnAfterDeserialize)
+        .Method("OnBeforeSerialize", &StateKitFSM::OnBeforeSerialize)
+        .Method("Reset", &StateKitFSM::Reset)
+        .Method("get_Fsm", &StateKitFSM::get_Fsm)
+        .Method("get_FsmVariables", &StateKitFSM::get_FsmVariables)
+        .Method("get_ActiveStateName", &StateKitFSM::get_ActiveStateName)
+        .Method("SendEvent", static_cast<void (StateKitFSM::*)(Managed::String*)>(&StateKitFSM::SendEvent))
+        .Method("SetState", &StateKitFSM::SetState)
+        .Method(StateKitFSM::kCoroutineRunnerName, &StateKitFSM::RunCoroutine);
+
+    DefineClass<FsmEventHandlerBase>(image, kStateKitNamespace, "FsmEventHandlerBase").Abstract();
+    Handler<FsmAnimatorIKHandler>(image, "FsmAnimatorIKHandler").Method("OnAnimatorIK", &FsmAnimatorIKHandler::OnAnimatorIK);
+    Handler<FsmAnimatorMoveHandler>(image, "FsmAnimatorMoveHandler").Method("OnAnimatorMove", &FsmAnimatorMoveHandler::OnAnimatorMove);
+    Handler<FsmApplicationEventsHandler>(image, "FsmApplicationEventsHandler")
+        .Method("OnApplicationFocus", &FsmApplicationEventsHandler::OnApplicationFocus)
+        .Method("OnApplicationPause", &FsmApplicationEventsHandler::OnApplicationPause);
+    Handler<FsmCollisionEnterHandler>(image, "FsmCollisionEnterHandler").Method("OnCollisionEnter", &FsmCollisionEnterHandler::OnCollisionEnter);
+    Handler<FsmCollisionEnter2DHandler>(image, "FsmCollisionEnter2DHandler")
+        .Method("OnCollisionEnter2D", &FsmCollisionEnter2DHandler::OnCollisionEnter2D);
+    Handler<FsmCollisionExitHandler>(image, "FsmCollisionExitHandler").Method("OnCollisionExit", &FsmCollisionExitHandler::OnCollisionExit);
+    Handler<FsmCollisionExit2DHandler>(image, "FsmCollisionExit2DHandler")
+        .Method("OnCollisionExit2D", &FsmCollisionExit2DHandler::OnCollisionExit2D);
+    Handler<FsmCollisionStayHandler>(image, "FsmCollisionStayHandler").Method("OnCollisionStay", &FsmCollisionStayHandler::OnCollisionStay);
+    Handler<FsmCollisionStay2DHandler>(image, "FsmCollisionStay2DHandler")
+        .Method("OnCollisionStay2D", &FsmCollisionStay2DHandler::OnCollisionStay2D);
+    Handler<FsmControllerColliderHitHandler>(image, "FsmControllerColliderHitHandler")
+        .Method("OnControllerColliderHit", &FsmControllerColliderHitHandler::OnControllerColliderHit);
+    Handler<FsmFixedUpdateHandler>(image, "FsmFixedUpdateHandler").Method("FixedUpdate", &FsmFixedUpdateHandler::FixedUpdate);
+    Handler<FsmJointBreakHandler>(image, "FsmJointBreakHandler").Method("OnJointBreak", &FsmJointBreakHandler::OnJointBreak);
+    Handler<FsmJointBreak2DHandler>(image, "FsmJointBreak2DHandler").Method("OnJointBreak2D", &FsmJointBreak2DHandler::OnJointBreak2D);
+    Handler<FsmLateUpdateHandler>(image, "FsmLateUpdateHandler").Method("LateUpdate", &FsmLateUpdateHandler::LateUpdate);
+    Handler<FsmMouseEventsHandler>(image, "FsmMouseEventsHandler")
+        .Method("OnMouseEnter", &FsmMouseEventsHandler::OnMouseEnter)
+        .Method("OnMouseDown", &FsmMouseEventsHandler::OnMouseDown)
+        .Method("OnMouseUpAsButton", &FsmMouseEventsHandler::OnMouseUpAsButton)
+        .Method("OnMouseUp", &FsmMouseEventsHandler::OnMouseUp)
+        .Method("OnMouseExit", &FsmMouseEventsHandler::OnMouseExit)
+        .Method("OnMouseDrag", &FsmMouseEventsHandler::OnMouseDrag)
+        .Method("OnMouseOver", &FsmMouseEventsHandler::OnMouseOver);
+    Handler<FsmParticleCollisionHandler>(image, "FsmParticleCollisionHandler")
+        .Method("OnParticleCollision", &FsmParticleCollisionHandler::OnParticleCollision);
+    Handler<FsmTriggerEnterHandler>(image, "FsmTriggerEnterHandler").Method("OnTriggerEnter", &FsmTriggerEnterHandler::OnTriggerEnter);
+    Handler<FsmTriggerEnter2DHandler>(image, "FsmTriggerEnter2DHandler").Method("OnTriggerEnter2D", &FsmTriggerEnter2DHandler::OnTriggerEnter2D);
+    Handler<FsmTriggerExitHandler>(image, "FsmTriggerExitHandler").Method("OnTriggerExit", &FsmTriggerExitHandler::OnTriggerExit);
+    Handler<FsmTriggerExit2DHandler>(image, "FsmTriggerExit2DHandler").Method("OnTriggerExit2D", &FsmTriggerExit2DHandler::OnTriggerExit2D);
+    Handler<FsmTriggerStayHandler>(image, "FsmTriggerStayHandler").Method("OnTriggerStay", &FsmTriggerStayHandler::OnTriggerStay);
+    Handler<FsmTriggerStay2DHandler>(image, "FsmTriggerStay2DHandler").Method("OnTriggerStay2D", &FsmTriggerStay2DHandler::OnTriggerStay2D);
+    DefineClass<FsmOnGUIHandler>(image, kStateKitNamespace, "FsmOnGUIHandler")
+        .Field("fsmComponent", &FsmOnGUIHandler::m_FsmComponent)
+        .Method("Start", &FsmOnGUIHandler::Start)
+        .Method("OnGUI", &FsmOnGUIHandler::OnGUI);
+}
+} // namespace
+
+void RegisterStateMachineClasses()
+{
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        Managed::InitializeRuntime();
+        Image* image = Managed::CreateImage(kStateKitAssembly);
+        RegisterVariables(image);
+        RegisterMachine(image);
+        RegisterComponents(image);
+    });
+}
+
+} // namespace StateKit
