@@ -8,7 +8,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the code links
-  libgc-dev rapidjson-dev libxxhash-dev zlib1g-dev libstb-dev
+  libgc-dev rapidjson-dev libxxhash-dev zlib1g-dev libstb-dev liblz4-dev liblzma-dev
   libglu1-mesa-dev libsdl2-dev
 )
 

@@ -31,10 +31,11 @@ FileSystem::FileSystem() : m_Mounted(kMemFile)
 
 FileSystem::~FileSystem()
 {
-    // Memory handler, archive handler, then the local handler (a member).
+    // Memory handler, archive handler (its archive entries are bound through the chain), the chain,
+    // then the local handler (a member).
     delete m_Memory;
-    delete m_Chain;
     delete m_Archive;
+    delete m_Chain;
 }
 
 bool FileSystem::InstallPlayerDataArchive(const char* dataFolder, const char* archivePath)

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/File/VirtualFileSystem.h"
@@ -115,6 +116,8 @@ void InitializePlayerRuntime()
     g_RuntimeStarted = true;
     // The main thread's temporary allocator (1 MiB) is set up once by the memory manager.
     GetMemoryManager().InitializeMainThread();
+    // The archive and memory file systems are installed before the front that makes them.
+    RegisterArchiveFileSystems();
     if (GetFileSystem() == nullptr)
         CreateFileSystem();
     RegisterPlayerStaticInitializers();

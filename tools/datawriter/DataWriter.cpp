@@ -1,6 +1,9 @@
 #include "tools/datawriter/DataWriter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,6 +22,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/File/ArchiveCompression.h"
+#include "Runtime/File/ArchiveWriter.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -682,6 +687,65 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
         result.error = f.text;
         return result;
     }
+    result.ok = true;
+    return result;
+}
+} // namespace datawriter
+
+namespace datawriter
+{
+Result PackDataFolder(const std::string& dataFolder)
+{
+    Result result;
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(dataFolder.c_str()))
+    {
+        while (dirent* e = readdir(dir))
+        {
+            std::string name = e->d_name;
+            struct stat st;
+            if (name == "boot.config" || name == "data.vivov3d" || stat((dataFolder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            names.push_back(name);
+        }
+        closedir(dir);
+    }
+    else
+    {
+        result.error = "cannot list " + dataFolder;
+        return result;
+    }
+    std::sort(names.begin(), names.end());
+    const std::string archivePath = dataFolder + "/data.vivov3d";
+    ArchiveWriter writer;
+    if (!writer.Open(archivePath.c_str(), false, false) || !writer.BeginBlock(false, kArchiveCompressionLz4, 5, 131072))
+    {
+        result.error = "cannot write " + archivePath;
+        return result;
+    }
+    uint64_t offset = 0;
+    for (const std::string& name : names)
+    {
+        std::ifstream in(dataFolder + "/" + name, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t dot = name.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+        const uint32_t flags = extension.empty() || extension == "assets" ? kArchiveNodeSerializedFile : 0;
+        if (!writer.AddData(bytes.data(), bytes.size()) || !writer.AddNode(name.c_str(), flags, offset, bytes.size()))
+        {
+            result.error = "cannot pack " + name;
+            return result;
+        }
+        offset += bytes.size();
+    }
+    if (!writer.Finish(nullptr))
+    {
+        result.error = "cannot finish " + archivePath;
+        return result;
+    }
+    for (const std::string& name : names)
+        std::remove((dataFolder + "/" + name).c_str());
+    result.writtenFiles.push_back(archivePath);
     result.ok = true;
     return result;
 }

@@ -42,4 +42,9 @@ void InitializeEngineForWriting();
 
 // Writes the app folder described by the JSON text into appFolder (its "Data" folder is created).
 Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder);
+
+// Packs the files directly inside a Data folder (all but "boot.config") into its player data archive
+// "data.vivov3d" (LZ4 blocks of 128 KiB) and removes the packed files, so that the player reads them
+// from the archive.
+Result PackDataFolder(const std::string& dataFolder);
 } // namespace datawriter

@@ -1,15 +1,18 @@
-// vivov-datawriter <source.json> <app folder>: writes the app folder the source describes.
+// vivov-datawriter <source.json> <app folder> [--pack]: writes the app folder the source describes;
+// with --pack the Data folder's files then go into its player data archive "data.vivov3d".
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include "tools/datawriter/DataWriter.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool pack = argc == 4 && std::string(argv[3]) == "--pack";
+    if (argc != 3 && !pack)
     {
-        std::fprintf(stderr, "usage: vivov-datawriter <source.json> <app folder>\n");
+        std::fprintf(stderr, "usage: vivov-datawriter <source.json> <app folder> [--pack]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -26,6 +29,16 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "vivov-datawriter: %s: %s\n", argv[1], result.error.c_str());
         return 1;
+    }
+    if (pack)
+    {
+        datawriter::Result packed = datawriter::PackDataFolder(std::string(argv[2]) + "/Data");
+        if (!packed.ok)
+        {
+            std::fprintf(stderr, "vivov-datawriter: %s\n", packed.error.c_str());
+            return 1;
+        }
+        result.writtenFiles = packed.writtenFiles;
     }
     for (const std::string& file : result.writtenFiles)
         std::printf("wrote %s\n", file.c_str());
