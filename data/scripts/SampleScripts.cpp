@@ -10,6 +10,7 @@
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/SynchronizationContext.h"
+#include "statemachine/runtime/StateKitFSM.h"
 
 namespace VivovSample
 {
@@ -28,6 +29,34 @@ const char* PhaseName(VivovEngine::TouchPhase phase)
     return "unknown";
 }
 
+// The greeter's machine: "Idle" and "Touched", switching on the event "Touch" both ways. Built in
+// code as a template (stored machine data comes with the scenes later).
+StateKit::FsmTemplate* MakeTouchMachineTemplate()
+{
+    using Managed::String;
+    StateKit::Fsm* machine = StateKit::Fsm::NewMachine();
+    machine->m_Name = String::New("TouchMachine");
+    machine->m_StartState = String::New("Idle");
+    machine->m_States = Managed::ArrayOf<StateKit::FsmState*>::New(2);
+    const char* names[2] = {"Idle", "Touched"};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        StateKit::FsmState* state = Managed::New<StateKit::FsmState>(machine);
+        state->m_Name = String::New(names[i]);
+        auto* transition = Managed::New<StateKit::FsmTransition>();
+        transition->m_FsmEvent = StateKit::FsmEvent::GetFsmEvent("Touch");
+        transition->m_ToState = String::New(names[1 - i]);
+        state->m_Transitions = Managed::ArrayOf<StateKit::FsmTransition*>::New(1);
+        state->m_Transitions->GetUnchecked(0) = transition;
+        machine->m_States->GetUnchecked(i) = state;
+    }
+    auto* asset = VivovEngine::ScriptableObject::CreateInstance<StateKit::FsmTemplate>();
+    if (asset == nullptr)
+        return nullptr;
+    asset->m_Machine = machine;
+    return asset;
+}
+
 // The script side of VivovEngine.Input's touch members: internal calls resolved by name.
 Managed::InternalCallSlot<int32_t (*)()> s_TouchCount(VivovEngine::kInputTouchCountCall);
 Managed::InternalCallSlot<void (*)(int32_t, VivovEngine::Touch*)> s_GetTouch(VivovEngine::kInputGetTouchCall);
@@ -40,6 +69,12 @@ public:
     void Start()
     {
         Log("Greeter started on " + Managed::ToUTF8(name()));
+        if (StateKit::FsmTemplate* machineTemplate = MakeTouchMachineTemplate())
+        {
+            m_Machine = gameObject()->AddComponent<StateKit::StateKitFSM>();
+            if (m_Machine != nullptr)
+                m_Machine->SetTemplate(machineTemplate);
+        }
         if (VivovEngine::VivovSynchronizationContext* context = VivovEngine::VivovSynchronizationContext::Current())
             context->Post(VivovEngine::SendOrPostCallback::Create(this, &Greeter::PostedWork), nullptr);
     }
@@ -56,6 +91,11 @@ public:
                 continue;
             Log("Greeter update " + std::to_string(m_Updates) + ": touch " + std::to_string(touch.m_FingerId) + " " +
                 PhaseName(touch.m_Phase));
+            if (touch.m_Phase == VivovEngine::TouchPhase::Began && VivovEngine::Object::op_Implicit(m_Machine))
+            {
+                m_Machine->SendEvent(Managed::String::New("Touch"));
+                Log("Greeter machine: " + Managed::ToUTF8(m_Machine->get_ActiveStateName()));
+            }
         }
     }
 
@@ -71,6 +111,7 @@ private:
     static void Log(const std::string& text) { print(Managed::String::New(text)); }
 
     int32_t m_Updates = 0;
+    StateKit::StateKitFSM* m_Machine = nullptr;
 };
 } // namespace
 

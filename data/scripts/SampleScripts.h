@@ -4,8 +4,10 @@
 //
 // VivovSample.Greeter: logs "Greeter started on <object name>" in Start and posts one piece of work
 // to the main thread's synchronization context, which logs "Greeter: posted work ran" when the
-// engine runs the context's tasks. Each Update is counted, and every touch that is not stationary
-// is logged as "Greeter update <n>: touch <id> <phase>". Focus and pause changes are logged with the
+// engine runs the context's tasks. It also gives its game object a state machine ("Idle" and
+// "Touched", switched by the event "Touch"), sends it "Touch" on every touch that begins and logs
+// the machine's state after it ("Greeter machine: Touched"). Each Update is counted, and every
+// touch that is not stationary is logged as "Greeter update <n>: touch <id> <phase>". Focus and pause changes are logged with the
 // number of updates run before them ("Greeter pause true after update <n>"), and OnApplicationQuit
 // logs the count.
 
