@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/GraphicsStaticInit.h"
 #include "Runtime/Input/InputDeviceRegistry.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -190,6 +191,8 @@ void RegisterPlayerStaticInitializers()
     RegisterSceneManagerStaticInit();
     RegisterComponentRequirementsStaticInit();
     RegisterBuiltinResourceManagerStaticInit();
+    // Textures: the format services of the streaming tables.
+    RegisterGraphicsStaticInit();
 }
 
 void BindPlayerNativeClasses()
