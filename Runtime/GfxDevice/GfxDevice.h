@@ -733,6 +733,8 @@ struct GfxCapsQueries
     bool (*isFormatSupported)(GraphicsFormat format, int usage) = nullptr;
     int maxTextureSize = 4096;
     int maxRenderTextureSize = 4096;
+    // Non-power-of-two textures: 0 none, 1 without mip maps, 2 full.
+    int npotSupport = 2;
     bool reversedZ = false;
     bool minusOneToOneZ = true;
     RenderTextureFormat defaultRTFormat = 0;

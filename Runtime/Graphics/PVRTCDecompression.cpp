@@ -172,7 +172,7 @@ uint32_t PVRTCTwiddle(uint32_t xSize, uint32_t ySize, uint32_t x, uint32_t y)
     return twiddled | (maxValue << (2 * shift));
 }
 
-void DecompressPVRTC(const uint8_t* src, int32_t width, int32_t height, bool twoBpp, uint8_t* dst, int32_t dstWidth)
+void DecompressPVRTC(const uint8_t* src, int32_t width, int32_t height, bool twoBpp, uint8_t* dst, int32_t dstWidth, int32_t dstHeight)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -183,7 +183,10 @@ void DecompressPVRTC(const uint8_t* src, int32_t width, int32_t height, bool two
     std::vector<uint8_t> image((size_t)fullWidth * blocksY * 4 * 4);
     auto blockAt = [&](int bx, int by) {
         const uint32_t index = PVRTCTwiddle((uint32_t)blocksX, (uint32_t)blocksY, (uint32_t)Wrap(bx, blocksX), (uint32_t)Wrap(by, blocksY));
-        Block b;
+        Block b = {0, 0};
+        // Twiddling assumes power-of-two block counts; other sizes may address past the data.
+        if (index >= (uint32_t)(blocksX * blocksY))
+            return b;
         std::memcpy(&b.modulation, src + 8ull * index, 4);
         std::memcpy(&b.color, src + 8ull * index + 4, 4);
         return b;
@@ -225,9 +228,12 @@ void DecompressPVRTC(const uint8_t* src, int32_t width, int32_t height, bool two
                 }
         }
     }
-    // Sizes that are not whole blocks decode only the rows and columns the blocks cover.
-    const int32_t rows = height < blocksY * 4 ? height : blocksY * 4;
-    const int32_t columns = width < fullWidth ? width : fullWidth;
+    // Sizes that are not whole blocks decode only the rows and columns the blocks cover, and a
+    // smaller destination receives only what fits.
+    int32_t rows = height < blocksY * 4 ? height : blocksY * 4;
+    int32_t columns = width < fullWidth ? width : fullWidth;
+    rows = rows < dstHeight ? rows : dstHeight;
+    columns = columns < dstWidth ? columns : dstWidth;
     for (int32_t y = 0; y < rows; ++y)
         std::memcpy(dst + (size_t)y * dstWidth * 4, &image[(size_t)y * fullWidth * 4], (size_t)columns * 4);
 }

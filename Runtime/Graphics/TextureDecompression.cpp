@@ -123,11 +123,11 @@ bool DecompressNativeTextureFormat(TextureFormat srcFormat, TextureFormat dstFor
     {
         case kTexFormatPVRTC_RGB2:
         case kTexFormatPVRTC_RGBA2:
-            DecompressPVRTC(src, width, height, true, dst, dstWidth);
+            DecompressPVRTC(src, width, height, true, dst, dstWidth, dstHeight);
             return true;
         case kTexFormatPVRTC_RGB4:
         case kTexFormatPVRTC_RGBA4:
-            DecompressPVRTC(src, width, height, false, dst, dstWidth);
+            DecompressPVRTC(src, width, height, false, dst, dstWidth, dstHeight);
             return true;
         case kTexFormatETC_RGB4:
         case kTexFormatETC2_RGB:

@@ -314,6 +314,7 @@ struct FakeCrunch
     static inline std::vector<uint32_t> pitches;
     static inline std::vector<std::vector<void*>> faces;
     static inline int ends = 0;
+    static inline int faceCount = 1;
     static void* Begin(const void*, uint32_t) { return &ends; }
     static bool Info(const void*, uint32_t, CrunchKit::TextureInfo* info)
     {
@@ -326,7 +327,7 @@ struct FakeCrunch
     {
         levels.push_back(level);
         pitches.push_back(pitch);
-        faces.emplace_back(f, f + 6);
+        faces.emplace_back(f, f + faceCount);
         return true;
     }
     static bool End(void*)
@@ -368,6 +369,7 @@ TEST(DecrunchTexture, StubAndKitSequence)
     FakeCrunch::levels.clear();
     FakeCrunch::faces.clear();
     FakeCrunch::format = 12;
+    FakeCrunch::faceCount = 6;
     format = kTexFormatETC2_RGBA8Crunched;
     size = 32;
     data = DecrunchTexture(file.data(), size, format, 4, 8, 8, 6, kMemTexture, 1);
@@ -378,5 +380,23 @@ TEST(DecrunchTexture, StubAndKitSequence)
     EXPECT_EQ((void*)(data + 5 * 48 + 16), FakeCrunch::faces[1][5]);
     VIVOV_FREE(kMemTexture, data);
     CrunchKit::SetFunctions(nullptr);
+}
+} // namespace
+
+#include "Runtime/Graphics/TextureCaps.h"
+
+namespace
+{
+TEST(TextureCaps, NonPowerOfTwoSupportLevels)
+{
+    const int saved = GetGfxCapsQueries().npotSupport;
+    GetGfxCapsQueries().npotSupport = 1;
+    EXPECT_TRUE(HasNPOTSupport(false));
+    EXPECT_FALSE(HasNPOTSupport(true));
+    GetGfxCapsQueries().npotSupport = 2;
+    EXPECT_TRUE(HasNPOTSupport(true));
+    GetGfxCapsQueries().npotSupport = 0;
+    EXPECT_FALSE(HasNPOTSupport(false));
+    GetGfxCapsQueries().npotSupport = saved;
 }
 } // namespace
