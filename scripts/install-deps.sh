@@ -10,6 +10,8 @@ PACKAGES=(
   # libraries the code links
   libgc-dev rapidjson-dev libxxhash-dev zlib1g-dev libstb-dev liblz4-dev liblzma-dev
   libglu1-mesa-dev libsdl2-dev
+  # audio: Ogg Vorbis decoding (and encoding of the test fixtures)
+  libvorbis-dev libogg-dev
 )
 
 missing=()
