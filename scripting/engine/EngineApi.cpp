@@ -180,6 +180,11 @@ void RegisterLogging(Image* image)
 
 void RegisterSmallTypes(Image* image)
 {
+    // Script classes that want the two serialization callbacks implement this interface; its
+    // classes are registered before the bridge's stand-ins, so it has to exist here already.
+    DefineInterface(image, "VivovEngine", "ISerializationCallbackReceiver")
+        .AbstractMethod<void>("OnBeforeSerialize")
+        .AbstractMethod<void>("OnAfterDeserialize");
     DefineClass<ValueRangeAttribute>(image, "VivovEngine", "ValueRangeAttribute")
         .Field("min", &ValueRangeAttribute::min)
         .Field("max", &ValueRangeAttribute::max);

@@ -4,6 +4,7 @@
 
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/Registration.h"
+#include "platform/managed/Text.h"
 #include "scripting/engine/Application.h"
 #include "scripting/engine/Debug.h"
 #include "scripting/engine/Transform.h"
@@ -33,6 +34,9 @@ FsmEventTarget* Fsm::s_DefaultTarget = nullptr;
 
 namespace
 {
+// The last 2D ray-cast hit per machine; made on the first record.
+Managed::Dictionary<Fsm*, ManagedObject*>* s_RaycastHits2D = nullptr;
+
 bool IsAlive(const VivovEngine::Object* o)
 {
     return VivovEngine::Object::op_Implicit(o);
@@ -394,6 +398,8 @@ void Fsm::OnDestroy()
         s_EventData = Managed::New<FsmEventData>();
     if (m_Log != nullptr)
         m_Log->Remove();
+    if (s_RaycastHits2D != nullptr)
+        s_RaycastHits2D->Remove(this);
     m_Owner = nullptr;
 }
 
@@ -541,6 +547,64 @@ List<Fsm*>* Fsm::get_AllMachines()
             result->Add(c->m_Fsm);
     }
     return result;
+}
+
+List<Fsm*>* Fsm::get_SortedMachineList()
+{
+    List<Fsm*>* machines = get_AllMachines();
+    machines->Sort([](Fsm* a, Fsm* b) { return a->CompareTo(b) < 0; });
+    return machines;
+}
+
+String* Fsm::GetFullLabel(Fsm* machine)
+{
+    return machine == nullptr ? String::New("[none]") : machine->get_GuiLabel();
+}
+
+int32_t Fsm::CompareTo(ManagedObject* other)
+{
+    auto* f = static_cast<Fsm*>(Managed::IsInstanceOf(other, Managed::ManagedClassOf<Fsm>::Get()));
+    if (f == nullptr)
+        return 0;
+    // Invariant culture stands in for the current one.
+    int32_t c = Managed::StringOps::CompareOrdinal(get_GuiLabel(), f->get_GuiLabel());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+String* Fsm::get_OwnerDebugName()
+{
+    if (StateKitFSM::s_Deserializing)
+        return String::Empty();
+    return m_Owner == nullptr ? String::New("[none]") : get_OwnerName();
+}
+
+void Fsm::RecordLastRaycastHit2D(Fsm* machine, ManagedObject* hit)
+{
+    if (s_RaycastHits2D == nullptr)
+        s_RaycastHits2D = Managed::Dictionary<Fsm*, ManagedObject*>::New();
+    s_RaycastHits2D->Set(machine, hit);
+}
+
+ManagedObject* Fsm::GetLastRaycastHit2D(Fsm* machine)
+{
+    ManagedObject* hit = nullptr;
+    if (s_RaycastHits2D != nullptr && machine != nullptr)
+        s_RaycastHits2D->TryGetValue(machine, hit);
+    return hit;
+}
+
+void Fsm::UpdateDataVersion()
+{
+    m_DataVersion = 2;
+    SaveActions();
+}
+
+void Fsm::SaveActions()
+{
+    if (m_States != nullptr)
+        for (FsmState* s : *m_States)
+            if (s != nullptr)
+                s->SaveActions();
 }
 
 void Fsm::Lock(String* key)

@@ -321,6 +321,11 @@ public:
 
     static bool TagMatches(FsmStringVariable* tag, VivovEngine::GameObject* go);
     static bool TagMatches(FsmStringVariable* tag, VivovEngine::Component* component);
+    // The physics-record forms: the game object of the record's collider (through the physics
+    // record readers).
+    static bool TagMatchesCollision(FsmStringVariable* tag, Managed::ManagedObject* collision);
+    static bool TagMatchesCollision2D(FsmStringVariable* tag, Managed::ManagedObject* collision);
+    static bool TagMatchesControllerHit(FsmStringVariable* tag, Managed::ManagedObject* hit);
 };
 
 // The machines whose code is running, top first.
@@ -595,6 +600,16 @@ public:
     Fsm* CreateSubMachine(Fsm* templateMachine, FsmVariables* overrides);
     Fsm* GetSubMachine(Managed::String* name);
     static Managed::List<Fsm*>* get_AllMachines();
+    static Managed::List<Fsm*>* get_SortedMachineList();
+    static Managed::String* GetFullLabel(Fsm* machine);
+    int32_t CompareTo(Managed::ManagedObject* other);
+    Managed::String* get_OwnerDebugName();
+    // The last 2D ray-cast hit recorded for a machine (the physics record as the engine gives it);
+    // none when nothing was recorded.
+    static void RecordLastRaycastHit2D(Fsm* machine, Managed::ManagedObject* hit);
+    static Managed::ManagedObject* GetLastRaycastHit2D(Fsm* machine);
+    void UpdateDataVersion();
+    void SaveActions();
     void Lock(Managed::String* key);
     void Unlock(Managed::String* key);
 

@@ -492,6 +492,46 @@ bool FsmAction::TagMatches(FsmStringVariable* tag, VivovEngine::Component* compo
     return component->gameObject()->CompareTag(tag->get_Value());
 }
 
+namespace
+{
+bool TagMatchesObject(FsmStringVariable* tag, VivovEngine::GameObject* go)
+{
+    if (go == nullptr)
+        Managed::RaiseNullReference();
+    return go->CompareTag(tag->get_Value());
+}
+
+bool TagIsEmpty(const FsmStringVariable* tag)
+{
+    return tag == nullptr || tag->IsNone() || tag->m_Value == nullptr || tag->m_Value->GetLength() == 0;
+}
+} // namespace
+
+bool FsmAction::TagMatchesCollision(FsmStringVariable* tag, ManagedObject* collision)
+{
+    if (TagIsEmpty(tag))
+        return true;
+    auto reader = GetFsmPhysicsRecordReaders().collisionGameObject;
+    return TagMatchesObject(tag, reader != nullptr ? reader(collision) : nullptr);
+}
+
+bool FsmAction::TagMatchesCollision2D(FsmStringVariable* tag, ManagedObject* collision)
+{
+    if (TagIsEmpty(tag))
+        return true;
+    auto reader = GetFsmPhysicsRecordReaders().collision2DGameObject;
+    return TagMatchesObject(tag, reader != nullptr ? reader(collision) : nullptr);
+}
+
+bool FsmAction::TagMatchesControllerHit(FsmStringVariable* tag, ManagedObject* hit)
+{
+    if (TagIsEmpty(tag))
+        return true;
+    auto reader = GetFsmPhysicsRecordReaders().controllerHitCollider;
+    VivovEngine::Component* collider = reader != nullptr ? reader(hit) : nullptr;
+    return TagMatchesObject(tag, collider != nullptr ? collider->gameObject() : nullptr);
+}
+
 // ---- template ------------------------------------------------------------------------------------
 
 void FsmTemplate::OnEnable()

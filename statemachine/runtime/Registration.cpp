@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "statemachine/runtime/FsmGlobals.h"
@@ -192,7 +193,12 @@ void RegisterComponents(Image* image)
         .Field("ExtraColor1", &StateKitPrefs::m_ExtraColor1)
         .Field("ExtraColor2", &StateKitPrefs::m_ExtraColor2);
 
-    DefineClass<StateKitFSM>(image, kStateKitNamespace, "StateKitFSM")
+    auto component = DefineClass<StateKitFSM>(image, kStateKitNamespace, "StateKitFSM");
+    // The engine runs the two serialization callbacks of classes that implement its interface.
+    if (const Managed::Image* core = Managed::OpenAssembly(kCoreModuleAssembly))
+        if (const Managed::Class* receiver = core->FindClass("VivovEngine", "ISerializationCallbackReceiver"))
+            component.Implements(receiver);
+    component
         .Field("fsm", &StateKitFSM::m_Fsm)
         .Field("fsmTemplate", &StateKitFSM::m_FsmTemplate)
         .Field("eventHandlersAdded", &StateKitFSM::m_EventHandlersAdded)

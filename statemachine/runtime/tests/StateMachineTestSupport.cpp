@@ -159,15 +159,19 @@ VivovEngine::GameObject* Wrapper(::GameObject* go)
     return static_cast<VivovEngine::GameObject*>(Scripting::ScriptingWrapperFor(go));
 }
 
-StateKitFSM* AddMachine(::GameObject* go, Fsm* machine)
+StateKitFSM* AddInactiveComponent(::GameObject* go)
 {
-    bool wasActive = go->IsActive();
-    if (wasActive)
+    if (go->IsActive())
         Wrapper(go)->SetActive(false);
     core::string error;
     Vivov::Component* c = AddComponent(*go, &NativeType::MonoBehaviour,
                                        const_cast<Managed::Class*>(Managed::ManagedClassOf<StateKitFSM>::Get()), &error);
-    auto* component = static_cast<StateKitFSM*>(dynamic_cast<::MonoBehaviour*>(c)->GetInstance());
+    return static_cast<StateKitFSM*>(dynamic_cast<::MonoBehaviour*>(c)->GetInstance());
+}
+
+StateKitFSM* AddMachine(::GameObject* go, Fsm* machine)
+{
+    StateKitFSM* component = AddInactiveComponent(go);
     component->m_Fsm = machine;
     Wrapper(go)->SetActive(true);
     return component;

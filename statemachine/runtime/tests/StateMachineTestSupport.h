@@ -33,6 +33,8 @@ void RunFrame();
 // The script component of a new game object that carries the machine; the object is made inactive,
 // given the component and the machine, then activated (Awake and OnEnable run then).
 StateKit::StateKitFSM* AddMachine(::GameObject* go, StateKit::Fsm* machine);
+// A new component on an inactive object (its Awake waits for the activation).
+StateKit::StateKitFSM* AddInactiveComponent(::GameObject* go);
 ::GameObject* MakeObject(const char* name, bool active = true);
 void DestroyObject(::GameObject* go);
 VivovEngine::GameObject* Wrapper(::GameObject* go);

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "scripting/engine/Transform.h"
+#include "serialization/scripting/JsonUtility.h"
 #include "statemachine/runtime/FsmGlobals.h"
 #include "statemachine/runtime/tests/StateMachineTestSupport.h"
 
@@ -322,4 +323,110 @@ TEST_F(StateMachineTest, ATrigger2DFlagAddsExactlyItsHandlerWhichForwardsTheMess
     EXPECT_EQ(Active(c), "Touched");
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(Managed::ToUTF8(f->m_Trigger2DName), "Trigger");
+}
+
+TEST_F(StateMachineTest, StoredMachineFieldsRoundTripAndAreBoundAfterReading)
+{
+    Fsm* f = BuildMachine("A", {{"A", {}, {{"go", "B"}}}, {"B", {}, {}}});
+    auto* speed = Managed::New<FsmFloatVariable>(S("Speed"));
+    speed->m_Value = 3.0f;
+    f->m_Variables->m_FloatVariables = Managed::List<FsmFloatVariable*>::New();
+    f->m_Variables->m_FloatVariables->Add(speed);
+    f->m_Name = S("Stored");
+    StateKitFSM* original = Run("Original", f);
+    core::string json = ToJsonString(original, false);
+
+    ::GameObject* go = Make("Copy");
+    StateKitFSM* copy = AddInactiveComponent(go);
+    core::string error;
+    ASSERT_TRUE(FromJsonOverwrite(json, copy, error, 0)) << error.c_str();
+    Fsm* read = copy->m_Fsm;
+    ASSERT_NE(read, f);
+    ASSERT_EQ(read->m_States->GetLength(), 2);
+    EXPECT_EQ(Managed::ToUTF8(read->m_Name), "Stored");
+    EXPECT_EQ(Managed::ToUTF8(read->m_States->GetUnchecked(1)->m_Name), "B");
+    FsmTransition* t = read->m_States->GetUnchecked(0)->m_Transitions->GetUnchecked(0);
+    EXPECT_EQ(Managed::ToUTF8(t->get_EventName()), "go");
+    // After reading, the machine bound its transitions (the globals asset is initialised by now).
+    EXPECT_EQ(t->m_ToFsmState, read->m_States->GetUnchecked(1));
+    EXPECT_FLOAT_EQ(read->m_Variables->FindFloatVariable(S("Speed"))->m_Value, 3.0f);
+
+    Wrapper(go)->SetActive(true);
+    RunFrame();
+    copy->SendEvent(S("go"));
+    EXPECT_EQ(Active(copy), "B");
+}
+
+TEST_F(StateMachineTest, DisabledActionsFinishAtOnceAndKeptDelayedEventsSurviveASwitch)
+{
+    // All actions disabled: entering finishes the state at once and follows Finished.
+    RecordAction* off = RecordAction::Make("off");
+    off->m_Enabled = false;
+    Fsm* f = BuildMachine("A", {{"A", {off}, {{"Finished", "B"}}},
+                                {"B", {DelayedSendAction::Make("late", 0.15f)}, {{"leave", "C"}}},
+                                {"C", {}, {{"late", "D"}}},
+                                {"D", {}, {}}});
+    f->m_KeepDelayedEventsOnExit = true;
+    StateKitFSM* c = Run("Keeper", f);
+    RunFrame();
+    EXPECT_EQ(Active(c), "B");
+    EXPECT_FALSE(off->m_Entered);
+    EXPECT_TRUE(off->m_Finished);
+    c->SendEvent(S("leave"));
+    EXPECT_EQ(Active(c), "C");
+    // The delayed event of B still arrives after the switch.
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Active(c), "D");
+}
+
+TEST_F(StateMachineTest, ManualUpdateMachinesAreNotDrivenAndInactiveMachinesGetNoPhysics)
+{
+    Fsm* f = BuildMachine("A", {{"A", {RecordAction::Make("A")}, {}}});
+    f->m_ManualUpdate = true;
+    StateKitFSM* manual = Run("Manual", f);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Calls(), (Calls_t{"enter:A"}));
+    manual->get_Fsm()->Update();
+    EXPECT_EQ(Calls(), (Calls_t{"enter:A", "update:A"}));
+
+    // Two machines on one handler: the one that is not active gets no trigger; the handler event
+    // is raised once per message; registering twice lists once.
+    Fsm* g = BuildMachine("A", {{"A", {}, {{"TriggerEnter2D", "B"}, {"ApplicationFocus", "F"}}}, {"B", {}, {}}, {"F", {}, {}}});
+    Fsm* h = BuildMachine("A", {{"A", {}, {{"TriggerEnter2D", "B"}, {"ApplicationFocus", "F"}}}, {"B", {}, {}}, {"F", {}, {}}});
+    ::GameObject* go = Make("Pair");
+    StateKitFSM* first = AddMachine(go, g);
+    StateKitFSM* second = AddMachine(go, h);
+    RunFrame();
+    auto* handler = Wrapper(go)->GetComponent<FsmTriggerEnter2DHandler>();
+    ASSERT_NE(handler, nullptr);
+    handler->AddTarget(first);
+    EXPECT_EQ(handler->m_Targets->GetCount(), 2);
+    ASSERT_EQ(Wrapper(go)->GetComponents<FsmApplicationEventsHandler>()->GetLength(), 1);
+    first->get_Fsm()->m_Finished = true; // stopped: not active
+    Wrapper(go)->SendMessage(S("OnTriggerEnter2D"), first->transform());
+    EXPECT_EQ(Active(first), "A");
+    EXPECT_EQ(Active(second), "B");
+    // Application events reach machines that are not active as well.
+    Wrapper(go)->SendMessage(S("OnApplicationFocus"), Managed::BoxValue(Managed::ClassOf<bool>(), &(const bool&)true));
+    EXPECT_EQ(Active(second), "B");
+    EXPECT_EQ(Managed::ToUTF8(first->get_Fsm()->m_ActiveStateName), "A");
+}
+
+TEST_F(StateMachineTest, SubMachineNeedsLandOnTheRootAndHostsKeepTheirFlags)
+{
+    Fsm* host = BuildMachine("A", {{"A", {}, {}}});
+    StateKitFSM* c = Run("Host", host);
+    Fsm* templateMachine = BuildMachine("S", {{"S", {}, {{"TriggerEnter2D", "T"}}}, {"T", {}, {}}});
+    Fsm* sub = host->CreateSubMachine(templateMachine, nullptr);
+    EXPECT_EQ(host->get_SubMachines()->GetCount(), 1);
+    EXPECT_EQ(sub->m_Host, host);
+    EXPECT_TRUE(host->m_HandleTriggerEnter2D);
+    EXPECT_FALSE(sub->m_HandleTriggerEnter2D);
+    sub->set_HandleFixedUpdate(true);
+    sub->set_HandleFixedUpdate(false);
+    EXPECT_TRUE(host->m_HandleFixedUpdate);
+    EXPECT_FALSE(sub->m_HandleFixedUpdate);
+    EXPECT_EQ(c->get_Fsm(), host);
 }
