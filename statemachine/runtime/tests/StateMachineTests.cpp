@@ -430,3 +430,34 @@ TEST_F(StateMachineTest, SubMachineNeedsLandOnTheRootAndHostsKeepTheirFlags)
     EXPECT_FALSE(sub->m_HandleFixedUpdate);
     EXPECT_EQ(c->get_Fsm(), host);
 }
+
+namespace
+{
+// Starts a routine on its machine's component; each step notes whether its machine is the one
+// executing.
+class CoroutineAction : public FsmAction
+{
+public:
+    using Super = FsmAction;
+    void Enter() override { StartCoroutine(Routine()); }
+    Managed::ScriptCoroutine Routine()
+    {
+        Calls().push_back(FsmExecutionStack::get_ExecutingFsm() == get_Fsm() ? "step 1 on its machine" : "step 1 elsewhere");
+        co_yield nullptr;
+        Calls().push_back(FsmExecutionStack::get_ExecutingFsm() == get_Fsm() ? "step 2 on its machine" : "step 2 elsewhere");
+    }
+};
+} // namespace
+
+TEST_F(StateMachineTest, ActionCoroutinesRunOnTheComponentWithTheirMachineExecuting)
+{
+    static const Managed::Class* s_Class =
+        Managed::DefineClass<CoroutineAction>(Managed::CreateImage("StateKitTests.dll"), "StateKitTests", "CoroutineAction");
+    ASSERT_NE(s_Class, nullptr);
+    Fsm* f = BuildMachine("A", {{"A", {Managed::New<CoroutineAction>()}, {}}});
+    Run("Routines", f);
+    RunFrame();
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Calls(), (Calls_t{"step 1 on its machine", "step 2 on its machine"}));
+}
