@@ -1296,3 +1296,32 @@ TEST(AudioEngineOutput, RealTimeOutputsStartAndCloseCleanly)
     }
 }
 } // namespace
+
+#include "fuzz/AudioDecodeFuzz.h"
+
+namespace
+{
+TEST(AudioDecodeFuzz, BrokenAndCutFilesOpenOrAreRefusedWithoutReadingPastThem)
+{
+    int opened = 0;
+    for (const Bytes& sample : BuildAudioDecodeSamples())
+        opened += AudioDecodeFuzzOneInput(sample.data(), sample.size()) ? 1 : 0;
+    EXPECT_GT(opened, 0);
+    // An Ogg file broken here and there, and cut short.
+    const Bytes ogg = MakeOggTone(22050, 4000, 300.0f, 0.5f);
+    for (size_t at = 0; at < ogg.size(); at += ogg.size() / 40)
+    {
+        Bytes broken = {uint8_t(at % 3)};
+        broken.insert(broken.end(), ogg.begin(), ogg.end());
+        broken[1 + at] ^= 0x5A;
+        AudioDecodeFuzzOneInput(broken.data(), broken.size());
+        Bytes cut = {uint8_t(at % 3)};
+        cut.insert(cut.end(), ogg.begin(), ogg.begin() + long(at));
+        AudioDecodeFuzzOneInput(cut.data(), cut.size());
+    }
+    Bytes whole = {2};
+    whole.insert(whole.end(), ogg.begin(), ogg.end());
+    EXPECT_TRUE(AudioDecodeFuzzOneInput(whole.data(), whole.size()));
+    EXPECT_FALSE(AudioDecodeFuzzOneInput(nullptr, 0));
+}
+} // namespace
