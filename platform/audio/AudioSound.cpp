@@ -116,9 +116,7 @@ Result SystemState::CreateSoundInternal(const char* name, Mode mode, CreateSound
     if (result != kOK && !(mode & kModeNonBlocking))
         return result;
     sound->reportedFormat = sound->format;
-    if (stream)
-        sound->reportedFormat = kFormatPCM16; // what a stream decodes to; never lockable
-    else if ((mode & kModeCreateCompressedSample) && sound->type == kSoundTypeOggVorbis)
+    if (!stream && (mode & kModeCreateCompressedSample) && sound->type == kSoundTypeOggVorbis)
         sound->reportedFormat = kFormatCompressed;
     sound->loopStart = 0;
     sound->loopEnd = sound->lengthFrames > 0 ? sound->lengthFrames - 1 : 0;

@@ -1325,3 +1325,63 @@ TEST(AudioDecodeFuzz, BrokenAndCutFilesOpenOrAreRefusedWithoutReadingPastThem)
     EXPECT_FALSE(AudioDecodeFuzzOneInput(nullptr, 0));
 }
 } // namespace
+
+namespace
+{
+// A sound's own file callbacks get its create-info user data, so a caller hands its file object
+// over directly instead of naming it in the file name.
+struct OwnFile
+{
+    Bytes bytes;
+    size_t position = 0;
+    int opens = 0;
+};
+
+TEST_F(AudioEngineTest, ASoundsOwnFileCallbacksGetItsUserDataAndBypassTheSystemHooks)
+{
+    OwnFile own;
+    own.bytes = MakeWav(kFormatPCM16, 1, kRate, 2 * kBlock, [](int f, int) { return float(f) / float(4 * kBlock); });
+    CreateSoundInfo info;
+    info.userData = &own;
+    info.userOpen = [](const char*, unsigned int* size, void** handle, void* user) -> Result {
+        auto* file = static_cast<OwnFile*>(user);
+        ++file->opens;
+        file->position = 0;
+        *size = unsigned(file->bytes.size());
+        *handle = file;
+        return kOK;
+    };
+    info.userClose = [](void*, void*) -> Result { return kOK; };
+    info.userRead = [](void* handle, void* buffer, unsigned int size, unsigned int* read, void*) -> Result {
+        auto* file = static_cast<OwnFile*>(handle);
+        size_t n = std::min<size_t>(size, file->bytes.size() - file->position);
+        memcpy(buffer, file->bytes.data() + file->position, n);
+        file->position += n;
+        *read = unsigned(n);
+        return kOK;
+    };
+    info.userSeek = [](void* handle, unsigned int position, void*) -> Result {
+        static_cast<OwnFile*>(handle)->position = position;
+        return kOK;
+    };
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound("https://example.invalid/clip", kModeCreateStream | kModeLoopNormal, &info, &sound),
+              kOK);
+    EXPECT_EQ(own.opens, 1);
+    EXPECT_TRUE(m_Files.names.empty());
+    void* user = nullptr;
+    sound->getUserData(&user);
+    EXPECT_EQ(user, &own);
+
+    // A looping sample plays backwards with a negative frequency and wraps to its end.
+    Sound* sample = MakeSound("ramp.wav", own.bytes, kModeCreateSample | kModeLoopNormal);
+    Channel channel;
+    m_System->playSound(-1, sample, false, &channel);
+    channel.setPosition(10, kTimeUnitPCM);
+    channel.setFrequency(-float(kRate));
+    Pump(1);
+    EXPECT_FLOAT_EQ(Left(0), 10.0f / float(4 * kBlock));
+    EXPECT_NEAR(Left(10), 0.0f, 1e-4);
+    EXPECT_NEAR(Left(11), float(2 * kBlock - 1) / float(4 * kBlock), 1e-4); // wrapped to the end
+}
+} // namespace
