@@ -1,1 +1,1 @@
-// Carries the precompiled GoogleTest and gmock headers that every test program reuses.
+// Carries the precompiled GoogleTest header that every test program reuses.

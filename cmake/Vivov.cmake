@@ -6,7 +6,15 @@
 # type's debug level in every target. Both apply to the Debug and RelWithDebInfo builds only.
 set(VIVOV_TEST_DEBUG_FLAGS "-g1" CACHE STRING "Debug-information flag of test and benchmark programs (-g for full)")
 set(VIVOV_DEBUG_FLAGS "" CACHE STRING "Debug-information flag of every target (empty keeps the build type's -g)")
-option(VIVOV_TEST_PCH "Precompile the GoogleTest and gmock headers once for all test programs" ON)
+option(VIVOV_TEST_PCH "Precompile the GoogleTest header once for all test programs" ON)
+# Test code is most of the build. It is compiled in batches (one translation unit per
+# VIVOV_TEST_UNITY_BATCH test files) and at -Og, while the libraries under test keep the build
+# type's optimisation: the tests then exercise the optimised engine code, and a test file costs a
+# fraction of what it did. VIVOV_TEST_UNITY=OFF compiles each test file on its own (handy when one
+# file's errors must be read alone); VIVOV_TEST_OPT_FLAGS empty keeps the build type's level.
+option(VIVOV_TEST_UNITY "Compile test files in batches (unity build)" ON)
+set(VIVOV_TEST_UNITY_BATCH "8" CACHE STRING "Test files per batch of the unity build")
+set(VIVOV_TEST_OPT_FLAGS "-Og" CACHE STRING "Optimisation flag of test code")
 
 if(VIVOV_DEBUG_FLAGS)
   add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:${VIVOV_DEBUG_FLAGS}>")
@@ -16,9 +24,33 @@ function(vivov_test_debug_flags name)
   if(VIVOV_TEST_DEBUG_FLAGS)
     target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug,RelWithDebInfo>:${VIVOV_TEST_DEBUG_FLAGS}>")
   endif()
+  if(VIVOV_TEST_OPT_FLAGS)
+    target_compile_options(${name} PRIVATE "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${VIVOV_TEST_OPT_FLAGS}>")
+  endif()
 endfunction()
 
-# The GoogleTest and gmock headers are the largest part of every test unit: precompile them once,
+# Batches the test files of a test target (see VIVOV_TEST_UNITY). A file that cannot share a unit
+# with others (file-scope names that clash) is marked SKIP_UNITY_BUILD_INCLUSION where it is listed.
+# A file that cannot share a unit with others (its file-scope names or using-directives clash with
+# another file's) says so with the marker "vivov: own unit" in a comment, and is compiled alone.
+function(vivov_test_unity name)
+  if(NOT VIVOV_TEST_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VIVOV_TEST_UNITY_BATCH})
+  get_target_property(sources ${name} SOURCES)
+  foreach(src IN LISTS sources)
+    get_filename_component(path "${src}" ABSOLUTE)
+    if(path MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS "${path}")
+      file(STRINGS "${path}" marker LIMIT_COUNT 1 REGEX "vivov: own unit")
+      if(marker)
+        set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# The GoogleTest header is the largest part of every test unit: precompile it once,
 # in a target of their own with the test programs' flags, and let every test program reuse it.
 function(vivov_test_pch_target)
   if(NOT VIVOV_TEST_PCH OR TARGET vivov_test_pch)
@@ -26,9 +58,9 @@ function(vivov_test_pch_target)
   endif()
   add_library(vivov_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
   target_include_directories(vivov_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(vivov_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(vivov_test_pch PRIVATE GTest::gtest Threads::Threads)
   vivov_test_debug_flags(vivov_test_pch)
-  target_precompile_headers(vivov_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(vivov_test_pch PRIVATE <gtest/gtest.h>)
   vivov_test_pch_launcher(vivov_test_pch)
 endfunction()
 
@@ -58,8 +90,9 @@ function(vivov_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   vivov_test_debug_flags(${name})
+  vivov_test_unity(${name})
   if(VIVOV_TEST_PCH)
     vivov_test_pch_target()
     target_precompile_headers(${name} REUSE_FROM vivov_test_pch)
@@ -78,8 +111,9 @@ function(vivov_test_objects name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} OBJECT ${ARG_SOURCES})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest Threads::Threads)
   vivov_test_debug_flags(${name})
+  vivov_test_unity(${name})
   if(VIVOV_TEST_PCH)
     vivov_test_pch_target()
     target_precompile_headers(${name} REUSE_FROM vivov_test_pch)
@@ -96,5 +130,8 @@ function(vivov_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  vivov_test_debug_flags(${name})
+  # Benchmarks keep the build type's optimisation: their loops are part of what they measure.
+  if(VIVOV_TEST_DEBUG_FLAGS)
+    target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug,RelWithDebInfo>:${VIVOV_TEST_DEBUG_FLAGS}>")
+  endif()
 endfunction()

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // fuzz-deps: vivov_game_serializer
 // Fuzz target for the save reader: a save is outside input (it may come from another app of the
 // series), so every byte sequence must either read or be refused with SaveDataError; nothing may

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Key editing, shape-preserving insertion, loop closing, cutting, baking and merging.
 
 #include <gtest/gtest.h>

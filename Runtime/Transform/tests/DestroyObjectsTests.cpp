@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Destroying objects: refusals with their messages, requirement checks, batched hierarchy deletion,
 // and the scene clear on load.
 

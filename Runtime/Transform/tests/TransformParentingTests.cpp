@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Re-parenting, sibling order, detaching, root lists and the structure events they send.
 
 #include <gtest/gtest.h>

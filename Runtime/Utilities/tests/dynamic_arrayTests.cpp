@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // dynamic_array growth, borrowed storage and checked sizes from data.
 #include <gtest/gtest.h>
 

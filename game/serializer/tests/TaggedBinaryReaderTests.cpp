@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Reading the save format back: field loop, skipping, typed readers, strings and collections, and
 // the refusal of truncated, corrupted and hostile data.
 

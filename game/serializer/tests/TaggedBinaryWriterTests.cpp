@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Byte layout of the save writer: field bytes, growth, back-patching and buffer reuse.
 
 #include <gtest/gtest.h>

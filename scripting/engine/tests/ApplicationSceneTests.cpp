@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // The synchronization context, the application's quit question and log handlers, asynchronous
 // operations and the scene manager (over a recording stand-in of the engine's scene calls).
 

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Equality assertions and the small core types.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Binding wrappers: resolved once by full name and kept; a missing name raises on every call.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Colours and rectangles: conversions, the HSV table and the rectangle edge rules.
 
 #include <gtest/gtest.h>

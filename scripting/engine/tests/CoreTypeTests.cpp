@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Small core types: field offsets and pinning of the unsafe utility, tracked references, property
 // names, playable-output handles and the type-rule attribute.
 

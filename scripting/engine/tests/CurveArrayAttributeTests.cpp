@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Curve factories and equality, unmanaged arrays, and the attribute questions about script
 // behaviour classes.
 

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Script logging: the path of a message to the engine's log entry, the type filter, message texts.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Engine-like start-up for the engine API tests, once per process.
 
 #include <gtest/gtest.h>

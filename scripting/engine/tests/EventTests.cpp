@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Serializable events: persistent listeners before runtime ones, stored arguments, destroyed
 // targets, what stored data may name, removal and changes during an invocation.
 

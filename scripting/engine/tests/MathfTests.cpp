@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Mathf and Random: rounding, clamping quirks, angles, the spring step and the engine generator.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Rotations and matrices: script-side formulas and the engine's Euler, interpolation and builders.
 
 #include <gtest/gtest.h>

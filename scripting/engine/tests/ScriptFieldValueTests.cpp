@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Script fields of the engine API's layer mask, property name and integer bounds, stored and read
 // back through the script field serialization with the classes the engine API registers.
 

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Stack-trace text: frame lines, suppression, the project folder and exception chains.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // The console writer and the handler of script exceptions that escaped every handler.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Vector value types: exact results of the fixed single-precision formulas.
 
 #include <gtest/gtest.h>

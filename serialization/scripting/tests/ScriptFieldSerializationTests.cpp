@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 #include <gtest/gtest.h>
 
 #include <algorithm>

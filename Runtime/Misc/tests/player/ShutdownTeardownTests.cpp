@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // The shutdown's teardown pass over the script objects that outlive the scene: in ascending
 // execution order, before the remaining objects are destroyed, and "OnDisable" only once.
 

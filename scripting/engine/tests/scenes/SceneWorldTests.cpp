@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Scenes, asynchronous operations and application calls of the engine API against the engine's
 // own scene manager and loading thread: loads by name and index with the scene-loaded event, a
 // failed synchronous load, activation held at 0.9, unloads, created scenes and their roots, the
