@@ -7,13 +7,14 @@
 set(VIVOV_TEST_DEBUG_FLAGS "-g1" CACHE STRING "Debug-information flag of test and benchmark programs (-g for full)")
 set(VIVOV_DEBUG_FLAGS "" CACHE STRING "Debug-information flag of every target (empty keeps the build type's -g)")
 option(VIVOV_TEST_PCH "Precompile the GoogleTest header once for all test programs" ON)
-# Test code is most of the build. It is compiled in batches (one translation unit per
-# VIVOV_TEST_UNITY_BATCH test files) and at -Og, while the libraries under test keep the build
-# type's optimisation: the tests then exercise the optimised engine code, and a test file costs a
-# fraction of what it did. VIVOV_TEST_UNITY=OFF compiles each test file on its own (handy when one
-# file's errors must be read alone); VIVOV_TEST_OPT_FLAGS empty keeps the build type's level.
-option(VIVOV_TEST_UNITY "Compile test files in batches (unity build)" ON)
-set(VIVOV_TEST_UNITY_BATCH "8" CACHE STRING "Test files per batch of the unity build")
+# Compiling is nearly all of the build, and most of a unit's cost is the headers it parses. Library
+# and test files are therefore compiled in batches (one translation unit per VIVOV_UNITY_BATCH
+# files), and test code at -Og while the libraries under test keep the build type's optimisation
+# (the tests still exercise the optimised engine code). VIVOV_UNITY=OFF compiles every file on its
+# own (handy when one file's errors must be read alone); VIVOV_TEST_OPT_FLAGS empty keeps the build
+# type's level in tests.
+option(VIVOV_UNITY "Compile library and test files in batches (unity build)" ON)
+set(VIVOV_UNITY_BATCH "8" CACHE STRING "Files per batch of the unity build")
 set(VIVOV_TEST_OPT_FLAGS "-Og" CACHE STRING "Optimisation flag of test code")
 
 if(VIVOV_DEBUG_FLAGS)
@@ -29,15 +30,14 @@ function(vivov_test_debug_flags name)
   endif()
 endfunction()
 
-# Batches the test files of a test target (see VIVOV_TEST_UNITY). A file that cannot share a unit
-# with others (file-scope names that clash) is marked SKIP_UNITY_BUILD_INCLUSION where it is listed.
-# A file that cannot share a unit with others (its file-scope names or using-directives clash with
-# another file's) says so with the marker "vivov: own unit" in a comment, and is compiled alone.
-function(vivov_test_unity name)
-  if(NOT VIVOV_TEST_UNITY)
+# Batches the files of a library or test target (see VIVOV_UNITY). A file that cannot share a unit
+# with others (its file-scope names, macros or using-directives clash with another file's) says so
+# with the marker "vivov: own unit" in a comment near its top, and is compiled alone.
+function(vivov_unity name)
+  if(NOT VIVOV_UNITY)
     return()
   endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VIVOV_TEST_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VIVOV_UNITY_BATCH})
   get_target_property(sources ${name} SOURCES)
   foreach(src IN LISTS sources)
     get_filename_component(path "${src}" ABSOLUTE)
@@ -50,8 +50,8 @@ function(vivov_test_unity name)
   endforeach()
 endfunction()
 
-# The GoogleTest header is the largest part of every test unit: precompile it once,
-# in a target of their own with the test programs' flags, and let every test program reuse it.
+# The GoogleTest header is the largest part of every test unit: precompile it once, in a target of
+# its own with the test programs' flags, and let every test program reuse it.
 function(vivov_test_pch_target)
   if(NOT VIVOV_TEST_PCH OR TARGET vivov_test_pch)
     return()
@@ -78,6 +78,7 @@ endfunction()
 function(vivov_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  vivov_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -92,7 +93,7 @@ function(vivov_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   vivov_test_debug_flags(${name})
-  vivov_test_unity(${name})
+  vivov_unity(${name})
   if(VIVOV_TEST_PCH)
     vivov_test_pch_target()
     target_precompile_headers(${name} REUSE_FROM vivov_test_pch)
@@ -113,7 +114,7 @@ function(vivov_test_objects name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest Threads::Threads)
   vivov_test_debug_flags(${name})
-  vivov_test_unity(${name})
+  vivov_unity(${name})
   if(VIVOV_TEST_PCH)
     vivov_test_pch_target()
     target_precompile_headers(${name} REUSE_FROM vivov_test_pch)

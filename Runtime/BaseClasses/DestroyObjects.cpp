@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // Destroying objects: permission checks, component and hierarchy destruction, delayed destruction,
 // requirement checks and the scene clear on load.
 

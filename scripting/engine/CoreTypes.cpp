@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // Small core types: field offsets and pinning of the unsafe utility, text assets, tracked
 // references, property names, playable handles and the type-rule attribute; with the engine sides
 // of their calls (the playable handles' belong to the engine's playable support).

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // Registration of the engine API's script classes.
 
 #include "scripting/engine/EngineApi.h"

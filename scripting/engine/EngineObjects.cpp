@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // Registration of the engine-object classes of the engine API.
 
 #include "scripting/engine/EngineObjects.h"

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // Serializable events: persistent calls resolved by name, runtime listeners, the call list.
 
 #include "scripting/engine/Events.h"

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // Engine sides of the scene and asynchronous-operation calls: scene handles answered from the
 // runtime scene manager, loads and unloads started through it, and the script wrappers of the
 // engine's operations. Also the scene manager's and the operations' notifications to scripts.

@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // The commands of the script field transfer kinds: for every supported managed field type, the
 // command that transfers one field, one array (through the array wrapper) and, for primitives, one
 // fixed-size buffer; and each kind's generic commands (array wrapper, nested object and array,
