@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other test files in a batch)
 // Typed variables, variable sets, the activity log, the execution stack, the clock and the
 // preference and globals assets.
 
