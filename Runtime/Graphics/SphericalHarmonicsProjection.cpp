@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 #include "Runtime/Graphics/SphericalHarmonicsProjection.h"
 
 #include <cmath>
