@@ -408,10 +408,11 @@ TEST_F(StateMachineTest, ManualUpdateMachinesAreNotDrivenAndInactiveMachinesGetN
     Wrapper(go)->SendMessage(S("OnTriggerEnter2D"), first->transform());
     EXPECT_EQ(Active(first), "A");
     EXPECT_EQ(Active(second), "B");
-    // Application events reach machines that are not active as well.
-    Wrapper(go)->SendMessage(S("OnApplicationFocus"), Managed::BoxValue(Managed::ClassOf<bool>(), &(const bool&)true));
+    // Application events are sent to every machine with the flag, whatever its state.
+    first->get_Fsm()->m_Finished = false;
+    Wrapper(go)->GetComponent<FsmApplicationEventsHandler>()->OnApplicationFocus(true);
+    EXPECT_EQ(Active(first), "F");
     EXPECT_EQ(Active(second), "B");
-    EXPECT_EQ(Managed::ToUTF8(first->get_Fsm()->m_ActiveStateName), "A");
 }
 
 TEST_F(StateMachineTest, SubMachineNeedsLandOnTheRootAndHostsKeepTheirFlags)
