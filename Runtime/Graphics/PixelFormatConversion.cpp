@@ -78,9 +78,44 @@ std::once_flag s_ConvertersOnce;
 void AddConverter(TextureFormat src, TextureFormat dst, uint8_t n = 0, uint8_t s = 0)
 {
     const int i = (ConverterIndex(src) - 1) * 25 + (ConverterIndex(dst) - 1);
-    s_Converters[i] = FormatConverter{src, dst, n, s};
+    s_Converters[i] = FormatConverter{src, dst, n, s, -1};
     s_HasConverter[i] = true;
 }
+
+// Integer pairs convert through a precomputed channel plan: per destination channel either a
+// constant or the source field widened or narrowed through a lookup table.
+struct IntegerChannel
+{
+    uint8_t srcShift;
+    uint8_t dstShift;
+    uint8_t truncation; // 16-bit sources: right shift
+    uint32_t srcMask;   // unshifted field mask
+    const uint16_t* table; // sources of up to 8 bits: value -> destination field
+};
+
+struct IntegerPlan
+{
+    int channelCount;
+    uint32_t constantBits;
+    IntegerChannel channels[4];
+};
+
+IntegerPlan s_IntegerPlans[24 * 25];
+int s_IntegerPlanCount = 0;
+uint16_t s_ResizeTables[9][17][256]; // [source bits][destination bits][value]
+
+bool IsIntegerLayoutFormat(TextureFormat f)
+{
+    switch (f)
+    {
+        case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 13: case 14: case 62: case 63: case 1000: case 1002:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void BuildIntegerPlans();
 
 void BuildConverterTables()
 {
@@ -118,6 +153,7 @@ void BuildConverterTables()
     };
     for (const auto& b : blocks)
         AddConverter(b.s, b.d, b.n, b.slack);
+    BuildIntegerPlans();
 }
 
 // One pixel's channels, R, G, B, A.
@@ -331,12 +367,78 @@ void ConvertPixel(TextureFormat srcFmt, TextureFormat dstFmt, const uint8_t* s, 
     WriteWord(d, l.bytesPerPixel, w);
 }
 
+void BuildIntegerPlans()
+{
+    for (int n = 1; n <= 8; ++n)
+        for (int m = 1; m <= 16; ++m)
+            for (uint32_t v = 0; v < (1u << n); ++v)
+                s_ResizeTables[n][m][v] = (uint16_t)Resize(v, n, m);
+    s_IntegerPlanCount = 0;
+    for (int i = 0; i < 24 * 25; ++i)
+    {
+        if (!s_HasConverter[i])
+            continue;
+        FormatConverter& conv = s_Converters[i];
+        if (!IsIntegerLayoutFormat(conv.src) || !IsIntegerLayoutFormat(conv.dst))
+            continue;
+        const PixelLayout& from = GetPixelLayout(conv.src);
+        const PixelLayout& to = GetPixelLayout(conv.dst);
+        IntegerPlan& plan = s_IntegerPlans[s_IntegerPlanCount];
+        plan = IntegerPlan{};
+        for (int c = 0; c < 4; ++c)
+        {
+            const PixelChannel& d = ChannelOf(to, c);
+            if (d.bits == 0)
+                continue;
+            const PixelChannel& sc = ChannelOf(from, c);
+            if (conv.src == kTexFormatAlpha8 && c != 3)
+                continue; // Alpha8 gives colour 0
+            if (sc.bits == 0)
+            {
+                plan.constantBits |= d.mask; // missing: the channel's maximum
+                continue;
+            }
+            IntegerChannel& ch = plan.channels[plan.channelCount++];
+            ch.srcShift = sc.shift;
+            ch.dstShift = d.shift;
+            ch.srcMask = (1u << sc.bits) - 1u;
+            ch.truncation = sc.bits > 8 ? (uint8_t)(sc.bits - d.bits) : 0;
+            ch.table = sc.bits <= 8 ? s_ResizeTables[sc.bits][d.bits] : nullptr;
+        }
+        conv.integerPlan = (int16_t)s_IntegerPlanCount++;
+    }
+}
+
 void ConvertPixels(const FormatConverter& conv, uint8_t* dst, const uint8_t* src, uint32_t dstBytes, uint32_t srcBytes, uint32_t count)
 {
+    if (conv.integerPlan >= 0)
+    {
+        const IntegerPlan& plan = s_IntegerPlans[conv.integerPlan];
+        const int sb = (int)GetPixelLayout(conv.src).bytesPerPixel, db = (int)GetPixelLayout(conv.dst).bytesPerPixel;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t w = ReadWord(src + (size_t)i * srcBytes, sb);
+            uint32_t out = plan.constantBits;
+            for (int c = 0; c < plan.channelCount; ++c)
+            {
+                const IntegerChannel& ch = plan.channels[c];
+                const uint32_t v = (w >> ch.srcShift) & ch.srcMask;
+                out |= (ch.table != nullptr ? (uint32_t)ch.table[v] : v >> ch.truncation) << ch.dstShift;
+            }
+            WriteWord(dst + (size_t)i * dstBytes, db, out);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         ConvertPixel(conv.src, conv.dst, src + (size_t)i * srcBytes, dst + (size_t)i * dstBytes);
 }
 } // namespace
+
+void ConvertPixelByRules(TextureFormat src, TextureFormat dst, const uint8_t* srcPixel, uint8_t* dstPixel)
+{
+    InitializeFormatConverters();
+    ConvertPixel(src, dst, srcPixel, dstPixel);
+}
 
 const PixelLayout& GetPixelLayout(TextureFormat format)
 {

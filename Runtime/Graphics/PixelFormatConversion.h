@@ -49,6 +49,7 @@ struct FormatConverter
     TextureFormat dst;
     uint8_t blockLength;
     uint8_t blockSlack;
+    int16_t integerPlan; // index of the precomputed channel plan of integer pairs, -1 for none
 };
 
 // Builds the converter and luminance tables once (thread-safe); every image operation calls it.
@@ -57,6 +58,8 @@ void InitializeFormatConverters();
 const FormatConverter* FindDirectConverter(TextureFormat src, TextureFormat dst);
 // Converts a row with the converter, its block variant taking the leading whole blocks.
 void RunConverter(const FormatConverter& converter, const ConvertRowJob& job);
+// Converts one pixel by the general per-pixel rules (the reference the row paths must match).
+void ConvertPixelByRules(TextureFormat src, TextureFormat dst, const uint8_t* srcPixel, uint8_t* dstPixel);
 // Pixels of a row of `count` that the block variant converts (0: all per pixel).
 uint32_t GetBlockVariantPixelCount(uint32_t count, uint32_t blockLength, uint32_t blockSlack, uint32_t srcBytes, uint32_t dstBytes);
 

@@ -158,3 +158,44 @@ TEST(HalfToFloat, ExactValues)
         EXPECT_EQ(h, FloatToHalf(HalfToFloat((uint16_t)h))) << h;
 }
 } // namespace
+
+namespace
+{
+TEST(PixelFormatConversion, RowPathsMatchThePerPixelRules)
+{
+    // Every direct converter's row path (integer channel plans, block variants) against the rules.
+    const TextureFormat formats[] = {5, 1001, 1, 7, 3, 1002, 2, 8, 1000, 13, 14, 4, 63, 62, 9, 18, 19, 23, 20, 6, 15, 16, 17, 22};
+    uint32_t seed = 99;
+    int checked = 0;
+    for (TextureFormat s : formats)
+        for (TextureFormat d : formats)
+        {
+            const FormatConverter* conv = FindDirectConverter(s, d);
+            if (conv == nullptr)
+                continue;
+            const uint32_t sb = GetBytesFromTextureFormat(s), db = GetBytesFromTextureFormat(d);
+            const uint32_t count = 37;
+            Bytes in(count * sb), row(count * db + 16), single(db);
+            for (uint8_t& b : in)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                b = (uint8_t)(seed >> 24);
+            }
+            // Floats from random bytes may be NaN or huge; keep them in a sane range.
+            if (IsFloatTextureFormat(s))
+                for (uint32_t i = 0; i < count * sb / 4; ++i)
+                {
+                    const float f = (float)in[i * 4] / 200.0f - 0.1f;
+                    std::memcpy(&in[i * 4], &f, 4);
+                }
+            RunConverter(*conv, ConvertRowJob{row.data(), in.data(), (uint8_t)db, (uint8_t)sb, count});
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ConvertPixelByRules(s, d, &in[i * sb], single.data());
+                ASSERT_EQ(single, Bytes(&row[i * db], &row[i * db] + db)) << s << " -> " << d << " pixel " << i;
+            }
+            ++checked;
+        }
+    EXPECT_GT(checked, 100);
+}
+} // namespace
