@@ -1,3 +1,4 @@
+// vivov: own unit (its file-scope names clash with other files of a batch)
 // The event registry's copy and ordering rules, and the finer points of sending and engine
 // messages: targets reset on state entry, unknown target kinds, sends from Exit, physics records.
 
