@@ -12,6 +12,8 @@ PACKAGES=(
   libglu1-mesa-dev libsdl2-dev
   # audio: Ogg Vorbis decoding (and encoding of the test fixtures)
   libvorbis-dev libogg-dev
+  # 2D physics
+  libbox2d-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerStartupList.h"
 
+#include "Modules/Physics2D/Physics2DModule.h"
 #include "Runtime/Application/ApplicationInfo.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -213,6 +214,7 @@ void BindPlayerNativeClasses()
     BindResourceManagerClass();
     BindScriptingNativeClasses();
     BindMonoClasses();
+    BindPhysics2DClasses();
     BindStandIn<GraphicsSettingsStandIn>(NativeType::GraphicsSettings);
     BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
 

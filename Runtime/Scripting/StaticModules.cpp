@@ -72,6 +72,8 @@ struct StaticModule : ModuleDescriptor
 {
     ModuleComponentRequirements requirements;
     bool initialized = false;
+    void (*initialize)() = nullptr;
+    void (*cleanup)() = nullptr;
 };
 
 // Registration order of the statically linked modules.
@@ -115,13 +117,21 @@ void EmptyHook()
 template<size_t I>
 void InitializeModule()
 {
+    if (g_Modules[I].initialized)
+        return;
     g_Modules[I].initialized = true;
+    if (g_Modules[I].initialize != nullptr)
+        g_Modules[I].initialize();
 }
 
 template<size_t I>
 void CleanupModule()
 {
+    if (!g_Modules[I].initialized)
+        return;
     g_Modules[I].initialized = false;
+    if (g_Modules[I].cleanup != nullptr)
+        g_Modules[I].cleanup();
 }
 
 template<size_t... I>
@@ -173,6 +183,18 @@ void RegisterStaticModules()
 void InstallStaticModuleList()
 {
     SetRegisterStaticModules(&RegisterStaticModules);
+}
+
+void SetStaticModuleCallbacks(const char* moduleName, void (*initialize)(), void (*cleanup)())
+{
+    for (StaticModule& m : g_Modules)
+    {
+        if (std::strcmp(m.name, moduleName) == 0)
+        {
+            m.initialize = initialize;
+            m.cleanup = cleanup;
+        }
+    }
 }
 
 bool IsStaticModuleInitialized(const char* moduleName)

@@ -27,6 +27,9 @@ const ModuleComponentRequirements* GetModuleComponentRequirements(const char* mo
 void RegisterStaticModules();
 // Installs RegisterStaticModules as the module manager's static module list.
 void InstallStaticModuleList();
+// The start-up and shut-down work of a module whose code is part of this build (called from its
+// module-manager callbacks, once each). Set before the engine modules are initialised.
+void SetStaticModuleCallbacks(const char* moduleName, void (*initialize)(), void (*cleanup)());
 // Whether a module's start-up has run (its initialise callback sets it, its clean-up clears it).
 bool IsStaticModuleInitialized(const char* moduleName);
 
