@@ -1,5 +1,7 @@
 #include "tools/datawriter/DataWriter.h"
 
+#include "Modules/Physics2D/Physics2DModule.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -546,6 +548,8 @@ void InitializeEngineForWriting()
     RegisterObjectTransfer<MonoManager>();
     RegisterObjectTransfer<MonoScript>();
     RegisterObjectTransfer<MonoBehaviour>();
+    // 2D physics settings, rigid bodies, colliders and materials.
+    BindPhysics2DClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
