@@ -4,6 +4,7 @@
 
 #include "Classes/TouchInput.h"
 #include "Classes/engine/InputBindings.h"
+#include "Modules/Physics2D/Physics2DModule.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -65,6 +66,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
             return false;
         // Bodies registered after the bridge's table replace its placeholders.
         VivovEngine::RegisterEngineApiInternalCalls();
+        RegisterPhysics2DInternalCalls();
         RegisterJsonUtilityBindings();
         HostInputBindings::Register();
         // Links opened by scripts go to the host, which checks them and never runs a shell.

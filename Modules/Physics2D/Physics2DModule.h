@@ -4,3 +4,5 @@
 // built).
 
 void BindPhysics2DClasses();
+// The module's internal calls (registered after the bridge's table, replacing its placeholders).
+void RegisterPhysics2DInternalCalls();

@@ -1,0 +1,316 @@
+// The native half of the 2D physics script API for what this module builds: rigid bodies,
+// colliders, materials, the settings' switches and the single-result queries. Each body checks its
+// target, converts its arguments, calls one native operation and converts the result.
+
+#include "Modules/Physics2D/Physics2DModule.h"
+
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+
+namespace
+{
+using Scripting::ObjectPtr;
+
+template<class T>
+T* Self(ObjectPtr self)
+{
+    return GetSelfOrRaise<T>(self);
+}
+
+template<class T>
+T* NativeOf(ObjectPtr wrapper)
+{
+    Object* o = wrapper != nullptr ? GetCachedPtrFromScriptingWrapper(wrapper) : nullptr;
+    return o != nullptr && o->IsDerivedFrom(TypeOf<T>()) ? static_cast<T*>(o) : nullptr;
+}
+
+int32_t InstanceIDOf(ObjectPtr wrapper)
+{
+    Object* o = wrapper != nullptr ? GetCachedPtrFromScriptingWrapper(wrapper) : nullptr;
+    return o != nullptr ? o->GetInstanceID() : 0;
+}
+
+ObjectPtr WrapperOfID(int32_t id)
+{
+    return id != 0 ? Scripting::ScriptingWrapperFor(PPtrDereference(id)) : nullptr;
+}
+
+PhysicsScene2D* SceneOf(const int32_t* handle)
+{
+    PhysicsManager2D* m = GetPhysicsManager2D();
+    return m != nullptr && handle != nullptr ? m->GetPhysicsScene(*handle) : nullptr;
+}
+
+template<auto Getter, class T>
+auto Get(ObjectPtr self)
+{
+    return (Self<T>(self)->*Getter)();
+}
+
+// ---- Rigidbody2D ----
+using RB = Rigidbody2D;
+void RB_get_velocity(ObjectPtr self, Vector2f* out) { *out = Self<RB>(self)->GetVelocity(); }
+void RB_set_velocity(ObjectPtr self, const Vector2f* v) { Self<RB>(self)->SetVelocity(*v); }
+void RB_set_angularVelocity(ObjectPtr self, float v) { Self<RB>(self)->SetAngularVelocity(v); }
+int32_t RB_get_useAutoMass(ObjectPtr self) { return Self<RB>(self)->GetUseAutoMass() ? 1 : 0; }
+void RB_set_useAutoMass(ObjectPtr self, int32_t v) { Self<RB>(self)->SetUseAutoMass(v != 0); }
+float RB_get_mass(ObjectPtr self) { return Self<RB>(self)->GetMass(); }
+void RB_set_mass(ObjectPtr self, float v) { Self<RB>(self)->SetMass(v); }
+ObjectPtr RB_get_sharedMaterial(ObjectPtr self) { return WrapperOfID(Self<RB>(self)->GetMaterialID()); }
+void RB_set_sharedMaterial(ObjectPtr self, ObjectPtr m) { Self<RB>(self)->SetMaterial(InstanceIDOf(m)); }
+float RB_get_drag(ObjectPtr self) { return Self<RB>(self)->GetDrag(); }
+void RB_set_drag(ObjectPtr self, float v) { Self<RB>(self)->SetDrag(v); }
+float RB_get_angularDrag(ObjectPtr self) { return Self<RB>(self)->GetAngularDrag(); }
+void RB_set_angularDrag(ObjectPtr self, float v) { Self<RB>(self)->SetAngularDrag(v); }
+float RB_get_gravityScale(ObjectPtr self) { return Self<RB>(self)->GetGravityScale(); }
+void RB_set_gravityScale(ObjectPtr self, float v) { Self<RB>(self)->SetGravityScale(v); }
+int32_t RB_get_bodyType(ObjectPtr self) { return Self<RB>(self)->GetBodyType(); }
+void RB_set_bodyType(ObjectPtr self, int32_t v) { Self<RB>(self)->SetBodyType(v, false); }
+void RB_set_freezeRotation(ObjectPtr self, int32_t v)
+{
+    RB* rb = Self<RB>(self);
+    rb->SetConstraints(v != 0 ? (rb->GetConstraints() | kFreezeRotation) : (rb->GetConstraints() & ~kFreezeRotation));
+}
+int32_t RB_get_constraints(ObjectPtr self) { return Self<RB>(self)->GetConstraints(); }
+void RB_set_constraints(ObjectPtr self, int32_t v) { Self<RB>(self)->SetConstraints(v); }
+int32_t RB_IsSleeping(ObjectPtr self) { return Self<RB>(self)->IsSleeping() ? 1 : 0; }
+void RB_Sleep(ObjectPtr self) { Self<RB>(self)->SetAwake(true); }
+void RB_WakeUp(ObjectPtr self) { Self<RB>(self)->SetAwake(false); }
+int32_t RB_get_simulated(ObjectPtr self) { return Self<RB>(self)->GetSimulated() ? 1 : 0; }
+void RB_set_simulated(ObjectPtr self, int32_t v) { Self<RB>(self)->SetSimulated(v != 0, true); }
+int32_t RB_get_interpolation(ObjectPtr self) { return Self<RB>(self)->GetInterpolation(); }
+void RB_set_interpolation(ObjectPtr self, int32_t v) { Self<RB>(self)->SetInterpolation(v); }
+int32_t RB_get_sleepMode(ObjectPtr self) { return Self<RB>(self)->GetSleepMode(); }
+void RB_set_sleepMode(ObjectPtr self, int32_t v) { Self<RB>(self)->SetSleepMode(v); }
+int32_t RB_get_collisionDetectionMode(ObjectPtr self) { return Self<RB>(self)->GetCollisionDetection(); }
+void RB_set_collisionDetectionMode(ObjectPtr self, int32_t v) { Self<RB>(self)->SetCollisionDetectionMode(v); }
+void RB_AddForce(ObjectPtr self, const Vector2f* f, int32_t mode) { Self<RB>(self)->AddForce(*f, mode); }
+void RB_AddRelativeForce(ObjectPtr self, const Vector2f* f, int32_t mode) { Self<RB>(self)->AddRelativeForce(*f, mode); }
+void RB_AddForceAtPosition(ObjectPtr self, const Vector2f* f, const Vector2f* p, int32_t mode)
+{
+    Self<RB>(self)->AddForceAtPosition(*f, *p, mode);
+}
+void RB_AddTorque(ObjectPtr self, float t, int32_t mode) { Self<RB>(self)->AddTorque(t, mode); }
+
+// ---- Collider2D and its shapes ----
+using C2 = Collider2D;
+int32_t C_get_isTrigger(ObjectPtr self) { return Self<C2>(self)->GetIsTrigger() ? 1 : 0; }
+void C_set_isTrigger(ObjectPtr self, int32_t v) { Self<C2>(self)->SetIsTrigger(v != 0); }
+int32_t C_get_usedByEffector(ObjectPtr self) { return Self<C2>(self)->GetUsedByEffector() ? 1 : 0; }
+void C_set_usedByEffector(ObjectPtr self, int32_t v) { Self<C2>(self)->SetUsedByEffector(v != 0); }
+int32_t C_get_usedByComposite(ObjectPtr self) { return Self<C2>(self)->GetUsedByComposite() ? 1 : 0; }
+void C_set_usedByComposite(ObjectPtr self, int32_t v) { Self<C2>(self)->SetUsedByComposite(v != 0); }
+void C_get_offset(ObjectPtr self, Vector2f* out) { *out = Self<C2>(self)->GetOffset(); }
+void C_set_offset(ObjectPtr self, const Vector2f* v) { Self<C2>(self)->SetOffset(*v); }
+ObjectPtr C_get_attachedRigidbody(ObjectPtr self)
+{
+    return Scripting::ScriptingWrapperFor(Self<C2>(self)->GetAttachedRigidbody(true));
+}
+int32_t C_get_shapeCount(ObjectPtr self) { return Self<C2>(self)->GetShapeCount(); }
+ObjectPtr C_get_sharedMaterial(ObjectPtr self) { return WrapperOfID(Self<C2>(self)->GetMaterialID()); }
+void C_set_sharedMaterial(ObjectPtr self, ObjectPtr m) { Self<C2>(self)->SetMaterial(InstanceIDOf(m)); }
+int32_t C_IsTouching(ObjectPtr self, const ContactFilter2D* filter)
+{
+    return PhysicsQuery2D::IsTouching(Self<C2>(self), *filter) ? 1 : 0;
+}
+int32_t C_IsTouchingLayers(ObjectPtr self, int32_t mask) { return PhysicsQuery2D::IsTouchingLayers(Self<C2>(self), mask) ? 1 : 0; }
+int32_t C_OverlapPoint(ObjectPtr self, const Vector2f* p) { return Self<C2>(self)->OverlapPoint(*p) ? 1 : 0; }
+
+float Circle_get_radius(ObjectPtr self) { return Self<CircleCollider2D>(self)->GetRadius(); }
+void Circle_set_radius(ObjectPtr self, float v) { Self<CircleCollider2D>(self)->SetRadius(v); }
+void Capsule_get_size(ObjectPtr self, Vector2f* out) { *out = Self<CapsuleCollider2D>(self)->GetSize(); }
+void Capsule_set_size(ObjectPtr self, const Vector2f* v) { Self<CapsuleCollider2D>(self)->SetSize(*v); }
+int32_t Capsule_get_direction(ObjectPtr self) { return Self<CapsuleCollider2D>(self)->GetDirection(); }
+void Capsule_set_direction(ObjectPtr self, int32_t v) { Self<CapsuleCollider2D>(self)->SetDirection(v); }
+void Box_get_size(ObjectPtr self, Vector2f* out) { *out = Self<BoxCollider2D>(self)->GetSize(); }
+void Box_set_size(ObjectPtr self, const Vector2f* v) { Self<BoxCollider2D>(self)->SetSize(*v); }
+float Box_get_edgeRadius(ObjectPtr self) { return Self<BoxCollider2D>(self)->GetEdgeRadius(); }
+void Box_set_edgeRadius(ObjectPtr self, float v) { Self<BoxCollider2D>(self)->SetEdgeRadius(v); }
+int32_t Box_get_autoTiling(ObjectPtr self) { return Self<BoxCollider2D>(self)->GetAutoTiling() ? 1 : 0; }
+void Box_set_autoTiling(ObjectPtr self, int32_t v) { Self<BoxCollider2D>(self)->SetAutoTiling(v != 0); }
+float Edge_get_edgeRadius(ObjectPtr self) { return Self<EdgeCollider2D>(self)->GetEdgeRadius(); }
+void Edge_set_edgeRadius(ObjectPtr self, float v) { Self<EdgeCollider2D>(self)->SetEdgeRadius(v); }
+int32_t Polygon_get_autoTiling(ObjectPtr self) { return Self<PolygonCollider2D>(self)->GetAutoTiling() ? 1 : 0; }
+void Polygon_set_autoTiling(ObjectPtr self, int32_t v) { Self<PolygonCollider2D>(self)->SetAutoTiling(v != 0); }
+void Polygon_set_pathCount(ObjectPtr self, int32_t v) { Self<PolygonCollider2D>(self)->SetPathCount(v); }
+
+// ---- material ----
+float M_get_friction(ObjectPtr self) { return Self<PhysicsMaterial2D>(self)->GetFriction(); }
+void M_set_friction(ObjectPtr self, float v) { Self<PhysicsMaterial2D>(self)->SetFriction(v); }
+float M_get_bounciness(ObjectPtr self) { return Self<PhysicsMaterial2D>(self)->GetBounciness(); }
+void M_set_bounciness(ObjectPtr self, float v) { Self<PhysicsMaterial2D>(self)->SetBounciness(v); }
+
+// ---- Physics2D and PhysicsScene2D ----
+void P_get_defaultPhysicsScene(int32_t* out)
+{
+    PhysicsManager2D* m = GetPhysicsManager2D();
+    *out = m != nullptr ? m->GetDefaultPhysicsSceneHandle() : -1;
+}
+void P_set_gravity(const Vector2f* g)
+{
+    if (Physics2DSettings* s = GetPhysics2DSettings())
+        s->SetGravity(*g);
+}
+int32_t P_get_queriesHitTriggers()
+{
+    Physics2DSettings* s = GetPhysics2DSettings();
+    return s != nullptr && s->GetQueriesHitTriggers() ? 1 : 0;
+}
+void P_set_queriesHitTriggers(int32_t v)
+{
+    if (Physics2DSettings* s = GetPhysics2DSettings())
+        s->SetQueriesHitTriggers(v != 0);
+}
+int32_t P_get_queriesStartInColliders()
+{
+    Physics2DSettings* s = GetPhysics2DSettings();
+    return s != nullptr && s->GetQueriesStartInColliders() ? 1 : 0;
+}
+void P_set_queriesStartInColliders(int32_t v)
+{
+    if (Physics2DSettings* s = GetPhysics2DSettings())
+        s->SetQueriesStartInColliders(v != 0);
+}
+void P_IgnoreCollision(ObjectPtr a, ObjectPtr b, int32_t ignore)
+{
+    Collider2D* ca = NativeOf<Collider2D>(a);
+    Collider2D* cb = NativeOf<Collider2D>(b);
+    PhysicsManager2D* m = GetPhysicsManager2D();
+    if (ca == nullptr || cb == nullptr || m == nullptr)
+        return;
+    PhysicsScene2D* sa = m->GetPhysicsSceneForGameObject(ca->GetGameObject());
+    PhysicsScene2D* sb = m->GetPhysicsSceneForGameObject(cb->GetGameObject());
+    if (sa != nullptr && sa == sb)
+        sa->SetIgnoreCollision(ca, cb, ignore != 0);
+}
+void P_Distance(ObjectPtr a, ObjectPtr b, ColliderDistance2D* out)
+{
+    *out = PhysicsQuery2D::Distance(NativeOf<Collider2D>(a), NativeOf<Collider2D>(b));
+}
+
+void S_Linecast(const int32_t* scene, const Vector2f* start, const Vector2f* end, const ContactFilter2D* filter, RaycastHit2D* out)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::Linecast(SceneOf(scene), *start, *end, *filter, nullptr, false, hits);
+    *out = hits.empty() ? RaycastHit2D() : hits[0];
+}
+void S_Raycast(const int32_t* scene, const Vector2f* origin, const Vector2f* direction, float distance, const ContactFilter2D* filter,
+               RaycastHit2D* out)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::Raycast(SceneOf(scene), *origin, *direction, distance, *filter, hits);
+    *out = hits.empty() ? RaycastHit2D() : hits[0];
+}
+void S_GetRayIntersection(const int32_t* scene, const Vector3f* origin, const Vector3f* direction, float distance, int32_t mask,
+                          RaycastHit2D* out)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::GetRayIntersection(SceneOf(scene), *origin, *direction, distance, mask, hits);
+    *out = hits.empty() ? RaycastHit2D() : hits[0];
+}
+ObjectPtr S_OverlapPoint(const int32_t* scene, const Vector2f* point, const ContactFilter2D* filter)
+{
+    return Scripting::ScriptingWrapperFor(PhysicsQuery2D::OverlapPointOne(SceneOf(scene), *point, *filter));
+}
+
+template<class F>
+void Add(const char* name, F function)
+{
+    AddInternalCall(name, reinterpret_cast<const void*>(function));
+}
+} // namespace
+
+void RegisterPhysics2DInternalCalls()
+{
+    Add("VivovEngine.PhysicsScene2D::Linecast_Internal_Injected", &S_Linecast);
+    Add("VivovEngine.PhysicsScene2D::Raycast_Internal_Injected", &S_Raycast);
+    Add("VivovEngine.PhysicsScene2D::GetRayIntersection_Internal_Injected", &S_GetRayIntersection);
+    Add("VivovEngine.PhysicsScene2D::OverlapPoint_Internal_Injected", &S_OverlapPoint);
+    Add("VivovEngine.Physics2D::get_defaultPhysicsScene_Injected", &P_get_defaultPhysicsScene);
+    Add("VivovEngine.Physics2D::set_gravity_Injected", &P_set_gravity);
+    Add("VivovEngine.Physics2D::get_queriesHitTriggers", &P_get_queriesHitTriggers);
+    Add("VivovEngine.Physics2D::set_queriesHitTriggers", &P_set_queriesHitTriggers);
+    Add("VivovEngine.Physics2D::get_queriesStartInColliders", &P_get_queriesStartInColliders);
+    Add("VivovEngine.Physics2D::set_queriesStartInColliders", &P_set_queriesStartInColliders);
+    Add("VivovEngine.Physics2D::IgnoreCollision", &P_IgnoreCollision);
+    Add("VivovEngine.Physics2D::Distance_Internal_Injected", &P_Distance);
+
+    Add("VivovEngine.Rigidbody2D::get_velocity_Injected", &RB_get_velocity);
+    Add("VivovEngine.Rigidbody2D::set_velocity_Injected", &RB_set_velocity);
+    Add("VivovEngine.Rigidbody2D::set_angularVelocity", &RB_set_angularVelocity);
+    Add("VivovEngine.Rigidbody2D::get_useAutoMass", &RB_get_useAutoMass);
+    Add("VivovEngine.Rigidbody2D::set_useAutoMass", &RB_set_useAutoMass);
+    Add("VivovEngine.Rigidbody2D::get_mass", &RB_get_mass);
+    Add("VivovEngine.Rigidbody2D::set_mass", &RB_set_mass);
+    Add("VivovEngine.Rigidbody2D::get_sharedMaterial", &RB_get_sharedMaterial);
+    Add("VivovEngine.Rigidbody2D::set_sharedMaterial", &RB_set_sharedMaterial);
+    Add("VivovEngine.Rigidbody2D::get_drag", &RB_get_drag);
+    Add("VivovEngine.Rigidbody2D::set_drag", &RB_set_drag);
+    Add("VivovEngine.Rigidbody2D::get_angularDrag", &RB_get_angularDrag);
+    Add("VivovEngine.Rigidbody2D::set_angularDrag", &RB_set_angularDrag);
+    Add("VivovEngine.Rigidbody2D::get_gravityScale", &RB_get_gravityScale);
+    Add("VivovEngine.Rigidbody2D::set_gravityScale", &RB_set_gravityScale);
+    Add("VivovEngine.Rigidbody2D::get_bodyType", &RB_get_bodyType);
+    Add("VivovEngine.Rigidbody2D::set_bodyType", &RB_set_bodyType);
+    Add("VivovEngine.Rigidbody2D::set_freezeRotation", &RB_set_freezeRotation);
+    Add("VivovEngine.Rigidbody2D::get_constraints", &RB_get_constraints);
+    Add("VivovEngine.Rigidbody2D::set_constraints", &RB_set_constraints);
+    Add("VivovEngine.Rigidbody2D::IsSleeping", &RB_IsSleeping);
+    Add("VivovEngine.Rigidbody2D::Sleep", &RB_Sleep);
+    Add("VivovEngine.Rigidbody2D::WakeUp", &RB_WakeUp);
+    Add("VivovEngine.Rigidbody2D::get_simulated", &RB_get_simulated);
+    Add("VivovEngine.Rigidbody2D::set_simulated", &RB_set_simulated);
+    Add("VivovEngine.Rigidbody2D::get_interpolation", &RB_get_interpolation);
+    Add("VivovEngine.Rigidbody2D::set_interpolation", &RB_set_interpolation);
+    Add("VivovEngine.Rigidbody2D::get_sleepMode", &RB_get_sleepMode);
+    Add("VivovEngine.Rigidbody2D::set_sleepMode", &RB_set_sleepMode);
+    Add("VivovEngine.Rigidbody2D::get_collisionDetectionMode", &RB_get_collisionDetectionMode);
+    Add("VivovEngine.Rigidbody2D::set_collisionDetectionMode", &RB_set_collisionDetectionMode);
+    Add("VivovEngine.Rigidbody2D::AddForce_Injected", &RB_AddForce);
+    Add("VivovEngine.Rigidbody2D::AddRelativeForce_Injected", &RB_AddRelativeForce);
+    Add("VivovEngine.Rigidbody2D::AddForceAtPosition_Injected", &RB_AddForceAtPosition);
+    Add("VivovEngine.Rigidbody2D::AddTorque", &RB_AddTorque);
+
+    Add("VivovEngine.Collider2D::get_isTrigger", &C_get_isTrigger);
+    Add("VivovEngine.Collider2D::set_isTrigger", &C_set_isTrigger);
+    Add("VivovEngine.Collider2D::get_usedByEffector", &C_get_usedByEffector);
+    Add("VivovEngine.Collider2D::set_usedByEffector", &C_set_usedByEffector);
+    Add("VivovEngine.Collider2D::get_usedByComposite", &C_get_usedByComposite);
+    Add("VivovEngine.Collider2D::set_usedByComposite", &C_set_usedByComposite);
+    Add("VivovEngine.Collider2D::get_offset_Injected", &C_get_offset);
+    Add("VivovEngine.Collider2D::set_offset_Injected", &C_set_offset);
+    Add("VivovEngine.Collider2D::get_attachedRigidbody", &C_get_attachedRigidbody);
+    Add("VivovEngine.Collider2D::get_shapeCount", &C_get_shapeCount);
+    Add("VivovEngine.Collider2D::get_sharedMaterial", &C_get_sharedMaterial);
+    Add("VivovEngine.Collider2D::set_sharedMaterial", &C_set_sharedMaterial);
+    Add("VivovEngine.Collider2D::IsTouching_AnyColliderWithFilter_Injected", &C_IsTouching);
+    Add("VivovEngine.Collider2D::IsTouchingLayers", &C_IsTouchingLayers);
+    Add("VivovEngine.Collider2D::OverlapPoint_Injected", &C_OverlapPoint);
+    Add("VivovEngine.CircleCollider2D::get_radius", &Circle_get_radius);
+    Add("VivovEngine.CircleCollider2D::set_radius", &Circle_set_radius);
+    Add("VivovEngine.CapsuleCollider2D::get_size_Injected", &Capsule_get_size);
+    Add("VivovEngine.CapsuleCollider2D::set_size_Injected", &Capsule_set_size);
+    Add("VivovEngine.CapsuleCollider2D::get_direction", &Capsule_get_direction);
+    Add("VivovEngine.CapsuleCollider2D::set_direction", &Capsule_set_direction);
+    Add("VivovEngine.BoxCollider2D::get_size_Injected", &Box_get_size);
+    Add("VivovEngine.BoxCollider2D::set_size_Injected", &Box_set_size);
+    Add("VivovEngine.BoxCollider2D::get_edgeRadius", &Box_get_edgeRadius);
+    Add("VivovEngine.BoxCollider2D::set_edgeRadius", &Box_set_edgeRadius);
+    Add("VivovEngine.BoxCollider2D::get_autoTiling", &Box_get_autoTiling);
+    Add("VivovEngine.BoxCollider2D::set_autoTiling", &Box_set_autoTiling);
+    Add("VivovEngine.EdgeCollider2D::get_edgeRadius", &Edge_get_edgeRadius);
+    Add("VivovEngine.EdgeCollider2D::set_edgeRadius", &Edge_set_edgeRadius);
+    Add("VivovEngine.PolygonCollider2D::get_autoTiling", &Polygon_get_autoTiling);
+    Add("VivovEngine.PolygonCollider2D::set_autoTiling", &Polygon_set_autoTiling);
+    Add("VivovEngine.PolygonCollider2D::set_pathCount", &Polygon_set_pathCount);
+    Add("VivovEngine.PhysicsMaterial2D::get_friction", &M_get_friction);
+    Add("VivovEngine.PhysicsMaterial2D::set_friction", &M_set_friction);
+    Add("VivovEngine.PhysicsMaterial2D::get_bounciness", &M_get_bounciness);
+    Add("VivovEngine.PhysicsMaterial2D::set_bounciness", &M_set_bounciness);
+}
