@@ -16,11 +16,6 @@
 
 namespace
 {
-Transform* TransformOf(const Vivov::Component* c)
-{
-    return c->GetGameObject() != nullptr ? c->GetGameObject()->QueryComponent<Transform>() : nullptr;
-}
-
 // Rotation about z by the angle: (0, 0, sin(a/2), cos(a/2)).
 Matrix4x4f RotationZ(float angle)
 {
@@ -159,7 +154,7 @@ void Collider2D::RemoveFromManager()
 
 void Collider2D::FindBodyAndShapeMatrix(b2Body*& body, Matrix4x4f& matrix, const Rigidbody2D* excluded)
 {
-    Transform* t = TransformOf(this);
+    Transform* t = TransformOfComponent(this);
     body = nullptr;
     matrix.SetIdentity();
     if (t == nullptr)

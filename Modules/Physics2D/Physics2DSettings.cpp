@@ -15,7 +15,7 @@ float ClampRange(float v, float lo, float hi)
         return lo;
     return v > hi ? hi : v;
 }
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kSettingsDegToRad = 0.017453292f;
 } // namespace
 
 void PhysicsMaterial2D::Reset()
@@ -137,16 +137,16 @@ void Physics2DSettings::PublishTuning() const
     t.polygonRadius = m_DefaultContactOffset;
     t.velocityThreshold = m_VelocityThreshold;
     t.maxLinearCorrection = m_MaxLinearCorrection;
-    t.maxAngularCorrection = m_MaxAngularCorrection * kDegToRad;
+    t.maxAngularCorrection = m_MaxAngularCorrection * kSettingsDegToRad;
     t.maxTranslation = m_MaxTranslationSpeed;
     t.maxTranslationSquared = m_MaxTranslationSpeed * m_MaxTranslationSpeed;
-    t.maxRotation = m_MaxRotationSpeed * kDegToRad;
+    t.maxRotation = m_MaxRotationSpeed * kSettingsDegToRad;
     t.maxRotationSquared = t.maxRotation * t.maxRotation;
     t.baumgarte = m_BaumgarteScale;
     t.toiBaumgarte = m_BaumgarteTimeOfImpactScale;
     t.timeToSleep = m_TimeToSleep;
     t.linearSleepTolerance = m_LinearSleepTolerance;
-    t.angularSleepTolerance = m_AngularSleepTolerance * kDegToRad;
+    t.angularSleepTolerance = m_AngularSleepTolerance * kSettingsDegToRad;
     t.jobOptions = m_JobOptions;
     // The library's world step is serial in this build: a stored request for the job-parallel step
     // is noted once and the serial step runs.

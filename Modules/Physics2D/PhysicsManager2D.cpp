@@ -25,11 +25,6 @@ Transform* TransformFromAccess(const TransformAccess& a)
     return a.hierarchy != nullptr ? a.hierarchy->owner[a.index] : nullptr;
 }
 
-Transform* TransformOf(const Vivov::Component* c)
-{
-    return c->GetGameObject() != nullptr ? c->GetGameObject()->QueryComponent<Transform>() : nullptr;
-}
-
 Quaternionf RotZ(float a)
 {
     return Quaternionf(0.0f, 0.0f, std::sin(a * 0.5f), std::cos(a * 0.5f));
@@ -299,7 +294,7 @@ void PhysicsManager2D::UnregisterCollider(Collider2D& collider)
 
 void PhysicsManager2D::RegisterRigidbodyTransform(Rigidbody2D& body, bool interested)
 {
-    Transform* t = TransformOf(&body);
+    Transform* t = TransformOfComponent(&body);
     if (t == nullptr || !t->HasHierarchy())
         return;
     TransformAccess a = t->GetTransformAccess();
@@ -427,7 +422,7 @@ void PhysicsManager2D::SyncColliderTransforms()
             Matrix4x4f matrix;
             collider->FindBodyAndShapeMatrix(body, matrix, nullptr);
             Rigidbody2D* rb = body != nullptr ? GetBodyRigidbody(body) : nullptr;
-            Transform* rbt = rb != nullptr ? TransformOf(rb) : nullptr;
+            Transform* rbt = rb != nullptr ? TransformOfComponent(rb) : nullptr;
             Vector3f scale = rbt != nullptr ? rbt->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
             const Vector3f& cached = collider->GetBodyScale();
             float dx = scale.x - cached.x, dy = scale.y - cached.y, dz = scale.z - cached.z;
@@ -532,7 +527,7 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float step)
             if (rb->GetSimulated() && body != nullptr &&
                 (parent != nullptr || (rb->GetBodyType() == kRigidbodyStatic && depth > 0) || body->IsAwake()))
             {
-                Transform* t = TransformOf(rb);
+                Transform* t = TransformOfComponent(rb);
                 if (t != nullptr)
                 {
                     if (rb->GetBodyType() == kRigidbodyKinematic && parent != nullptr && parent->GetBody() != nullptr &&
@@ -625,7 +620,7 @@ void PhysicsManager2D::Update()
             record->transformPose.position.z = record->previous.position.z;
             record->transformPose.rotation = record->current.rotation;
         }
-        if (Transform* t = TransformOf(rb))
+        if (Transform* t = TransformOfComponent(rb))
             t->SetPositionAndRotation(record->transformPose.position, record->transformPose.rotation);
         record->poseFlag = true;
     }

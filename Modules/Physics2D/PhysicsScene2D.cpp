@@ -7,6 +7,7 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, int32_t handle) : m_Label(label), m_Handle(handle)
@@ -141,6 +142,12 @@ void PhysicsScene2D::Step(int32_t velocityIterations, int32_t positionIterations
     if (m_Contacts != nullptr)
         m_Contacts->CountStep();
     m_World->Step(step, velocityIterations, positionIterations);
+}
+
+Transform* TransformOfComponent(const Vivov::Component* component)
+{
+    GameObject* go = component != nullptr ? component->GetGameObject() : nullptr;
+    return go != nullptr ? go->QueryComponent<Transform>() : nullptr;
 }
 
 int GetTransformDepth(Transform* transform)

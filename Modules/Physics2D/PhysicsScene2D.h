@@ -107,8 +107,11 @@ private:
     std::vector<Rigidbody2D*> m_DepthLists[kDepthListCount];
 };
 
-// The number of ancestors of a transform-bearing component's transform.
 class Transform;
+namespace Vivov { class Component; }
+// The transform of a component's game object, or null.
+Transform* TransformOfComponent(const Vivov::Component* component);
+// The number of ancestors of a transform.
 int GetTransformDepth(Transform* transform);
 // 2·atan2(z, w) of a rotation after negating z and w when w < 0: the rotation about z.
 float ZAngleOfRotation(const Quaternionf& q);

@@ -30,11 +30,6 @@ b2BodyType LibraryType(int32_t type)
     return type == kRigidbodyKinematic ? b2_kinematicBody : type == kRigidbodyStatic ? b2_staticBody : b2_dynamicBody;
 }
 
-Transform* TransformOf(const Vivov::Component* c)
-{
-    return c->GetGameObject() != nullptr ? c->GetGameObject()->QueryComponent<Transform>() : nullptr;
-}
-
 bool Finite(float v)
 {
     return std::isfinite(v);
@@ -164,7 +159,7 @@ void Rigidbody2D::CreateBody()
         def.allowSleep = m_SleepingMode != 0;
         def.awake = m_SleepingMode != 2;
     }
-    Transform* t = TransformOf(this);
+    Transform* t = TransformOfComponent(this);
     if (t != nullptr && go->IsActive())
     {
         Vector3f p;
@@ -199,7 +194,7 @@ void Rigidbody2D::DestroyBody(int32_t kind)
     if (kind != 2)
     {
         // First-level child rigid bodies find their parent again without this one.
-        if (Transform* t = TransformOf(this))
+        if (Transform* t = TransformOfComponent(this))
         {
             std::vector<Transform*> stack(t->GetChildrenInternal().begin(), t->GetChildrenInternal().end());
             while (!stack.empty())
@@ -228,23 +223,15 @@ void Rigidbody2D::DestroyBody(int32_t kind)
         }
     }
     ApplyConstraints(true);
-    // Fixtures of colliders that could not move elsewhere go with the body; their colliders forget them.
-    for (b2Fixture* f = m_Body->GetFixtureList(); f != nullptr; f = f->GetNext())
-    {
-        if (Collider2D* c = GetFixtureCollider(f))
-            c->DestroyShapes(Collider2D::kDeactivated, false);
-        break;
-    }
-    if (m_Body->GetFixtureList() == nullptr)
-    {
-        m_Scene->GetWorld()->DestroyBody(m_Body);
-        m_Body = nullptr;
-    }
-    else
-    {
-        m_Scene->GetWorld()->DestroyBody(m_Body);
-        m_Body = nullptr;
-    }
+    // Colliders whose shapes are still on the body (they found no other body) let them go first, so
+    // none keeps a fixture the world frees with the body.
+    std::vector<Collider2D*> remaining;
+    GetAttachedColliders(remaining);
+    for (Collider2D* c : remaining)
+        c->DestroyShapes(Collider2D::kDeactivated, false);
+    m_Scene->GetWorld()->DestroyBody(m_Body);
+    m_Body = nullptr;
+    m_FreezeJointX = m_FreezeJointY = nullptr;
     m_Scene->RemoveRigidbody(this);
     if (PhysicsManager2D* manager = GetPhysicsManager2D())
         manager->RegisterRigidbodyTransform(*this, false);
@@ -257,7 +244,7 @@ void Rigidbody2D::FindParentRigidbody(const Rigidbody2D* exclude)
     m_Parent = nullptr;
     if (m_BodyType == kRigidbodyStatic)
         return;
-    Transform* t = TransformOf(this);
+    Transform* t = TransformOfComponent(this);
     for (Transform* p = t != nullptr ? t->GetParent() : nullptr; p != nullptr; p = p->GetParent())
     {
         Rigidbody2D* rb = p->GetGameObject() != nullptr ? p->GetGameObject()->QueryComponent<Rigidbody2D>() : nullptr;
@@ -344,7 +331,7 @@ void Rigidbody2D::ReattachColliders()
 
 void Rigidbody2D::RefreshChildRigidbodies()
 {
-    Transform* t = TransformOf(this);
+    Transform* t = TransformOfComponent(this);
     if (t == nullptr)
         return;
     std::vector<Transform*> stack(t->GetChildrenInternal().begin(), t->GetChildrenInternal().end());
@@ -533,7 +520,7 @@ void Rigidbody2D::SetSimulated(bool value, bool fromScript)
         ResetPoses();
         RestoreAfterMovePosition();
         RestoreAfterMoveRotation();
-        if (Transform* t = TransformOf(this))
+        if (Transform* t = TransformOfComponent(this))
         {
             Vector3f p;
             Quaternionf q;
