@@ -5,6 +5,7 @@
 #include "Classes/TouchInput.h"
 #include "Classes/engine/InputBindings.h"
 #include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -60,6 +61,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         // The engine API's classes come first: the bridge fills the rest of the core module with
         // stand-ins, and the game's script classes derive from the API's.
         VivovEngine::RegisterEngineApiClasses();
+        VivovEngine::RegisterPhysics2DScriptClasses();
         if (registerGameScripts != nullptr)
             registerGameScripts();
         if (!InitializeScriptingRuntime(config.c_str(), data.c_str(), 0, nullptr))
