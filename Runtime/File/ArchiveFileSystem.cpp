@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/File/MemoryFileSystem.h"
 
 namespace
 {
@@ -461,4 +462,5 @@ PlayerDataArchiveHandler* CreatePlayerDataArchiveFileSystem(const char* dataFold
 void RegisterArchiveFileSystems()
 {
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveFileSystem);
+    SetMemoryFileSystemFactory(&CreateMemoryFileSystem);
 }
