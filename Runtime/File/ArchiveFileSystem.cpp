@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/File/AssetBundleFileSystem.h"
 #include "Runtime/File/MemoryFileSystem.h"
 
 namespace
@@ -463,4 +464,5 @@ void RegisterArchiveFileSystems()
 {
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveFileSystem);
     SetMemoryFileSystemFactory(&CreateMemoryFileSystem);
+    RegisterAssetBundleFileSystemStaticInit();
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/File/ArchiveFileSystem.h"
+#include "Runtime/File/AssetBundleFileSystem.h"
 #include "Runtime/File/FileAccessor.h"
 #include "Runtime/File/tests/ArchiveTestSupport.h"
 #include "Runtime/File/tests/FileTestSupport.h"
@@ -137,4 +138,40 @@ TEST_F(ArchiveFileSystemTests, LaterArchivesWinAndRemovingOneKeepsTheOther)
         r->ReleaseFile();
         r->Release();
     }
+}
+
+TEST_F(ArchiveFileSystemTests, AssetBundleRootRedirectsAndBundles)
+{
+    WriteText("local.bin", "local bytes");
+    AssetBundleFileSystem* bundles = GetAssetBundleFileSystem();
+    ASSERT_EQ(bundles, GetAssetBundleFileSystem());
+    ArchiveStorageReader* reader = VIVOV_NEW(ArchiveStorageReader, kMemFile, kMemFile);
+    ASSERT_EQ(OpenArchiveStorageFromPath(reader, Path("Data/data.vivov3d").c_str()), 0);
+    reader->SetMountPrefix("bundle/");
+    ASSERT_TRUE(bundles->MountReader(reader));
+    EXPECT_TRUE(bundles->IsRegistered());
+    EXPECT_STREQ(GetFileSystem()->GetHandler("archive:/bundle/level0")->GetName(), "ArchiveRedirect");
+    {
+        FileAccessor node;
+        ASSERT_TRUE(node.Open("archive:/bundle/level0", kFileModeRead));
+        EXPECT_EQ(node.GetSize(), m_Level.size());
+        EXPECT_STREQ(node.GetEntry().Handler()->GetName(), "Archive");
+        FileAccessor missing;
+        EXPECT_FALSE(missing.Open("archive:/bundle/none", kFileModeRead));
+    }
+    bundles->AddRedirect("alias", Path("local.bin"));
+    {
+        FileAccessor redirected;
+        ASSERT_TRUE(redirected.Open("archive:/alias", kFileModeRead));
+        EXPECT_EQ(std::string(redirected.GetEntry().Path()), Path("local.bin"));
+        EXPECT_EQ(redirected.GetSize(), 11u);
+    }
+    FileSystemEntry alias("archive:/alias");
+    EXPECT_FALSE(bundles->Exists(alias));
+    bundles->RemoveRedirect("alias");
+    bundles->UnmountReader(reader);
+    EXPECT_FALSE(bundles->IsRegistered());
+    EXPECT_STRNE(GetFileSystem()->GetHandler("archive:/bundle/level0")->GetName(), "ArchiveRedirect");
+    reader->ReleaseFile();
+    reader->Release();
 }
