@@ -11,10 +11,10 @@
 namespace
 {
 // LZ4 works with int sizes.
-constexpr uint64_t kLz4MaxSize = 0x7FFFFFFE;
-constexpr uint32_t kLzmaPropertiesSize = 5;
+constexpr uint64_t kLz4MaxCodecSize = 0x7FFFFFFE;
+constexpr uint32_t kLzmaPropertyBytes = 5;
 // The smallest dictionary the decoder is given; smaller ones gain nothing.
-constexpr uint32_t kLzmaMinDictionary = 4096;
+constexpr uint32_t kLzmaMinimumDictionary = 4096;
 
 class Lz4Compressor final : public ICompressor
 {
@@ -28,7 +28,7 @@ public:
     }
     bool Compress(const void* source, uint64_t sourceSize, void* destination, uint64_t* destinationSize, int) override
     {
-        if (sourceSize > kLz4MaxSize || *destinationSize > kLz4MaxSize)
+        if (sourceSize > kLz4MaxCodecSize || *destinationSize > kLz4MaxCodecSize)
             return false;
         int result = LZ4_compress_default(static_cast<const char*>(source), static_cast<char*>(destination),
                                           static_cast<int>(sourceSize), static_cast<int>(*destinationSize));
@@ -46,7 +46,7 @@ public:
     uint32_t GetCompressionType() const override { return kArchiveCompressionLz4; }
     bool Decompress(const void* source, uint64_t* sourceSize, void* destination, uint64_t* destinationSize) override
     {
-        if (*sourceSize > kLz4MaxSize || *destinationSize > kLz4MaxSize)
+        if (*sourceSize > kLz4MaxCodecSize || *destinationSize > kLz4MaxCodecSize)
             return false;
         int result = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination),
                                          static_cast<int>(*sourceSize), static_cast<int>(*destinationSize));
@@ -72,12 +72,12 @@ struct LzmaStreamState
 bool StartLzmaDecoder(lzma_stream* stream, const uint8_t* properties, uint64_t uncompressedSize)
 {
     lzma_filter filter = { LZMA_FILTER_LZMA1EXT, nullptr };
-    if (lzma_properties_decode(&filter, nullptr, properties, kLzmaPropertiesSize) != LZMA_OK)
+    if (lzma_properties_decode(&filter, nullptr, properties, kLzmaPropertyBytes) != LZMA_OK)
         return false;
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filter.options);
     if (uncompressedSize != UINT64_MAX)
     {
-        uint64_t limit = std::max<uint64_t>(uncompressedSize, kLzmaMinDictionary);
+        uint64_t limit = std::max<uint64_t>(uncompressedSize, kLzmaMinimumDictionary);
         if (options->dict_size > limit)
             options->dict_size = static_cast<uint32_t>(limit);
         options->ext_size_low = static_cast<uint32_t>(uncompressedSize);
@@ -102,7 +102,7 @@ public:
 
     bool Decompress(const void* source, uint64_t* sourceSize, void* destination, uint64_t* destinationSize) override
     {
-        if (*sourceSize < kLzmaPropertiesSize)
+        if (*sourceSize < kLzmaPropertyBytes)
             return false;
         lzma_stream stream = LZMA_STREAM_INIT;
         const uint8_t* in = static_cast<const uint8_t*>(source);
@@ -111,13 +111,13 @@ public:
             lzma_end(&stream);
             return false;
         }
-        stream.next_in = in + kLzmaPropertiesSize;
-        stream.avail_in = *sourceSize - kLzmaPropertiesSize;
+        stream.next_in = in + kLzmaPropertyBytes;
+        stream.avail_in = *sourceSize - kLzmaPropertyBytes;
         stream.next_out = static_cast<uint8_t*>(destination);
         stream.avail_out = *destinationSize;
         lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
         bool ok = ret == LZMA_OK || ret == LZMA_STREAM_END || (ret == LZMA_BUF_ERROR && stream.avail_out == 0);
-        *sourceSize = stream.total_in + kLzmaPropertiesSize;
+        *sourceSize = stream.total_in + kLzmaPropertyBytes;
         *destinationSize = stream.total_out;
         lzma_end(&stream);
         return ok;
@@ -165,7 +165,7 @@ public:
         uint64_t consumed = 0;
         if (!state->initialized)
         {
-            if (inSize < kLzmaPropertiesSize)
+            if (inSize < kLzmaPropertyBytes)
                 return false;
             if (!StartLzmaDecoder(&state->stream, in, state->uncompressedSize))
             {
@@ -174,7 +174,7 @@ public:
             }
             state->decoderAllocated = true;
             state->initialized = true;
-            consumed = kLzmaPropertiesSize;
+            consumed = kLzmaPropertyBytes;
         }
         const uint64_t capacity = *destinationSize;
         uint64_t produced = 0;

@@ -8,7 +8,7 @@
 
 namespace
 {
-bool EqualsIgnoreCase(const char* a, const char* b)
+bool ArchiveEqualsIgnoreCase(const char* a, const char* b)
 {
     for (; *a != 0 && *b != 0; ++a, ++b)
     {
@@ -20,13 +20,13 @@ bool EqualsIgnoreCase(const char* a, const char* b)
     return *a == *b;
 }
 
-bool EndsWithIgnoreCase(const std::string& s, const char* suffix)
+bool ArchiveEndsWithIgnoreCase(const std::string& s, const char* suffix)
 {
     size_t n = std::strlen(suffix);
-    return s.size() >= n && EqualsIgnoreCase(s.c_str() + s.size() - n, suffix);
+    return s.size() >= n && ArchiveEqualsIgnoreCase(s.c_str() + s.size() - n, suffix);
 }
 
-std::string NameOf(const std::string& path)
+std::string ArchiveKeyName(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -42,9 +42,9 @@ bool ArchiveEnumerationKeeps(const char* name, bool isDirectory, int flags)
     if (isDirectory && (flags & 0x10))
         return false;
     std::string n(name);
-    if ((flags & 0x20) && (n.empty() ? false : (n[0] == '.' || EqualsIgnoreCase(name, "cvs") || n.back() == '~')))
+    if ((flags & 0x20) && (n.empty() ? false : (n[0] == '.' || ArchiveEqualsIgnoreCase(name, "cvs") || n.back() == '~')))
         return false;
-    if ((flags & 0x40) && !isDirectory && EndsWithIgnoreCase(n, ".tmp"))
+    if ((flags & 0x40) && !isDirectory && ArchiveEndsWithIgnoreCase(n, ".tmp"))
         return false;
     return true;
 }
@@ -277,38 +277,38 @@ bool ArchiveFileSystem::Open(FileSystemEntry& entry, int mode, int)
     return true;
 }
 
-static ArchiveReadFile* OpenNode(FileSystemEntry& entry)
+static ArchiveReadFile* OpenArchiveNode(FileSystemEntry& entry)
 {
     return static_cast<ArchiveReadFile*>(entry.GetOpenFileData());
 }
 
 bool ArchiveFileSystem::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    ArchiveReadFile* f = OpenNode(entry);
+    ArchiveReadFile* f = OpenArchiveNode(entry);
     return f != nullptr && f->Read(position, size, buffer, outRead);
 }
 
 bool ArchiveFileSystem::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    ArchiveReadFile* f = OpenNode(entry);
+    ArchiveReadFile* f = OpenArchiveNode(entry);
     return f != nullptr && f->ReadNext(size, buffer, outRead);
 }
 
 bool ArchiveFileSystem::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    ArchiveReadFile* f = OpenNode(entry);
+    ArchiveReadFile* f = OpenArchiveNode(entry);
     return f != nullptr && f->Write(position, size, data, outWritten);
 }
 
 bool ArchiveFileSystem::Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    ArchiveReadFile* f = OpenNode(entry);
+    ArchiveReadFile* f = OpenArchiveNode(entry);
     return f != nullptr && f->WriteNext(size, data, outWritten);
 }
 
 bool ArchiveFileSystem::Close(FileSystemEntry& entry)
 {
-    ArchiveReadFile* f = OpenNode(entry);
+    ArchiveReadFile* f = OpenArchiveNode(entry);
     if (f == nullptr)
         return false;
     VIVOV_DELETE(f, m_Label);
@@ -319,19 +319,19 @@ bool ArchiveFileSystem::Close(FileSystemEntry& entry)
 
 bool ArchiveFileSystem::Seek(FileSystemEntry& entry, int64_t offset, int origin)
 {
-    ArchiveReadFile* f = OpenNode(entry);
+    ArchiveReadFile* f = OpenArchiveNode(entry);
     return f != nullptr && f->Seek(offset, origin);
 }
 
 uint64_t ArchiveFileSystem::GetPosition(FileSystemEntry& entry)
 {
-    ArchiveReadFile* f = OpenNode(entry);
+    ArchiveReadFile* f = OpenArchiveNode(entry);
     return f != nullptr ? f->Position() : 0;
 }
 
 uint64_t ArchiveFileSystem::GetSize(FileSystemEntry& entry)
 {
-    if (ArchiveReadFile* f = OpenNode(entry))
+    if (ArchiveReadFile* f = OpenArchiveNode(entry))
         return f->Size();
     Mutex::AutoLock lock(m_Mutex);
     NodeRef ref;
@@ -434,7 +434,7 @@ bool ArchiveFileSystem::Enumerate(const char* path, FileEnumerationList& list, b
             continue;
         const ArchiveNode& node = it->second.first->GetNodes()[it->second.second];
         const bool isDirectory = (node.flags & kArchiveNodeDirectory) != 0;
-        if (!ArchiveEnumerationKeeps(NameOf(key).c_str(), isDirectory, flags & ~kEnumerateSizeOnly))
+        if (!ArchiveEnumerationKeeps(ArchiveKeyName(key).c_str(), isDirectory, flags & ~kEnumerateSizeOnly))
             continue;
         if (flags & kEnumerateSizeOnly)
         {
@@ -450,7 +450,7 @@ bool ArchiveFileSystem::Enumerate(const char* path, FileEnumerationList& list, b
         std::memcpy(record.path, listed.c_str(), listed.size() + 1);
         record.isDirectory = isDirectory;
         record.modificationTime = 0;
-        record.isHidden = NameOf(key).c_str()[0] == '.';
+        record.isHidden = ArchiveKeyName(key).c_str()[0] == '.';
     }
     return true;
 }

@@ -10,13 +10,13 @@ const char kSignatureWeb[] = "VivovWeb";
 const char kSignatureRaw[] = "VivovRaw";
 const char kSignatureArchive[] = "VivovArchive";
 // Strings of the header and directory are names; anything longer is not an archive.
-constexpr size_t kMaxStringLength = 65536;
+constexpr size_t kArchiveMaxStringLength = 65536;
 
 // Reads big-endian numbers and strings at the file's position.
-class FileReader
+class ArchiveFileReader
 {
 public:
-    explicit FileReader(FileAccessor& file) : m_File(file) {}
+    explicit ArchiveFileReader(FileAccessor& file) : m_File(file) {}
 
     int Bytes(void* out, uint64_t size)
     {
@@ -68,7 +68,7 @@ public:
                 return m_File.Seek(static_cast<int64_t>(start + out.size() + 1), 1) ? kArchiveReadOk : kArchiveReadShort;
             }
             out.append(piece, static_cast<size_t>(got));
-            if (out.size() > kMaxStringLength)
+            if (out.size() > kArchiveMaxStringLength)
                 return kArchiveReadFormatError;
             if (got < sizeof(piece))
                 return out.empty() ? kArchiveReadShort : kArchiveReadOk;
@@ -80,10 +80,10 @@ private:
 };
 
 // The same over bytes in memory.
-class MemoryReader
+class ArchiveMemoryReader
 {
 public:
-    MemoryReader(const uint8_t* data, uint64_t size) : m_Data(data), m_Size(size) {}
+    ArchiveMemoryReader(const uint8_t* data, uint64_t size) : m_Data(data), m_Size(size) {}
     uint64_t Remaining() const { return m_Size - m_Position; }
     bool Bytes(void* out, uint64_t n)
     {
@@ -134,25 +134,25 @@ private:
     uint64_t m_Position = 0;
 };
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
+void ArchivePutU16(std::vector<uint8_t>& out, uint16_t v)
 {
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v));
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
+void ArchivePutU32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int s = 24; s >= 0; s -= 8)
         out.push_back(static_cast<uint8_t>(v >> s));
 }
 
-void PutU64(std::vector<uint8_t>& out, uint64_t v)
+void ArchivePutU64(std::vector<uint8_t>& out, uint64_t v)
 {
-    PutU32(out, static_cast<uint32_t>(v >> 32));
-    PutU32(out, static_cast<uint32_t>(v));
+    ArchivePutU32(out, static_cast<uint32_t>(v >> 32));
+    ArchivePutU32(out, static_cast<uint32_t>(v));
 }
 
-void PutString(std::vector<uint8_t>& out, const std::string& s)
+void ArchivePutString(std::vector<uint8_t>& out, const std::string& s)
 {
     out.insert(out.end(), s.begin(), s.end());
     out.push_back(0);
@@ -160,7 +160,7 @@ void PutString(std::vector<uint8_t>& out, const std::string& s)
 
 // Serialized-file flag of the older directories: the extension of the last path component is
 // empty, "assets" or "sharedAssets" (compared case-sensitively).
-uint32_t LegacyNodeFlags(const std::string& path)
+uint32_t ArchiveLegacyNodeFlags(const std::string& path)
 {
     size_t slash = path.rfind('/');
     size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -223,7 +223,7 @@ uint64_t GetArchiveBlocksInfoSize(const std::vector<ArchiveBlockInfo>& blocks, c
 
 int DetectArchiveSignature(FileAccessor& file, ArchiveHeader& header, ArchiveForm* outForm)
 {
-    FileReader in(file);
+    ArchiveFileReader in(file);
     int r = in.String(header.signature);
     if (r != kArchiveReadOk)
         return r;
@@ -263,7 +263,7 @@ int DetectArchiveSignature(FileAccessor& file, ArchiveHeader& header, ArchiveFor
 
 int ReadArchiveHeaderFields(FileAccessor& file, ArchiveHeader& header)
 {
-    FileReader in(file);
+    ArchiveFileReader in(file);
     int r;
     if ((r = in.U32(header.version)) != 0)
         return r;
@@ -282,14 +282,14 @@ int ReadArchiveHeaderFields(FileAccessor& file, ArchiveHeader& header)
 bool WriteArchiveHeader(FileAccessor& file, const ArchiveHeader& header)
 {
     std::vector<uint8_t> out;
-    PutString(out, header.signature);
-    PutU32(out, header.version);
-    PutString(out, header.engineVersion);
-    PutString(out, header.engineRevision);
-    PutU64(out, header.size);
-    PutU32(out, header.compressedBlocksInfoSize);
-    PutU32(out, header.uncompressedBlocksInfoSize);
-    PutU32(out, header.flags);
+    ArchivePutString(out, header.signature);
+    ArchivePutU32(out, header.version);
+    ArchivePutString(out, header.engineVersion);
+    ArchivePutString(out, header.engineRevision);
+    ArchivePutU64(out, header.size);
+    ArchivePutU32(out, header.compressedBlocksInfoSize);
+    ArchivePutU32(out, header.uncompressedBlocksInfoSize);
+    ArchivePutU32(out, header.flags);
     uint64_t written = 0;
     return file.Write(out.size(), out.data(), &written) && written == out.size();
 }
@@ -297,7 +297,7 @@ bool WriteArchiveHeader(FileAccessor& file, const ArchiveHeader& header)
 int ReadLegacyStreamHeader(FileAccessor& file, ArchiveForm form, ArchiveHeader& header,
                            std::vector<ArchiveBlockInfo>& blocks, uint64_t* outDataOffset)
 {
-    FileReader in(file);
+    ArchiveFileReader in(file);
     int r;
     uint32_t streamVersion = 0;
     if ((r = in.U32(streamVersion)) != 0)
@@ -345,7 +345,7 @@ int ReadLegacyStreamHeader(FileAccessor& file, ArchiveForm form, ArchiveHeader& 
 int ReadLegacyArchive(FileAccessor& file, ArchiveHeader& header, std::vector<ArchiveBlockInfo>& blocks,
                       std::vector<ArchiveNode>& nodes, uint64_t* outDataOffset)
 {
-    FileReader in(file);
+    ArchiveFileReader in(file);
     int r;
     const uint64_t fileSize = file.GetSize();
     uint64_t description = 0;
@@ -421,7 +421,7 @@ int ReadLegacyArchive(FileAccessor& file, ArchiveHeader& header, std::vector<Arc
 
 int ReadLegacyDirectory(const uint8_t* data, uint64_t size, std::vector<ArchiveNode>& nodes)
 {
-    MemoryReader in(data, size);
+    ArchiveMemoryReader in(data, size);
     uint32_t count = 0;
     if (!in.U32(count))
         return kArchiveReadShort;
@@ -438,7 +438,7 @@ int ReadLegacyDirectory(const uint8_t* data, uint64_t size, std::vector<ArchiveN
             return kArchiveReadShort;
         node.offset = offset;
         node.size = length;
-        node.flags = LegacyNodeFlags(node.path);
+        node.flags = ArchiveLegacyNodeFlags(node.path);
         read.push_back(std::move(node));
     }
     nodes = std::move(read);
@@ -448,7 +448,7 @@ int ReadLegacyDirectory(const uint8_t* data, uint64_t size, std::vector<ArchiveN
 int ParseArchiveBlocksInfo(const uint8_t* data, uint64_t size, bool withDirectory, uint8_t outHash[16],
                            std::vector<ArchiveBlockInfo>& blocks, std::vector<ArchiveNode>& nodes)
 {
-    MemoryReader in(data, size);
+    ArchiveMemoryReader in(data, size);
     uint32_t blockCount = 0;
     if (!in.Bytes(outHash, 16) || !in.U32(blockCount))
         return kArchiveReadShort;
@@ -483,20 +483,20 @@ std::vector<uint8_t> BuildArchiveBlocksInfo(const uint8_t hash[16], const std::v
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(GetArchiveBlocksInfoSize(blocks, nodes)));
     out.insert(out.end(), hash, hash + 16);
-    PutU32(out, static_cast<uint32_t>(blocks.size()));
+    ArchivePutU32(out, static_cast<uint32_t>(blocks.size()));
     for (const ArchiveBlockInfo& b : blocks)
     {
-        PutU32(out, b.uncompressedSize);
-        PutU32(out, b.compressedSize);
-        PutU16(out, b.flags);
+        ArchivePutU32(out, b.uncompressedSize);
+        ArchivePutU32(out, b.compressedSize);
+        ArchivePutU16(out, b.flags);
     }
-    PutU32(out, static_cast<uint32_t>(nodes.size()));
+    ArchivePutU32(out, static_cast<uint32_t>(nodes.size()));
     for (const ArchiveNode& n : nodes)
     {
-        PutU64(out, n.offset);
-        PutU64(out, n.size);
-        PutU32(out, n.flags);
-        PutString(out, n.path);
+        ArchivePutU64(out, n.offset);
+        ArchivePutU64(out, n.size);
+        ArchivePutU32(out, n.flags);
+        ArchivePutString(out, n.path);
     }
     return out;
 }

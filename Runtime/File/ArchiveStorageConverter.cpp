@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr uint64_t kCopyPieceSize = 65536;
+constexpr uint64_t kConverterCopyPiece = 65536;
 }
 
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool threaded)
@@ -159,11 +159,11 @@ int ArchiveStorageConverter::ProcessStep()
     }
     if (m_CopyOutput != nullptr)
     {
-        if (m_Buffer.size() < kCopyPieceSize)
-            m_Buffer.resize(kCopyPieceSize);
+        if (m_Buffer.size() < kConverterCopyPiece)
+            m_Buffer.resize(kConverterCopyPiece);
         while (m_Processed < m_Total)
         {
-            uint64_t want = std::min<uint64_t>(kCopyPieceSize, m_Total - m_Processed);
+            uint64_t want = std::min<uint64_t>(kConverterCopyPiece, m_Total - m_Processed);
             uint64_t got = 0;
             if (!m_InputFile->Read(m_Processed, want, m_Buffer.data(), &got))
                 return -1;

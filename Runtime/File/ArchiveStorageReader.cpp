@@ -14,19 +14,19 @@
 namespace
 {
 // Streamed blocks are decoded in windows of this size.
-constexpr uint64_t kStreamedPieceSize = 65536;
+constexpr uint64_t kReaderStreamedPiece = 65536;
 // Compressed input is loaded in pieces of at most this size, whatever the window.
-constexpr uint64_t kMaxInputPiece = 1u << 20;
+constexpr uint64_t kReaderMaxInputPiece = 1u << 20;
 // The directory of the older forms sits at the start of the data stream; data that far in without
 // a complete directory is not such an archive.
-constexpr uint64_t kMaxLegacyDirectoryBytes = 16u << 20;
+constexpr uint64_t kReaderMaxLegacyDirectory = 16u << 20;
 // A non-streamed block is decoded whole into memory: its size must be believable for the codec and
 // the bytes it is stored in, checked before anything is allocated.
-constexpr uint64_t kMaxWholeBlockSize = 256u << 20;
+constexpr uint64_t kReaderMaxWholeBlock = 256u << 20;
 
-bool IsBelievableBlock(const ArchiveBlockInfo& b)
+bool IsBelievableArchiveBlock(const ArchiveBlockInfo& b)
 {
-    if (b.uncompressedSize > kMaxWholeBlockSize)
+    if (b.uncompressedSize > kReaderMaxWholeBlock)
         return false;
     uint64_t ratio = b.Compression() == kArchiveCompressionLzma ? 16384 : 256;
     return b.uncompressedSize <= uint64_t(b.compressedSize) * ratio + 65536;
@@ -205,7 +205,7 @@ int ArchiveStorageReader::ReadHeaderAndTables(uint64_t startOffset)
     {
         // The raw form's directory is read at once from the start of its data.
         uint64_t available = FileSizeNow() > m_DataOffset ? FileSizeNow() - m_DataOffset : 0;
-        uint64_t n = std::min<uint64_t>({ available, GetDataStreamSize(), kMaxLegacyDirectoryBytes });
+        uint64_t n = std::min<uint64_t>({ available, GetDataStreamSize(), kReaderMaxLegacyDirectory });
         std::vector<uint8_t> bytes(static_cast<size_t>(n));
         uint64_t got = 0;
         if (n != 0 && !m_File.ReadAt(m_DataOffset, n, bytes.data(), &got))
@@ -424,7 +424,7 @@ bool ArchiveStorageReader::ReadBlockRange(uint32_t block, uint64_t offset, uint6
         const uint64_t want = offset + copied;
         if (want >= uint64_t(entry->windowStart) + entry->windowLength)
         {
-            int r = DecodeStreamedPiece(entry, kStreamedPieceSize);
+            int r = DecodeStreamedPiece(entry, kReaderStreamedPiece);
             if (r < 0)
             {
                 ok = false;
@@ -528,7 +528,7 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::AcquireCacheEntry(uint32_t block, 
         chosen->users.store(1);
     }
     const bool streamed = m_Blocks[block].IsStreamed();
-    int result = streamed ? DecodeStreamedPiece(chosen, kStreamedPieceSize) : DecodeWholeBlock(chosen);
+    int result = streamed ? DecodeStreamedPiece(chosen, kReaderStreamedPiece) : DecodeWholeBlock(chosen);
     *outResult = result;
     if (result >= 0 && !(result == 1 && !streamed))
     {
@@ -590,7 +590,7 @@ int ArchiveStorageReader::DecodeWholeBlock(ArchiveBlockCacheEntry* entry)
     if (decompressor == nullptr && code != 0)
         return -1;
     const bool stored = decompressor == nullptr || info.compressedSize == info.uncompressedSize;
-    if (!stored && !IsBelievableBlock(info))
+    if (!stored && !IsBelievableArchiveBlock(info))
         return -1;
     if (stored)
     {
@@ -618,7 +618,7 @@ int ArchiveStorageReader::DecodeWholeBlock(ArchiveBlockCacheEntry* entry)
     entry->input.clear();
     while (entry->input.size() < info.compressedSize)
     {
-        uint64_t piece = std::min<uint64_t>(kMaxInputPiece, info.compressedSize - entry->input.size());
+        uint64_t piece = std::min<uint64_t>(kReaderMaxInputPiece, info.compressedSize - entry->input.size());
         size_t at = entry->input.size();
         entry->input.resize(at + piece);
         if (!ReadStoredBytes(m_CompressedOffsets[entry->block] + at, piece, entry->input.data() + at, &got))
@@ -654,7 +654,7 @@ int ArchiveStorageReader::DecodeStreamedPiece(ArchiveBlockCacheEntry* entry, uin
     {
         if (entry->inputPosition >= entry->input.size() && entry->loaded < info.compressedSize)
         {
-            uint64_t piece = std::min<uint64_t>({ std::max<uint64_t>(limit, 1), kMaxInputPiece, info.compressedSize - entry->loaded });
+            uint64_t piece = std::min<uint64_t>({ std::max<uint64_t>(limit, 1), kReaderMaxInputPiece, info.compressedSize - entry->loaded });
             entry->input.resize(static_cast<size_t>(piece));
             uint64_t got = 0;
             if (!ReadStoredBytes(m_CompressedOffsets[entry->block] + entry->loaded, piece, entry->input.data(), &got))
@@ -703,7 +703,7 @@ void ArchiveStorageReader::AccumulateDirectory(uint64_t position, const uint8_t*
             return;
         }
     }
-    if (position > kMaxLegacyDirectoryBytes)
+    if (position > kReaderMaxLegacyDirectory)
         return;
     if (m_DirectoryAccumulator == nullptr)
         m_DirectoryAccumulator = VIVOV_NEW(MemoryFile, m_Label, m_Label, nullptr, kFileModeReadWrite);
@@ -711,7 +711,7 @@ void ArchiveStorageReader::AccumulateDirectory(uint64_t position, const uint8_t*
     // as an empty directory.
     if (position != m_DirectoryAccumulator->Size())
         return;
-    uint64_t n = std::min(size, kMaxLegacyDirectoryBytes - position);
+    uint64_t n = std::min(size, kReaderMaxLegacyDirectory - position);
     uint64_t written = 0;
     m_DirectoryAccumulator->Write(position, n, data, &written);
     const uint8_t* bytes = nullptr;

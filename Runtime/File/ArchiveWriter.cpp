@@ -10,11 +10,11 @@
 
 namespace
 {
-constexpr uint64_t kStreamOutputSize = 131072;
-constexpr uint64_t kCopyPieceSize = 32768;
-constexpr uint64_t kMaxStreamedBlock = 0xFFFFFFFFull;
+constexpr uint64_t kWriterStreamOutput = 131072;
+constexpr uint64_t kWriterCopyPiece = 32768;
+constexpr uint64_t kWriterMaxStreamedBlock = 0xFFFFFFFFull;
 
-void LogWriterError(const core::string& text)
+void LogArchiveWriterError(const core::string& text)
 {
     ErrorString(text.c_str());
 }
@@ -77,7 +77,7 @@ bool ArchiveWriter::Open(const char* targetPath, bool directoryFirst, bool compu
     m_OutputPath = directoryFirst ? m_TargetPath + ".tmp" : m_TargetPath;
     if (!m_Output.Open(m_OutputPath.c_str(), kFileModeWrite))
     {
-        LogWriterError(FormatString("Unable to open archive file for writing: '%s', error: %d", m_OutputPath.c_str(), m_Output.GetEntry().GetErrorCode()));
+        LogArchiveWriterError(FormatString("Unable to open archive file for writing: '%s', error: %d", m_OutputPath.c_str(), m_Output.GetEntry().GetErrorCode()));
         m_Output.Close();
         return false;
     }
@@ -86,7 +86,7 @@ bool ArchiveWriter::Open(const char* targetPath, bool directoryFirst, bool compu
     {
         if (!m_Output.SetSize(GetArchiveHeaderSize(m_Header)) || !m_Output.Seek(0, kFileSeekEnd))
         {
-            LogWriterError(FormatString("Unable to reserve header in the archive file: '%s'", m_TargetPath.c_str()));
+            LogArchiveWriterError(FormatString("Unable to reserve header in the archive file: '%s'", m_TargetPath.c_str()));
             return false;
         }
     }
@@ -133,7 +133,7 @@ bool ArchiveWriter::AddData(const void* data, uint64_t size)
 {
     if (!m_BlockBegun)
     {
-        LogWriterError(FormatString("BeginBlock must be called before adding any data to the archive '%s'!", m_TargetPath.c_str()));
+        LogArchiveWriterError(FormatString("BeginBlock must be called before adding any data to the archive '%s'!", m_TargetPath.c_str()));
         return false;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -141,13 +141,13 @@ bool ArchiveWriter::AddData(const void* data, uint64_t size)
     {
         if (m_InputSize != 0)
         {
-            LogWriterError("Compression buffer must not be used for the streamed block!");
+            LogArchiveWriterError("Compression buffer must not be used for the streamed block!");
             return false;
         }
         while (size != 0)
         {
             // A block entry holds at most 0xFFFFFFFF bytes: a longer stream continues in a new entry.
-            uint64_t room = kMaxStreamedBlock - m_Current.uncompressedSize;
+            uint64_t room = kWriterMaxStreamedBlock - m_Current.uncompressedSize;
             uint64_t piece = std::min(size, room);
             m_BorrowedInput = const_cast<uint8_t*>(bytes);
             m_InputSize = piece;
@@ -223,7 +223,7 @@ bool ArchiveWriter::WriteChunk()
     uint64_t written = 0;
     if (!m_Output.Write(storedSize, stored, &written) || written != storedSize)
     {
-        LogWriterError(FormatString("Failed to write compressed chunk to the archive '%s'! Error: %d", m_TargetPath.c_str(), m_Output.GetEntry().GetErrorCode()));
+        LogArchiveWriterError(FormatString("Failed to write compressed chunk to the archive '%s'! Error: %d", m_TargetPath.c_str(), m_Output.GetEntry().GetErrorCode()));
         return false;
     }
     ArchiveBlockInfo block;
@@ -248,8 +248,8 @@ bool ArchiveWriter::WriteStreamed(bool final)
     UpdateCRC(input, inputSize);
     if (m_Compressor != nullptr && m_Stream != nullptr)
     {
-        if (m_OutputBuffer.size() < kStreamOutputSize)
-            m_OutputBuffer.resize(kStreamOutputSize);
+        if (m_OutputBuffer.size() < kWriterStreamOutput)
+            m_OutputBuffer.resize(kWriterStreamOutput);
         for (;;)
         {
             uint64_t in = inputSize - consumed;
@@ -257,7 +257,7 @@ bool ArchiveWriter::WriteStreamed(bool final)
             const bool finish = final && in == 0;
             if (!m_Compressor->CompressStream(m_Stream, in != 0 ? input + consumed : nullptr, &in, m_OutputBuffer.data(), &out, finish))
             {
-                LogWriterError(FormatString("Failed to compress stream when creating archive '%s'!", m_TargetPath.c_str()));
+                LogArchiveWriterError(FormatString("Failed to compress stream when creating archive '%s'!", m_TargetPath.c_str()));
                 return false;
             }
             consumed += in;
@@ -270,7 +270,7 @@ bool ArchiveWriter::WriteStreamed(bool final)
             uint64_t written = 0;
             if (!m_Output.Write(out, m_OutputBuffer.data(), &written) || written != out)
             {
-                LogWriterError(FormatString("Failed to write compressed stream to the archive '%s'!", m_TargetPath.c_str()));
+                LogArchiveWriterError(FormatString("Failed to write compressed stream to the archive '%s'!", m_TargetPath.c_str()));
                 return false;
             }
             writtenTotal += out;
@@ -283,7 +283,7 @@ bool ArchiveWriter::WriteStreamed(bool final)
         uint64_t written = 0;
         if (!m_Output.Write(inputSize, input, &written) || written != inputSize)
         {
-            LogWriterError(FormatString("Failed to write compressed stream to the archive '%s'!", m_TargetPath.c_str()));
+            LogArchiveWriterError(FormatString("Failed to write compressed stream to the archive '%s'!", m_TargetPath.c_str()));
             return false;
         }
         writtenTotal = inputSize;
@@ -306,7 +306,7 @@ bool ArchiveWriter::EndBlock(bool final)
 {
     if (!m_BlockBegun)
     {
-        LogWriterError(FormatString("BeginBlock must be called before adding any data to the archive '%s'!", m_TargetPath.c_str()));
+        LogArchiveWriterError(FormatString("BeginBlock must be called before adding any data to the archive '%s'!", m_TargetPath.c_str()));
         return false;
     }
     if (!m_Current.IsStreamed())
@@ -320,14 +320,14 @@ bool ArchiveWriter::AddNode(const char* path, uint32_t flags, uint64_t offset, u
     auto inserted = m_NodeNames.emplace(name, SIZE_MAX);
     if (!inserted.second)
     {
-        LogWriterError(FormatString("Node '%s' already exists in the archive", name.c_str()));
+        LogArchiveWriterError(FormatString("Node '%s' already exists in the archive", name.c_str()));
         return false;
     }
     for (const ArchiveNode& n : m_Nodes)
     {
         if (n.offset < offset + size && offset < n.offset + n.size)
         {
-            LogWriterError(FormatString("Node '%s' overlaps with existing node '%s' in the archive", name.c_str(), n.path.c_str()));
+            LogArchiveWriterError(FormatString("Node '%s' overlaps with existing node '%s' in the archive", name.c_str(), n.path.c_str()));
             return false;
         }
     }
@@ -357,7 +357,7 @@ bool ArchiveWriter::Finish(uint32_t* outCRC)
 {
     if (!EndBlock(true))
     {
-        LogWriterError(FormatString("Unable to process final block of to archive file: '%s'", m_TargetPath.c_str()));
+        LogArchiveWriterError(FormatString("Unable to process final block of to archive file: '%s'", m_TargetPath.c_str()));
         return false;
     }
     m_BlockBegun = false;
@@ -366,19 +366,19 @@ bool ArchiveWriter::Finish(uint32_t* outCRC)
         m_OutputOpen = false;
         if (!m_Output.Close())
         {
-            LogWriterError(FormatString("Failed to close temporary archive file: '%s'", m_TargetPath.c_str()));
+            LogArchiveWriterError(FormatString("Failed to close temporary archive file: '%s'", m_TargetPath.c_str()));
             return false;
         }
         if (!m_Output.Open(m_TargetPath.c_str(), kFileModeWrite))
         {
             m_Output.Close();
-            LogWriterError(FormatString("Unable to open final archive file for writing: %s", m_TargetPath.c_str()));
+            LogArchiveWriterError(FormatString("Unable to open final archive file for writing: %s", m_TargetPath.c_str()));
             return false;
         }
         m_OutputOpen = true;
         if (!m_Output.SetSize(GetArchiveHeaderSize(m_Header)) || !m_Output.Seek(0, kFileSeekEnd))
         {
-            LogWriterError(FormatString("Unable to reserve header in the archive file: '%s'", m_TargetPath.c_str()));
+            LogArchiveWriterError(FormatString("Unable to reserve header in the archive file: '%s'", m_TargetPath.c_str()));
             return false;
         }
     }
@@ -386,7 +386,7 @@ bool ArchiveWriter::Finish(uint32_t* outCRC)
         m_CRC = ~m_CRC;
     if (!WriteBlocksInfo())
     {
-        LogWriterError(FormatString("Unable to write directory to archive file: '%s'", m_TargetPath.c_str()));
+        LogArchiveWriterError(FormatString("Unable to write directory to archive file: '%s'", m_TargetPath.c_str()));
         return false;
     }
     if (m_DirectoryFirst)
@@ -395,10 +395,10 @@ bool ArchiveWriter::Finish(uint32_t* outCRC)
         if (!temporary.Open(m_OutputPath.c_str(), kFileModeRead))
         {
             temporary.Close();
-            LogWriterError(FormatString("Unable to open temporary archive file for reading: '%s'", m_OutputPath.c_str()));
+            LogArchiveWriterError(FormatString("Unable to open temporary archive file for reading: '%s'", m_OutputPath.c_str()));
             return false;
         }
-        std::vector<uint8_t> piece(kCopyPieceSize);
+        std::vector<uint8_t> piece(kWriterCopyPiece);
         uint64_t copied = 0;
         for (;;)
         {
@@ -415,33 +415,33 @@ bool ArchiveWriter::Finish(uint32_t* outCRC)
         temporary.Close();
         if (copied != m_StoredTotal)
         {
-            LogWriterError(FormatString("Copying data failed when creating archive file: '%s'", m_TargetPath.c_str()));
+            LogArchiveWriterError(FormatString("Copying data failed when creating archive file: '%s'", m_TargetPath.c_str()));
             return false;
         }
         FileSystemEntry(m_OutputPath.c_str()).Delete(false);
     }
     if (!m_Output.Seek(0, kFileSeekBegin))
     {
-        LogWriterError(FormatString("Unable to seek archive file: '%s'", m_TargetPath.c_str()));
+        LogArchiveWriterError(FormatString("Unable to seek archive file: '%s'", m_TargetPath.c_str()));
         return false;
     }
     if (!WriteArchiveHeader(m_Output, m_Header))
     {
-        LogWriterError(FormatString("Unable to write header to archive file: '%s'", m_TargetPath.c_str()));
+        LogArchiveWriterError(FormatString("Unable to write header to archive file: '%s'", m_TargetPath.c_str()));
         return false;
     }
     const uint64_t expected = GetArchiveHeaderSize(m_Header) + m_StoredTotal + m_Header.compressedBlocksInfoSize;
     const uint64_t actual = m_Output.GetSize();
     if (actual != expected)
     {
-        LogWriterError(FormatString("Mismatching archive size: '%s'. Expected %llu, got %llu", m_TargetPath.c_str(),
+        LogArchiveWriterError(FormatString("Mismatching archive size: '%s'. Expected %llu, got %llu", m_TargetPath.c_str(),
                                     static_cast<unsigned long long>(expected), static_cast<unsigned long long>(actual)));
         return false;
     }
     m_OutputOpen = false;
     if (!m_Output.Close())
     {
-        LogWriterError(FormatString("Failed to close archive file: '%s'", m_TargetPath.c_str()));
+        LogArchiveWriterError(FormatString("Failed to close archive file: '%s'", m_TargetPath.c_str()));
         return false;
     }
     m_HeaderAndDirectorySize = GetArchiveHeaderSize(m_Header) + m_Header.compressedBlocksInfoSize;

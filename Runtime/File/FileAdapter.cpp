@@ -2,7 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
-static IFile* OpenFile(FileSystemEntry& entry)
+static IFile* AdapterOpenFile(FileSystemEntry& entry)
 {
     return static_cast<IFile*>(entry.GetOpenFileData());
 }
@@ -17,25 +17,25 @@ bool IFileAdapter::Open(FileSystemEntry& entry, int, int)
 
 bool IFileAdapter::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr && f->Read(position, size, buffer, outRead);
 }
 
 bool IFileAdapter::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr && f->ReadNext(size, buffer, outRead);
 }
 
 bool IFileAdapter::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr && f->Write(position, size, data, outWritten);
 }
 
 bool IFileAdapter::Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr && f->WriteNext(size, data, outWritten);
 }
 
@@ -57,31 +57,31 @@ bool IFileAdapter::Close(FileSystemEntry& entry)
 
 bool IFileAdapter::Seek(FileSystemEntry& entry, int64_t offset, int origin)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr && f->Seek(offset, origin);
 }
 
 uint64_t IFileAdapter::GetPosition(FileSystemEntry& entry)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr ? f->Position() : 0;
 }
 
 bool IFileAdapter::SetSize(FileSystemEntry& entry, uint64_t size)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr && f->SetLength(size);
 }
 
 uint64_t IFileAdapter::GetSize(FileSystemEntry& entry)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr ? f->Size() : 0;
 }
 
 bool IFileAdapter::Flush(FileSystemEntry& entry)
 {
-    IFile* f = OpenFile(entry);
+    IFile* f = AdapterOpenFile(entry);
     return f != nullptr && f->Flush();
 }
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-std::string Lower(std::string s)
+std::string LowerMemoryKey(std::string s)
 {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
@@ -15,18 +15,18 @@ std::string Lower(std::string s)
     return s;
 }
 
-MemoryFile* OpenFileOf(FileSystemEntry& entry)
+MemoryFile* OpenMemoryFile(FileSystemEntry& entry)
 {
     return static_cast<MemoryFile*>(entry.GetOpenFileData());
 }
 
-std::string NameOf(const std::string& path)
+std::string MemoryEntryName(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsBelow(const std::string& key, const std::string& folder)
+bool IsBelowMemoryKey(const std::string& key, const std::string& folder)
 {
     return folder.empty() ? !key.empty() : key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 && key[folder.size()] == '/';
 }
@@ -59,7 +59,7 @@ std::string MemoryFileSystem::NormalizeMemoryPath(const char* path) const
     p = start == std::string::npos ? std::string() : p.substr(start);
     if (!p.empty() && p.back() == '/')
         p.pop_back();
-    return Lower(p);
+    return LowerMemoryKey(p);
 }
 
 MemoryFileEntry* MemoryFileSystem::FindMemoryEntry(const char* path)
@@ -158,31 +158,31 @@ bool MemoryFileSystem::Open(FileSystemEntry& entry, int mode, int)
 
 bool MemoryFileSystem::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    MemoryFile* f = OpenFileOf(entry);
+    MemoryFile* f = OpenMemoryFile(entry);
     return f != nullptr && f->Read(position, size, buffer, outRead);
 }
 
 bool MemoryFileSystem::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    MemoryFile* f = OpenFileOf(entry);
+    MemoryFile* f = OpenMemoryFile(entry);
     return f != nullptr && f->ReadNext(size, buffer, outRead);
 }
 
 bool MemoryFileSystem::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    MemoryFile* f = OpenFileOf(entry);
+    MemoryFile* f = OpenMemoryFile(entry);
     return f != nullptr && f->Write(position, size, data, outWritten);
 }
 
 bool MemoryFileSystem::Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    MemoryFile* f = OpenFileOf(entry);
+    MemoryFile* f = OpenMemoryFile(entry);
     return f != nullptr && f->WriteNext(size, data, outWritten);
 }
 
 bool MemoryFileSystem::Close(FileSystemEntry& entry)
 {
-    if (MemoryFile* f = OpenFileOf(entry))
+    if (MemoryFile* f = OpenMemoryFile(entry))
     {
         VIVOV_DELETE(f, m_Label);
         entry.SetErrorCode(kFileSystemErrorNone);
@@ -199,25 +199,25 @@ bool MemoryFileSystem::Close(FileSystemEntry& entry)
 
 bool MemoryFileSystem::Seek(FileSystemEntry& entry, int64_t offset, int origin)
 {
-    MemoryFile* f = OpenFileOf(entry);
+    MemoryFile* f = OpenMemoryFile(entry);
     return f != nullptr && f->Seek(offset, origin);
 }
 
 uint64_t MemoryFileSystem::GetPosition(FileSystemEntry& entry)
 {
-    MemoryFile* f = OpenFileOf(entry);
+    MemoryFile* f = OpenMemoryFile(entry);
     return f != nullptr ? f->Position() : 0;
 }
 
 bool MemoryFileSystem::SetSize(FileSystemEntry& entry, uint64_t size)
 {
-    MemoryFile* f = OpenFileOf(entry);
+    MemoryFile* f = OpenMemoryFile(entry);
     return f != nullptr && f->SetLength(size);
 }
 
 uint64_t MemoryFileSystem::GetSize(FileSystemEntry& entry)
 {
-    if (MemoryFile* f = OpenFileOf(entry))
+    if (MemoryFile* f = OpenMemoryFile(entry))
         return f->Size();
     Mutex::AutoLock lock(m_Mutex);
     MemoryFileEntry* e = FindMemoryEntry(entry.Path());
@@ -328,7 +328,7 @@ bool MemoryFileSystem::Delete(FileSystemEntry& entry, bool recursive)
     {
         std::vector<std::string> descendants;
         for (auto d = std::next(it); d != m_Entries.end() && d->first.compare(0, key.size(), key) == 0; ++d)
-            if (IsBelow(d->first, key))
+            if (IsBelowMemoryKey(d->first, key))
                 descendants.push_back(d->first);
         if (!descendants.empty() && !recursive)
             return false;
@@ -391,12 +391,12 @@ bool MemoryFileSystem::MoveFile(FileSystemEntry& from, FileSystemEntry& to)
     if (existingTarget == source->second || (existingTarget != nullptr && existingTarget->state == MemoryFileEntry::kOpenForWriting))
         return false;
     // A folder cannot move into itself.
-    if (IsBelow(targetKey, sourceKey))
+    if (IsBelowMemoryKey(targetKey, sourceKey))
         return false;
     std::vector<std::string> keys(1, sourceKey);
     if (source->second->data == nullptr)
         for (auto d = std::next(source); d != m_Entries.end() && d->first.compare(0, sourceKey.size(), sourceKey) == 0; ++d)
-            if (IsBelow(d->first, sourceKey))
+            if (IsBelowMemoryKey(d->first, sourceKey))
                 keys.push_back(d->first);
     for (const std::string& k : keys)
     {
@@ -447,14 +447,14 @@ bool MemoryFileSystem::Enumerate(const char* path, FileEnumerationList& list, bo
         const std::string& k = it->first;
         if (!key.empty() && k.compare(0, key.size(), key) != 0)
             break;
-        if (!IsBelow(k, key))
+        if (!IsBelowMemoryKey(k, key))
             continue;
         if (!recursive && k.find('/', childStart) != std::string::npos)
             continue;
         const MemoryFileEntry* e = it->second;
         const bool isDirectory = e->data == nullptr;
         const std::string text = e->displayPath.empty() ? k : e->displayPath;
-        if (!ArchiveEnumerationKeeps(NameOf(text).c_str(), isDirectory, flags & ~kEnumerateSizeOnly))
+        if (!ArchiveEnumerationKeeps(MemoryEntryName(text).c_str(), isDirectory, flags & ~kEnumerateSizeOnly))
             continue;
         if (flags & kEnumerateSizeOnly)
         {
@@ -469,7 +469,7 @@ bool MemoryFileSystem::Enumerate(const char* path, FileEnumerationList& list, bo
         std::memcpy(record.path, listed.c_str(), listed.size() + 1);
         record.isDirectory = isDirectory;
         record.modificationTime = e->modificationTime;
-        record.isHidden = NameOf(text).c_str()[0] == '.';
+        record.isHidden = MemoryEntryName(text).c_str()[0] == '.';
     }
     return true;
 }
