@@ -94,6 +94,13 @@ public:
     const Vector3f& GetBodyScale() const { return m_BodyScale; }
     bool ComputeShapeAABB(b2AABB& out) const;
     bool OverlapPoint(const Vector2f& point) const;
+    // The world that holds the shapes is going away: forget them without touching the library.
+    void ForgetShapes()
+    {
+        m_Shapes.clear();
+        m_ShapeMatrix.SetIdentity();
+        m_Scene = nullptr;
+    }
     // Frees a shape made by a subclass but not handed to a fixture.
     static void DestroyShape(b2Shape* shape);
 

@@ -44,9 +44,19 @@ void PhysicsScene2D::DestroyWorld()
     if (m_World == nullptr)
         return;
     m_World->SetContactListener(nullptr);
-    // Bodies still in the world are destroyed with it; their components forget them first.
+    // Bodies still in the world are destroyed with it; their components forget them first so that
+    // none later reaches into freed library memory.
     for (b2Body* b = m_World->GetBodyList(); b != nullptr; b = b->GetNext())
-        (void)b;
+    {
+        for (b2Fixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext())
+            if (Collider2D* c = GetFixtureCollider(f))
+                c->ForgetShapes();
+        if (Rigidbody2D* rb = GetBodyRigidbody(b))
+            rb->ForgetBody();
+    }
+    for (auto& list : m_DepthLists)
+        list.clear();
+    m_InterpolationList.clear();
     delete m_Listener;
     m_Listener = nullptr;
     delete m_Contacts;

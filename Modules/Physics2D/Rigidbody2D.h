@@ -45,6 +45,15 @@ public:
     void CreateBody();
     void DestroyBody(int32_t kind);
     b2Body* GetBody() const { return m_Body; }
+    // The world that holds the body is going away: forget it without touching the library.
+    void ForgetBody()
+    {
+        m_Body = nullptr;
+        m_FreezeJointX = m_FreezeJointY = nullptr;
+        m_Scene = nullptr;
+        m_Parent = nullptr;
+        m_Pose.interpolationSlot = -1;
+    }
     PhysicsScene2D* GetScene() const { return m_Scene; }
     Rigidbody2D* GetParentRigidbody() const { return m_Parent; }
     void FindParentRigidbody(const Rigidbody2D* exclude);

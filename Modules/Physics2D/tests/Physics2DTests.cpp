@@ -248,6 +248,18 @@ TEST_F(Physics2DTest, TriggerPairReachesBothCollidersAndTheParentRigidbodyObject
     EXPECT_EQ(trigger->QueryComponent<MessageRecorder>()->arguments[0], child->QueryComponent<CircleCollider2D>());
 }
 
+TEST_F(Physics2DTest, ComponentsForgetTheirShapesAndBodiesWhenTheirWorldGoesAway)
+{
+    GameObject* box = Make("box", {"Rigidbody2D", "BoxCollider2D"}, Vector3f(0, 3, 0));
+    ASSERT_EQ(box->QueryComponent<BoxCollider2D>()->GetShapeCount(), 1);
+    Manager().Unregister();
+    EXPECT_EQ(box->QueryComponent<BoxCollider2D>()->GetShapeCount(), 0);
+    EXPECT_EQ(box->QueryComponent<Rigidbody2D>()->GetBody(), nullptr);
+    box->QueryComponent<BoxCollider2D>()->SetSize(Vector2f(2, 2)); // no world: nothing is built
+    EXPECT_EQ(box->QueryComponent<BoxCollider2D>()->GetShapeCount(), 0);
+    Manager().Register();
+}
+
 TEST(Physics2DReports, SharedContactArrayGrowsOnlyWhenTooShort)
 {
     EXPECT_EQ(PhysicsManager2D::NextContactArrayLength(0, 200), 200);
