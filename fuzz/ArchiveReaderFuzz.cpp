@@ -1,10 +1,11 @@
 // fuzz-deps: vivov_file
-// Fuzz target for the archive reader: bundles are downloaded and player data can be replaced on
+// Fuzz target for the archive reader and the streaming converter: bundles are downloaded and player data can be replaced on
 // disk, so every byte sequence must either open and read or be refused; nothing may crash, hang,
 // read outside the data or allocate from an unchecked size or count.
 
 #include "fuzz/ArchiveReaderFuzz.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,8 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/File/ArchiveCompression.h"
+#include "Runtime/File/ArchiveFileSystem.h"
+#include "Runtime/File/ArchiveStorageConverter.h"
 #include "Runtime/File/ArchiveStorageReader.h"
 #include "Runtime/File/ArchiveWriter.h"
 #include "Runtime/File/MemoryFile.h"
@@ -24,6 +27,34 @@ namespace
 // Reads are capped so that a tiny input claiming a huge stream stays quick.
 constexpr uint64_t kMaxBytesRead = 1u << 20;
 constexpr uint64_t kPiece = 4096;
+
+// Begins a recompression into the memory file system as soon as the header is known.
+struct FuzzConverterListener final : IArchiveStorageConverterListener
+{
+    bool OnArchiveHeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
+    {
+        return converter.BeginOutput("mem:/fuzz-output", kArchiveCompressionLz4, 65536, 5, true);
+    }
+    bool OnArchiveDirectoryReady(ArchiveStorageConverter&, ArchiveStorageReader&) override { return true; }
+};
+
+// The same bytes as a download through the streaming converter.
+void ConvertInput(const uint8_t* data, size_t size)
+{
+    FileSystem* fs = GetFileSystem();
+    if (fs == nullptr || fs->AcquireMemoryFileSystem() == nullptr)
+        return;
+    {
+        FuzzConverterListener listener;
+        ArchiveStorageConverter converter(&listener, false);
+        for (size_t at = 0; at < size; at += 1000)
+            if (converter.FeedData(data + at, std::min<size_t>(1000, size - at)) < 0)
+                break;
+        converter.FinishOutput(nullptr);
+        converter.EstimateStoredSize();
+    }
+    fs->ReleaseMemoryFileSystem();
+}
 }
 
 bool ArchiveReaderFuzzOneInput(const uint8_t* data, size_t size)
@@ -60,6 +91,7 @@ bool ArchiveReaderFuzzOneInput(const uint8_t* data, size_t size)
         reader->HasCompressedStreamedBlocks();
     }
     reader->Release();
+    ConvertInput(data, size);
     return result == 0;
 }
 
@@ -110,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_Ready = [] {
         SetConsoleHook(QuietConsole);
+        RegisterArchiveFileSystems();
         CreateFileSystem();
         return true;
     }();

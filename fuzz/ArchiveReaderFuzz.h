@@ -7,7 +7,7 @@
 #include <vector>
 
 // Opens the bytes as an archive held in memory and reads every node and the whole data stream in
-// pieces. Returns true when the archive opened, false when it was refused; any other outcome (a
+// pieces, then feeds them to the streaming converter as a download. Returns true when the archive opened, false when it was refused; any other outcome (a
 // crash, a hang, an unchecked allocation) is a fault.
 bool ArchiveReaderFuzzOneInput(const uint8_t* data, size_t size);
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "fuzz/ArchiveReaderFuzz.h"
@@ -25,12 +26,15 @@ protected:
     void SetUp() override
     {
         SetConsoleHook(QuietConsole);
+        RegisterArchiveFileSystems(); // the converter writes into the memory file system
         CreateFileSystem();
         m_Samples = BuildArchiveReaderSamples();
     }
     void TearDown() override
     {
         DestroyFileSystem();
+        SetPlayerDataArchiveFactory(nullptr);
+        SetMemoryFileSystemFactory(nullptr);
         SetConsoleHook(nullptr);
     }
     int m_Refused = 0;
