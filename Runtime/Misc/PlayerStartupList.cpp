@@ -43,6 +43,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -167,6 +168,24 @@ void RunAfterSceneLoadMethods()
 }
 } // namespace
 
+namespace
+{
+dynamic_array<void (*)()>& ModuleClassBinders()
+{
+    static dynamic_array<void (*)()> binders(kMemPermanent);
+    return binders;
+}
+} // namespace
+
+void AddPlayerModuleClassBinder(void (*bind)())
+{
+    dynamic_array<void (*)()>& binders = ModuleClassBinders();
+    for (size_t i = 0; i < binders.size(); ++i)
+        if (binders[i] == bind)
+            return;
+    binders.push_back(bind);
+}
+
 void RegisterPlayerStaticInitializers()
 {
     // Core: logging, checksums, common strings, module manager.
@@ -227,6 +246,11 @@ void BindPlayerNativeClasses()
     RegisterObjectTransfer<MonoBehaviour>();
     RegisterObjectTransfer<MonoScript>();
     RegisterObjectTransfer<MonoManager>();
+
+    // Classes of the modules above the player.
+    dynamic_array<void (*)()>& binders = ModuleClassBinders();
+    for (size_t i = 0; i < binders.size(); ++i)
+        binders[i]();
 
     // The statically linked modules, started by the engine initialisation.
     InstallStaticModuleList();

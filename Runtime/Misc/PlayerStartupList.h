@@ -9,6 +9,10 @@ void RegisterPlayerStaticInitializers();
 // Factories and transfers of every native class of this build. Called by InitializeEngine, before
 // RegisterAllClasses.
 void BindPlayerNativeClasses();
+// Engine modules of this build that live above the player (audio, ...) add the function binding
+// their classes here; BindPlayerNativeClasses calls each once, in the order added. Adding the same
+// function again does nothing.
+void AddPlayerModuleClassBinder(void (*bind)());
 // The cross-unit hooks (scene manager <-> build settings, scene loads <-> engine, player loop <->
 // services). Called by PlayerInitEngineNoGraphics after the engine is initialised.
 void InstallPlayerHooks();

@@ -1,0 +1,480 @@
+// Audio clips, the shared sounds of the sound manager and the engine's file hooks.
+
+#include "Modules/Audio/AudioClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Runtime/File/FileAccessor.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+std::vector<AudioClip*> g_LiveClips;
+
+// A path from stored data stays inside the folders the file system serves.
+bool IsSafeResourcePath(const char* name)
+{
+    if (name == nullptr || name[0] == 0)
+        return false;
+    const char* p = name;
+    while (*p != 0)
+    {
+        const char* end = p;
+        while (*end != 0 && *end != '/' && *end != '\\')
+            ++end;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        p = *end != 0 ? end + 1 : end;
+    }
+    return true;
+}
+
+audio::Mode ModeOfLoadType(int loadType)
+{
+    audio::Mode mode = audio::kModeSoftware | audio::kMode3D | audio::kModeLoopOff | audio::kModeIgnoreTags;
+    if (loadType == 2)
+        return mode | audio::kModeCreateStream | audio::kModeAccurateTime;
+    if (loadType == 1)
+        return mode | audio::kModeCreateCompressedSample;
+    return mode | audio::kModeCreateSample;
+}
+
+// Bytes per sample of the PCM formats clips can read and write; 0 for anything else.
+int BytesPerSample(audio::SoundFormat format)
+{
+    switch (format)
+    {
+        case audio::kFormatPCM8: return 1;
+        case audio::kFormatPCM16: return 2;
+        case audio::kFormatPCM24: return 3;
+        case audio::kFormatPCMFloat: return 4;
+        default: return 0;
+    }
+}
+
+float ReadSample(const uint8_t* p, audio::SoundFormat format)
+{
+    switch (format)
+    {
+        case audio::kFormatPCM8: return static_cast<float>(static_cast<int8_t>(p[0])) / 128.0f;
+        case audio::kFormatPCM16:
+        {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return static_cast<float>(v) / 32768.0f;
+        }
+        case audio::kFormatPCM24:
+        {
+            int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                             static_cast<uint32_t>(p[2]) << 24) >> 8;
+            return static_cast<float>(v) / 8388608.0f;
+        }
+        default:
+        {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+    }
+}
+
+void WriteSample(uint8_t* p, audio::SoundFormat format, float v)
+{
+    v = std::clamp(v, -1.0f, 1.0f);
+    switch (format)
+    {
+        case audio::kFormatPCM8: p[0] = static_cast<uint8_t>(static_cast<int8_t>(std::lround(v * 127.0f))); break;
+        case audio::kFormatPCM16:
+        {
+            int16_t s = static_cast<int16_t>(std::lround(v * 32767.0f));
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        case audio::kFormatPCM24:
+        {
+            int32_t s = static_cast<int32_t>(std::lround(static_cast<double>(v) * 8388607.0));
+            p[0] = static_cast<uint8_t>(s);
+            p[1] = static_cast<uint8_t>(s >> 8);
+            p[2] = static_cast<uint8_t>(s >> 16);
+            break;
+        }
+        default: std::memcpy(p, &v, 4); break;
+    }
+}
+
+// Runs fn(bytePointer, sampleIndex) over `count` samples of the sound from sample `first` (wrapping
+// at the end of the data); false when the sound is not lockable PCM.
+template<class F>
+bool ForEachLockedSample(audio::Sound* sound, uint32_t first, uint32_t count, F fn)
+{
+    audio::SoundType type;
+    audio::SoundFormat format = audio::kFormatNone;
+    int channels = 0, bits = 0;
+    if (sound == nullptr || sound->getFormat(&type, &format, &channels, &bits) != audio::kOK)
+        return false;
+    int bytes = BytesPerSample(format);
+    if (bytes == 0)
+        return false;
+    void *p1 = nullptr, *p2 = nullptr;
+    unsigned int l1 = 0, l2 = 0;
+    if (!AudioCheck(sound->lock(first * bytes, count * bytes, &p1, &p2, &l1, &l2), "sound->lock"))
+        return false;
+    uint32_t i = 0;
+    for (unsigned int b = 0; b + bytes <= l1; b += bytes)
+        fn(static_cast<uint8_t*>(p1) + b, format, i++);
+    for (unsigned int b = 0; b + bytes <= l2; b += bytes)
+        fn(static_cast<uint8_t*>(p2) + b, format, i++);
+    sound->unlock(p1, p2, l1, l2);
+    return true;
+}
+} // namespace
+
+// ---- file hooks ----
+
+audio::Result AudioFileOpen(const char* name, unsigned int* fileSize, void** handle, void*)
+{
+    if (!IsSafeResourcePath(name))
+        return audio::kErrFileNotFound;
+    FileAccessor* file = new FileAccessor();
+    if (!file->Open(name, kFileModeRead))
+    {
+        delete file;
+        return audio::kErrFileNotFound;
+    }
+    uint64_t size = file->GetSize();
+    *fileSize = static_cast<unsigned int>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    *handle = file;
+    return audio::kOK;
+}
+
+audio::Result AudioFileClose(void* handle, void*)
+{
+    FileAccessor* file = static_cast<FileAccessor*>(handle);
+    if (file == nullptr)
+        return audio::kErrFileBad;
+    bool closed = file->Close();
+    delete file;
+    return closed ? audio::kOK : audio::kErrFileBad;
+}
+
+audio::Result AudioFileRead(void* handle, void* buffer, unsigned int sizeBytes, unsigned int* bytesRead, void*)
+{
+    FileAccessor* file = static_cast<FileAccessor*>(handle);
+    if (file == nullptr)
+        return audio::kErrInvalidHandle;
+    uint64_t read = 0;
+    if (!file->Read(sizeBytes, buffer, &read))
+        return audio::kErrFileBad;
+    *bytesRead = static_cast<unsigned int>(read);
+    return read < sizeBytes ? audio::kErrFileEOF : audio::kOK;
+}
+
+audio::Result AudioFileSeek(void* handle, unsigned int position, void*)
+{
+    FileAccessor* file = static_cast<FileAccessor*>(handle);
+    if (file == nullptr)
+        return audio::kErrInvalidHandle;
+    return file->Seek(position, kFileSeekBegin) ? audio::kOK : audio::kErrFileBad;
+}
+
+const std::vector<AudioClip*>& GetLiveAudioClips()
+{
+    return g_LiveClips;
+}
+
+// ---- sound manager ----
+
+namespace
+{
+void ReleaseSoundInstance(SoundInstance* instance)
+{
+    if (instance->sound != nullptr)
+        instance->sound->release(); // its channels stop and their end callbacks arrive at the next update
+    delete instance;
+}
+} // namespace
+
+SoundManager::~SoundManager() = default;
+
+SoundHandle SoundManager::OpenSharedSound(const core::string& path, uint64_t offset, uint64_t size, audio::Mode mode,
+                                          audio::Result* result)
+{
+    auto key = std::make_tuple(path, offset, size, mode);
+    auto it = m_Shared.find(key);
+    if (it != m_Shared.end())
+    {
+        if (SoundHandle alive = it->second.lock())
+        {
+            *result = audio::kOK;
+            return alive;
+        }
+        m_Shared.erase(it);
+    }
+    if (offset > 0xFFFFFFFFu || size > 0xFFFFFFFFu)
+    {
+        *result = audio::kErrInvalidParam;
+        return nullptr;
+    }
+    audio::CreateSoundInfo info;
+    info.fileOffset = static_cast<unsigned int>(offset);
+    info.length = static_cast<unsigned int>(size);
+    info.suggestedSoundType = audio::kSoundTypeBlocking;
+    audio::Sound* sound = nullptr;
+    *result = m_System->createSound(path.c_str(), mode, &info, &sound);
+    if (*result == audio::kErrFormat)
+        *result = m_System->createSound(path.c_str(), mode, &info, &sound); // the engine may need a second look
+    if (*result != audio::kOK)
+        return nullptr;
+    SoundHandle handle(new SoundInstance(), &ReleaseSoundInstance);
+    handle->sound = sound;
+    handle->key = key;
+    handle->keyed = true;
+    m_Shared[key] = handle;
+    return handle;
+}
+
+SoundHandle SoundManager::AdoptSound(audio::Sound* sound)
+{
+    SoundHandle handle(new SoundInstance(), &ReleaseSoundInstance);
+    handle->sound = sound;
+    return handle;
+}
+
+SoundChannelInstance* SoundManager::CreateChannel(const SoundHandle& sound, audio::Result* result)
+{
+    if (!sound || sound->sound == nullptr)
+    {
+        *result = audio::kErrInvalidHandle;
+        return nullptr;
+    }
+    audio::Channel channel;
+    *result = m_System->playSound(-1, sound->sound, true, &channel);
+    if (*result != audio::kOK)
+        return nullptr; // nothing was made for the refused play
+    float frequency = 44100.0f;
+    channel.getFrequency(&frequency);
+    SoundChannelInstance* instance = new SoundChannelInstance();
+    instance->m_BaseFrequency = frequency;
+    instance->SetPaused(true);
+    instance->Attach(channel);
+    return instance;
+}
+
+size_t SoundManager::GetSharedCount()
+{
+    size_t n = 0;
+    for (auto& entry : m_Shared)
+        if (!entry.second.expired())
+            ++n;
+    return n;
+}
+
+// ---- clips ----
+
+AudioClip::AudioClip(MemLabelId label)
+    : SampleClip(label)
+{
+    g_LiveClips.push_back(this);
+}
+
+AudioClip::~AudioClip()
+{
+    g_LiveClips.erase(std::remove(g_LiveClips.begin(), g_LiveClips.end(), this), g_LiveClips.end());
+}
+
+void AudioClip::AwakeAfterLoad(int32_t mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (m_PreloadAudioData && !m_Script)
+        LoadSound();
+}
+
+void AudioClip::CleanupBeforeDestroy()
+{
+    UnloadSound();
+    Super::CleanupBeforeDestroy();
+}
+
+bool AudioClip::LoadSound()
+{
+    if (IsLoaded())
+        return true;
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetSoundManager() == nullptr)
+        return false;
+    if (m_Script)
+        return InitScriptClip(m_Script->lengthSamples, m_Channels, m_Frequency, m_Script->stream, m_Script->reader,
+                              m_Script->setPosition, m_Script->userData);
+    if (m_Resource.m_Source.empty())
+        return false;
+    audio::Result result = audio::kOK;
+    m_Sound = manager->GetSoundManager()->OpenSharedSound(m_Resource.m_Source, m_Resource.m_Offset, m_Resource.m_Size,
+                                                          ModeOfLoadType(m_LoadType), &result);
+    if (!m_Sound)
+    {
+        ErrorStringObject(FormatString("Error: Cannot create FMOD::Sound instance for clip \"%s\" (FMOD error: %s)", GetName(),
+                                       (audio::ErrorString)(result)).c_str(), GetInstanceID());
+        return false;
+    }
+    // The header of the data is the authority on the format.
+    float frequency = 0.0f;
+    if (m_Sound->sound->getDefaults(&frequency, nullptr, nullptr, nullptr) == audio::kOK && frequency > 0.0f)
+        m_Frequency = static_cast<int32_t>(frequency);
+    audio::SoundType type;
+    audio::SoundFormat format;
+    int channels = 0, bits = 0;
+    if (m_Sound->sound->getFormat(&type, &format, &channels, &bits) == audio::kOK && channels > 0)
+        m_Channels = channels;
+    unsigned int ms = 0;
+    if (m_Sound->sound->getLength(&ms, audio::kTimeUnitMS) == audio::kOK && m_Length <= 0.0f)
+        m_Length = static_cast<float>(ms) / 1000.0f;
+    return true;
+}
+
+void AudioClip::UnloadSound()
+{
+    m_Sound.reset();
+}
+
+void AudioClip::ReloadSound()
+{
+    UnloadSound();
+    LoadSound();
+}
+
+SoundChannelInstance* AudioClip::CreateChannel(AudioSource* source, uint64_t delaySamples)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetSoundManager() == nullptr || !LoadSound())
+        return nullptr;
+    audio::Result result = audio::kOK;
+    SoundChannelInstance* channel = manager->GetSoundManager()->CreateChannel(m_Sound, &result);
+    if (channel == nullptr)
+    {
+        if (result == audio::kErrChannelAlloc)
+            WarningStringObject("Audio source failed to initialize audio spatializer. Too many voices playing.", GetInstanceID());
+        else
+            AudioCheck(result, "m_FMODSystem->playSound");
+        return nullptr;
+    }
+    channel->m_Source = source;
+    if (delaySamples > 0)
+        channel->SetScheduledStart(manager->GetDSPClock() + delaySamples);
+    return channel;
+}
+
+uint32_t AudioClip::GetSampleCount() const
+{
+    unsigned int n = 0;
+    if (audio::Sound* s = GetEngineSound())
+        s->getLength(&n, audio::kTimeUnitPCM);
+    return n;
+}
+
+bool AudioClip::GetData(float* data, uint32_t floatCount, uint32_t offset)
+{
+    audio::Sound* sound = GetEngineSound();
+    if (sound == nullptr || m_Channels <= 0)
+        return false;
+    uint32_t total = GetSampleCount() * static_cast<uint32_t>(m_Channels);
+    if (floatCount > total)
+    {
+        WarningStringObject(FormatString("Data too long to fit the audioclip: %s. %u sample(s) discarded", GetName(),
+                                         floatCount - total).c_str(), GetInstanceID());
+        floatCount = total;
+    }
+    if (total == 0)
+        return true;
+    uint32_t first = (offset % GetSampleCount()) * static_cast<uint32_t>(m_Channels);
+    return ForEachLockedSample(sound, first, floatCount, [data](uint8_t* p, audio::SoundFormat f, uint32_t i) {
+        data[i] = ReadSample(p, f);
+    });
+}
+
+bool AudioClip::SetData(const float* data, uint32_t floatCount, uint32_t offset)
+{
+    audio::Sound* sound = GetEngineSound();
+    if (sound == nullptr || m_Channels <= 0)
+        return false;
+    uint32_t total = GetSampleCount() * static_cast<uint32_t>(m_Channels);
+    if (floatCount > total)
+    {
+        WarningStringObject(FormatString("Data too long to fit the audioclip: %s. %u sample(s) discarded", GetName(),
+                                         floatCount - total).c_str(), GetInstanceID());
+        floatCount = total;
+    }
+    if (total == 0)
+        return true;
+    uint32_t first = (offset % GetSampleCount()) * static_cast<uint32_t>(m_Channels);
+    return ForEachLockedSample(sound, first, floatCount, [data](uint8_t* p, audio::SoundFormat f, uint32_t i) {
+        WriteSample(p, f, data[i]);
+    });
+}
+
+audio::Result AudioClip::ScriptPCMRead(audio::Sound* sound, void* data, unsigned int length)
+{
+    void* user = nullptr;
+    sound->getUserData(&user);
+    ScriptData* script = static_cast<ScriptData*>(user);
+    int count = static_cast<int>(length / sizeof(float));
+    std::memset(data, 0, length);
+    if (script != nullptr && script->reader != nullptr)
+        script->reader(script->userData, static_cast<float*>(data), count);
+    return audio::kOK;
+}
+
+audio::Result AudioClip::ScriptPCMSetPos(audio::Sound* sound, int, unsigned int position, audio::TimeUnit)
+{
+    void* user = nullptr;
+    sound->getUserData(&user);
+    ScriptData* script = static_cast<ScriptData*>(user);
+    if (script != nullptr && script->setPosition != nullptr)
+        script->setPosition(script->userData, static_cast<int>(position));
+    return audio::kOK;
+}
+
+bool AudioClip::InitScriptClip(int lengthSamples, int channels, int frequency, bool stream, PCMReader reader,
+                               PCMSetPosition setPosition, void* userData)
+{
+    if (lengthSamples <= 0 || channels <= 0 || channels > audio::kMaxChannelsPerSound || frequency <= 0)
+        return false;
+    if (!m_Script)
+        m_Script.reset(new ScriptData());
+    m_Script->lengthSamples = lengthSamples;
+    m_Script->stream = stream;
+    m_Script->reader = reader;
+    m_Script->setPosition = setPosition;
+    m_Script->userData = userData;
+    m_Channels = channels;
+    m_Frequency = frequency;
+    m_BitsPerSample = 32;
+    m_Length = static_cast<float>(lengthSamples) / static_cast<float>(frequency);
+    m_LoadType = stream ? 2 : 0;
+
+    AudioManager* manager = GetAudioManagerPtr();
+    audio::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr || manager->GetSoundManager() == nullptr)
+        return false;
+    m_Sound.reset();
+    audio::CreateSoundInfo info;
+    info.length = static_cast<unsigned int>(lengthSamples) * static_cast<unsigned int>(channels) * 4u;
+    info.numChannels = channels;
+    info.defaultFrequency = frequency;
+    info.format = audio::kFormatPCMFloat;
+    info.decodeBufferSize = static_cast<unsigned int>(frequency) / 4u;
+    info.pcmReadCallback = reader != nullptr ? &AudioClip::ScriptPCMRead : nullptr;
+    info.pcmSetPosCallback = &AudioClip::ScriptPCMSetPos;
+    info.userData = m_Script.get();
+    audio::Mode mode = audio::kModeOpenUser | audio::kModeSoftware | audio::kMode3D | audio::kModeLoopOff |
+                       (stream ? audio::kModeCreateStream : audio::kModeCreateSample);
+    audio::Sound* sound = nullptr;
+    if (!AudioCheck(system->createSound(GetName(), mode, &info, &sound), "m_FMODSystem->createSound"))
+        return false;
+    m_Sound = manager->GetSoundManager()->AdoptSound(sound);
+    return true;
+}

@@ -1,0 +1,340 @@
+// The audio module's registration with the player and the audio internal calls.
+
+#include "Modules/Audio/AudioModule.h"
+
+#include <cmath>
+
+#include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerStartupList.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/StaticModules.h"
+#include "Runtime/Time/RealtimeClock.h"
+#include "Runtime/Time/TimeManager.h"
+
+namespace
+{
+AudioModule* g_Module = nullptr;
+double (*g_PumpClock)() = nullptr;
+
+AudioManager* ActiveManager()
+{
+    AudioManager* m = GetAudioManagerPtr();
+    return m != nullptr && !m->IsAudioDisabled() ? m : nullptr;
+}
+
+void AudioFixedUpdateEntry()
+{
+    if (g_Module != nullptr && IsWorldPlaying())
+        g_Module->FixedUpdate();
+}
+
+void UpdateAudioEntry()
+{
+    if (g_Module != nullptr)
+        g_Module->Update();
+}
+
+// Nothing in this system adds video players, so the list the entry walks is always empty.
+void UpdateVideoTexturesEntry()
+{
+}
+
+void SetAudioPausedHook(bool paused)
+{
+    if (g_Module != nullptr)
+        g_Module->SetPlayerPause(paused);
+}
+
+void ShutdownAudioOutputHook()
+{
+    if (AudioManager* m = ActiveManager())
+        m->ShutdownAudioSystem();
+}
+
+void InitializeAudioModule()
+{
+    g_Module = new AudioModule();
+    SetIAudio(g_Module);
+    SetPlayerLoopSlot(kPlayerLoop_FixedUpdate_AudioFixedUpdate, &AudioFixedUpdateEntry);
+    SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAudio, &UpdateAudioEntry);
+    SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateVideoTextures, &UpdateVideoTexturesEntry);
+    PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    hooks.setAudioPaused = &SetAudioPausedHook;
+    hooks.shutdownAudioOutput = &ShutdownAudioOutputHook;
+}
+
+void CleanupAudioModule()
+{
+    SetPlayerLoopSlot(kPlayerLoop_FixedUpdate_AudioFixedUpdate, nullptr);
+    SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAudio, nullptr);
+    SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateVideoTextures, nullptr);
+    PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    hooks.setAudioPaused = nullptr;
+    hooks.shutdownAudioOutput = nullptr;
+    SetIAudio(nullptr);
+    delete g_Module;
+    g_Module = nullptr;
+}
+} // namespace
+
+// ---- the module interface ----
+
+void AudioModule::SetListenerPause(bool pause)
+{
+    if (AudioManager* m = ActiveManager())
+        m->SetListenerPause(pause);
+}
+
+void AudioModule::SetPlayerPause(bool pause)
+{
+    if (AudioManager* m = ActiveManager())
+        m->SetPlayerPause(pause);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* m = ActiveManager())
+        m->FixedUpdate();
+}
+
+void AudioModule::Update()
+{
+    AudioManager* m = ActiveManager();
+    if (m == nullptr)
+        return;
+    if (TimeManager* time = GetTimeManagerPtr())
+        SetAudioFrameDelta(time->GetDeltaTime());
+    m->Update();
+    if (SoundManager* sounds = m->GetSoundManager())
+        sounds->Update();
+}
+
+uint64_t AudioModule::GetDSPClock()
+{
+    AudioManager* m = ActiveManager();
+    return m != nullptr ? m->GetDSPClock() : 0;
+}
+
+int AudioModule::GetOutputSampleRate()
+{
+    AudioManager* m = ActiveManager();
+    return m != nullptr ? m->GetOutputSampleRate() : 0;
+}
+
+int AudioModule::GetDSPBufferSize()
+{
+    AudioManager* m = ActiveManager();
+    return m != nullptr ? m->GetDSPBufferSize() : 0;
+}
+
+int AudioModule::GetNumOutputDrivers()
+{
+    AudioManager* m = ActiveManager();
+    return m != nullptr ? m->GetNumOutputDrivers() : 0;
+}
+
+bool AudioModule::IsAudioDisabled()
+{
+    return ActiveManager() == nullptr;
+}
+
+void SetAudioPumpClock(double (*seconds)())
+{
+    g_PumpClock = seconds;
+}
+
+double ReadAudioPumpClock()
+{
+    return g_PumpClock != nullptr ? g_PumpClock() : GetRealtimeSinceStartup();
+}
+
+void RegisterAudioModule()
+{
+    AddPlayerModuleClassBinder(&BindAudioClasses);
+    SetStaticModuleCallbacks("Audio", &InitializeAudioModule, &CleanupAudioModule);
+}
+
+// ---- internal calls ----
+
+namespace AudioBindings
+{
+using Scripting::ObjectPtr;
+
+AudioSource* Source(ObjectPtr self)
+{
+    return GetSelfOrRaise<AudioSource>(self);
+}
+
+AudioClip* ClipArgument(ObjectPtr clip)
+{
+    Object* o = clip != nullptr ? GetCachedPtrFromScriptingWrapper(clip) : nullptr;
+    return o != nullptr && o->IsDerivedFrom(&NativeType::AudioClip) ? static_cast<AudioClip*>(o) : nullptr;
+}
+
+float GetVolume(ObjectPtr self) { return Source(self)->GetVolume(); }
+void SetVolume(ObjectPtr self, float v) { Source(self)->SetVolume(v); }
+float GetPitch(ObjectPtr self) { return Source(self)->GetPitch(); }
+void SetPitch(ObjectPtr self, float v) { Source(self)->SetPitch(v); }
+float GetTime(ObjectPtr self) { return Source(self)->GetTime(); }
+ObjectPtr GetClip(ObjectPtr self) { return Scripting::ScriptingWrapperFor(Source(self)->GetClip()); }
+void SetClip(ObjectPtr self, ObjectPtr clip) { Source(self)->SetClip(ClipArgument(clip)); }
+void Play(ObjectPtr self, uint64_t delay)
+{
+    AudioSource* s = Source(self);
+    if (delay != 0)
+        WarningStringObject("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+                            s->GetInstanceID());
+    s->Play(-(static_cast<double>(delay) / 44100.0));
+}
+void Stop(ObjectPtr self) { Source(self)->Stop(true); }
+void Pause(ObjectPtr self) { Source(self)->Pause(); }
+void UnPause(ObjectPtr self) { Source(self)->UnPause(); }
+bool GetIsPlaying(ObjectPtr self) { return Source(self)->IsPlaying(); }
+void PlayOneShotHelper(ObjectPtr self, ObjectPtr clip, float volumeScale)
+{
+    AudioSource* s = Source(self);
+    if (AudioClip* c = ClipArgument(clip))
+        s->PlayOneShot(c, volumeScale);
+}
+bool GetLoop(ObjectPtr self) { return Source(self)->GetLoop(); }
+void SetLoop(ObjectPtr self, bool v) { Source(self)->SetLoop(v); }
+bool GetPlayOnAwake(ObjectPtr self) { return Source(self)->GetPlayOnAwake(); }
+void SetPlayOnAwake(ObjectPtr self, bool v) { Source(self)->SetPlayOnAwake(v); }
+float GetPanStereo(ObjectPtr self) { return Source(self)->GetPanStereo(); }
+void SetPanStereo(ObjectPtr self, float v) { Source(self)->SetPanStereo(v); }
+float GetSpatialBlend(ObjectPtr self) { return Source(self)->GetSpatialBlend(); }
+void SetSpatialBlend(ObjectPtr self, float v) { Source(self)->SetSpatialBlend(v); }
+bool GetSpatializeInternal(ObjectPtr self) { return Source(self)->m_Spatialize; }
+float GetReverbZoneMix(ObjectPtr self) { return Source(self)->GetReverbZoneMix(); }
+void SetReverbZoneMix(ObjectPtr self, float v) { Source(self)->SetReverbZoneMix(v); }
+float GetSpread(ObjectPtr self) { return Source(self)->GetSpread(); }
+void SetSpread(ObjectPtr self, float v) { Source(self)->SetSpread(v); }
+bool GetBypassEffects(ObjectPtr self) { return Source(self)->GetBypassEffects(); }
+void SetBypassEffects(ObjectPtr self, bool v) { Source(self)->SetBypassEffects(v); }
+bool GetBypassListenerEffects(ObjectPtr self) { return Source(self)->GetBypassListenerEffects(); }
+void SetBypassListenerEffects(ObjectPtr self, bool v) { Source(self)->SetBypassListenerEffects(v); }
+bool GetBypassReverbZones(ObjectPtr self) { return Source(self)->GetBypassReverbZones(); }
+void SetBypassReverbZones(ObjectPtr self, bool v) { Source(self)->SetBypassReverbZones(v); }
+float GetDopplerLevel(ObjectPtr self) { return Source(self)->GetDopplerLevel(); }
+void SetDopplerLevel(ObjectPtr self, float v) { Source(self)->SetDopplerLevel(v); }
+int32_t GetPriority(ObjectPtr self) { return Source(self)->GetPriority(); }
+void SetPriority(ObjectPtr self, int32_t v) { Source(self)->SetPriority(v); }
+bool GetMute(ObjectPtr self) { return Source(self)->GetMute(); }
+void SetMute(ObjectPtr self, bool v) { Source(self)->SetMute(v); }
+float GetMinDistance(ObjectPtr self) { return Source(self)->GetMinDistance(); }
+void SetMinDistance(ObjectPtr self, float v) { Source(self)->SetMinDistance(v); }
+float GetMaxDistance(ObjectPtr self) { return Source(self)->GetMaxDistance(); }
+void SetMaxDistance(ObjectPtr self, float v) { Source(self)->SetMaxDistance(v); }
+int32_t GetRolloffMode(ObjectPtr self) { return Source(self)->GetRolloffMode(); }
+void SetRolloffMode(ObjectPtr self, int32_t v) { Source(self)->SetRolloffMode(v); }
+// No mixer runtime: the output group reads as none and setting one keeps the default routing.
+ObjectPtr GetOutputAudioMixerGroup(ObjectPtr self) { return Scripting::ScriptingWrapperFor(Source(self)->m_OutputAudioMixerGroup); }
+void SetOutputAudioMixerGroup(ObjectPtr self, ObjectPtr group)
+{
+    AudioSource* s = Source(self);
+    Object* o = group != nullptr ? GetCachedPtrFromScriptingWrapper(group) : nullptr;
+    s->m_OutputAudioMixerGroup = o != nullptr && o->IsDerivedFrom(&NativeType::AudioMixerGroup) ? static_cast<AudioMixerGroup*>(o) : nullptr;
+}
+// No audio extension writes extension properties in this build.
+int32_t GetNumExtensionProperties(ObjectPtr self) { Source(self); return 0; }
+float ReadExtensionPropertyValue(ObjectPtr self, int32_t) { Source(self); return 0.0f; }
+
+// Listener.
+void SetListenerVolume(float volume)
+{
+    if (AudioManager* m = ActiveManager())
+        m->SetMasterVolume(volume);
+}
+ObjectPtr GetAudioListener()
+{
+    AudioManager* m = ActiveManager();
+    return Scripting::ScriptingWrapperFor(m != nullptr ? m->GetFirstListener() : nullptr);
+}
+
+// Clips.
+AudioClip* Clip(ObjectPtr self)
+{
+    return GetSelfOrRaise<AudioClip>(self);
+}
+float GetClipLength(ObjectPtr self) { return Clip(self)->GetLengthSeconds(); }
+int32_t GetClipSamples(ObjectPtr self) { return static_cast<int32_t>(Clip(self)->GetSampleCount()); }
+int32_t GetClipChannels(ObjectPtr self) { return Clip(self)->GetChannelCount(); }
+int32_t GetClipFrequency(ObjectPtr self) { return Clip(self)->GetFrequency(); }
+int32_t GetClipLoadType(ObjectPtr self) { return Clip(self)->m_LoadType; }
+bool LoadAudioData(ObjectPtr self) { return Clip(self)->LoadSound(); }
+bool UnloadAudioData(ObjectPtr self) { Clip(self)->UnloadSound(); return true; }
+bool GetClipAmbisonic(ObjectPtr self) { return Clip(self)->m_Ambisonic; }
+bool GetClipLoadInBackground(ObjectPtr self) { return Clip(self)->m_LoadInBackground; }
+} // namespace AudioBindings
+
+void RegisterAudioInternalCalls()
+{
+    using namespace AudioBindings;
+#define AUDIO_ICALL(name, function) AddInternalCall("VivovEngine." name, reinterpret_cast<const void*>(&function))
+    AUDIO_ICALL("AudioSource::get_volume", GetVolume);
+    AUDIO_ICALL("AudioSource::set_volume", SetVolume);
+    AUDIO_ICALL("AudioSource::get_pitch", GetPitch);
+    AUDIO_ICALL("AudioSource::set_pitch", SetPitch);
+    AUDIO_ICALL("AudioSource::get_time", GetTime);
+    AUDIO_ICALL("AudioSource::get_clip", GetClip);
+    AUDIO_ICALL("AudioSource::set_clip", SetClip);
+    AUDIO_ICALL("AudioSource::Play", Play);
+    AUDIO_ICALL("AudioSource::Stop", Stop);
+    AUDIO_ICALL("AudioSource::INTERNAL_CALL_Pause", Pause);
+    AUDIO_ICALL("AudioSource::INTERNAL_CALL_UnPause", UnPause);
+    AUDIO_ICALL("AudioSource::get_isPlaying", GetIsPlaying);
+    AUDIO_ICALL("AudioSource::PlayOneShotHelper", PlayOneShotHelper);
+    AUDIO_ICALL("AudioSource::get_loop", GetLoop);
+    AUDIO_ICALL("AudioSource::set_loop", SetLoop);
+    AUDIO_ICALL("AudioSource::get_playOnAwake", GetPlayOnAwake);
+    AUDIO_ICALL("AudioSource::set_playOnAwake", SetPlayOnAwake);
+    AUDIO_ICALL("AudioSource::get_panStereo", GetPanStereo);
+    AUDIO_ICALL("AudioSource::set_panStereo", SetPanStereo);
+    AUDIO_ICALL("AudioSource::get_spatialBlend", GetSpatialBlend);
+    AUDIO_ICALL("AudioSource::set_spatialBlend", SetSpatialBlend);
+    AUDIO_ICALL("AudioSource::get_spatializeInternal", GetSpatializeInternal);
+    AUDIO_ICALL("AudioSource::get_reverbZoneMix", GetReverbZoneMix);
+    AUDIO_ICALL("AudioSource::set_reverbZoneMix", SetReverbZoneMix);
+    AUDIO_ICALL("AudioSource::get_spread", GetSpread);
+    AUDIO_ICALL("AudioSource::set_spread", SetSpread);
+    AUDIO_ICALL("AudioSource::get_bypassEffects", GetBypassEffects);
+    AUDIO_ICALL("AudioSource::set_bypassEffects", SetBypassEffects);
+    AUDIO_ICALL("AudioSource::get_bypassListenerEffects", GetBypassListenerEffects);
+    AUDIO_ICALL("AudioSource::set_bypassListenerEffects", SetBypassListenerEffects);
+    AUDIO_ICALL("AudioSource::get_bypassReverbZones", GetBypassReverbZones);
+    AUDIO_ICALL("AudioSource::set_bypassReverbZones", SetBypassReverbZones);
+    AUDIO_ICALL("AudioSource::get_dopplerLevel", GetDopplerLevel);
+    AUDIO_ICALL("AudioSource::set_dopplerLevel", SetDopplerLevel);
+    AUDIO_ICALL("AudioSource::get_priority", GetPriority);
+    AUDIO_ICALL("AudioSource::set_priority", SetPriority);
+    AUDIO_ICALL("AudioSource::get_mute", GetMute);
+    AUDIO_ICALL("AudioSource::set_mute", SetMute);
+    AUDIO_ICALL("AudioSource::get_minDistance", GetMinDistance);
+    AUDIO_ICALL("AudioSource::set_minDistance", SetMinDistance);
+    AUDIO_ICALL("AudioSource::get_maxDistance", GetMaxDistance);
+    AUDIO_ICALL("AudioSource::set_maxDistance", SetMaxDistance);
+    AUDIO_ICALL("AudioSource::get_rolloffMode", GetRolloffMode);
+    AUDIO_ICALL("AudioSource::set_rolloffMode", SetRolloffMode);
+    AUDIO_ICALL("AudioSource::get_outputAudioMixerGroup", GetOutputAudioMixerGroup);
+    AUDIO_ICALL("AudioSource::set_outputAudioMixerGroup", SetOutputAudioMixerGroup);
+    AUDIO_ICALL("AudioSource::GetNumExtensionProperties", GetNumExtensionProperties);
+    AUDIO_ICALL("AudioSource::ReadExtensionPropertyValue", ReadExtensionPropertyValue);
+    AUDIO_ICALL("AudioListener::set_volume", SetListenerVolume);
+    AUDIO_ICALL("AudioExtensionManager::GetAudioListener", GetAudioListener);
+    AUDIO_ICALL("AudioClip::get_length", GetClipLength);
+    AUDIO_ICALL("AudioClip::get_samples", GetClipSamples);
+    AUDIO_ICALL("AudioClip::get_channels", GetClipChannels);
+    AUDIO_ICALL("AudioClip::get_frequency", GetClipFrequency);
+    AUDIO_ICALL("AudioClip::get_loadType", GetClipLoadType);
+    AUDIO_ICALL("AudioClip::LoadAudioData", LoadAudioData);
+    AUDIO_ICALL("AudioClip::UnloadAudioData", UnloadAudioData);
+    AUDIO_ICALL("AudioClip::get_ambisonic", GetClipAmbisonic);
+    AUDIO_ICALL("AudioClip::get_loadInBackground", GetClipLoadInBackground);
+#undef AUDIO_ICALL
+}

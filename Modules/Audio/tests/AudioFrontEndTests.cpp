@@ -1,0 +1,587 @@
+// The audio front end on the pump output with a test clock: manager settings and start-up, clips and
+// shared sounds, channels, sources with a listener, the parameter tables and the notifications.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/File/VirtualFileSystem.h"
+#include "Runtime/Transform/Transform.h"
+#include "serialization/ConvertingRead.h"
+#include "serialization/ObjectTransfer.h"
+#include "serialization/StreamedBinaryWrite.h"
+#include "serialization/TypeTree.h"
+#include "serialization/TypeTreeBuildTransfer.h"
+#include "serialization/CachedWriter.h"
+#include "serialization/CachedReader.h"
+#include "tests/support/TestStartup.h"
+
+namespace
+{
+double g_Seconds = 0.0;
+double TestClock()
+{
+    return g_Seconds;
+}
+
+class AudioEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
+                                      &RegisterTransformAccessRegistryStaticInit};
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindBehaviourClasses();
+            BindAudioClasses();
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
+        if (GetFileSystem() == nullptr)
+            CreateFileSystem();
+        SetAudioPumpClock(&TestClock);
+    }
+};
+::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new AudioEnvironment);
+
+template<class T>
+T* Make()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// Reads `object` with the converting read from the image of `stored` (data of another layout).
+template<class Stored>
+bool ConvertInto(Object& object, Stored& stored)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree, 0, &stored, sizeof(Stored));
+        build.Transfer(stored, "Base");
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter writer(data);
+        BinaryWriteTransfer write(0);
+        write.BeginWriting(&writer);
+        write.Transfer(stored, "Base");
+        write.FinishWriting();
+    }
+    MemoryCacheReader reader(data.data(), data.size());
+    ConvertingReadTransfer read;
+    read.Setup(tree.Root(), 0, data.size(), 0, kMemTempAlloc);
+    read.BeginReading(&reader);
+    TransferObject(object, read);
+    read.FinishReading();
+    return !read.DidReadFail();
+}
+
+void Put16(std::string& s, uint16_t v)
+{
+    s.push_back(char(v & 0xFF));
+    s.push_back(char(v >> 8));
+}
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, uint16_t(v & 0xFFFF));
+    Put16(s, uint16_t(v >> 16));
+}
+
+// A mono 16-bit WAV whose sample f is f (as a 16-bit value).
+std::string MakeRampWav(int frames, int rate)
+{
+    std::string data;
+    for (int f = 0; f < frames; ++f)
+        Put16(data, uint16_t(int16_t(f)));
+    std::string wav = "RIFF";
+    Put32(wav, uint32_t(36 + data.size()));
+    wav += "WAVEfmt ";
+    Put32(wav, 16);
+    Put16(wav, 1);
+    Put16(wav, 1);
+    Put32(wav, uint32_t(rate));
+    Put32(wav, uint32_t(rate * 2));
+    Put16(wav, 2);
+    Put16(wav, 16);
+    wav += "data";
+    Put32(wav, uint32_t(data.size()));
+    return wav + data;
+}
+
+// A resource file with 7 unrelated bytes before the sound; answers the sound's size.
+size_t WriteResource(const std::string& path, int frames, int rate)
+{
+    std::string wav = MakeRampWav(frames, rate);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite("padding", 1, 7, f);
+    std::fwrite(wav.data(), 1, wav.size(), f);
+    std::fclose(f);
+    return wav.size();
+}
+
+class AudioFrontEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Seconds = 0.0;
+        m_Manager = Make<AudioManager>();
+        m_Manager->Reset();
+        m_Manager->m_SampleRate = 48000;
+        m_Manager->m_RequestedDSPBufferSize = 512;
+        SetManagerInContext(ManagerContext::kAudioManager, m_Manager);
+        m_Manager->AwakeAfterLoad(0);
+        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+        m_Resource = testing::TempDir() + "audio-front-end.resource";
+        m_ResourceSize = WriteResource(m_Resource, 4800, 48000);
+    }
+    void TearDown() override
+    {
+        for (Object* o : m_Objects)
+            DestroyWithoutChecks(o);
+        DeleteObject(m_Manager);
+        std::remove(m_Resource.c_str());
+    }
+    AudioClip* MakeClip()
+    {
+        AudioClip* clip = Make<AudioClip>();
+        clip->m_Resource.m_Source = m_Resource.c_str();
+        clip->m_Resource.m_Offset = 7;
+        clip->m_Resource.m_Size = m_ResourceSize;
+        clip->AwakeAfterLoad(0);
+        m_Clips.push_back(clip);
+        return clip;
+    }
+    // Advances the clock by whole buffers and runs the audio update.
+    void Frames(int buffers)
+    {
+        g_Seconds += buffers * 512.0 / 48000.0;
+        m_Manager->Update();
+    }
+    GameObject* MakeObject(const char* name, std::vector<const char*> classes)
+    {
+        classes.push_back(nullptr);
+        GameObject* go = CreateNamedGameObject(name, classes.data());
+        m_Objects.push_back(go);
+        return go;
+    }
+
+    AudioManager* m_Manager = nullptr;
+    std::string m_Resource;
+    size_t m_ResourceSize = 0;
+    std::vector<Object*> m_Objects;
+    std::vector<AudioClip*> m_Clips;
+};
+
+// ---- settings ----
+
+struct AudioManagerV1
+{
+    float m_Volume = 3.0f;
+    float rolloff = 20.0f;
+    float doppler = -1.0f;
+    int32_t speaker = 0;
+    int32_t m_SampleRate = 200000;
+    int32_t m_DSPBufferSize = 1024;
+    int32_t m_VirtualVoiceCount = 0;
+    int32_t m_RealVoiceCount = 1000;
+    static const char* GetTypeString() { return "AudioManager"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(rolloff, "Rolloff Scale");
+        transfer.Transfer(doppler, "Doppler Factor");
+        transfer.Transfer(speaker, "Default Speaker Mode");
+        transfer.Transfer(m_SampleRate, "m_SampleRate");
+        transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+        transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
+        transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
+    }
+};
+
+TEST(AudioManagerSettings, VersionOneDataTakesTheBufferSizeAsRequestedAndLoadingClamps)
+{
+    AudioManager* m = Make<AudioManager>();
+    AudioManagerV1 old;
+    ASSERT_TRUE(ConvertInto(*m, old));
+    EXPECT_EQ(m->m_RequestedDSPBufferSize, 1024);
+    m->CheckConsistency();
+    EXPECT_EQ(m->m_Volume, 1.0f);
+    EXPECT_EQ(m->m_RolloffScale, 10.0f);
+    EXPECT_EQ(m->m_DopplerFactor, 0.0f);
+    EXPECT_EQ(m->m_DefaultSpeakerMode, 1);
+    EXPECT_EQ(m->m_SampleRate, 96000);
+    EXPECT_EQ(m->m_VirtualVoiceCount, 1);
+    EXPECT_EQ(m->m_RealVoiceCount, 255);
+    m->m_DisableAudio = true; // destroying must not start anything
+    DeleteObject(m);
+}
+
+TEST(AudioManagerSettings, DisabledAudioStartsNothingAndAnswersNeutrally)
+{
+    AudioManager* m = Make<AudioManager>();
+    m->m_DisableAudio = true;
+    SetManagerInContext(ManagerContext::kAudioManager, m);
+    m->AwakeAfterLoad(0);
+    EXPECT_EQ(m->GetFMODSystem(), nullptr);
+    EXPECT_EQ(m->GetDSPClock(), 0u);
+    EXPECT_EQ(m->GetOutputSampleRate(), 0);
+    EXPECT_EQ(m->GetNumOutputDrivers(), 0);
+    AudioModule module;
+    EXPECT_TRUE(module.IsAudioDisabled());
+    EXPECT_EQ(module.GetDSPClock(), 0u);
+    EXPECT_EQ(module.GetDSPBufferSize(), 0);
+    module.Update();
+    AudioClip* clip = Make<AudioClip>();
+    EXPECT_FALSE(clip->LoadSound());
+    EXPECT_EQ(clip->CreateChannel(nullptr), nullptr);
+    DeleteObject(clip);
+    DeleteObject(m);
+}
+
+// ---- start-up ----
+
+TEST_F(AudioFrontEnd, StartUpBuildsTheGroupTreeAndTheMasterUnitCarriesTheHostClock)
+{
+    audio::ChannelGroup* master = m_Manager->GetChannelGroup_FMODMaster();
+    ASSERT_NE(master, nullptr);
+    auto name = [](audio::ChannelGroup* g) {
+        char text[64] = {};
+        g->getName(text, sizeof(text));
+        return std::string(text);
+    };
+    int count = 0;
+    master->getNumGroups(&count);
+    ASSERT_EQ(count, 2);
+    audio::ChannelGroup* a = nullptr;
+    audio::ChannelGroup* b = nullptr;
+    master->getGroup(0, &a);
+    master->getGroup(1, &b);
+    EXPECT_EQ(name(a), "FX_IgnoreVol");
+    EXPECT_EQ(name(b), "NoFX_IgnoreVol");
+    audio::ChannelGroup* child = nullptr;
+    a->getGroup(0, &child);
+    EXPECT_EQ(name(child), "FX_UseVol");
+    b->getGroup(0, &child);
+    EXPECT_EQ(name(child), "NoFX_UseVol");
+    char dspName[32] = {};
+    m_Manager->GetMasterDSP()->getInfo(dspName, nullptr, nullptr);
+    EXPECT_STREQ(dspName, "MasterDSP");
+
+    EXPECT_EQ(m_Manager->GetOutputSampleRate(), 48000);
+    EXPECT_EQ(m_Manager->m_DSPBufferSize, 512);
+    Frames(10);
+    EXPECT_EQ(m_Manager->GetDSPClock(), 5120u);
+    EXPECT_EQ(GetAudioHostState().dspTick, m_Manager->GetDSPClock());
+    EXPECT_EQ(GetAudioHostState().flags & 1u, 1u);
+}
+
+TEST_F(AudioFrontEnd, ConfigurationChangeRecursionIsCutAfterTwoCallsAndLoggedOnce)
+{
+    static AudioManager* s_Manager;
+    static int s_Calls;
+    s_Manager = m_Manager;
+    s_Calls = 0;
+    GetAudioScriptHooks().onAudioConfigurationChanged = [](bool) {
+        ++s_Calls;
+        s_Manager->ResetAudioSystem(); // raises the flag again and checks it, recursively
+    };
+    TestLog::Open();
+    m_Manager->ResetAudioSystem();
+    const std::string text = "It appears that OnAudioConfigurationChanged is being called recursively";
+    size_t found = 0;
+    for (const std::string& m : TestLog::Messages())
+        found += m.find(text) != std::string::npos;
+    TestLog::Close();
+    GetAudioScriptHooks().onAudioConfigurationChanged = nullptr;
+    EXPECT_EQ(s_Calls, 2);
+    EXPECT_EQ(found, 1u);
+    EXPECT_NE(m_Manager->GetFMODSystem(), nullptr);
+}
+
+TEST_F(AudioFrontEnd, DeviceListChangeSelectsDriverZeroAndTellsScriptsTheDeviceChanged)
+{
+    static std::vector<bool> s_Notices;
+    s_Notices.clear();
+    GetAudioScriptHooks().onAudioConfigurationChanged = [](bool deviceChanged) { s_Notices.push_back(deviceChanged); };
+    ASSERT_EQ(m_Manager->GetFMODSystem()->injectDeviceListChanged(), audio::kOK);
+    Frames(1);
+    GetAudioScriptHooks().onAudioConfigurationChanged = nullptr;
+    int driver = -1;
+    m_Manager->GetFMODSystem()->getDriver(&driver);
+    EXPECT_EQ(driver, 0);
+    EXPECT_EQ(s_Notices, std::vector<bool>{true});
+}
+
+// ---- clips and channels ----
+
+TEST_F(AudioFrontEnd, ClipsOverOneRangeShareTheSoundAndReadItsHeader)
+{
+    AudioClip* a = MakeClip();
+    AudioClip* b = MakeClip();
+    ASSERT_TRUE(a->IsLoaded());
+    EXPECT_EQ(a->GetEngineSound(), b->GetEngineSound());
+    EXPECT_EQ(m_Manager->GetSoundManager()->GetSharedCount(), 1u);
+    EXPECT_EQ(a->GetFrequency(), 48000);
+    EXPECT_EQ(a->GetChannelCount(), 1);
+    EXPECT_EQ(a->GetSampleCount(), 4800u);
+
+    // A path that climbs out of the served folders is refused.
+    AudioClip* bad = Make<AudioClip>();
+    bad->m_Resource.m_Source = "../etc/passwd";
+    TestLog::Open();
+    EXPECT_FALSE(bad->LoadSound());
+    TestLog::Close();
+    DeleteObject(bad);
+    for (AudioClip* c : m_Clips)
+        DeleteObject(c);
+    m_Clips.clear();
+}
+
+TEST_F(AudioFrontEnd, GetAndSetDataConvertAndWarnWhenTooLong)
+{
+    AudioClip* clip = MakeClip();
+    std::vector<float> data(4);
+    ASSERT_TRUE(clip->GetData(data.data(), 4, 4798)); // wraps past the end
+    EXPECT_FLOAT_EQ(data[0], 4798.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(data[1], 4799.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(data[2], 0.0f);
+    EXPECT_FLOAT_EQ(data[3], 1.0f / 32768.0f);
+    std::vector<float> set = {0.5f, -0.5f};
+    ASSERT_TRUE(clip->SetData(set.data(), 2, 10));
+    clip->GetData(data.data(), 2, 10);
+    EXPECT_NEAR(data[0], 0.5f, 1e-4);
+    EXPECT_NEAR(data[1], -0.5f, 1e-4);
+
+    std::vector<float> tooLong(5000);
+    TestLog::Open();
+    EXPECT_TRUE(clip->GetData(tooLong.data(), 5000, 0));
+    EXPECT_EQ(TestLog::Count("Data too long to fit the audioclip"), 1u);
+    TestLog::Close();
+    DeleteObject(clip);
+    m_Clips.clear();
+}
+
+TEST_F(AudioFrontEnd, ChannelsBufferUntilAttachedAndTheEndCallbackDestroysThem)
+{
+    // Unattached: parameters are buffered, and the attach pushes them.
+    SoundChannelInstance* loose = new SoundChannelInstance();
+    SoundChannel handle = loose->GetHandle();
+    loose->SetVolume(0.25f);
+    loose->SetLoop(true);
+    EXPECT_FALSE(loose->IsAttached());
+    AudioClip* clip = MakeClip();
+    audio::Channel engine;
+    ASSERT_EQ(m_Manager->GetFMODSystem()->playSound(-1, clip->GetEngineSound(), true, &engine), audio::kOK);
+    loose->Attach(engine);
+    float volume = 0.0f;
+    engine.getVolume(&volume);
+    EXPECT_EQ(volume, 0.25f);
+    audio::Mode mode = 0;
+    engine.getMode(&mode);
+    EXPECT_NE(mode & audio::kModeLoopNormal, 0u);
+    bool paused = false;
+    engine.getPaused(&paused);
+    EXPECT_FALSE(paused);
+
+    const int live = SoundChannelInstance::GetLiveCount();
+    handle->Stop();
+    EXPECT_TRUE(handle.IsValid()); // the end callback comes with the next update
+    Frames(1);
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(SoundChannelInstance::GetLiveCount(), live - 1);
+    DeleteObject(clip);
+    m_Clips.clear();
+}
+
+TEST_F(AudioFrontEnd, AScriptClipWithAReaderYieldsItsSamples)
+{
+    AudioClip* clip = Make<AudioClip>();
+    auto reader = [](void* user, float* data, int count) {
+        int& next = *static_cast<int*>(user);
+        for (int i = 0; i < count; ++i)
+            data[i] = float(next++) / 1000.0f;
+    };
+    int next = 0;
+    ASSERT_TRUE(clip->InitScriptClip(100, 1, 8000, false, reader, nullptr, &next));
+    std::vector<float> data(3);
+    ASSERT_TRUE(clip->GetData(data.data(), 3, 10));
+    EXPECT_FLOAT_EQ(data[0], 0.010f);
+    EXPECT_FLOAT_EQ(data[2], 0.012f);
+    EXPECT_EQ(clip->GetSampleCount(), 100u);
+    DeleteObject(clip);
+}
+
+// ---- sources ----
+
+TEST_F(AudioFrontEnd, PlayOnAwakeStartsAtTheFirstUpdateAndPlaybackControlsBehave)
+{
+    AudioClip* clip = MakeClip();
+    GameObject* ears = MakeObject("Ears", {"Transform", "AudioListener"});
+    (void)ears;
+    GameObject* go = MakeObject("Speaker", {"Transform"});
+    go->SetActive(false);
+    AudioSource* source = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+    ASSERT_NE(source, nullptr);
+    source->m_AudioClip = clip;
+    source->m_Loop = true;
+    go->SetActive(true);
+    ASSERT_TRUE(source->HasMainChannel()); // a listener exists: it plays at once
+    Frames(1);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_GT(source->GetTime(), 0.0f);
+
+    // Pause, then a one-shot resumes the main channel.
+    source->Pause();
+    EXPECT_TRUE(source->GetMainChannel()->GetPaused());
+    source->PlayOneShot(clip, 0.5f);
+    EXPECT_FALSE(source->GetMainChannel()->GetPaused());
+    EXPECT_EQ(source->GetOneShotCount(), 1u);
+
+    // Stop without one-shots keeps them.
+    source->Stop(false);
+    Frames(1);
+    EXPECT_FALSE(source->HasMainChannel());
+    EXPECT_EQ(source->GetOneShotCount(), 1u);
+    EXPECT_TRUE(source->IsPlaying());
+
+    // A delayed play starts one second later on the audio clock, at the output rate.
+    source->PlayDelayed(1.0);
+    Frames(1);
+    uint64_t now = m_Manager->GetDSPClock();
+    unsigned int hi = 0, lo = 0;
+    source->GetMainChannel()->GetEngineChannel().getDelay(audio::kDelayTypeDSPClockStart, &hi, &lo);
+    uint64_t start = (uint64_t(hi) << 32) | lo;
+    EXPECT_EQ(start, now - 512 + 48000); // taken at the start of the update that scheduled it
+    source->Stop(true);
+    Frames(1);
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioFrontEnd, PlayOnAwakeWaitsForAListener)
+{
+    AudioClip* clip = MakeClip();
+    GameObject* go = MakeObject("Speaker", {"Transform"});
+    go->SetActive(false);
+    AudioSource* source = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+    source->m_AudioClip = clip;
+    go->SetActive(true);
+    EXPECT_TRUE(source->IsPlayOnAwakePending());
+    EXPECT_FALSE(source->HasMainChannel());
+    Frames(1);
+    EXPECT_TRUE(source->HasMainChannel());
+}
+
+TEST(AudioSourceTables, RolloffReverbAndDoppler)
+{
+    EXPECT_FLOAT_EQ(AudioSource::ComputeRolloff(kRolloffLogarithmic, 10.0f, 1.0f, 500.0f, 1.0f, nullptr), 0.1f);
+    EXPECT_FLOAT_EQ(AudioSource::ComputeRolloff(kRolloffLogarithmic, 10.0f, 1.0f, 500.0f, 2.0f, nullptr), 1.0f / 19.0f);
+    EXPECT_FLOAT_EQ(AudioSource::ComputeRolloff(kRolloffLogarithmic, 0.0f, 1.0f, 500.0f, 1.0f, nullptr), 1.0f);
+    EXPECT_FLOAT_EQ(AudioSource::ComputeRolloff(kRolloffLinear, 13.0f, 1.0f, 25.0f, 1.0f, nullptr), 0.5f);
+    EXPECT_FLOAT_EQ(AudioSource::ComputeRolloff(kRolloffLinear, 5.0f, 5.0f, 5.0f, 1.0f, nullptr), 1.0f);
+    EXPECT_FLOAT_EQ(AudioSource::ComputeRolloff(7, 100.0f, 1.0f, 5.0f, 1.0f, nullptr), 1.0f);
+    EXPECT_EQ(AudioSource::ComputeReverbLevel(1.1f), 1000);
+    EXPECT_EQ(AudioSource::ComputeReverbLevel(0.5f), -602);
+    EXPECT_EQ(AudioSource::ComputeReverbLevel(0.0f), -10000);
+    // 34 units per second toward the listener (the distance shrinks) with full 3D blend.
+    EXPECT_NEAR(AudioSource::ComputeDopplerPitch(1.0f, 1.0f, 1.0f, -34.0f), 1.1f, 1e-6);
+    EXPECT_EQ(AudioSource::ComputeDopplerPitch(1.0f, 1.0f, 0.0f, -34.0f), 1.0f);
+    EXPECT_EQ(AudioSource::ComputeDopplerPitch(0.0f, 1.0f, 1.0f, -34.0f), 1.0f);
+}
+
+TEST(AudioSourceSettings, SettersClampAndANaNLeavesTheCurveEmpty)
+{
+    AudioSource* s = Make<AudioSource>();
+    s->Reset();
+    struct Case
+    {
+        void (AudioSource::*set)(float);
+        float (AudioSource::*get)() const;
+        float in, out;
+    };
+    const Case cases[] = {
+        {&AudioSource::SetSpatialBlend, &AudioSource::GetSpatialBlend, 2.0f, 1.0f},
+        {&AudioSource::SetSpatialBlend, &AudioSource::GetSpatialBlend, -1.0f, 0.0f},
+        {&AudioSource::SetSpread, &AudioSource::GetSpread, 400.0f, 360.0f},
+        {&AudioSource::SetReverbZoneMix, &AudioSource::GetReverbZoneMix, 3.0f, 1.1f},
+        {&AudioSource::SetVolume, &AudioSource::GetVolume, 2.0f, 1.0f},
+        {&AudioSource::SetPanStereo, &AudioSource::GetPanStereo, -4.0f, -1.0f},
+        {&AudioSource::SetDopplerLevel, &AudioSource::GetDopplerLevel, 9.0f, 5.0f},
+        {&AudioSource::SetMinDistance, &AudioSource::GetMinDistance, 900.0f, 500.0f},
+    };
+    for (const Case& c : cases)
+    {
+        (s->*c.set)(c.in);
+        EXPECT_FLOAT_EQ((s->*c.get)(), c.out) << c.in;
+    }
+    s->SetSpatialBlend(NAN);
+    EXPECT_EQ(s->m_PanLevelCustomCurve.GetKeyCount(), 0);
+    EXPECT_EQ(s->GetSpatialBlend(), 0.0f); // read safely
+    s->CheckConsistency();
+    EXPECT_EQ(s->m_PanLevelCustomCurve.GetKeyCount(), 1);
+    TestLog::Open();
+    s->SetPitch(INFINITY);
+    EXPECT_EQ(TestLog::Count("Attempt to set pitch to infinite value from script ignored!"), 1u);
+    TestLog::Close();
+    EXPECT_EQ(s->GetPitch(), 1.0f);
+    DeleteObject(s);
+}
+
+struct AudioSourceV1
+{
+    uint8_t m_Enabled = 1;
+    float m_Volume = 1.0f;
+    float m_MinVolume = 0.0f;
+    float m_MaxVolume = 1.0f;
+    float m_RolloffFactor = 0.1f;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(m_MinVolume, "m_MinVolume");
+        transfer.Transfer(m_MaxVolume, "m_MaxVolume");
+        transfer.Transfer(m_RolloffFactor, "m_RolloffFactor");
+    }
+};
+
+TEST(AudioSourceSettings, VersionOneDataGetsTheLegacyRolloffCurve)
+{
+    AudioSource* s = Make<AudioSource>();
+    s->Reset();
+    AudioSourceV1 old;
+    ASSERT_TRUE(ConvertInto(*s, old));
+    EXPECT_TRUE(s->WasConvertedFromOlderVersion());
+    EXPECT_EQ(s->GetRolloffMode(), kRolloffCustom);
+    const AnimationCurve& c = s->m_RolloffCustomCurve;
+    ASSERT_GE(c.GetKeyCount(), 3);
+    EXPECT_FLOAT_EQ(c.GetKey(0).time, 0.0f);
+    EXPECT_FLOAT_EQ(c.GetKey(0).value, 1.0f); // 1 / (-0.1 + 1) capped by the maximum volume
+    EXPECT_FLOAT_EQ(c.GetKey(c.GetKeyCount() - 1).time, 500.0f);
+    EXPECT_NEAR(c.GetKey(c.GetKeyCount() - 1).value, 1.0f / (499.0f * 0.1f + 1.0f), 1e-6);
+    DeleteObject(s);
+}
+} // namespace
