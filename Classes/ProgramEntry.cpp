@@ -1,5 +1,7 @@
 #include "Classes/ProgramEntry.h"
 
+#include "platform/audio/AudioEngine.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +59,13 @@ bool FileExists(const std::string& path)
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+host::HostPlatform* g_RunningPlatform = nullptr;
 } // namespace
+
+double HostUptimeSeconds()
+{
+    return g_RunningPlatform != nullptr ? g_RunningPlatform->GetClock().UptimeSeconds() : 0.0;
+}
 
 int CompareVersionTexts(const char* a, const char* b)
 {
@@ -186,6 +194,10 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     if (options.mode == PlayerOptions::kDesktop || (options.mode == PlayerOptions::kAuto && haveDisplay))
     {
         platform = host::CreateDesktopPlatform(screen, error);
+        // The desktop plays through its sound device; headless runs keep the pump, which mixes on
+        // the player's clock and needs no device.
+        if (platform)
+            audio::SetAutomaticOutput(audio::kOutputSDL);
         if (!platform)
         {
             if (options.mode == PlayerOptions::kDesktop)
@@ -206,10 +218,12 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
         platform = std::make_unique<host::HeadlessPlatform>(std::move(headless));
     }
 
+    g_RunningPlatform = platform.get();
     VivovAppController controller(*platform, options.appFolder);
     host::HostPlatform* p = platform.get();
     controller.setQuitHandler([p] { p->RequestExit(0); });
     int status = platform->Run(controller);
+    g_RunningPlatform = nullptr;
     host::StandardUserDefaults().Synchronize();
     return status;
 }

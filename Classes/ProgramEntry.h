@@ -13,6 +13,8 @@ int CompareVersionTexts(const char* a, const char* b);
 bool IsDebuggerAttached();
 
 int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& player);
+// Seconds on the running platform's clock (virtual in headless runs); 0 before the platform exists.
+double HostUptimeSeconds();
 
 // The stand-in for player parts this build does not link yet: checks the application folder's
 // required files, keeps the pause state, and runs the platform-event delivery each frame.

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "Classes/ProgramEntry.h"
 #include "Classes/TouchInput.h"
 #include "Classes/engine/InputBindings.h"
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
+#include "Modules/Audio/AudioModule.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -49,6 +51,10 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         SetGfxBackendFactory(8, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
         SetGfxBackendFactory(11, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
         SetDebugAlertFunc([](const char* text) { ShowDebugAlert(text, nullptr); });
+        // Engine modules of this build: their classes and their start-up work.
+        RegisterAudioModule();
+        // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
+        SetAudioPumpClock(&HostUptimeSeconds);
         InitializePlayerRuntime();
         CreateScriptingProfilerMarkers();
         GetPlayerServiceHooks().deliverPlatformEvents = &DeliverHostPlatformEvents;
@@ -71,6 +77,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterPhysics2DInternalCalls();
         RegisterJsonUtilityBindings();
         HostInputBindings::Register();
+        RegisterAudioInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);
         return true;

@@ -9,6 +9,7 @@
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/File/FileAccessor.h"
+#include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -140,8 +141,12 @@ audio::Result AudioFileOpen(const char* name, unsigned int* fileSize, void** han
 {
     if (!IsSafeResourcePath(name))
         return audio::kErrFileNotFound;
+    // Stored paths are relative to the data folder, the file system's current directory.
+    core::string path(name);
+    if (FileSystem* fs = GetFileSystem())
+        path = fs->ToAbsolutePath(name);
     FileAccessor* file = new FileAccessor();
-    if (!file->Open(name, kFileModeRead))
+    if (!file->Open(path.c_str(), kFileModeRead))
     {
         delete file;
         return audio::kErrFileNotFound;

@@ -37,10 +37,17 @@ float FlatRolloff(audio::Channel, float)
     return 1.0f;
 }
 
-// The pump output mixes what the player's clock says is due since the output started.
-double PumpSeconds(void* origin)
+// The pump output mixes what the player's clock says is due since the output started. The clock's
+// forward steps are summed, so a clock source the host swaps in later (its own zero) neither stalls
+// nor jumps the mix.
+double PumpSeconds(void* context)
 {
-    return ReadAudioPumpClock() - *static_cast<double*>(origin);
+    AudioPumpClockState& state = *static_cast<AudioPumpClockState*>(context);
+    double now = ReadAudioPumpClock();
+    if (now > state.last)
+        state.elapsed += now - state.last;
+    state.last = now;
+    return state.elapsed;
 }
 
 bool IsZeroGuid(const audio::Guid* g)
@@ -398,8 +405,9 @@ bool AudioManager::InitOutputDevice(bool useDeviceRate, int outputType)
     advanced.mixerThreadStackSize = 1048576;
     if (m_System->setAdvancedSettings(&advanced) != audio::kOK)
         PrintConsole("Audio: Failed to set FMOD advanced settings.\n");
-    m_PumpOrigin = ReadAudioPumpClock();
-    m_System->setPumpClock(&PumpSeconds, &m_PumpOrigin);
+    m_PumpClock.last = ReadAudioPumpClock();
+    m_PumpClock.elapsed = 0.0;
+    m_System->setPumpClock(&PumpSeconds, &m_PumpClock);
     if (SetupFailed(m_System->init(m_VirtualVoiceCount, 0, nullptr), "FMOD failed to initialize the output device."))
         return false;
     if (m_System->getDSPBufferSize(&length, &count) == audio::kOK)

@@ -26,6 +26,13 @@ struct AudioHostState
 };
 AudioHostState& GetAudioHostState();
 
+// Seconds the pump output has been due since it started.
+struct AudioPumpClockState
+{
+    double last = 0.0;
+    double elapsed = 0.0;
+};
+
 class AudioManager : public GlobalGameManager
 {
     DECLARE_NATIVE_CLASS(AudioManager, GlobalGameManager, AudioManager)
@@ -168,8 +175,7 @@ private:
     audio::Guid m_CurrentDriverGUID;
     audio::Guid m_RequestedDriverGUID;
     void* m_Recorder = nullptr;
-    // The pump clock's reading when the output started (its frames count from there).
-    double m_PumpOrigin = 0.0;
+    AudioPumpClockState m_PumpClock;
 };
 
 // The manager of slot 3, or null (also when audio is disabled callers take the neutral path).

@@ -74,7 +74,7 @@ float Length(const Vector& a) { return std::sqrt(Dot(a, a)); }
 // ---------------------------------------------------------------------------------------------
 // Library level
 
-const char* ErrorString(Result result)
+const char* (ErrorString)(Result result)
 {
     static const char* const kTexts[96] = {
         "No errors.",

@@ -36,7 +36,8 @@ enum : Result
 };
 
 // The engine's text for a result: codes 0-95 have one, any other reads "Unknown error.".
-const char* ErrorString(Result result);
+// Parenthesised so that a function-like ErrorString macro of an including file leaves it alone.
+const char* (ErrorString)(Result result);
 
 // Sound and channel mode bits.
 using Mode = uint32_t;

@@ -27,6 +27,7 @@
 #include "Runtime/File/ArchiveCompression.h"
 #include "Runtime/File/ArchiveWriter.h"
 #include "Runtime/File/VirtualFileSystem.h"
+#include "Modules/Audio/AudioSource.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -409,6 +410,81 @@ int64_t ManagerLocalID(const TypeRecord* type)
     return 0;
 }
 
+// ---- resource files ----
+
+void PutLE(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A mono 16-bit PCM WAV of a sine tone that fades out over its last quarter (no click at the end).
+std::string MakeToneWav(int rate, int frames, double hz, double volume)
+{
+    std::string data;
+    const double kPi = 3.14159265358979323846;
+    for (int f = 0; f < frames; ++f)
+    {
+        double fade = f > frames * 3 / 4 ? double(frames - f) / (frames / 4.0) : 1.0;
+        double v = std::sin(2.0 * kPi * hz * f / rate) * volume * fade;
+        PutLE(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767.0))), 2);
+    }
+    std::string wav = "RIFF";
+    PutLE(wav, static_cast<uint32_t>(36 + data.size()), 4);
+    wav += "WAVEfmt ";
+    PutLE(wav, 16, 4);
+    PutLE(wav, 1, 2);
+    PutLE(wav, 1, 2);
+    PutLE(wav, static_cast<uint32_t>(rate), 4);
+    PutLE(wav, static_cast<uint32_t>(rate * 2), 4);
+    PutLE(wav, 2, 2);
+    PutLE(wav, 16, 2);
+    wav += "data";
+    PutLE(wav, static_cast<uint32_t>(data.size()), 4);
+    return wav + data;
+}
+
+// "resources": [{"path": "sharedassets0.resource", "tones": [{"rate": 22050, "frames": 5512,
+// "hz": 660, "volume": 0.5}, ...]}]: each tone a WAV, one after the other; a tone of `frames` frames
+// takes 44 + 2 x frames bytes, which the clips' "m_Resource" ranges name.
+void WriteResources(const Value& list, const std::string& dataFolder, std::vector<std::string>& written)
+{
+    if (!list.IsArray())
+        Fail("\"resources\" must be a list");
+    for (const Value& entry : list.GetArray())
+    {
+        const char* path = entry.IsObject() ? StringMember(entry, "path") : nullptr;
+        if (path == nullptr || std::strstr(path, "..") != nullptr || path[0] == '/')
+            Fail("a resource needs a \"path\" inside the Data folder");
+        auto tones = entry.FindMember("tones");
+        if (tones == entry.MemberEnd() || !tones->value.IsArray())
+            Fail(std::string("resource ") + path + " needs a list of \"tones\"");
+        std::string bytes;
+        for (const Value& tone : tones->value.GetArray())
+        {
+            auto number = [&tone, path](const char* name, double fallback) {
+                auto m = tone.FindMember(name);
+                if (m == tone.MemberEnd())
+                    return fallback;
+                if (!m->value.IsNumber())
+                    Fail(std::string("tone field ") + name + " of " + path + " is not a number");
+                return m->value.GetDouble();
+            };
+            const int rate = static_cast<int>(number("rate", 22050));
+            const int frames = static_cast<int>(number("frames", rate / 4));
+            if (rate < 1000 || rate > 96000 || frames < 1 || frames > 10 * rate)
+                Fail(std::string("a tone of ") + path + " has a rate or length out of range");
+            bytes += MakeToneWav(rate, frames, number("hz", 440.0), number("volume", 0.5));
+        }
+        const std::string target = dataFolder + "/" + path;
+        std::ofstream out(target, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            Fail("cannot write " + target);
+        written.push_back(target);
+    }
+}
+
 bool IsWritableNative(const TypeRecord* type)
 {
     return type->factory != nullptr && !type->isAbstract && IsObjectTransferRegistered(type);
@@ -550,6 +626,8 @@ void InitializeEngineForWriting()
     RegisterObjectTransfer<MonoBehaviour>();
     // 2D physics settings, rigid bodies, colliders and materials.
     BindPhysics2DClasses();
+    // Audio settings, clips, sources and listeners.
+    BindAudioClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
@@ -678,6 +756,10 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                 Fail("cannot write " + target);
             result.writtenFiles.push_back(target);
         }
+
+        auto resources = doc.FindMember("resources");
+        if (resources != doc.MemberEnd())
+            WriteResources(resources->value, dataFolder, result.writtenFiles);
 
         auto boot = doc.FindMember("bootConfig");
         if (boot != doc.MemberEnd())
