@@ -8,6 +8,7 @@
 // their counts or take snapshots where the rules say so.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/managed/Collections.h"
 #include "scripting/engine/GameObject.h"
@@ -15,6 +16,7 @@
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/Resources.h"
 #include "scripting/engine/SceneManagement.h"
+#include "statemachine/runtime/FsmByteCodec.h"
 #include "statemachine/runtime/FsmEvent.h"
 #include "statemachine/runtime/FsmVariables.h"
 
@@ -144,22 +146,210 @@ public:
     static bool WasSent(const FsmDelayedEvent* e) { return e == nullptr || e->m_Sent; }
 };
 
-// The stored form of a state's actions. Building actions from stored parameters is not part of
-// this runtime yet: a state gets its live actions either from code (SetCodeActions, kept here so
-// that every reload of the state gives them back) or as an empty list.
+// Where a stored parameter's value lies and how it is read (32-bit codes of the stored data).
+enum class FsmParamKind : int32_t
+{
+    Integer = 0,
+    Boolean = 1,
+    Float = 2,
+    String = 3,
+    Color = 4,
+    ObjectReference = 5,
+    Reserved6 = 6,
+    Enum = 7,
+    Vector2 = 8,
+    Vector3 = 9,
+    Vector4 = 10,
+    Rect = 11,
+    Array = 12,
+    None = 13,
+    Reserved14 = 14,
+    FloatVariable = 15,
+    IntVariable = 16,
+    BoolVariable = 17,
+    StringVariable = 18,
+    GameObjectVariable = 19,
+    OwnerDefault = 20,
+    CallArguments = 21,
+    AnimationCurve = 22,
+    Event = 23,
+    ObjectVariable = 24,
+    ColorVariable = 25,
+    Unsupported = 26,
+    GameObject = 27,
+    Vector3Variable = 28,
+    LayoutOption = 29,
+    RectVariable = 30,
+    EventTarget = 31,
+    MaterialVariable = 32,
+    TextureVariable = 33,
+    Quaternion = 34,
+    QuaternionVariable = 35,
+    PropertyBinding = 36,
+    Vector2Variable = 37,
+    TemplateRunner = 38,
+    AnyValue = 39,
+    CustomType = 40,
+    ArrayVariable = 41,
+    EnumVariable = 42,
+};
+
+// One load of a state's actions: what the report entries and console messages name.
+struct FsmActionLoadContext
+{
+    Fsm* machine = nullptr;
+    FsmState* state = nullptr;
+    FsmAction* currentAction = nullptr;
+    int32_t actionIndex = 0;
+    Managed::String* currentFieldName = nullptr;
+};
+
+// The stored form of a state's actions: per action its type name, name and flags, and per public
+// field one parameter (kind, field name, position) whose value lies in the list of its kind or in
+// the shared byte store. Actions given in code (SetCodeActions) bypass the record: they are kept
+// as they are and handed back by every load.
 class FsmActionData : public Managed::ManagedObject
 {
 public:
-    Managed::List<Managed::String*>* m_ActionNames = nullptr;
+    Managed::List<Managed::String*>* m_ActionTypeNames = nullptr;
+    Managed::List<Managed::String*>* m_ActionDisplayNames = nullptr;
+    Managed::List<bool>* m_ActionEnabled = nullptr;
+    Managed::List<bool>* m_ActionPersistedFlags = nullptr;
+    Managed::List<int32_t>* m_ActionFirstParams = nullptr;
+    Managed::List<int32_t>* m_ActionLayoutHashes = nullptr;
+    Managed::List<VivovEngine::Object*>* m_ObjectReferences = nullptr;
+    Managed::List<FsmGameObjectVariable*>* m_GameObjectVariables = nullptr;
+    Managed::List<FsmOwnerDefault*>* m_OwnerDefaults = nullptr;
+    Managed::List<Managed::ManagedObject*>* m_AnimationCurves = nullptr;
+    Managed::List<Managed::ManagedObject*>* m_CallArguments = nullptr;
+    Managed::List<Managed::ManagedObject*>* m_TemplateRunners = nullptr;
+    Managed::List<FsmEventTarget*>* m_EventTargets = nullptr;
+    Managed::List<Managed::ManagedObject*>* m_PropertyBindings = nullptr;
+    Managed::List<Managed::ManagedObject*>* m_LayoutOptions = nullptr;
+    Managed::List<FsmStringVariable*>* m_StringVariables = nullptr;
+    Managed::List<FsmObjectVariable*>* m_ObjectVariables = nullptr;
+    Managed::List<Managed::ManagedObject*>* m_AnyValues = nullptr;
+    Managed::List<FsmArray*>* m_ArrayVariables = nullptr;
+    Managed::List<FsmEnumVariable*>* m_EnumVariables = nullptr;
+    Managed::List<FsmFloatVariable*>* m_FloatVariables = nullptr;
+    Managed::List<FsmIntVariable*>* m_IntVariables = nullptr;
+    Managed::List<FsmBoolVariable*>* m_BoolVariables = nullptr;
+    Managed::List<FsmVector2Variable*>* m_Vector2Variables = nullptr;
+    Managed::List<FsmVector3Variable*>* m_Vector3Variables = nullptr;
+    Managed::List<FsmColorVariable*>* m_ColorVariables = nullptr;
+    Managed::List<FsmRectVariable*>* m_RectVariables = nullptr;
+    Managed::List<FsmQuaternionVariable*>* m_QuaternionVariables = nullptr;
+    Managed::List<Managed::String*>* m_StringValues = nullptr;
+    Managed::List<uint8_t>* m_ByteStore = nullptr;
+    Managed::ArrayOf<uint8_t>* m_ByteSnapshot = nullptr;
+    Managed::List<int32_t>* m_ArrayLengths = nullptr;
+    Managed::List<Managed::String*>* m_ArrayElementTypeNames = nullptr;
+    Managed::List<int32_t>* m_NestedFieldCounts = nullptr;
+    Managed::List<Managed::String*>* m_NestedClassNames = nullptr;
+    Managed::List<FsmParamKind>* m_ParamKinds = nullptr;
+    Managed::List<Managed::String*>* m_ParamFieldNames = nullptr;
+    Managed::List<int32_t>* m_ParamValuePositions = nullptr;
+    Managed::List<int32_t>* m_ParamByteCounts = nullptr;
+    int32_t m_ParamCursor = 0;
     Managed::ArrayOf<FsmAction*>* m_CodeActions = nullptr;
 
-    FsmActionData() = default;
+    // The text stored as an action's name when its name is made automatically.
+    static constexpr const char* kAutoNameMarker = "~AutoName";
+    // Set when the current load fixed an outdated type name (the record is then rewritten).
+    static bool s_NeedsResave;
+
+    FsmActionData();
     explicit FsmActionData(const FsmActionData* source);
     int32_t get_ActionCount() const;
-    bool UsesDataVersion2() const { return true; }
+    bool UsesVariableLists() const;
     void SetCodeActions(Managed::ArrayOf<FsmAction*>* actions) { m_CodeActions = actions; }
+    void ClearActionData();
+
+    // ---- loading ----
     Managed::ArrayOf<FsmAction*>* LoadActions(FsmState* state);
+    FsmAction* CreateAction(FsmActionLoadContext& context, int32_t actionIndex);
+    FsmAction* CreateAction(FsmState* state, int32_t actionIndex);
+    void LoadField(Fsm* machine, Managed::ManagedObject* target, const Managed::Field* field, int32_t paramIndex);
+    void LoadArrayElement(Fsm* machine, Managed::Array* array, const Managed::Class* elementType, int32_t elementIndex,
+                          int32_t paramIndex);
+
+    // ---- writing ----
     void SaveActions(FsmState* state, Managed::ArrayOf<FsmAction*>* actions);
+    void SaveAction(Fsm* machine, FsmAction* action);
+    void SaveField(Fsm* machine, const Managed::Class* type, const void* value);
+    void AddByteParam(const std::vector<uint8_t>* bytes);
+    void AddStringValue(Managed::String* text);
+
+    // ---- types, fields and layout hashes ----
+    static FsmParamKind GetParamKind(const Managed::Class* type);
+    static const Managed::Class* GetActionType(Managed::String* name);
+    static const std::vector<const Managed::Field*>& GetFields(const Managed::Class* type);
+    static int32_t GetActionTypeHash(const Managed::Class* type);
+    static int32_t ComputeHash(Managed::String* text);
+    static Managed::String* FixActionTypeName(Managed::String* name);
+    // The stored full name of a type ("Namespace.Outer+Inner", arrays with "[]").
+    static Managed::String* TypeName(const Managed::Class* type);
+
+    // ---- loading actions whose fields changed ----
+    FsmAction* LoadActionFieldsByName(FsmActionLoadContext& context, const Managed::Class* type, FsmAction* action,
+                                      int32_t actionIndex);
+    const Managed::Field* FindFieldForParam(const Managed::Class* type, int32_t paramIndex);
+    const Managed::Field* FindFieldByName(const Managed::Class* type, Managed::String* name);
+    bool TryConvertParam(FsmActionLoadContext& context, FsmAction* action, const Managed::Field* field, int32_t paramIndex);
+    bool TryConvertArrayElement(Fsm* machine, Managed::Array* array, FsmParamKind storedKind, FsmParamKind elementKind,
+                                int32_t elementIndex, int32_t paramIndex);
+    Managed::ManagedObject* ConvertParam(Fsm* machine, FsmParamKind storedKind, FsmParamKind targetKind, int32_t paramIndex);
+
+    // ---- copying ----
+    FsmActionData* Copy() const;
+
+    // ---- the loading report's entry points ----
+    static void LogLoadError(FsmActionLoadContext& context, Managed::String* message);
+    static void LogLoadInfo(FsmActionLoadContext& context, Managed::String* message);
+
+private:
+    std::vector<int32_t> m_UsedParams;
+    std::vector<const Managed::Field*> m_LoadedFields;
+    bool ReadValue(Fsm* machine, const Managed::Class* type, void* slot, int32_t paramIndex, bool element);
+    bool CurrentFormat(Fsm* machine) const;
+    FsmByteView Snapshot() const;
+};
+
+// Problems found while building actions from stored data, tied to component, state, action and
+// parameter. Collected only in the authoring environment (FsmGlobals::s_IsEditor); the console
+// messages are written everywhere.
+class FsmActionReport : public Managed::ManagedObject
+{
+public:
+    StateKitFSM* m_Component = nullptr;
+    FsmState* m_State = nullptr;
+    FsmAction* m_Action = nullptr;
+    int32_t m_ActionIndex = 0;
+    Managed::String* m_Message = nullptr;
+    bool m_Logged = false;
+    Managed::String* m_ParameterName = nullptr;
+
+    static FsmActionReport* Add(StateKitFSM* component, FsmState* state, FsmAction* action, int32_t actionIndex,
+                                Managed::String* parameterName, Managed::String* message, bool logged);
+    static void LogError(StateKitFSM* component, FsmState* state, FsmAction* action, int32_t actionIndex,
+                         Managed::String* parameterName, Managed::String* message);
+    static void LogWarning(StateKitFSM* component, FsmState* state, FsmAction* action, int32_t actionIndex,
+                           Managed::String* parameterName, Managed::String* message);
+    static void LogErrorWithoutParam(StateKitFSM* component, FsmState* state, FsmAction* action, int32_t actionIndex,
+                                     Managed::String* message);
+    static void Clear();
+    static void ClearEntries();
+    static void RemoveEntriesOf(StateKitFSM* component);
+    static int32_t get_Count();
+    static int32_t get_RecordedCount() { return s_Recorded; }
+    static int32_t get_ConsoleCount() { return s_ConsoleMessages; }
+    static bool Exists(FsmActionReport* entry);
+    static bool Equals(FsmActionReport* x, FsmActionReport* y);
+    static Managed::List<FsmActionReport*>* get_Entries();
+
+    static Managed::List<FsmActionReport*>* s_Entries;
+    static int32_t s_Recorded;
+    static int32_t s_ConsoleMessages;
 };
 
 class FsmState : public Managed::ManagedObject
@@ -326,6 +516,14 @@ public:
     static bool TagMatchesCollision(FsmStringVariable* tag, Managed::ManagedObject* collision);
     static bool TagMatchesCollision2D(FsmStringVariable* tag, Managed::ManagedObject* collision);
     static bool TagMatchesControllerHit(FsmStringVariable* tag, Managed::ManagedObject* hit);
+};
+
+// Stands in for a stored action whose type no longer exists; keeps the type's short name.
+class FsmMissingAction : public FsmAction
+{
+public:
+    using Super = FsmAction;
+    Managed::String* m_ActionName = nullptr;
 };
 
 // The machines whose code is running, top first.

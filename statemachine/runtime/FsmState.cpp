@@ -122,35 +122,6 @@ void FsmEventData::DebugLog()
     VivovEngine::Debug::Log(("Sent by action: " + action).c_str());
 }
 
-// ---- action data: the seam for actions given in code ------------------------------------------
-
-FsmActionData::FsmActionData(const FsmActionData* source)
-{
-    if (source == nullptr)
-        return;
-    m_ActionNames = source->m_ActionNames;
-    m_CodeActions = source->m_CodeActions;
-}
-
-int32_t FsmActionData::get_ActionCount() const
-{
-    if (m_CodeActions != nullptr)
-        return m_CodeActions->GetLength();
-    return m_ActionNames != nullptr ? m_ActionNames->GetCount() : 0;
-}
-
-ArrayOf<FsmAction*>* FsmActionData::LoadActions(FsmState*)
-{
-    if (m_CodeActions != nullptr)
-        return m_CodeActions;
-    return ArrayOf<FsmAction*>::New(0);
-}
-
-void FsmActionData::SaveActions(FsmState*, ArrayOf<FsmAction*>* actions)
-{
-    m_CodeActions = actions;
-}
-
 // ---- state -------------------------------------------------------------------------------------
 
 FsmState::FsmState(Fsm* machine)
