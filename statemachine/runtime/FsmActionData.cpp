@@ -977,8 +977,16 @@ const Field* FsmActionData::FindFieldForParam(const Class* type, int32_t i)
         const Class* fieldType = f->GetType().GetClass();
         if (GetParamKind(fieldType) != kind)
             continue;
-        if (kind == FsmParamKind::Array && (fieldType == nullptr || fieldType->GetElementClass() == nullptr))
-            return nullptr;
+        if (kind == FsmParamKind::Array)
+        {
+            if (fieldType == nullptr || fieldType->GetElementClass() == nullptr)
+                return nullptr;
+            // An array whose element type changed is left to the conversion pass; loading it by
+            // position would read its elements as the wrong kind.
+            const Class* stored = FsmReflection::FindType(At(m_ArrayElementTypeNames, At(m_ParamValuePositions, i)));
+            if (stored != fieldType->GetElementClass())
+                continue;
+        }
         return f;
     }
     return nullptr;

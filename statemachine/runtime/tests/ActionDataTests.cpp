@@ -352,6 +352,9 @@ TEST_F(ActionDataTest, TypedVariablesBindToTheMachineByNameInBothVersions)
     for (int32_t version : {1, 2})
     {
         m_Machine->m_DataVersion = version;
+        auto* hero = Managed::New<FsmGameObjectVariable>(S("hero"));
+        m_Machine->m_Variables->m_GameObjectVariables = List<FsmGameObjectVariable*>::New();
+        m_Machine->m_Variables->m_GameObjectVariables->Add(hero);
         auto* a = Managed::New<VariableAction>();
         a->m_Float = Managed::New<FsmFloatVariable>(S("speed"));
         a->m_Float->m_UseVariable = true;
@@ -369,7 +372,7 @@ TEST_F(ActionDataTest, TypedVariablesBindToTheMachineByNameInBothVersions)
         a->m_Material->m_Tooltip = S("tip");
         a->m_Owner = Managed::New<FsmOwnerDefault>();
         a->m_Owner->m_OwnerOption = 1;
-        a->m_Owner->m_GameObject = Managed::New<FsmGameObjectVariable>(S("speed"));
+        a->m_Owner->m_GameObject = Managed::New<FsmGameObjectVariable>(S("hero"));
         auto* b = static_cast<VariableAction*>(RoundTrip({a})->GetUnchecked(0));
         EXPECT_EQ(b->m_Float, m_Speed) << version;
         EXPECT_EQ(b->m_Int->m_Value, 12);
@@ -384,7 +387,7 @@ TEST_F(ActionDataTest, TypedVariablesBindToTheMachineByNameInBothVersions)
         ASSERT_NE(b->m_Target, nullptr);
         EXPECT_EQ(b->m_Owner->m_OwnerOption, 1);
         // The machine's game-object variable of that name replaces the stored one.
-        EXPECT_NE(b->m_Owner->m_GameObject, a->m_Owner->m_GameObject);
+        EXPECT_EQ(b->m_Owner->m_GameObject, hero);
         if (version == 2)
         {
             // Unnamed typed variables are the list entries themselves, shared by every load.
@@ -452,7 +455,14 @@ TEST_F(ActionDataTest, ArraysNestedClassesAndObjectReferences)
     EXPECT_EQ(b->m_AnyObject, a->m_AnyObject);
     // A field declared as the base object type is stored as a plain object reference.
     auto* d = m_State->m_ActionData;
-    EXPECT_EQ(d->m_ParamKinds->Get(d->m_ParamKinds->GetCount() / 2 - 1), FsmParamKind::ObjectReference);
+    int32_t anyObjectParams = 0;
+    for (int32_t i = 0; i < d->m_ParamFieldNames->GetCount(); ++i)
+        if (Managed::ToUTF8(d->m_ParamFieldNames->Get(i)) == "anyObject")
+        {
+            EXPECT_EQ(d->m_ParamKinds->Get(i), FsmParamKind::ObjectReference);
+            ++anyObjectParams;
+        }
+    EXPECT_EQ(anyObjectParams, 2);
     auto* c = static_cast<CollectionAction*>(loaded->GetUnchecked(1));
     ASSERT_NE(c->m_Values, nullptr);
     EXPECT_EQ(c->m_Values->GetLength(), 0);
