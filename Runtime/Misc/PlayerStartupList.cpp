@@ -37,6 +37,7 @@
 #include "Runtime/Scripting/ScriptingThreadSlots.h"
 #include "Runtime/Scripting/StaticModules.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -213,6 +214,8 @@ void RegisterPlayerStaticInitializers()
     RegisterBuiltinResourceManagerStaticInit();
     // Textures: the format services of the streaming tables.
     RegisterGraphicsStaticInit();
+    // Shaders: the property-name registry and the built-in parameter names.
+    RegisterPropertyNameRegistryStaticInit();
 }
 
 void BindPlayerNativeClasses()
