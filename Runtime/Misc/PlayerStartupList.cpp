@@ -38,6 +38,7 @@
 #include "Runtime/Scripting/StaticModules.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -216,6 +217,7 @@ void RegisterPlayerStaticInitializers()
     RegisterGraphicsStaticInit();
     // Shaders: the property-name registry and the built-in parameter names.
     RegisterPropertyNameRegistryStaticInit();
+    RegisterShaderTagRegistryStaticInit();
 }
 
 void BindPlayerNativeClasses()

@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/Word.h"
 
 int32_t kLightModeTagID = 0;
@@ -116,6 +117,15 @@ void Cleanup()
 
 bool Exists() { return s_Tags != nullptr; }
 } // namespace ShaderTagRegistry
+
+void RegisterShaderTagRegistryStaticInit()
+{
+    static StaticInitRecord s_Record;
+    if (s_Record.linked)
+        return;
+    StaticInitCallbacks::Add(&s_Record, [](void*) { ShaderTagRegistry::Initialize(); },
+                             [](void*) { ShaderTagRegistry::Cleanup(); }, 0, nullptr);
+}
 
 core::string ToUpper(const core::string& text)
 {

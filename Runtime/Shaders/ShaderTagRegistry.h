@@ -20,6 +20,9 @@ void Cleanup();
 bool Exists();
 } // namespace ShaderTagRegistry
 
+// Adds the registry's start-up record; called from the player's start-up list.
+void RegisterShaderTagRegistryStaticInit();
+
 // Fixed ids, 0 until the registry is initialised.
 extern int32_t kLightModeTagID;
 extern int32_t kShadowCasterTagID;
