@@ -22,6 +22,7 @@
 #include "Runtime/File/LocalFileSystemiPhone.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Time/RealtimeClock.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/host/UserDefaults.h"
 #include "platform/host/UserFolders.h"
@@ -60,6 +61,30 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 host::HostPlatform* g_RunningPlatform = nullptr;
+
+// Makes the host clock the engine's real-time source for as long as the platform lives.
+const host::HostClock* g_GameClock = nullptr;
+double ReadGameClock()
+{
+    return g_GameClock->UptimeSeconds();
+}
+
+class GameClockScope
+{
+public:
+    explicit GameClockScope(const host::HostClock& clock)
+    {
+        g_GameClock = &clock;
+        SetRealtimeClockFunc(&ReadGameClock);
+    }
+    ~GameClockScope()
+    {
+        SetRealtimeClockFunc(nullptr);
+        g_GameClock = nullptr;
+    }
+    GameClockScope(const GameClockScope&) = delete;
+    GameClockScope& operator=(const GameClockScope&) = delete;
+};
 } // namespace
 
 double HostUptimeSeconds()
@@ -177,13 +202,6 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     SetProvisioningProfilePath((options.appFolder + "/embedded.mobileprovision").c_str());
     SetApplicationInfoFromBundle();
 
-    VivovStartRuntime(options.appFolder, options.engineWords);
-    static const char kConstData[] = "";
-    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kConstData));
-    // Start-up switches: no motion sensors exist here; stylus touches use the plain locations.
-    VivovSetPreciseStylusCoordinates(false);
-    std::signal(SIGPIPE, SIG_IGN);
-
     host::ScreenInfo screen;
     screen.widthPoints = options.screenWidth;
     screen.heightPoints = options.screenHeight;
@@ -219,6 +237,18 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     }
 
     g_RunningPlatform = platform.get();
+    // Game time, input timestamps and timed calls all read the platform's clock from here on, so a
+    // headless run on its virtual clock advances the engine one display frame per frame, however fast
+    // the machine runs the frames. The engine starts after this, so its time base never jumps.
+    GameClockScope gameClock(platform->GetClock());
+
+    VivovStartRuntime(options.appFolder, options.engineWords);
+    static const char kConstData[] = "";
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kConstData));
+    // Start-up switches: no motion sensors exist here; stylus touches use the plain locations.
+    VivovSetPreciseStylusCoordinates(false);
+    std::signal(SIGPIPE, SIG_IGN);
+
     VivovAppController controller(*platform, options.appFolder);
     host::HostPlatform* p = platform.get();
     controller.setQuitHandler([p] { p->RequestExit(0); });

@@ -8,6 +8,7 @@
 #include "Classes/ProgramEntry.h"
 #include "Classes/VivovAppController.h"
 #include "Runtime/Application/ApplicationInfo.h"
+#include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Utilities/VersionStrings.h"
 
 namespace
@@ -133,4 +134,39 @@ TEST(DebugAlertTest, WithoutATerminalTheAlertIsOnlyPrinted)
     testing::internal::CaptureStderr();
     ShowDebugAlert("You can attach a native debugger now if you want", nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Debug: You can attach a native debugger now if you want\n");
+}
+
+// A headless run is paced by the platform's virtual clock: the engine's clock moves one display frame
+// (1/60 s) per frame, however fast the machine runs them, so game time and the fixed step keep pace
+// with the frames.
+TEST(ProgramEntryTest, HeadlessFramesAdvanceTheEngineClockOneDisplayFrameEach)
+{
+    static std::vector<double> s_Clock;
+    s_Clock.clear();
+    std::string app = MakeApp("entry-clock-app");
+    PlayerEntryPoints player = MakeStandInPlayerEntryPoints();
+    player.playerLoop = [] { s_Clock.push_back(GetRealtimeSinceStartup()); };
+    player.targetFrameRate = [] { return 60; };
+    std::vector<const char*> argv{"vivov-player", "--headless", "--frames", "400", "--app", app.c_str()};
+    std::string root = testing::TempDir() + "/entry-root";
+    argv.push_back("--user-root");
+    argv.push_back(root.c_str());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = ProgramEntry(static_cast<int>(argv.size()), argv.data(), player);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ResetAppControllerState();
+    ResetHostInterfaceState();
+    EXPECT_EQ(status, 0);
+    ASSERT_GT(s_Clock.size(), 390u);
+    // The loop runs a few times during launch before the first display frame; from then on each
+    // frame is 1/60 s later than the one before.
+    size_t first = 1;
+    while (first < s_Clock.size() && s_Clock[first] == s_Clock[0])
+        ++first;
+    EXPECT_LE(first, 4u);
+    for (size_t i = first; i < s_Clock.size(); ++i)
+        ASSERT_NEAR(s_Clock[i] - s_Clock[i - 1], 1.0 / 60.0, 1e-9) << "frame " << i;
+    EXPECT_NEAR(s_Clock.back() - s_Clock.front(), 399.0 / 60.0, 1e-6);
 }

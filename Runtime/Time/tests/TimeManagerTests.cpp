@@ -281,3 +281,18 @@ TEST_F(TimeManagerTest, TransferNamesAndOrder)
     EXPECT_EQ(rec.values, (std::vector<float>{0.02f, 0.33333334f, 0.75f, 0.03f}));
 }
 } // namespace
+
+// Display frames of 1/60 s drive the fixed step at its own rate: 400 frames are 6.65 s of game time
+// (the first frame after the reset advances nothing, the second one nominal step), so one step at
+// time 0 plus one per 0.02 s.
+TEST_F(TimeManagerTest, SixtyHertzFramesRunTheFixedStepAtItsOwnRate)
+{
+    int steps = 0;
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        Frame(1.0 / 60.0);
+        steps += FixedSteps();
+    }
+    EXPECT_EQ(steps, 333);
+    EXPECT_NEAR(m_Time->GetFixedTime().curFrameTime, 332 * 0.02, 1e-6);
+}
