@@ -47,6 +47,8 @@ bool CacheReaderBase::ReadUncachedByBlocks(void* destination, size_t position, s
 
 void CachedReader::LogCorruption(const char* detail)
 {
+    if (!m_ReportsCorruption)
+        return;
     core::string message("The file '");
     message += m_Cacher != nullptr ? m_Cacher->GetSourceName() : core::string("");
     message += "' is corrupted! Remove it and launch vivov again!\n";

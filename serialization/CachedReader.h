@@ -88,6 +88,10 @@ public:
     // Logs the corruption message (once) and enters the failed state, as a position check would.
     void MarkCorrupted();
 
+    // Off: failures still end the read, but the corruption message is not logged (a reader of a
+    // file whose damage was already reported).
+    void SetReportsCorruption(bool reports) { m_ReportsCorruption = reports; }
+
     CacheReaderBase* GetCacher() const { return m_Cacher; }
     size_t GetMinimumPosition() const { return m_MinimumPosition; }
     size_t GetMaximumPosition() const { return m_MaximumPosition; }
@@ -112,6 +116,7 @@ private:
     size_t m_MaximumPosition = 0;
     size_t m_TotalLength = 0; // the back end's length, read once at BeginReading
     bool m_OutOfBounds = false;
+    bool m_ReportsCorruption = true;
 };
 
 // Reader over an engine byte array owned by the caller; 256-byte blocks.

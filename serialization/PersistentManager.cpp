@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NativeTypes.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/File/FileUtilities.h"
@@ -33,9 +34,10 @@ struct ObjectReadResult
 };
 
 ObjectReadResult ReadObjectBinary(Object& object, CacheReaderBase* reader, size_t position, size_t size, uint32_t options,
-                                  ResourceImage* const* images)
+                                  ResourceImage* const* images, bool reportCorruption)
 {
     BinaryReadTransfer transfer(options, object.GetMemoryLabel());
+    transfer.GetCachedReader().SetReportsCorruption(reportCorruption);
     transfer.BeginReading(reader, position, size);
     for (int i = 0; i < 3; ++i)
         transfer.GetCachedReader().m_ResourceImages[i] = images[i];
@@ -49,9 +51,10 @@ ObjectReadResult ReadObjectBinary(Object& object, CacheReaderBase* reader, size_
 }
 
 ObjectReadResult ReadObjectConverting(Object& object, const TypeTree& storedTree, CacheReaderBase* reader,
-                                      size_t position, size_t size, uint32_t options)
+                                      size_t position, size_t size, uint32_t options, bool reportCorruption)
 {
     ConvertingReadTransfer transfer;
+    transfer.GetCachedReader().SetReportsCorruption(reportCorruption);
     transfer.Setup(storedTree.Root(), position, size, options, object.GetMemoryLabel());
     transfer.BeginReading(reader);
     TransferObject(object, transfer);
@@ -191,6 +194,8 @@ void PersistentManager::ReleaseStream(Stream& stream, bool freeDestroyedList)
         stream.destroyed.reset();
     stream.localToGlobal.clear();
     stream.globalToLocal.clear();
+    stream.unreadable.clear();
+    stream.damageReported = false;
 }
 
 bool PersistentManager::IsDestroyed(const Stream& stream, int64_t pathID) const
@@ -666,7 +671,7 @@ void PersistentManager::LogLayoutError(const TypeRecord* type, int64_t expected,
 }
 
 bool PersistentManager::ReadObjectData(SerializedFile& file, const SerializedObjectInfo& info, bool persistent,
-                                       Object& object, const TypeTree*& typeTree, bool& converted)
+                                       Object& object, const TypeTree*& typeTree, bool& converted, bool reportCorruption)
 {
     SerializedType& type = file.GetTypes()[info.typeIndex];
     if (!IsObjectTransferRegistered(object.GetTypeVirtual()))
@@ -694,7 +699,8 @@ bool PersistentManager::ReadObjectData(SerializedFile& file, const SerializedObj
     if (type.m_Tree != nullptr && (type.m_LayoutDiffers != 0 || file.IsBigEndian()))
     {
         object.Reset();
-        result = ReadObjectConverting(object, *type.m_Tree, file.GetReader(), position, info.byteSize, options);
+        result = ReadObjectConverting(object, *type.m_Tree, file.GetReader(), position, info.byteSize, options,
+                                      reportCorruption);
         converted = true;
         if (result.consumed > info.byteSize)
             LogLayoutError(type.m_Class, info.byteSize, static_cast<int64_t>(result.consumed), object);
@@ -702,7 +708,7 @@ bool PersistentManager::ReadObjectData(SerializedFile& file, const SerializedObj
     else if (!file.IsBigEndian())
     {
         ResourceImage* images[3] = {file.GetResourceImage(0), file.GetResourceImage(1), file.GetResourceImage(2)};
-        result = ReadObjectBinary(object, file.GetReader(), position, info.byteSize, options, images);
+        result = ReadObjectBinary(object, file.GetReader(), position, info.byteSize, options, images, reportCorruption);
         if (result.consumed != info.byteSize)
             LogLayoutError(type.m_Class, info.byteSize, static_cast<int64_t>(result.consumed), object);
     }
@@ -725,7 +731,40 @@ void PersistentManager::DiscardQueuedObject(int32_t instanceID)
     Object* object = found->second.object;
     m_ActivationQueue.erase(found);
     if (object != nullptr && InstanceIDMap::Find(instanceID) == nullptr)
+    {
+        UnlinkFromQueuedObjects(*object);
         DestroyObjectMemoryOnly(object);
+    }
+}
+
+void PersistentManager::UnlinkFromQueuedObjects(Object& object)
+{
+    const bool isComponent = object.IsDerivedFrom(&NativeType::Component);
+    const bool isGameObject = !isComponent && object.IsDerivedFrom(&NativeType::GameObject);
+    if (!isComponent && !isGameObject)
+        return;
+    for (auto& entry : m_ActivationQueue)
+    {
+        Object* other = entry.second.object;
+        if (other == nullptr || other == &object)
+            continue;
+        if (isComponent && other->IsDerivedFrom(&NativeType::GameObject))
+        {
+            GameObject::Container& components = static_cast<GameObject*>(other)->GetComponentContainerInternal();
+            const size_t before = components.size();
+            components.erase(std::remove_if(components.begin(), components.end(),
+                                            [&](const ComponentPair& p) { return p.component == &object; }),
+                             components.end());
+            if (components.size() != before)
+                ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", entry.first);
+        }
+        else if (isGameObject && other->IsDerivedFrom(&NativeType::Component))
+        {
+            Vivov::Component* component = static_cast<Vivov::Component*>(other);
+            if (component->GetGameObject() == &object)
+                component->SetGameObjectInternal(nullptr);
+        }
+    }
 }
 
 Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObjectIdentity& identity, bool persistent,
@@ -733,7 +772,8 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
 {
     LockScope lock(*this, lockFlags, kMainLockHeld);
     SerializedFile* file = GetStreamFile(identity.fileIndex, lock.Held());
-    if (file == nullptr || IsDestroyed(*m_Streams[identity.fileIndex], identity.pathID))
+    if (file == nullptr || IsDestroyed(*m_Streams[identity.fileIndex], identity.pathID) ||
+        m_Streams[identity.fileIndex]->unreadable.count(identity.pathID) != 0)
         return nullptr;
     const SerializedObjectInfo* info = file->FindObject(identity.pathID);
     if (info == nullptr)
@@ -766,13 +806,17 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
     const TypeTree* typeTree = nullptr;
     bool converted = false;
     m_LoadingFileIndex = identity.fileIndex;
-    const bool ok = ReadObjectData(*file, *info, persistent, *object, typeTree, converted);
+    Stream& stream = *m_Streams[identity.fileIndex];
+    const bool ok = ReadObjectData(*file, *info, persistent, *object, typeTree, converted, !stream.damageReported);
     m_LoadingFileIndex = -1;
 
     if (!ok)
     {
         file->Release();
-        // An object read only in part never goes live.
+        // An object read only in part never goes live, and is not tried again while the file is open.
+        stream.unreadable.insert(identity.pathID);
+        if (IsObjectTransferRegistered(object->GetTypeVirtual()))
+            stream.damageReported = true;
         DiscardQueuedObject(instanceID);
         return nullptr;
     }
@@ -805,7 +849,8 @@ Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockF
         return nullptr;
     SerializedFile* file = GetStreamFile(identity.fileIndex, lock.Held());
     if (file == nullptr || file->FindObject(identity.pathID) == nullptr ||
-        IsDestroyed(*m_Streams[identity.fileIndex], identity.pathID))
+        IsDestroyed(*m_Streams[identity.fileIndex], identity.pathID) ||
+        m_Streams[identity.fileIndex]->unreadable.count(identity.pathID) != 0)
         return nullptr;
     Object* object = Produce(*file, identity.fileIndex, identity.pathID, instanceID);
     if (object == nullptr)

@@ -197,6 +197,11 @@ protected:
         SerializedFile* file = nullptr;
         int64_t highestPathID = 0;
         std::unique_ptr<std::set<int64_t> > destroyed;
+        // Objects whose data failed to read while the file is open: they are neither read nor
+        // produced again, so that objects referring to each other cannot bring them back for ever.
+        std::set<int64_t> unreadable;
+        // The file's damage was reported: later failed reads end quietly, so it is reported once.
+        bool damageReported = false;
         int32_t openResult = 0;
         // Created from a path named inside a file: confined to relative paths without "..".
         bool namedByFile = false;
@@ -230,9 +235,13 @@ private:
     Object* Produce(SerializedFile& file, int32_t fileIndex, int64_t pathID, int32_t instanceID);
     // False when the data could not be read completely (the object must not go live).
     bool ReadObjectData(SerializedFile& file, const SerializedObjectInfo& info, bool persistent, Object& object,
-                        const TypeTree*& typeTree, bool& converted);
+                        const TypeTree*& typeTree, bool& converted, bool reportCorruption = true);
     void LoadRemainingQueuedObjects(uint32_t lockFlags);
     void DiscardQueuedObject(int32_t instanceID);
+    // Before an object that will never go live is freed: a component leaves the lists of the game
+    // objects loaded with it, a game object stops being the owner of their components (integration
+    // lock held).
+    void UnlinkFromQueuedObjects(Object& object);
     void LogLayoutError(const TypeRecord* type, int64_t expected, int64_t read, Object& object);
 
     MemLabelId m_Label;
