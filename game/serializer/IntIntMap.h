@@ -63,25 +63,31 @@ public:
         std::fill(m_Keys.begin(), m_Keys.end(), 0);
         m_Count = 0;
     }
-    // Removes every pair the predicate accepts, then rebuilds the table at the same size.
+    // Removes every pair the predicate accepts, then rebuilds the table at the same size. The walk
+    // empties slots directly (no lookup by key): once one of two colliding keys is gone, probing for
+    // the other would stop at the hole. No key value is reserved as a marker, so every storable
+    // key survives the rebuild.
     template <class Pred>
     int32_t RemoveWhere(Pred&& pred)
     {
-        std::vector<int32_t> doomed;
-        ForEach([&](int32_t k, int32_t v) {
-            if (pred(k, v))
-                doomed.push_back(k);
-        });
-        if (doomed.empty())
-            return 0;
-        // Removed slots are emptied before the rebuild, so no key value is reserved as a marker.
-        for (int32_t k : doomed)
+        const int32_t startCount = m_Count;
+        int32_t seen = 0;
+        int32_t removed = 0;
+        for (int32_t slot = 0; slot < GetCapacity() && seen < startCount; ++slot)
         {
-            m_Keys[FindSlot(k)] = 0;
-            --m_Count;
+            if (m_Keys[slot] == 0)
+                continue;
+            ++seen;
+            if (pred(m_Keys[slot], m_Values[slot]))
+            {
+                m_Keys[slot] = 0;
+                --m_Count;
+                ++removed;
+            }
         }
-        Compact();
-        return static_cast<int32_t>(doomed.size());
+        if (removed > 0)
+            Compact();
+        return removed;
     }
     // Re-inserts every held pair into a fresh table of the same size (closes probe gaps).
     void Compact()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,74 @@ TEST(IntIntMap, PrimeFamily)
     EXPECT_THROW(native.TryGetValue(0, v), std::invalid_argument);
     native.Dispose();
     EXPECT_THROW(native.Set(1, 1), std::logic_error);
+}
+
+// Keys that share a home slot sit in one probe run; removing some of them by predicate must leave
+// the others reachable, the count exact and nothing written outside the arrays.
+TEST(IntIntMap, RemoveWhereWithCollidingKeys)
+{
+    struct Case
+    {
+        const char* name;
+        bool lastSlot;        // the run starts at the last slot and wraps to slot 0
+        int keyCount;         // keys sharing the home slot, in insertion order
+        uint32_t removeMask;  // bit i: the i-th key is removed
+    };
+    const Case cases[] = {
+        {"both of two", false, 2, 0b11},
+        {"first of two", false, 2, 0b01},
+        {"second of two", false, 2, 0b10},
+        {"middle of three", false, 3, 0b010},
+        {"first and last of three", false, 3, 0b101},
+        {"both of two, wrapping", true, 2, 0b11},
+        {"first of three, wrapping", true, 3, 0b001},
+        {"all of four, wrapping", true, 4, 0b1111},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IntIntMap map(16);
+        const int32_t capacity = map.GetCapacity();
+        const uint32_t home = c.lastSlot ? static_cast<uint32_t>(capacity - 1) : 3u;
+        std::vector<int32_t> keys;
+        for (int32_t k = 1; static_cast<int>(keys.size()) < c.keyCount; ++k)
+        {
+            if (((static_cast<uint32_t>(k) * 31u) & 0x7FFFFFFFu) % static_cast<uint32_t>(capacity) == home)
+                keys.push_back(k);
+        }
+        // A bystander outside the run.
+        int32_t other = 1;
+        while (std::find(keys.begin(), keys.end(), other) != keys.end() ||
+               ((static_cast<uint32_t>(other) * 31u) & 0x7FFFFFFFu) % static_cast<uint32_t>(capacity) == home)
+            ++other;
+        for (size_t i = 0; i < keys.size(); ++i)
+            map.Set(keys[i], 100 + static_cast<int32_t>(i));
+        map.Set(other, 7);
+        ASSERT_EQ(map.GetCapacity(), capacity);
+
+        std::vector<int32_t> doomed;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (c.removeMask & (1u << i))
+                doomed.push_back(keys[i]);
+        const int32_t removed = map.RemoveWhere([&](int32_t k, int32_t) {
+            return std::find(doomed.begin(), doomed.end(), k) != doomed.end();
+        });
+        EXPECT_EQ(removed, static_cast<int32_t>(doomed.size()));
+        EXPECT_EQ(map.GetCount(), c.keyCount - static_cast<int32_t>(doomed.size()) + 1);
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            int32_t v = 0;
+            const bool gone = (c.removeMask & (1u << i)) != 0;
+            EXPECT_EQ(map.TryGetValue(keys[i], v), !gone) << keys[i];
+            EXPECT_EQ(v, gone ? 0 : 100 + static_cast<int32_t>(i));
+        }
+        int32_t v = 0;
+        EXPECT_TRUE(map.TryGetValue(other, v));
+        EXPECT_EQ(v, 7);
+        int32_t walked = 0;
+        map.ForEach([&](int32_t, int32_t) { ++walked; });
+        EXPECT_EQ(walked, map.GetCount());
+    }
 }
 
 TEST(NativeHashTables, DoublingFamily)
