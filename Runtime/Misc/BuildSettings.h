@@ -115,12 +115,12 @@ public:
     std::vector<core::string> enabledVRDevices;
     std::vector<core::string> buildTags;
     VivovGUID buildGUID;
-    bool hasShadows = false;
-    bool hasSoftShadows = false;
-    bool hasLocalLightShadows = false;
-    bool enableDynamicBatching = false;
-    bool isDebugBuild = false;
-    bool usesOnMouseEvents = false;
+    bool hasShadows = true;
+    bool hasSoftShadows = true;
+    bool hasLocalLightShadows = true;
+    bool enableDynamicBatching = true;
+    bool isDebugBuild = true;
+    bool usesOnMouseEvents = true;
     bool hasClusterRendering = false;
     core::string m_Version = core::string("1.6.0");
     // Written by the build and carried along; this player never uses it.

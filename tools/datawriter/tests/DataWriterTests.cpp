@@ -103,6 +103,12 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     EXPECT_EQ(build->m_Version, "9.4.30f1");
     ASSERT_EQ(build->m_GraphicsAPIs.size(), 2u);
     EXPECT_EQ(build->m_GraphicsAPIs[0], 11);
+    // Flags the sample does not name keep the class's defaults.
+    EXPECT_TRUE(build->isDebugBuild);
+    EXPECT_TRUE(build->usesOnMouseEvents);
+    EXPECT_TRUE(build->hasShadows);
+    EXPECT_TRUE(build->enableDynamicBatching);
+    EXPECT_FALSE(build->hasClusterRendering);
 
     TimeManager* time = Load<TimeManager>("globalgamemanagers", 8);
     ASSERT_NE(time, nullptr);

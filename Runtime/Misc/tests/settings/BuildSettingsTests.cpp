@@ -33,6 +33,22 @@ TEST(BuildSettings, SceneIndicesByNameAndPath)
     DeleteObject(b);
 }
 
+TEST(BuildSettings, DefaultsOfANewInstance)
+{
+    BuildSettings* b = MakeManager<BuildSettings>();
+    EXPECT_TRUE(b->enableDynamicBatching);
+    EXPECT_TRUE(b->hasShadows);
+    EXPECT_TRUE(b->hasSoftShadows);
+    EXPECT_TRUE(b->hasLocalLightShadows);
+    EXPECT_TRUE(b->isDebugBuild);
+    EXPECT_TRUE(b->usesOnMouseEvents);
+    EXPECT_FALSE(b->hasClusterRendering);
+    EXPECT_EQ(b->m_Version, "1.6.0");
+    EXPECT_TRUE(b->scenes.empty());
+    EXPECT_TRUE(b->m_GraphicsAPIs.empty());
+    DeleteObject(b);
+}
+
 TEST(BuildSettings, LevelNamesFollowTheScenesAfterLoading)
 {
     BuildSettings* b = MakeManager<BuildSettings>();
@@ -66,7 +82,9 @@ TEST(BuildSettings, RoundTripKeepsEveryFieldAndSortsClassHashes)
     a->scenes = {S("Assets/One.vivov"), S("Assets/Two.vivov")};
     a->buildTags = {S("tag")};
     a->buildGUID.data[3] = 42;
-    a->isDebugBuild = true;
+    // Each flag read away from its default, so the round trip shows the stored value won.
+    a->isDebugBuild = false;
+    a->usesOnMouseEvents = false;
     a->hasClusterRendering = true;
     a->m_Version = S("9.4.30f1");
     RuntimeClassHashEntry transform, unknown, none;
@@ -90,7 +108,8 @@ TEST(BuildSettings, RoundTripKeepsEveryFieldAndSortsClassHashes)
     EXPECT_EQ(b->GetLevelName(1), "level1");
     EXPECT_EQ(b->buildTags[0], "tag");
     EXPECT_EQ(b->buildGUID.data[3], 42u);
-    EXPECT_TRUE(b->isDebugBuild);
+    EXPECT_FALSE(b->isDebugBuild);
+    EXPECT_FALSE(b->usesOnMouseEvents);
     EXPECT_TRUE(b->hasClusterRendering);
     EXPECT_EQ(b->m_Version, "9.4.30f1");
     ASSERT_EQ(b->m_GraphicsAPIs.size(), 2u);
