@@ -33,6 +33,7 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/ApplicationSupport.h"
 #include "Runtime/Scripting/ExecutionOrder.h"
+#include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/Scripting/ScriptingClassRegistry.h"
 #include "Runtime/Scripting/ScriptingThreadSlots.h"
 #include "Runtime/Scripting/StaticModules.h"
@@ -111,6 +112,12 @@ bool UsesOnMouseEvents()
 {
     BuildSettings* build = GetBuildSettingsPtr();
     return build != nullptr && build->usesOnMouseEvents;
+}
+
+bool IsDebugBuild()
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->isDebugBuild;
 }
 
 bool IsLinearColorSpace()
@@ -287,6 +294,7 @@ void InstallPlayerHooks()
     StreamedLevelLookup streamed;
     streamed.sceneIndexOfName = &BuildSceneIndexOfName;
     SetStreamedLevelLookup(streamed);
+    DebugBindings::SetIsDebugBuildQuery(&IsDebugBuild);
 
     EngineInitializationHooks& engine = GetEngineInitializationHooks();
     engine.scriptTeardown = &DeliverShutdownTeardown;

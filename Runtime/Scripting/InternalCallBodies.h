@@ -150,6 +150,10 @@ namespace DebugBindings
 // Drawing of debug lines is accepted and does nothing in the player.
 void DrawLine(const void* start, const void* end, const void* color, float duration, bool depthTest);
 void Break();
+// Debug.isDebugBuild: the build settings' development-build flag, asked through the query the
+// player's start-up installs; false while none is installed.
+bool GetIsDebugBuild();
+void SetIsDebugBuildQuery(bool (*query)());
 } // namespace DebugBindings
 
 namespace QuaternionScripting

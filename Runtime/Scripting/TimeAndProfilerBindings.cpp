@@ -64,4 +64,19 @@ void DrawLine(const void* start, const void* end, const void* color, float durat
 void Break()
 {
 }
+
+namespace
+{
+bool (*g_IsDebugBuildQuery)() = nullptr;
+} // namespace
+
+bool GetIsDebugBuild()
+{
+    return g_IsDebugBuildQuery != nullptr && g_IsDebugBuildQuery();
+}
+
+void SetIsDebugBuildQuery(bool (*query)())
+{
+    g_IsDebugBuildQuery = query;
+}
 } // namespace DebugBindings

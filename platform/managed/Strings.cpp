@@ -336,6 +336,18 @@ String* BoxedValue::ToString()
     case kTypeR8:
         return String::New(FormatFloatingGeneral(*static_cast<const double*>(p), 15));
     default:
+        // A value type with a ToString of its own (Vector3, Color...) formats through it; only the
+        // class's own method counts, the base's would come back here.
+        for (const Method* m : c->GetMethods())
+        {
+            if (m->GetInvoker() != nullptr && m->IsInstance() && m->GetParamCount() == 0 && m->GetName() == "ToString")
+            {
+                ScriptFrame frame(m);
+                if (String* text = dynamic_cast<String*>(m->GetInvoker()(m, GetData(), nullptr)))
+                    return text;
+                break;
+            }
+        }
         return String::New(c->GetFullName());
     }
     if (c->IsEnum())

@@ -30,51 +30,64 @@ void ClassLibraryInitializerInit()
     VivovLogWriter::InstallAsConsoleOutput();
 }
 
+// Value types with a text form of their own register it as ToString, so that a boxed value (a
+// Vector3 given to Debug.Log) prints as its ToString does.
 void RegisterValueTypes(Image* image)
 {
-    DefineValueType<Vector2>(image, "VivovEngine", "Vector2").Field("x", &Vector2::x).Field("y", &Vector2::y);
+    DefineValueType<Vector2>(image, "VivovEngine", "Vector2")
+        .VirtualMethod("ToString", &Vector2::ToString).Field("x", &Vector2::x).Field("y", &Vector2::y);
     DefineValueType<Vector3>(image, "VivovEngine", "Vector3")
+        .VirtualMethod("ToString", &Vector3::ToString)
         .Field("x", &Vector3::x)
         .Field("y", &Vector3::y)
         .Field("z", &Vector3::z);
     DefineValueType<Vector4>(image, "VivovEngine", "Vector4")
+        .VirtualMethod("ToString", &Vector4::ToString)
         .Field("x", &Vector4::x)
         .Field("y", &Vector4::y)
         .Field("z", &Vector4::z)
         .Field("w", &Vector4::w);
     DefineValueType<Vector2Int>(image, "VivovEngine", "Vector2Int")
+        .VirtualMethod("ToString", &Vector2Int::ToString)
         .Field("m_X", &Vector2Int::m_X, kFieldPrivate)
         .Field("m_Y", &Vector2Int::m_Y, kFieldPrivate);
     DefineValueType<Vector3Int>(image, "VivovEngine", "Vector3Int")
+        .VirtualMethod("ToString", &Vector3Int::ToString)
         .Field("m_X", &Vector3Int::m_X, kFieldPrivate)
         .Field("m_Y", &Vector3Int::m_Y, kFieldPrivate)
         .Field("m_Z", &Vector3Int::m_Z, kFieldPrivate);
     DefineValueType<Quaternion>(image, "VivovEngine", "Quaternion")
+        .VirtualMethod("ToString", &Quaternion::ToString)
         .Field("x", &Quaternion::x)
         .Field("y", &Quaternion::y)
         .Field("z", &Quaternion::z)
         .Field("w", &Quaternion::w);
-    auto matrix = DefineValueType<Matrix4x4>(image, "VivovEngine", "Matrix4x4");
+    auto matrix = DefineValueType<Matrix4x4>(image, "VivovEngine", "Matrix4x4")
+        .VirtualMethod("ToString", &Matrix4x4::ToString);
     matrix.Field("m00", &Matrix4x4::m00).Field("m10", &Matrix4x4::m10).Field("m20", &Matrix4x4::m20).Field("m30", &Matrix4x4::m30);
     matrix.Field("m01", &Matrix4x4::m01).Field("m11", &Matrix4x4::m11).Field("m21", &Matrix4x4::m21).Field("m31", &Matrix4x4::m31);
     matrix.Field("m02", &Matrix4x4::m02).Field("m12", &Matrix4x4::m12).Field("m22", &Matrix4x4::m22).Field("m32", &Matrix4x4::m32);
     matrix.Field("m03", &Matrix4x4::m03).Field("m13", &Matrix4x4::m13).Field("m23", &Matrix4x4::m23).Field("m33", &Matrix4x4::m33);
     DefineValueType<Color>(image, "VivovEngine", "Color")
+        .VirtualMethod("ToString", &Color::ToString)
         .Field("r", &Color::r)
         .Field("g", &Color::g)
         .Field("b", &Color::b)
         .Field("a", &Color::a);
     DefineValueType<Color32>(image, "VivovEngine", "Color32")
+        .VirtualMethod("ToString", &Color32::ToString)
         .Field("r", &Color32::r)
         .Field("g", &Color32::g)
         .Field("b", &Color32::b)
         .Field("a", &Color32::a);
     DefineValueType<Rect>(image, "VivovEngine", "Rect")
+        .VirtualMethod("ToString", &Rect::ToString)
         .Field("m_XMin", &Rect::m_XMin, kFieldPrivate)
         .Field("m_YMin", &Rect::m_YMin, kFieldPrivate)
         .Field("m_Width", &Rect::m_Width, kFieldPrivate)
         .Field("m_Height", &Rect::m_Height, kFieldPrivate);
     const Class* rectInt = DefineValueType<RectInt>(image, "VivovEngine", "RectInt")
+        .VirtualMethod("ToString", &RectInt::ToString)
                                .Field("m_XMin", &RectInt::m_XMin, kFieldPrivate)
                                .Field("m_YMin", &RectInt::m_YMin, kFieldPrivate)
                                .Field("m_Width", &RectInt::m_Width, kFieldPrivate)
@@ -85,15 +98,18 @@ void RegisterValueTypes(Image* image)
         .Field("_max", &RectInt::PositionIterator::m_Max, kFieldPrivate)
         .Field("_current", &RectInt::PositionIterator::m_Current, kFieldPrivate);
     DefineValueType<Bounds>(image, "VivovEngine", "Bounds")
+        .VirtualMethod("ToString", &Bounds::ToString)
         .Field("m_Center", &Bounds::m_Center, kFieldPrivate)
         .Field("m_Extents", &Bounds::m_Extents, kFieldPrivate);
     DefineValueType<BoundsInt>(image, "VivovEngine", "BoundsInt")
         .Field("m_Position", &BoundsInt::m_Position, kFieldPrivate)
         .Field("m_Size", &BoundsInt::m_Size, kFieldPrivate);
     DefineValueType<Ray>(image, "VivovEngine", "Ray")
+        .VirtualMethod("ToString", &Ray::ToString)
         .Field("m_Origin", &Ray::m_Origin, kFieldPrivate)
         .Field("m_Direction", &Ray::m_Direction, kFieldPrivate);
     DefineValueType<Resolution>(image, "VivovEngine", "Resolution")
+        .VirtualMethod("ToString", &Resolution::ToString)
         .Field("m_Width", &Resolution::m_Width, kFieldPrivate)
         .Field("m_Height", &Resolution::m_Height, kFieldPrivate)
         .Field("m_RefreshRate", &Resolution::m_RefreshRate, kFieldPrivate);

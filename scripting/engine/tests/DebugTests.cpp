@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Scripting/InternalCallBodies.h"
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Debug.h"
@@ -104,7 +105,10 @@ TEST(DebugLog, MessageTextOfNullFormattableAndOtherObjects)
         {Managed::Box(int32_t(-42)), "-42"},
         {Managed::Box(2.25), "2.25"},
         {Text("plain"), "plain"},
-        {Managed::Box(Vector3(1, 2, 3)), "VivovEngine.Vector3"},
+        // Value types format through their own ToString.
+        {Managed::Box(Vector3(1, 2, 3)), "(1.0, 2.0, 3.0)"},
+        {Managed::Box(Color(1, 0.5f, 0, 1)), "RGBA(1.000, 0.500, 0.000, 1.000)"},
+        {Managed::Box(Vector2Int(4, -5)), "(4, -5)"},
     };
     for (const Row& r : rows)
     {
@@ -113,6 +117,17 @@ TEST(DebugLog, MessageTextOfNullFormattableAndOtherObjects)
         ASSERT_EQ(capture.Entries().size(), 1u);
         EXPECT_EQ(capture.Entries()[0].message, r.text);
     }
+}
+
+TEST(DebugIsDebugBuild, AnswersThePlayersQuery)
+{
+    DebugBindings::SetIsDebugBuildQuery(nullptr);
+    EXPECT_FALSE(Debug::isDebugBuild());
+    DebugBindings::SetIsDebugBuildQuery([] { return true; });
+    EXPECT_TRUE(Debug::isDebugBuild());
+    DebugBindings::SetIsDebugBuildQuery([] { return false; });
+    EXPECT_FALSE(Debug::isDebugBuild());
+    DebugBindings::SetIsDebugBuildQuery(nullptr);
 }
 
 TEST(DebugLog, FormattedFormsFormatTheirArguments)

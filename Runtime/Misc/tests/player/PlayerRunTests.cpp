@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <dirent.h>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
+#include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssets.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -381,7 +384,18 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     // Built-in resources are looked up by exact class and name and loaded from the built-in file on
     // first request, through the path remap into the data folder.
     BuiltinResourceManager& builtin = GetBuiltinResourceManager();
-    EXPECT_EQ(48u, builtin.GetEntries().size());
+    // The sample's build settings keep the default development-build flag, and scripts see it.
+    EXPECT_TRUE(DebugBindings::GetIsDebugBuild());
+    EXPECT_EQ(62u, builtin.GetEntries().size());
+    // The GUI skin textures run from 11001 to 11026 without a gap.
+    std::set<int64_t> skinIDs;
+    for (const BuiltinResourceManager::Entry& e : builtin.GetEntries())
+        if (std::strncmp(e.name, "GameSkin/", 9) == 0 && e.type == &NativeType::Texture2D)
+            skinIDs.insert(e.localIdentifier);
+    ASSERT_EQ(26u, skinIDs.size());
+    EXPECT_EQ(11001, *skinIDs.begin());
+    EXPECT_EQ(11026, *skinIDs.rbegin());
+    EXPECT_EQ(nullptr, builtin.GetResource(&NativeType::Texture2D, "GameSkin/textfield hover.png")); // listed, not in the file
     Object* templateAsset = builtin.GetResource(&NativeType::MonoScript, "TemplateAsset");
     ASSERT_NE(nullptr, templateAsset);
     EXPECT_EQ(std::string("TemplateAsset"), std::string(templateAsset->GetName()));
