@@ -200,8 +200,8 @@ void VivovLoadFirstLevel()
 {
     VivovSendDisplayListToScripts();
     // The splash screen is not drawn by this host, so the first scene loads at once.
-    if (g_Player.playerLoadFirstLevel)
-        g_Player.playerLoadFirstLevel();
+    if (g_Player.playerLoadFirstLevel && !g_Player.playerLoadFirstLevel())
+        return StartupFailure("first level load failed");
     g_State.firstLevelLoaded = true;
 }
 

@@ -47,7 +47,7 @@ struct PlayerEntryPoints
     std::function<bool(int api)> createGfxDevice;
     std::function<bool()> playerInitEngineGraphics;
     std::function<std::vector<int>()> buildGraphicsApis; // build settings' list (8, 11, 16)
-    std::function<void()> playerLoadFirstLevel;           // synchronous first scene
+    std::function<bool()> playerLoadFirstLevel;           // synchronous first scene; false: none to load
     std::function<void()> playerLoop;                     // one frame of the player loop
     std::function<void(bool force)> playerCleanup;
     std::function<void()> cleanupPlayerRuntime;

@@ -1,5 +1,6 @@
 #include "Classes/PlayerOptions.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +9,32 @@
 
 namespace
 {
+// A positive number filling the whole text (no sign, no trailing junk, not NaN or infinite).
+bool ParseDimension(const std::string& text, float& out)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+// WIDTHxHEIGHT or WIDTHxHEIGHT@SCALE, nothing before or after.
 bool ParseScreen(const std::string& text, PlayerOptions& o)
 {
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    const size_t at = text.find('@', x + 1);
     float w = 0, h = 0, s = o.screenScale;
-    char tail = 0;
-    int n = std::sscanf(text.c_str(), "%fx%f@%f%c", &w, &h, &s, &tail);
-    if (n != 2 && n != 3)
+    if (!ParseDimension(text.substr(0, x), w) ||
+        !ParseDimension(text.substr(x + 1, at == std::string::npos ? std::string::npos : at - x - 1), h))
+        return false;
+    if (at != std::string::npos && !ParseDimension(text.substr(at + 1), s))
         return false;
     if (!(w >= 1 && w <= 16384 && h >= 1 && h <= 16384 && s >= 0.5f && s <= 8.0f))
         return false;
@@ -39,7 +60,9 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& o, std
             return true;
         };
         std::string v;
-        if (a == "--headless")
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--headless")
             o.mode = PlayerOptions::kHeadless;
         else if (a == "--desktop")
             o.mode = PlayerOptions::kDesktop;
@@ -58,6 +81,7 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& o, std
                 return false;
             }
             o.frames = static_cast<uint32_t>(n);
+            o.framesGiven = true;
         }
         else if (a == "--touches" || a == "--lifecycle")
         {
@@ -105,4 +129,20 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& o, std
             o.engineWords.push_back(a);
     }
     return true;
+}
+
+const char* PlayerOptionsUsage()
+{
+    return "usage: vivov-player [options] [engine arguments]\n"
+           "  --headless | --desktop   run without or with a window (default: a window when a display exists)\n"
+           "  --frames N               display-link frames to run (headless default 600; a window runs\n"
+           "                           until it is closed unless N is given)\n"
+           "  --touches FILE           headless: scripted touches and lifecycle events\n"
+           "  --lifecycle FILE         headless: a further script of the same form\n"
+           "  --app DIR                the application folder (default: the sample app beside the player)\n"
+           "  --user-root DIR          preferences, saves and caches\n"
+           "  --screen WxH[@S]         screen size in points and scale (default 375x812@2)\n"
+           "  --snapshot FRAME:FILE    save a frame as PNG (needs a graphics back end)\n"
+           "  --realtime               headless on the real clock\n"
+           "  --help                   print these options\n";
 }

@@ -2,7 +2,8 @@
 // The player's own command-line options. They are taken out of the arguments here; every other word
 // is handed to the engine's command line.
 //   --headless | --desktop   run without or with a window (default: a window when a display exists)
-//   --frames N               headless: display-link frames to run (default 600)
+//   --frames N               display-link frames to run (headless default 600; a window runs until
+//                            it is closed unless N is given)
 //   --touches FILE           headless: scripted touches and lifecycle events
 //   --lifecycle FILE         headless: a further script of the same form
 //   --app DIR                the application folder (default: the sample app beside the player)
@@ -10,6 +11,7 @@
 //   --screen WxH[@S]         screen size in points and scale (default 375x812@2)
 //   --snapshot FRAME:FILE    save a frame as PNG (needs a graphics back end)
 //   --realtime               headless on the real clock
+//   --help                   prints these options
 
 #include <cstdint>
 #include <string>
@@ -25,6 +27,10 @@ struct PlayerOptions
     };
     Mode mode = kAuto;
     uint32_t frames = 600;
+    // --frames was given (a window then stops after that many frames too).
+    bool framesGiven = false;
+    // --help: print the options and run nothing.
+    bool help = false;
     std::vector<std::string> scripts;
     std::string appFolder;
     std::string userRoot;
@@ -38,3 +44,6 @@ struct PlayerOptions
 
 // False with error set for a bad or incomplete option.
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error);
+
+// The options text printed by --help.
+const char* PlayerOptionsUsage();

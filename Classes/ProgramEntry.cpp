@@ -153,6 +153,21 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
         std::fprintf(stderr, "vivov-player: %s\n", error.c_str());
         return 1;
     }
+    if (options.help)
+    {
+        std::fputs(PlayerOptionsUsage(), stdout);
+        return 0;
+    }
+    const char* x11Display = std::getenv("DISPLAY");
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const bool haveDisplay = (x11Display != nullptr && *x11Display != '\0') ||
+                             (waylandDisplay != nullptr && *waylandDisplay != '\0');
+    if (options.mode == PlayerOptions::kDesktop && !haveDisplay)
+    {
+        std::fprintf(stderr, "vivov-player: --desktop needs a display, and there is none (DISPLAY and WAYLAND_DISPLAY "
+                             "are not set); use --headless to run without a window\n");
+        return 1;
+    }
     if (!options.snapshots.empty())
         std::fprintf(stderr, "vivov-player: --snapshot needs a graphics back end; this build renders on the null device, no image is written\n");
     if (options.appFolder.empty())
@@ -207,11 +222,10 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     screen.heightPoints = options.screenHeight;
     screen.scale = options.screenScale;
 
-    bool haveDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     std::unique_ptr<host::HostPlatform> platform;
     if (options.mode == PlayerOptions::kDesktop || (options.mode == PlayerOptions::kAuto && haveDisplay))
     {
-        platform = host::CreateDesktopPlatform(screen, error);
+        platform = host::CreateDesktopPlatform(screen, error, options.framesGiven ? options.frames : 0);
         // The desktop plays through its sound device; headless runs keep the pump, which mixes on
         // the player's clock and needs no device.
         if (platform)

@@ -113,7 +113,12 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
                 apis.push_back(api);
         return apis;
     };
-    p.playerLoadFirstLevel = [] { PlayerLoadFirstLevel(false); };
+    p.playerLoadFirstLevel = [] {
+        if (!FirstLevelAvailable())
+            return false;
+        PlayerLoadFirstLevel(false);
+        return true;
+    };
     p.playerLoop = [] { PlayerLoop(); };
     p.playerCleanup = [](bool force) { PlayerCleanup(force); };
     p.cleanupPlayerRuntime = [] { CleanupPlayerRuntime(); };

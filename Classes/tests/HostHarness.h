@@ -34,7 +34,10 @@ struct RecordingPlayer
         };
         p.playerInitEngineGraphics = [this] { return !failGraphics; };
         p.buildGraphicsApis = [this] { return apis; };
-        p.playerLoadFirstLevel = [this] { calls.push_back("firstLevel"); };
+        p.playerLoadFirstLevel = [this] {
+            calls.push_back("firstLevel");
+            return true;
+        };
         p.playerLoop = [this] {
             ++frame;
             calls.push_back("loop");

@@ -113,6 +113,82 @@ TEST(PlayerOptionsTest, HostOptionsAreTakenOutAndEngineWordsKept)
     EXPECT_EQ(o.engineWords, (std::vector<std::string>{"-batchmode", "-logFile", "x"}));
 }
 
+TEST(PlayerOptionsTest, ScreenTextsAreTakenWholeOrRefused)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        float width, height, scale;
+    };
+    const Case cases[] = {
+        {"100x200", true, 100, 200, 2},
+        {"100x200@3", true, 100, 200, 3},
+        {"320.5x480@1.5", true, 320.5f, 480, 1.5f},
+        {"100x100junk", false, 0, 0, 0},
+        {"100x100@abc", false, 0, 0, 0},
+        {"100x100@2x", false, 0, 0, 0},
+        {"100x100@", false, 0, 0, 0},
+        {"x100", false, 0, 0, 0},
+        {"100x", false, 0, 0, 0},
+        {"-100x100", false, 0, 0, 0},
+        {" 100x100", false, 0, 0, 0},
+        {"100x100@nan", false, 0, 0, 0},
+        {"1e9x100", false, 0, 0, 0},
+        {"100x100@100", false, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const char* argv[] = {"p", "--screen", c.text};
+        PlayerOptions o;
+        std::string error;
+        EXPECT_EQ(ParsePlayerOptions(3, argv, o, error), c.accepted) << c.text;
+        if (c.accepted)
+        {
+            EXPECT_FLOAT_EQ(o.screenWidth, c.width) << c.text;
+            EXPECT_FLOAT_EQ(o.screenHeight, c.height) << c.text;
+            EXPECT_FLOAT_EQ(o.screenScale, c.scale) << c.text;
+        }
+        else
+            EXPECT_NE(error.find(std::string("\"") + c.text + "\""), std::string::npos) << error;
+    }
+}
+
+TEST(ProgramEntryTest, HelpPrintsTheOptionsAndEndsWithZero)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunPlayer({"--help"}), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* option : {"--headless", "--desktop", "--frames", "--app", "--screen", "--help"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+}
+
+TEST(ProgramEntryTest, FramesGivenIsRemembered)
+{
+    const char* given[] = {"p", "--desktop", "--frames", "60"};
+    const char* absent[] = {"p", "--desktop"};
+    PlayerOptions a, b;
+    std::string error;
+    ASSERT_TRUE(ParsePlayerOptions(4, given, a, error));
+    ASSERT_TRUE(ParsePlayerOptions(2, absent, b, error));
+    EXPECT_TRUE(a.framesGiven);
+    EXPECT_EQ(a.frames, 60u);
+    EXPECT_FALSE(b.framesGiven);
+}
+
+// Runs in a child process: the display variables are cleared there only.
+TEST(ProgramEntryDeathTest, DesktopWithoutADisplaySaysSoAndEndsWithOne)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            setenv("WAYLAND_DISPLAY", "", 1);
+            std::exit(RunPlayer({"--desktop", "--frames", "5", "--app", MakeApp("entry-desktop-app"), "--user-root",
+                                 testing::TempDir() + "/entry-root"}));
+        },
+        testing::ExitedWithCode(1), "--desktop needs a display, and there is none");
+}
+
 TEST(HostLayerTest, VersionTextsCompareNumerically)
 {
     EXPECT_GT(CompareVersionTexts("13.0", "9.1"), 0);

@@ -2,6 +2,13 @@
 # each found after the one before it in the output (standard output, then standard error).
 # Arguments (-D): PLAYER, PLAYER_ARGS and EXPECT, lists separated by
 # "|" (so that the expected texts may hold semicolons); "\n" in an expected text is a line break.
+# Optional: APP_SOURCE, APP_COPY and APP_REMOVE prepare an application folder first: APP_SOURCE is
+# copied to APP_COPY and the file APP_REMOVE (relative to the copy) is deleted from it.
+if(DEFINED APP_COPY)
+  file(REMOVE_RECURSE "${APP_COPY}")
+  file(COPY "${APP_SOURCE}/" DESTINATION "${APP_COPY}")
+  file(REMOVE "${APP_COPY}/${APP_REMOVE}")
+endif()
 string(REPLACE "|" ";" player_args "${PLAYER_ARGS}")
 string(REPLACE "|" ";" expected "${EXPECT}")
 string(REPLACE "\\n" "\n" expected "${expected}")

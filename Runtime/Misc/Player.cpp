@@ -219,6 +219,17 @@ LoadSceneOperation* LoadFirstLevel(bool asynchronous)
     return scenes.LoadSceneAsync(path, "level0", "sharedassets0.assets", 0, parameters);
 }
 
+bool FirstLevelAvailable()
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    const bool listed = build != nullptr && !build->scenes.empty();
+    if (listed && IsFileCreated(GetPersistentManager().ResolveStreamPath(core::string("level0"))))
+        return true;
+    ErrorString("Scene with build index: 0 couldn't be loaded because it has not been added to the build settings.\n"
+                "To add a scene to the build settings use the menu File->Build Settings...");
+    return false;
+}
+
 LoadSceneOperation* PlayerLoadFirstLevel(bool asynchronous)
 {
     GetSceneManager().CreateInitialScene();

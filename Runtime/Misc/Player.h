@@ -26,6 +26,9 @@ bool PlayerInitEngineGraphics();
 // Synchronous: the first level is active on return and the result is null. Asynchronous: the scene
 // manager's load operation, of which the caller owns one reference.
 LoadSceneOperation* PlayerLoadFirstLevel(bool asynchronous);
+// Whether the first scene can load: the build settings list one and its level file "level0" is in
+// the data folder. Otherwise logs the missing scene's error; the host then ends the process.
+bool FirstLevelAvailable();
 LoadSceneOperation* LoadFirstLevel(bool asynchronous);
 // False when scripts refused to quit (only without force).
 bool PlayerCleanup(bool force);

@@ -21,7 +21,11 @@ namespace
 class DesktopPlatform : public HostPlatform
 {
 public:
-    DesktopPlatform(const ScreenInfo& screen, SDL_Window* window) : m_Screen(screen), m_Window(window) { InitRunLoop(); }
+    DesktopPlatform(const ScreenInfo& screen, SDL_Window* window, uint32_t frameLimit)
+        : m_Screen(screen), m_Window(window), m_FrameLimit(frameLimit)
+    {
+        InitRunLoop();
+    }
     ~DesktopPlatform() override
     {
         SDL_DestroyWindow(m_Window);
@@ -60,6 +64,9 @@ public:
             double now = m_Clock.UptimeSeconds();
             if (now >= nextFrame)
             {
+                if (m_FrameLimit != 0 && m_Frames >= m_FrameLimit)
+                    break;
+                ++m_Frames;
                 if (m_DisplayLinkExists && !m_DisplayLinkPaused)
                 {
                     sink.OnDisplayLinkFrame();
@@ -211,6 +218,9 @@ private:
 
     ScreenInfo m_Screen;
     SDL_Window* m_Window;
+    // Display-link frames to run (0: until the window is closed) and frames run so far.
+    uint32_t m_FrameLimit = 0;
+    uint32_t m_Frames = 0;
     HostClock m_Clock{HostClock::kReal};
     HostEventSink* m_Sink = nullptr;
     bool m_Terminated = false;
@@ -225,7 +235,7 @@ bool DesktopPlatformAvailable()
     return true;
 }
 
-std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error)
+std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error, uint32_t frameLimit)
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
@@ -241,7 +251,7 @@ std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, st
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<DesktopPlatform>(screen, window);
+    return std::make_unique<DesktopPlatform>(screen, window, frameLimit);
 }
 } // namespace host
 
@@ -254,7 +264,7 @@ bool DesktopPlatformAvailable()
     return false;
 }
 
-std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo&, std::string& error)
+std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo&, std::string& error, uint32_t)
 {
     error = "this build has no desktop window support";
     return nullptr;

@@ -187,7 +187,10 @@ private:
     std::vector<Finger> m_Fingers;
 };
 
-// The desktop platform (a window); null when this build has none or no display can be opened.
-std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error);
+// The desktop platform (a window); null when this build has none or no display can be opened. With a
+// frame limit the run ends after that many display-link frames, as a headless run does; 0 runs until
+// the window is closed.
+std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error,
+                                                    uint32_t frameLimit = 0);
 bool DesktopPlatformAvailable();
 } // namespace host
