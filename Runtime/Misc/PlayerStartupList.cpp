@@ -27,6 +27,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/UnusedAssetScriptMarking.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeMessageBridge.h"
@@ -295,6 +296,7 @@ void InstallPlayerHooks()
     streamed.sceneIndexOfName = &BuildSceneIndexOfName;
     SetStreamedLevelLookup(streamed);
     DebugBindings::SetIsDebugBuildQuery(&IsDebugBuild);
+    InstallUnusedAssetScriptMarking();
 
     EngineInitializationHooks& engine = GetEngineInitializationHooks();
     engine.scriptTeardown = &DeliverShutdownTeardown;

@@ -72,6 +72,8 @@ UnusedAssetDeleteNotification FindDeleteNotification(const TypeRecord* type)
 
 // ---- the collection ----
 
+UnusedAssetScriptBehaviourWalk g_ScriptBehaviourWalk = nullptr;
+
 struct LiveEntry
 {
     Object* object;
@@ -137,6 +139,9 @@ public:
             MarkObject(t.GetParent());
             return;
         }
+        if (g_ScriptBehaviourWalk != nullptr && object.IsDerivedFrom(&NativeType::MonoBehaviour) &&
+            g_ScriptBehaviourWalk(object, *this))
+            return;
         // Every other class: the reference-remapping transfer shows each reference it holds.
         PPtrRemapTransfer transfer(0, false, this);
         TransferObject(object, transfer);
@@ -236,6 +241,11 @@ void SetUnusedAssetDeleteNotification(const TypeRecord* type, UnusedAssetDeleteN
 {
     if (type != nullptr)
         DeleteNotifications()[type] = notification;
+}
+
+void SetUnusedAssetScriptBehaviourWalk(UnusedAssetScriptBehaviourWalk walk)
+{
+    g_ScriptBehaviourWalk = walk;
 }
 
 void AddAssetReference(int32_t instanceID)

@@ -34,6 +34,11 @@ void SetUnusedAssetLeafClass(const TypeRecord* type);
 typedef void (*UnusedAssetDeleteNotification)(Object* object);
 void SetUnusedAssetDeleteNotification(const TypeRecord* type, UnusedAssetDeleteNotification notification);
 
+// The walk of a script behaviour while scripting is active (installed by the player's start-up): true
+// when it marked what the behaviour holds, false to leave the behaviour to the generic walk.
+typedef bool (*UnusedAssetScriptBehaviourWalk)(Object& behaviour, UnusedAssetMarker& marker);
+void SetUnusedAssetScriptBehaviourWalk(UnusedAssetScriptBehaviourWalk walk);
+
 // Counted references that keep assets alive across collections.
 void AddAssetReference(int32_t instanceID);
 void ReleaseAssetReference(int32_t instanceID);

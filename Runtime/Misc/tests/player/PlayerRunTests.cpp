@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
+#include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallBodies.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssets.h"
@@ -359,6 +360,27 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     CollectUnusedAssets(false);
     WaitForBatchDeletes();
     EXPECT_EQ(nullptr, InstanceIDMap::Find(heldID));
+    // An asset held only by a field of a script (a private one, which no serialization sees) is
+    // used while the field holds it.
+    {
+        dynamic_array<Object*> behaviours(kMemTempAlloc);
+        Object::FindObjectsOfType(&NativeType::MonoBehaviour, behaviours, true);
+        MonoBehaviour* holder = nullptr;
+        for (Object* o : behaviours)
+            if (static_cast<MonoBehaviour*>(o)->GetInstance() != nullptr)
+                holder = static_cast<MonoBehaviour*>(o);
+        ASSERT_NE(nullptr, holder);
+        Object* scriptHeld = Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault);
+        const int32_t scriptHeldID = scriptHeld->GetInstanceID();
+        SetLevelScriptHeldObject(holder->GetInstance(), Scripting::ScriptingWrapperFor(scriptHeld));
+        CollectUnusedAssets(false);
+        WaitForBatchDeletes();
+        EXPECT_EQ(scriptHeld, InstanceIDMap::Find(scriptHeldID));
+        SetLevelScriptHeldObject(holder->GetInstance(), nullptr);
+        CollectUnusedAssets(false);
+        WaitForBatchDeletes();
+        EXPECT_EQ(nullptr, InstanceIDMap::Find(scriptHeldID));
+    }
     // An asset marked keep-loaded (hide flags 32) survives every collection.
     Object* keepLoaded = Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault);
     const int32_t keepLoadedID = keepLoaded->GetInstanceID();

@@ -68,8 +68,16 @@ public:
         ++LevelScriptCounters::levelWasLoaded;
         LevelScriptCounters::lastLevel = level;
     }
+
+    // A private field: no serialization sees it.
+    Managed::ManagedObject* m_Held = nullptr;
 };
 } // namespace
+
+void SetLevelScriptHeldObject(Scripting::ObjectPtr instance, Scripting::ObjectPtr held)
+{
+    static_cast<LevelScript*>(instance)->m_Held = held;
+}
 
 Scripting::ClassPtr DefineLevelScriptClass()
 {
@@ -86,6 +94,7 @@ Scripting::ClassPtr DefineLevelScriptClass()
                   .Method("OnApplicationFocus", &LevelScript::OnApplicationFocus)
                   .Method("OnApplicationQuit", &LevelScript::OnApplicationQuit)
                   .Method("OnLevelWasLoaded", &LevelScript::OnLevelWasLoaded)
+                  .Field("m_Held", &LevelScript::m_Held, Managed::kFieldPrivate)
                   .Get();
     return s_Class;
 }

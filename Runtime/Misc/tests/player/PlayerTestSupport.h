@@ -27,6 +27,8 @@ struct LevelScriptCounters
 };
 // Registers the class with the managed layer once per process; needs the script runtime started.
 Scripting::ClassPtr DefineLevelScriptClass();
+// Sets the private object field of a LevelScript instance.
+void SetLevelScriptHeldObject(Scripting::ObjectPtr instance, Scripting::ObjectPtr held);
 // The engine wrapper class "VivovEngine.<name>" of the core module; registered with the parent
 // when the script layer has none of that name.
 Scripting::ClassPtr EngineWrapperClass(const char* name, Scripting::ClassPtr parent);
