@@ -37,7 +37,7 @@ namespace
 {
 constexpr int kObjectCount = 10000;
 
-// The script class "Bench.LevelScript" of "Assembly-CSharp.dll": a MonoBehaviour script with an
+// The script class "Bench.LevelScript" of "VivovGame.dll": a MonoBehaviour script with an
 // Update and a FixedUpdate, bound to the level's behaviours through a script asset in the level's
 // shared assets.
 uint64_t g_Ticks = 0;
@@ -54,7 +54,7 @@ Scripting::ClassPtr BenchScriptClass()
     if (s_Class == nullptr)
     {
         Managed::ClassBuilder<BenchScript> b =
-            Managed::DefineClass<BenchScript>(Managed::CreateImage("Assembly-CSharp.dll"), "Bench", "LevelScript");
+            Managed::DefineClass<BenchScript>(Managed::CreateImage("VivovGame.dll"), "Bench", "LevelScript");
         Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
         s_Class = b.Method("Update", &BenchScript::Update).Method("FixedUpdate", &BenchScript::FixedUpdate).Get();
     }
@@ -128,7 +128,7 @@ bool WriteLevel(const std::string& app)
     MonoScript* script = Make<MonoScript>(NativeType::MonoScript);
     script->Reset();
     script->SetName("LevelScript");
-    script->SetNames("Assembly-CSharp.dll", "Bench", "LevelScript");
+    script->SetNames("VivovGame.dll", "Bench", "LevelScript");
     script->RebuildCache();
     if (script->GetClass() == nullptr)
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The sample app's script classes, registered with the managed layer under the assembly the sample
-// data's script assets name ("Assembly-CSharp.dll").
+// data's script assets name ("VivovGame.dll").
 //
 // VivovSample.Greeter: logs "Greeter started on <object name>" in Start and posts one piece of work
 // to the main thread's synchronization context, which logs "Greeter: posted work ran" when the
@@ -13,7 +13,7 @@
 
 namespace VivovSample
 {
-inline constexpr const char* kAssemblyName = "Assembly-CSharp.dll";
+inline constexpr const char* kAssemblyName = "VivovGame.dll";
 inline constexpr const char* kNamespace = "VivovSample";
 inline constexpr const char* kGreeterClassName = "Greeter";
 

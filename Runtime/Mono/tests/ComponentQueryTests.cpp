@@ -21,7 +21,7 @@ public:
 
 const Managed::Class* Marker()
 {
-    static const Managed::Class* c = Managed::DefineInterface(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "IMarker");
+    static const Managed::Class* c = Managed::DefineInterface(Managed::CreateImage("VivovGame.dll"), "Tests", "IMarker");
     return c;
 }
 

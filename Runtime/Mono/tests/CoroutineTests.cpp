@@ -453,7 +453,7 @@ public:
 Scripting::ObjectPtr NewRequest(AsyncOperation* op)
 {
     static const Managed::Class* c = [] {
-        auto b = Managed::DefineClass<RequestObject>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "TestRequest");
+        auto b = Managed::DefineClass<RequestObject>(Managed::CreateImage("VivovGame.dll"), "Tests", "TestRequest");
         b.Field("m_Ptr", &RequestObject::m_Ptr);
         Managed::ClassAccess::SetParent(b.Get(), GetAsyncOperationScriptClass());
         return b.Get();

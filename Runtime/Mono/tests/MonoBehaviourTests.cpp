@@ -423,7 +423,7 @@ TEST_F(MonoBehaviourTest, ScriptAssetBindsTheClassByNameAndDrivesTheWholeLifeCyc
     (void)FullLifeCycleClass();
     MonoScript* script =
         static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-    script->SetNames("Assembly-CSharp.dll", "Tests", "FullLifeCycle");
+    script->SetNames("VivovGame.dll", "Tests", "FullLifeCycle");
     script->RebuildCache();
     ASSERT_EQ(script->GetClass(), FullLifeCycleClass());
 

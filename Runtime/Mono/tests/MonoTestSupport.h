@@ -44,7 +44,7 @@ std::vector<std::string>& ScriptCalls();
 template<class T>
 Managed::ClassBuilder<T> DefineTestScript(const char* name, const Managed::Class* parent = nullptr)
 {
-    Managed::ClassBuilder<T> b = Managed::DefineClass<T>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", name);
+    Managed::ClassBuilder<T> b = Managed::DefineClass<T>(Managed::CreateImage("VivovGame.dll"), "Tests", name);
     Managed::ClassAccess::SetParent(b.Get(), parent != nullptr ? parent : GetMonoBehaviourScriptClass());
     return b;
 }

@@ -150,10 +150,10 @@ TEST(ScriptCache, ScriptsOfOneClassShareTheCache)
     const size_t before = GetScriptCacheMapSize();
     MonoScript* a = static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
     MonoScript* b = static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-    a->SetNames("Assembly-CSharp.dll", "Tests", "BaseScript");
+    a->SetNames("VivovGame.dll", "Tests", "BaseScript");
     b->InitializeFromClass(BaseClass());
     EXPECT_EQ(b->GetScriptFullClassName(), "Tests.BaseScript");
-    EXPECT_EQ(b->GetAssemblyName(), "Assembly-CSharp.dll");
+    EXPECT_EQ(b->GetAssemblyName(), "VivovGame.dll");
     (void)BaseClass();
     a->RebuildCache();
     b->RebuildCache();
@@ -263,15 +263,15 @@ TEST(ScriptLookup, ForClassTakesTheFirstListedScriptOfExactlyThatClass)
 TEST(ScriptLookup, ByNameSplitsAtTheLastDotAndTakesTheFirstListedMatch)
 {
     MonoScript* nested = ProduceScript();
-    nested->SetNames("Assembly-CSharp.dll", "Game.Play", "Ball");
+    nested->SetNames("VivovGame.dll", "Game.Play", "Ball");
     MonoScript* global = ProduceScript();
-    global->SetNames("Assembly-CSharp.dll", "", "Ball");
+    global->SetNames("VivovGame.dll", "", "Ball");
     MonoScript* play = ProduceScript();
-    play->SetNames("Assembly-CSharp.dll", "Play", "Ball");
+    play->SetNames("VivovGame.dll", "Play", "Ball");
     MonoScript* net = ProduceScript();
-    net->SetNames("Assembly-CSharp.dll", "Game", "Net");
+    net->SetNames("VivovGame.dll", "Game", "Net");
     MonoScript* unlisted = ProduceScript();
-    unlisted->SetNames("Assembly-CSharp.dll", "", "Kite");
+    unlisted->SetNames("VivovGame.dll", "", "Kite");
     MonoManager* manager = ProduceManager();
     for (MonoScript* s : {net, play, global, nested})
         manager->AddScript(s->GetInstanceID());

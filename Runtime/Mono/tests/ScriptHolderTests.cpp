@@ -68,7 +68,7 @@ MonoScript* MakeScript(const char* nameSpace, const char* className)
     (void)NoAllocatorClass();
     MonoScript* script =
         static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-    script->SetNames("Assembly-CSharp.dll", nameSpace, className);
+    script->SetNames("VivovGame.dll", nameSpace, className);
     script->RebuildCache();
     // Listed like a loaded script asset, so that the script manager finds it for its class.
     if (MonoManager* listing = GetMonoManager())
@@ -102,7 +102,7 @@ protected:
             Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInContext(ManagerContext::kMonoManager, m_Manager);
         dynamic_array<core::string> names(kMemTempAlloc);
-        for (const char* n : {"Assembly-CSharp.dll", "VivovEngine.CoreModule.dll", "VivovEngine.dll"})
+        for (const char* n : {"VivovGame.dll", "VivovEngine.CoreModule.dll", "VivovEngine.dll"})
             names.push_back(core::string(n));
         dynamic_array<int32_t> types(kMemTempAlloc);
         for (int32_t t : {0, 4, 4})
@@ -242,7 +242,7 @@ TEST_F(ScriptReferenceBinding, FullClassNameComesFromTheScriptAssetFirst)
     host->SetScript(script);
     EXPECT_EQ(host->GetScriptFullClassName(), "Tests.HolderPlain");
     // The asset was renamed after its class was resolved: the asset's name wins over the class.
-    script->SetNames("Assembly-CSharp.dll", "", "RenamedPlain");
+    script->SetNames("VivovGame.dll", "", "RenamedPlain");
     EXPECT_EQ(host->GetScriptFullClassName(), "RenamedPlain");
     // Without a loaded asset the class names itself; without either the name is empty.
     DestroyID(script);

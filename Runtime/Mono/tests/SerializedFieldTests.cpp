@@ -59,7 +59,7 @@ const Managed::Class* SerializeFieldAttribute()
 const Managed::Class* HolderClass()
 {
     static const Managed::Class* c = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineEnum<SmallEnum>(image, "Tests", "SmallEnum").Value("A", SmallEnum::A);
         Managed::DefineEnum<HugeEnum>(image, "Tests", "HugeEnum").Value("A", HugeEnum::A);
         Managed::DefineClass<CycleA>(image, "Tests", "CycleA").Serializable();

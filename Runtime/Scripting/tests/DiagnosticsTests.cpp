@@ -34,7 +34,7 @@ class OrderedScript : public EngineObjectWrapper
 ClassPtr OrderedScriptClass()
 {
     static ClassPtr c = [] {
-        auto b = Managed::DefineClass<OrderedScript>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "OrderedScript");
+        auto b = Managed::DefineClass<OrderedScript>(Managed::CreateImage("VivovGame.dll"), "Tests", "OrderedScript");
         Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
         return b.Get();
     }();

@@ -22,7 +22,7 @@ void RegisterTestAssemblies()
     if (done)
         return;
     done = true;
-    Managed::CreateImage("Assembly-CSharp.dll");
+    Managed::CreateImage("VivovGame.dll");
     Managed::Image* plugin = Managed::CreateImage("Plugin.dll");
     Managed::DefineClass<PluginThing>(plugin, "Game", "PluginThing");
 }
@@ -39,7 +39,7 @@ protected:
         ASSERT_NE(m_Manager, nullptr);
         SetManagerInContext(ManagerContext::kMonoManager, m_Manager);
         dynamic_array<core::string> names(kMemTempAlloc);
-        for (const char* n : {"Assembly-CSharp.dll", "VivovEngine.CoreModule.dll", "VivovEngine.dll", "Plugin.dll", "Absent.dll"})
+        for (const char* n : {"VivovGame.dll", "VivovEngine.CoreModule.dll", "VivovEngine.dll", "Plugin.dll", "Absent.dll"})
             names.push_back(core::string(n));
         dynamic_array<int32_t> types(kMemTempAlloc);
         for (int32_t t : {0, 4, 4, 2, 2})
@@ -100,7 +100,7 @@ TEST_F(ManagerFixture, StartUpFindsEveryCoreModuleClass)
 
 TEST_F(ManagerFixture, FirstAssemblyFallsBackToSearchableAssembliesOnly)
 {
-    EXPECT_NE(m_Manager->FindClassInAssembly("Assembly-CSharp.dll", "Game", "PluginThing"), nullptr);
+    EXPECT_NE(m_Manager->FindClassInAssembly("VivovGame.dll", "Game", "PluginThing"), nullptr);
     EXPECT_NE(m_Manager->FindClassInAssembly("Plugin", "Game", "PluginThing"), nullptr);
     // Asked in a later assembly, a class is not searched elsewhere.
     EXPECT_EQ(m_Manager->FindClassInAssembly("Plugin.dll", "VivovEngine", "Object"), nullptr);
@@ -207,7 +207,7 @@ TEST(MonoManagerTransfer, PersistentFieldsRoundTripAndScriptsComeBackSortedAndUn
     for (int32_t id : {30, 10, 20, 10})
         written->AddScript(id);
     dynamic_array<core::string> names(kMemTempAlloc);
-    names.push_back(core::string("Assembly-CSharp.dll"));
+    names.push_back(core::string("VivovGame.dll"));
     names.push_back(core::string("Plugin.dll"));
     dynamic_array<int32_t> types(kMemTempAlloc);
     types.push_back(0);

@@ -36,7 +36,7 @@ TEST(HashPrimes, TypeNameHash)
     EXPECT_EQ(TypeNameHash(u"A"), 778);
     // Wrapping 32-bit arithmetic over a long name.
     uint32_t h = 23;
-    const std::u16string name = u"Assembly-CSharpGame.Objects.SomeSavedComponentWithALongName";
+    const std::u16string name = u"VivovGameGame.Objects.SomeSavedComponentWithALongName";
     for (char16_t c : name)
         h = h * 31u + c;
     EXPECT_EQ(TypeNameHash(name), static_cast<int32_t>(h));

@@ -169,7 +169,7 @@ RequiredComponentAttribute* Requires(const Managed::Class* a, const Managed::Cla
 const Managed::Class* ClassNamed(const char* name)
 {
     static bool s_Done = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         const Managed::Class* engineObject = Managed::ManagedClassOf<VivovEngine::Object>::Get();
         const Managed::Class* behaviour = Managed::ManagedClassOf<MonoBehaviour>::Get();
         Managed::DefineClass<Needy>(image, "AttributeTests", "Needy").Attribute(Requires(engineObject));
@@ -187,7 +187,7 @@ const Managed::Class* ClassNamed(const char* name)
         return true;
     }();
     (void)s_Done;
-    return Managed::OpenAssembly("Assembly-CSharp.dll")->FindClass("AttributeTests", name);
+    return Managed::OpenAssembly("VivovGame.dll")->FindClass("AttributeTests", name);
 }
 
 std::vector<const Managed::Class*> Types(Managed::ArrayOf<Managed::ManagedObject*>* array)

@@ -52,7 +52,7 @@ public:
 void RegisterListener()
 {
     static bool s_Done = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineClass<Listener>(image, "EventTests", "Listener")
             .Method("OnFired", &Listener::OnFired)
             .Method("SetCount", &Listener::SetCount)
@@ -265,7 +265,7 @@ TEST_F(EventTest, TypeNamesLoseTheirAssemblyVersionParts)
     const Case cases[] = {
         {"VivovEngine.GameObject, VivovEngine.CoreModule, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
          "VivovEngine.GameObject, VivovEngine"},
-        {"Game.Door, Assembly-CSharp, Culture=neutral", "Game.Door, Assembly-CSharp"},
+        {"Game.Door, VivovGame, Culture=neutral", "Game.Door, VivovGame"},
         {"Game.Door", "Game.Door"},
         {"", ""},
     };
@@ -284,7 +284,7 @@ TEST_F(EventTest, ObjectArgumentOfTheWrongTypeIsPassedAsNull)
     Listener* argument = Listener::Make("arg");
     VivovEventPersistentCall* call = Stored(a, "TakesObject", VivovEventListenerMode::ObjectArgument);
     call->m_Arguments->m_ObjectArgument = argument;
-    call->m_Arguments->m_ObjectArgumentAssemblyTypeName = String::New("EventTests.Listener, Assembly-CSharp");
+    call->m_Arguments->m_ObjectArgumentAssemblyTypeName = String::New("EventTests.Listener, VivovGame");
     VivovEvent* e = VivovEvent::Create();
     e->AddPersistentListener(call);
     e->Invoke();

@@ -39,7 +39,7 @@ public:
 
 const Managed::Class* LayeredThingClass()
 {
-    static const Managed::Class* c = Managed::DefineClass<LayeredThing>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests",
+    static const Managed::Class* c = Managed::DefineClass<LayeredThing>(Managed::CreateImage("VivovGame.dll"), "Tests",
                                                                         "LayeredThing")
                                          .Serializable()
                                          .Field("mask", &LayeredThing::mask)

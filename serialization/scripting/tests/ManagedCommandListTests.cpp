@@ -194,7 +194,7 @@ const Managed::Class* FixedBufferAttributeClass()
 const Managed::Class* PartClass()
 {
     static const Managed::Class* c = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineValueType<IntBuffer4>(image, "Tests", "IntBuffer4").Field("FixedElementField", &IntBuffer4::FixedElementField);
         Managed::DefineValueType<Packet>(image, "Tests", "Packet")
             .Serializable()
@@ -691,7 +691,7 @@ TEST(ManagedCommands, AfterDeserializeHookOfStyles)
         void InternalOnAfterDeserialize() { ++calls; }
     };
     static const Managed::Class* klass =
-        Managed::DefineClass<Hooked>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "HookedStyle")
+        Managed::DefineClass<Hooked>(Managed::CreateImage("VivovGame.dll"), "Tests", "HookedStyle")
             .Method("InternalOnAfterDeserialize", &Hooked::InternalOnAfterDeserialize)
             .Get();
     CallInternalOnAfterDeserialize(nullptr);
@@ -722,7 +722,7 @@ public:
 const Managed::Class* MoodsClass()
 {
     static const Managed::Class* c = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineEnum<Mood>(image, "Tests", "Mood").Value("Calm", Mood::Calm).Value("Busy", Mood::Busy);
         Managed::DefineEnum<Wide>(image, "Tests", "Wide").Value("Big", Wide::Big);
         return DefineTestScript<Moods>("CommandMoods")
@@ -864,7 +864,7 @@ public:
 TEST(ManagedCommands, CallbacksOfStructsRunOnTheirStorage)
 {
     static const Managed::Class* klass = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineValueType<Counted>(image, "Tests", "Counted")
             .Serializable()
             .Implements(EngineClass("ISerializationCallbackReceiver"))
@@ -995,7 +995,7 @@ TEST(ManagedCommands, RemapWithWriteBackGivesNullReferenceArraysAnEmptyArray)
 TEST(ManagedCommands, DepthLimitWarnsOncePerBuiltListWithTheWholeChain)
 {
     static const Managed::Class* klass = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineClass<Ping>(image, "Tests", "Ping").Serializable();
         Managed::DefineClass<Pong>(image, "Tests", "Pong").Serializable().Field("depthValue", &Pong::depthValue).Field("ping", &Pong::ping);
         Managed::ClassBuilder<Ping>(const_cast<Managed::Class*>(Managed::ManagedClassOf<Ping>::Get()), true).Field("pong", &Ping::pong);

@@ -69,7 +69,7 @@ const Managed::Class* FieldsClass()
 {
     static const Managed::Class* c = [] {
         TargetClass();
-        Managed::DefineClass<EdgeInner>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeInner")
+        Managed::DefineClass<EdgeInner>(Managed::CreateImage("VivovGame.dll"), "Tests", "EdgeInner")
             .Serializable()
             .Field("a", &EdgeInner::a);
         return DefineTestScript<EdgeFields>("EdgeFields")
@@ -299,7 +299,7 @@ public:
 const Managed::Class* FragileClass()
 {
     static const Managed::Class* c = [] {
-        Managed::DefineClass<EdgeFragileInner>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeFragileInner")
+        Managed::DefineClass<EdgeFragileInner>(Managed::CreateImage("VivovGame.dll"), "Tests", "EdgeFragileInner")
             .Serializable()
             .Constructor(&EdgeFragileInner::Construct)
             .Field("a", &EdgeFragileInner::a);
@@ -379,7 +379,7 @@ const Managed::Class* RichClass()
 {
     static const Managed::Class* c = [] {
         FieldsClass();
-        Managed::DefineValueType<EdgeCell>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeCell")
+        Managed::DefineValueType<EdgeCell>(Managed::CreateImage("VivovGame.dll"), "Tests", "EdgeCell")
             .Serializable()
             .Field("x", &EdgeCell::x)
             .Field("w", &EdgeCell::w);
@@ -599,7 +599,7 @@ TEST(ScriptFieldEdges, ReferencesOnlyListsKeepReferencesAndCallbacks)
     static const Managed::Class* noRefs =
         DefineTestScript<EdgeNoRefs>("EdgeNoRefs").Field("value", &EdgeNoRefs::value).Field("inner", &EdgeNoRefs::inner).Get();
     static const Managed::Class* notifiedHolder = [] {
-        Managed::DefineClass<EdgeNotified>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeNotified")
+        Managed::DefineClass<EdgeNotified>(Managed::CreateImage("VivovGame.dll"), "Tests", "EdgeNotified")
             .Serializable()
             .Implements(FindScriptClass("VivovEngine.dll", "VivovEngine", "ISerializationCallbackReceiver"))
             .Method("OnBeforeSerialize", &EdgeNotified::OnBeforeSerialize)
@@ -786,7 +786,7 @@ TEST(ScriptFieldEdges, ReadingTheBoundMissingScriptAgainOnlyRepeatsItsWarning)
 {
     MonoScript* missing =
         static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-    missing->SetNames("Assembly-CSharp.dll", "Tests", "EdgeNoSuchClass");
+    missing->SetNames("VivovGame.dll", "Tests", "EdgeNoSuchClass");
     missing->RebuildCache();
     GameObject* go = MakeGameObject("edge missing");
     MonoBehaviour* b = BehaviourFor(*go, missing);
@@ -833,7 +833,7 @@ public:
 TEST(ScriptFieldEdges, TypeTreeOfAnArrayOfPlainObjectsRunsNoConstructor)
 {
     static const Managed::Class* klass = [] {
-        Managed::DefineClass<EdgeCounted>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "EdgeCounted")
+        Managed::DefineClass<EdgeCounted>(Managed::CreateImage("VivovGame.dll"), "Tests", "EdgeCounted")
             .Serializable()
             .Constructor(&EdgeCounted::Construct)
             .Field("a", &EdgeCounted::a);

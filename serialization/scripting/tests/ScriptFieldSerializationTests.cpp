@@ -89,7 +89,7 @@ const Managed::Class* EngineClass(const char* name)
 const Managed::Class* InnerClass()
 {
     static const Managed::Class* c = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineValueType<Point>(image, "Tests", "JsonPoint").Serializable().Field("x", &Point::x).Field("y", &Point::y);
         return Managed::DefineClass<Inner>(image, "Tests", "JsonInner")
             .Serializable()

@@ -137,7 +137,7 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     MonoScript* script = Load<MonoScript>("globalgamemanagers.assets", 2);
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetScriptFullClassName(), "VivovSample.Greeter");
-    EXPECT_STREQ(script->GetAssemblyName().c_str(), "Assembly-CSharp.dll");
+    EXPECT_STREQ(script->GetAssemblyName().c_str(), "VivovGame.dll");
 }
 
 TEST_F(DataWriterTest, ReferencesResolveWithinAndAcrossFiles)

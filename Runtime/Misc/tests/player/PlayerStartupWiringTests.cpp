@@ -78,7 +78,7 @@ TEST(PlayerStartupWiringDeathTest, AddingAScriptWithoutAssetListsANewOneWithTheS
                 std::exit(2);
             PlayerLoadFirstLevel(false);
             Managed::ClassBuilder<RuntimeAdded> b =
-                Managed::DefineClass<RuntimeAdded>(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", "RuntimeAdded");
+                Managed::DefineClass<RuntimeAdded>(Managed::CreateImage("VivovGame.dll"), "Tests", "RuntimeAdded");
             Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
             Scripting::ClassPtr klass = b.Method("Update", &RuntimeAdded::Update).Get();
             MonoManager* manager = GetMonoManager();

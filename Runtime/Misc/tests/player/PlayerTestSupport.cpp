@@ -49,7 +49,7 @@ void LevelScriptCounters::Reset()
 
 namespace
 {
-const char* const kScriptAssembly = "Assembly-CSharp.dll";
+const char* const kScriptAssembly = "VivovGame.dll";
 const char* const kScriptNamespace = "Tests";
 const char* const kScriptName = "LevelScript";
 

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
-// The script class "Tests.LevelScript" of "Assembly-CSharp.dll" (a MonoBehaviour script): counts
+// The script class "Tests.LevelScript" of "VivovGame.dll" (a MonoBehaviour script): counts
 // its Awake, Start, Update, FixedUpdate, OnApplicationFocus, OnApplicationQuit and OnLevelWasLoaded
 // messages (with the last level index). The level files hold MonoBehaviours bound to
 // it through a MonoScript stored in the shared assets of each level.
@@ -64,7 +64,7 @@ struct AppFolderSpec
 // level1, sharedassets1.assets, vivov default resources (the script assets "TemplateAsset" and
 // "GUISkin" at their built-in identifiers)} in a child process (the writer needs the class registry, which the
 // player under test must build itself). The global managers include the script manager, which
-// opens "Assembly-CSharp.dll" and the engine's core module. Each level object is a game object with a transform and a
+// opens "VivovGame.dll" and the engine's core module. Each level object is a game object with a transform and a
 // LevelScript behaviour; the script asset lives in the level's shared assets and is listed in its
 // preload data. False when the child failed.
 bool WriteAppFolder(const std::string& appFolder, const AppFolderSpec& spec);

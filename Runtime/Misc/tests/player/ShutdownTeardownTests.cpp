@@ -39,7 +39,7 @@ public:
 template<int N>
 Scripting::ClassPtr DefineTeardownAsset(const char* name)
 {
-    Managed::ClassBuilder<TeardownAsset<N> > b = Managed::DefineClass<TeardownAsset<N> >(Managed::CreateImage("Assembly-CSharp.dll"), "Tests", name);
+    Managed::ClassBuilder<TeardownAsset<N> > b = Managed::DefineClass<TeardownAsset<N> >(Managed::CreateImage("VivovGame.dll"), "Tests", name);
     Managed::ClassAccess::SetParent(b.Get(), GetScriptableObjectScriptClass());
     return b.Method("OnEnable", &TeardownAsset<N>::OnEnable)
         .Method("OnDisable", &TeardownAsset<N>::OnDisable)

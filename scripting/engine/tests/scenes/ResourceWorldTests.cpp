@@ -189,7 +189,7 @@ public:
 const Managed::Class* WorldSettingsClass()
 {
     static const Managed::Class* s_Class =
-        Managed::DefineClass<WorldSettings>(Managed::CreateImage("Assembly-CSharp.dll"), "ResourceWorld", "WorldSettings")
+        Managed::DefineClass<WorldSettings>(Managed::CreateImage("VivovGame.dll"), "ResourceWorld", "WorldSettings")
             .Field("volume", &WorldSettings::volume)
             .Get();
     return s_Class;

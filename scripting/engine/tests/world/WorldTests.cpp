@@ -63,7 +63,7 @@ public:
 const Managed::Class* WalkerClass()
 {
     static const Managed::Class* s_Class = [] {
-        Managed::Image* image = Managed::CreateImage("Assembly-CSharp.dll");
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         const Managed::Class* walker = Managed::DefineClass<Walker>(image, "WorldTests", "Walker")
                                            .Method("Ping", &Walker::Ping)
                                            .Method("Tick", &Walker::Tick)
@@ -107,7 +107,7 @@ protected:
     }
     static const Managed::Class* ClassOf(const char* name)
     {
-        return Managed::OpenAssembly("Assembly-CSharp.dll")->FindClass("WorldTests", name);
+        return Managed::OpenAssembly("VivovGame.dll")->FindClass("WorldTests", name);
     }
 
     WorldFrames m_Frames;
