@@ -133,6 +133,20 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int32_t mode)
         SetDisallowedCallsMask(previousMask);
 }
 
+void AwakeFromLoadQueue::CheckConsistencyAll()
+{
+    const uint32_t previousMask = SetDisallowedCallsMask(kDisallowSendMessage);
+    for (int q = 0; q < kQueueCount; ++q)
+    {
+        // Index loop: a repair may add objects (a missing transform) to no queue of this load.
+        const dynamic_array<Item>& items = m_Queues[q];
+        for (size_t i = 0; i < items.size(); ++i)
+            if (Object* o = InstanceIDMap::Find(items[i].instanceID))
+                o->CheckConsistency();
+    }
+    SetDisallowedCallsMask(previousMask);
+}
+
 void AwakeFromLoadQueue::AwakeAllQueues(int32_t mode)
 {
     for (int q = 0; q < kQueueCount; ++q)

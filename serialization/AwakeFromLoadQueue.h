@@ -38,6 +38,9 @@ public:
     void Add(Object& object);
     // Stamps each object's class in its flag word and enters it in the instance-ID map (registry lock).
     void RegisterAll();
+    // The repair step of loaded data: every queued object that still exists runs its consistency
+    // check, queue by queue (game objects before their components), with SendMessage disallowed.
+    void CheckConsistencyAll();
     void AwakeQueue(int queue, int32_t mode);
     void AwakeAllQueues(int32_t mode);
     // Insertion order in every queue, except that scripts go by execution order (ties: higher ID first).

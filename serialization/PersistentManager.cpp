@@ -25,6 +25,7 @@ namespace
 PersistentManager* g_PersistentManager = nullptr;
 ScriptReferenceHook g_ScriptReferenceHook = nullptr;
 ScriptNameHook g_ScriptNameHook = nullptr;
+ScriptInstanceIDHook g_ScriptInstanceIDHook = nullptr;
 
 struct ObjectReadResult
 {
@@ -1295,7 +1296,17 @@ bool PersistentManager::WriteFile(const core::string& path, Object* const* objec
         }
         BuildObjectTypeTree(object, tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
         WriteObjectToMemory(object, bytes, kFileReferences);
-        const uint32_t typeIndex = writer.AddType(object.GetType()->persistentTypeID, tree);
+        // Script components are laid out by their script class: one type entry per script, which
+        // names the script through the file's script references.
+        int16_t scriptTypeIndex = -1;
+        if (ClassHasManagedReference(object.GetType()))
+        {
+            const int32_t scriptID = g_ScriptInstanceIDHook != nullptr ? g_ScriptInstanceIDHook(object) : 0;
+            const LocalReference script = scriptID != 0 ? ReferenceForInstanceID(scriptID) : LocalReference();
+            if (script.pathID != 0)
+                scriptTypeIndex = writer.AddScriptReference(script.fileID, script.pathID);
+        }
+        const uint32_t typeIndex = writer.AddType(object.GetType()->persistentTypeID, tree, scriptTypeIndex);
         writer.AddObject(pathIDs[i], typeIndex, bytes.data(), bytes.size());
     }
     m_WritingFileIndex = previousWriting;
@@ -1356,6 +1367,16 @@ void SetScriptNameHook(ScriptNameHook hook)
 ScriptNameHook GetScriptNameHook()
 {
     return g_ScriptNameHook;
+}
+
+void SetScriptInstanceIDHook(ScriptInstanceIDHook hook)
+{
+    g_ScriptInstanceIDHook = hook;
+}
+
+ScriptInstanceIDHook GetScriptInstanceIDHook()
+{
+    return g_ScriptInstanceIDHook;
 }
 
 // ---- the process-wide manager ----

@@ -77,6 +77,11 @@ ScriptReferenceHook GetScriptReferenceHook();
 typedef const char* (*ScriptNameHook)(Object& object);
 void SetScriptNameHook(ScriptNameHook hook);
 ScriptNameHook GetScriptNameHook();
+// The instance ID of a script component's script (0 for none), so that a written file gives each
+// script class a type entry of its own. Installed by the script layer.
+typedef int32_t (*ScriptInstanceIDHook)(Object& object);
+void SetScriptInstanceIDHook(ScriptInstanceIDHook hook);
+ScriptInstanceIDHook GetScriptInstanceIDHook();
 
 class PersistentManager : public IPersistentManager
 {

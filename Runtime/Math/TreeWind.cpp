@@ -3,6 +3,7 @@
 #include "Runtime/Math/TreeWind.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 const char* const kTreeWindShaderVectorNames[kWindShaderVectorCount] = {
@@ -227,4 +228,77 @@ void TreeWind::Advance(bool enabled, double time)
     const Vector3f anchor = ComputeBranchAnchor();
     const float len = Magnitude(anchor);
     out[kWindBranchAnchor] = len == 0.0f ? Vector4f(0, 0, 0, 0) : Vector4f(anchor.x / len, anchor.y / len, anchor.z / len, len);
+}
+
+namespace
+{
+struct RegisteredTreeWind
+{
+    TreeWind* wind;
+    const void* owner;
+    bool requested;
+};
+std::vector<RegisteredTreeWind>& RegisteredTreeWinds()
+{
+    static std::vector<RegisteredTreeWind> s_Trees;
+    return s_Trees;
+}
+TreeWindSource g_TreeWindSource = nullptr;
+} // namespace
+
+void RegisterTreeWind(TreeWind* wind, const void* owner)
+{
+    if (wind == nullptr)
+        return;
+    for (RegisteredTreeWind& t : RegisteredTreeWinds())
+        if (t.wind == wind)
+        {
+            t.owner = owner;
+            return;
+        }
+    RegisteredTreeWinds().push_back(RegisteredTreeWind{wind, owner, false});
+}
+
+void UnregisterTreeWind(TreeWind* wind)
+{
+    std::vector<RegisteredTreeWind>& trees = RegisteredTreeWinds();
+    trees.erase(std::remove_if(trees.begin(), trees.end(), [wind](const RegisteredTreeWind& t) { return t.wind == wind; }),
+                trees.end());
+}
+
+void RequestTreeWindUpdate(TreeWind* wind)
+{
+    for (RegisteredTreeWind& t : RegisteredTreeWinds())
+        if (t.wind == wind)
+            t.requested = true;
+}
+
+size_t GetRegisteredTreeWindCount()
+{
+    return RegisteredTreeWinds().size();
+}
+
+void SetTreeWindSource(TreeWindSource source)
+{
+    g_TreeWindSource = source;
+}
+
+void UpdateTreeWinds(double time)
+{
+    for (RegisteredTreeWind& t : RegisteredTreeWinds())
+    {
+        if (!t.requested)
+        {
+            t.wind->SetTime(time);
+            continue;
+        }
+        t.requested = false;
+        const Vector3f wind = g_TreeWindSource != nullptr ? g_TreeWindSource(t.owner) : Vector3f(0.0f, 0.0f, 0.0f);
+        const float length = std::sqrt(wind.x * wind.x + wind.y * wind.y + wind.z * wind.z);
+        if (length > 0.000001f)
+            t.wind->SetWind(Vector4f(wind.x / length, wind.y / length, wind.z / length, length));
+        else
+            t.wind->SetWind(Vector4f(t.wind->targetDirection.x, t.wind->targetDirection.y, t.wind->targetDirection.z, 0.0f));
+        t.wind->Advance(true, time);
+    }
 }

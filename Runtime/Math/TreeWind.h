@@ -3,6 +3,8 @@
 // ten phase clocks and samples strength tables into fifteen shader vectors. A TreeWind is a plain
 // value; all records share one process-wide random state and are advanced from the main thread.
 
+#include <cstddef>
+
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -105,3 +107,17 @@ struct TreeWind
 
 // The state shared by every TreeWind, set up once (seed 0) on first use and never reset.
 RandomState& GetTreeWindRandomState();
+
+// The trees whose wind the frame's wind update drives. A tree is registered with the owner that the
+// wind source is asked about; its user requests fresh values, and the next update advances it.
+// Main thread only.
+typedef Vector3f (*TreeWindSource)(const void* owner); // the summed wind at the tree, zero without wind
+void RegisterTreeWind(TreeWind* wind, const void* owner);
+void UnregisterTreeWind(TreeWind* wind);
+void RequestTreeWindUpdate(TreeWind* wind);
+size_t GetRegisteredTreeWindCount();
+// The wind manager's answer; without one every tree feels no wind.
+void SetTreeWindSource(TreeWindSource source);
+// The per-frame step at the frame's game time: a tree with a request takes the wind at it and is
+// advanced; any other tree only moves its clock, so its next step covers one frame.
+void UpdateTreeWinds(double time);

@@ -14,6 +14,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/TreeWind.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Time/TimeManager.h"
@@ -185,6 +186,13 @@ void SendMouseEvents()
         return;
     if (g_ServiceHooks.sendMouseEvents != nullptr)
         g_ServiceHooks.sendMouseEvents(1);
+}
+
+// The trees' wind, at the game time scripts read for this frame.
+void WindUpdate()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    UpdateTreeWinds(static_cast<double>(time != nullptr ? time->GetCurTime() : 0.0f));
 }
 
 void ScriptRunBehaviourUpdate()
@@ -384,6 +392,7 @@ void RegisterPlayerLoopCallbacks()
         {kPlayerLoop_FixedUpdate_ScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRate},
         {kPlayerLoop_PreUpdate_CheckTexFieldInput, &CheckTexFieldInput},
         {kPlayerLoop_PreUpdate_SendMouseEvents, &SendMouseEvents},
+        {kPlayerLoop_PreUpdate_WindUpdate, &WindUpdate},
         {kPlayerLoop_Update_ScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdate},
         {kPlayerLoop_Update_ScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRate},
         {kPlayerLoop_Update_ScriptRunDelayedTasks, &ScriptRunDelayedTasks},
@@ -410,7 +419,7 @@ void RegisterPlayerLoopCallbacks()
         {kPlayerLoop_PostLateUpdate_MemoryFrameMaintenance, &MemoryFrameMaintenance},
         {kPlayerLoop_PostLateUpdate_ProfilerEndFrame, &ProfilerEndFrame},
     };
-    static_assert(sizeof kCallbacks / sizeof kCallbacks[0] == 45, "the player implements 45 entries");
+    static_assert(sizeof kCallbacks / sizeof kCallbacks[0] == 46, "the player implements 46 entries");
     for (const auto& c : kCallbacks)
         SetPlayerLoopSlot(c.slot, c.function);
     SetGfxFrameLoopInstaller(&InstallGfxJobsSyncEntries);

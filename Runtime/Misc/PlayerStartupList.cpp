@@ -53,6 +53,7 @@
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/TransferRegistries.h"
 #include "serialization/scripting/ManagedCommands.h"
+#include "serialization/scripting/ScriptHolderTransfer.h"
 
 namespace
 {
@@ -304,6 +305,8 @@ void InstallPlayerHooks()
 
     AwakeFromLoadQueue::SetScriptExecutionOrderFunc(&ScriptExecutionOrderOf);
     AwakeFromLoadQueue::SetScriptingThreadStateFunc(&SwapScriptingThreadState);
+    // Script components read from files are bound to their script before their data is read.
+    InstallScriptHolderFileHooks();
 
     // The script-field transfer tables are built once the scripts are loaded (repeat start-ups in
     // one process register the builder once).

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "serialization/SerializedFile.h"
 
 #include <cmath>
 #include <cstring>
@@ -418,6 +419,18 @@ void MonoBehaviour::RebindScript(MonoScript* script, ObjectPtr instance)
     if (cache != nullptr)
         cache->refCount.fetch_add(1);
     RebuildInstance(cache, script->GetInstanceID(), instance);
+}
+
+void MonoBehaviour::BindProducedScript(int32_t scriptID, MonoScript* script)
+{
+    if (script != nullptr)
+    {
+        RebindScript(script, nullptr);
+        return;
+    }
+    // The script is not loaded: the component stays without a class until it is bound again.
+    SetCache(nullptr);
+    m_ScriptID = scriptID;
 }
 
 void MonoBehaviour::SetScriptClass(ClassPtr klass)
@@ -1258,6 +1271,10 @@ void BindMonoClasses()
     binding.factory = &ProduceNativeObject<MonoBehaviour>;
     binding.size = sizeof(MonoBehaviour);
     binding.callbacks.staticInitialize = &MonoBehaviourStaticInitialize;
+    // Its serialized form depends on its script: files give each script a type entry of its own.
+    static const TypeAttribute kAttributes[] = {{kTypeAttributeManagedReference, 0}};
+    binding.attributes = kAttributes;
+    binding.attributeCount = 1;
     BindNativeClass(NativeType::MonoBehaviour, binding);
     static MonoScriptComponentServices s_Services;
     SetScriptComponentServices(&s_Services);

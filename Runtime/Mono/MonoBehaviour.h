@@ -60,6 +60,10 @@ public:
     // The same by the script's instance ID; the script asset is only resolved (and possibly loaded)
     // when the ID differs from the one bound.
     void SetScript(int32_t scriptID, Scripting::ObjectPtr instance = nullptr);
+    // A component produced from a file, before its data is read: binds the script asset when it is
+    // loaded already (the stored "m_Script" then names the bound script and rebinds nothing), else
+    // only records the script's instance ID.
+    void BindProducedScript(int32_t scriptID, MonoScript* script);
     // The same for a class: through its instantiable script asset when one is loaded, else the class
     // is bound directly and the script reference stays as it is. A null class only warns.
     void SetScriptClass(Scripting::ClassPtr klass);

@@ -544,7 +544,8 @@ void MonoScript::RebuildCache()
 void MonoScript::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
-    if ((mode & 2) == 0)
+    // Loads (mode 3) build the class cache, so the script manager finds the asset by its class.
+    if ((mode & 4) == 0)
         RebuildCache();
 }
 

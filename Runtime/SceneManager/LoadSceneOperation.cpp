@@ -281,6 +281,8 @@ void LoadSceneOperation::AwakeScene()
         GetSceneManager().ApplyLevelManagers(*m_Scene);
     SceneManagerCallbacks& callbacks = GetSceneManagerCallbacks();
     callbacks.beforeSceneAwake.Invoke(m_Scene->GetHandle(), m_AwakeQueue, m_LoadMode);
+    // Loaded data is repaired before it wakes: duplicate or missing components, extra transforms.
+    m_AwakeQueue.CheckConsistencyAll();
     m_AwakeQueue.AwakeAllQueues(kDidLoadFromDisk);
     callbacks.afterSceneAwake.Invoke(m_Scene->GetHandle(), m_AwakeQueue, m_LoadMode);
 }

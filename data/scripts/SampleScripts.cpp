@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes/engine/ScriptTouch.h"
+#include "platform/managed/Collections.h"
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
@@ -75,6 +76,7 @@ public:
             if (m_Machine != nullptr)
                 m_Machine->SetTemplate(machineTemplate);
         }
+        Log("Greeter says " + Managed::ToUTF8(greeting) + " (" + std::to_string(repeat) + " times)");
         if (VivovEngine::VivovSynchronizationContext* context = VivovEngine::VivovSynchronizationContext::Current())
             context->Post(VivovEngine::SendOrPostCallback::Create(this, &Greeter::PostedWork), nullptr);
     }
@@ -112,6 +114,34 @@ private:
 
     int32_t m_Updates = 0;
     StateKit::StateKitFSM* m_Machine = nullptr;
+
+public:
+    // Serialized fields, set by the level.
+    Managed::String* greeting = nullptr;
+    int32_t repeat = 1;
+};
+
+// VivovSample.Counter: settings of several kinds, one of them a reference to the greeter.
+class Counter : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+
+    void Start()
+    {
+        std::string text = "Counter " + Managed::ToUTF8(label) + " counts by " + std::to_string(step) + " to";
+        for (int32_t i = 0; limits != nullptr && i < limits->GetLength(); ++i)
+            text += " " + std::to_string(limits->GetUnchecked(i));
+        text += loud ? ", loudly" : ", quietly";
+        text += ", next to " + (greeter != nullptr ? Managed::ToUTF8(greeter->greeting) : std::string("nobody"));
+        print(Managed::String::New(text));
+    }
+
+    int32_t step = 1;
+    Managed::String* label = nullptr;
+    bool loud = false;
+    Managed::ArrayOf<int32_t>* limits = nullptr;
+    Greeter* greeter = nullptr;
 };
 } // namespace
 
@@ -122,11 +152,20 @@ void RegisterSampleScripts()
         Managed::InitializeRuntime();
         Managed::Image* image = Managed::CreateImage(kAssemblyName);
         Managed::DefineClass<Greeter>(image, kNamespace, kGreeterClassName)
+            .Field("greeting", &Greeter::greeting)
+            .Field("repeat", &Greeter::repeat)
             .Method("Start", &Greeter::Start)
             .Method("Update", &Greeter::Update)
             .Method("OnApplicationFocus", &Greeter::OnApplicationFocus)
             .Method("OnApplicationPause", &Greeter::OnApplicationPause)
             .Method("OnApplicationQuit", &Greeter::OnApplicationQuit);
+        Managed::DefineClass<Counter>(image, kNamespace, kCounterClassName)
+            .Field("step", &Counter::step)
+            .Field("label", &Counter::label)
+            .Field("loud", &Counter::loud)
+            .Field("limits", &Counter::limits)
+            .Field("greeter", &Counter::greeter)
+            .Method("Start", &Counter::Start);
     });
 }
 } // namespace VivovSample

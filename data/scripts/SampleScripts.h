@@ -2,7 +2,8 @@
 // The sample app's script classes, registered with the managed layer under the assembly the sample
 // data's script assets name ("VivovGame.dll").
 //
-// VivovSample.Greeter: logs "Greeter started on <object name>" in Start and posts one piece of work
+// VivovSample.Greeter: logs "Greeter started on <object name>" and "Greeter says <greeting> (<repeat>
+// times)" (two serialized fields) in Start and posts one piece of work
 // to the main thread's synchronization context, which logs "Greeter: posted work ran" when the
 // engine runs the context's tasks. It also gives its game object a state machine ("Idle" and
 // "Touched", switched by the event "Touch"), sends it "Touch" on every touch that begins and logs
@@ -10,12 +11,17 @@
 // touch that is not stationary is logged as "Greeter update <n>: touch <id> <phase>". Focus and pause changes are logged with the
 // number of updates run before them ("Greeter pause true after update <n>"), and OnApplicationQuit
 // logs the count.
+//
+// VivovSample.Counter: serialized fields of several kinds (step, label, loud, limits and a reference
+// to a greeter); Start logs "Counter <label> counts by <step> to <limits...>, loudly|quietly, next to
+// <the greeter's greeting>".
 
 namespace VivovSample
 {
 inline constexpr const char* kAssemblyName = "VivovGame.dll";
 inline constexpr const char* kNamespace = "VivovSample";
 inline constexpr const char* kGreeterClassName = "Greeter";
+inline constexpr const char* kCounterClassName = "Counter";
 
 // Registers the classes once (after the engine API's classes); later calls do nothing.
 void RegisterSampleScripts();

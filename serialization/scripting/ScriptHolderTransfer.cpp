@@ -3,6 +3,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "serialization/ConvertingRead.h"
+#include "serialization/PersistentManager.h"
 #include "serialization/RemapPPtrTransfer.h"
 #include "serialization/StreamedBinaryRead.h"
 #include "serialization/StreamedBinaryWrite.h"
@@ -71,4 +72,42 @@ void TransferScriptHolder(PPtrRemapTransfer& transfer, MonoBehaviour& owner, boo
 void TransferScriptHolder(ConvertingReadTransfer& transfer, MonoBehaviour& owner, bool scriptReferencePart)
 {
     TransferHolder(transfer, owner, scriptReferencePart);
+}
+
+void BindScriptOfProducedObject(Object& object, int32_t scriptInstanceID, Object* script)
+{
+    if (!IsObjectMonoBehaviour(&object))
+        return;
+    MonoScript* asset = script != nullptr && script->IsDerivedFrom(TypeOf<MonoScript>()) ? static_cast<MonoScript*>(script) : nullptr;
+    static_cast<MonoBehaviour&>(object).BindProducedScript(scriptInstanceID, asset);
+}
+
+const char* ScriptClassNameOfObject(Object& object)
+{
+    if (!IsObjectMonoBehaviour(&object))
+        return nullptr;
+    const int32_t scriptID = static_cast<MonoBehaviour&>(object).GetScriptInstanceID();
+    // Only a script that exists is named; nothing is loaded for a message.
+    Object* script = nullptr;
+    if (scriptID != 0)
+    {
+        Object::LockRegistry();
+        script = InstanceIDMap::Find(scriptID);
+        Object::UnlockRegistry();
+    }
+    if (script == nullptr || !script->IsDerivedFrom(TypeOf<MonoScript>()))
+        return nullptr;
+    return static_cast<MonoScript*>(script)->GetScriptClassName();
+}
+
+int32_t ScriptInstanceIDOfObject(Object& object)
+{
+    return IsObjectMonoBehaviour(&object) ? static_cast<MonoBehaviour&>(object).GetScriptInstanceID() : 0;
+}
+
+void InstallScriptHolderFileHooks()
+{
+    SetScriptReferenceHook(&BindScriptOfProducedObject);
+    SetScriptNameHook(&ScriptClassNameOfObject);
+    SetScriptInstanceIDHook(&ScriptInstanceIDOfObject);
 }

@@ -43,10 +43,13 @@
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransfer.h"
 #include "serialization/ObjectTransferRegistration.h"
+#include "serialization/SerializedFile.h"
 #include "serialization/SerializedFileWriter.h"
 #include "serialization/TransferFlags.h"
 #include "serialization/TypeTree.h"
 #include "serialization/TypeTreeBuildTransfer.h"
+#include "serialization/scripting/ManagedCommands.h"
+#include "scripting/engine/EngineApi.h"
 
 namespace datawriter
 {
@@ -102,13 +105,17 @@ void AddField(TypeTreeBuildTransfer& build, const char* name, bool list)
     }
 }
 
-void BuildLayoutTree(const Value& layout, const char* className, TypeTree& tree)
+// enginePart: a script component whose stored script fields are described by the layout; its own
+// fields (the component's) come first, as its class lays them out.
+void BuildLayoutTree(const Value& layout, const char* className, TypeTree& tree, Object* enginePart = nullptr)
 {
     if (!layout.IsArray())
         Fail(std::string("the layout of class ") + className + " is not a list of [type, name] pairs");
     tree.Clear();
-    TypeTreeBuildTransfer build(tree, 0);
+    TypeTreeBuildTransfer build(tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree, enginePart);
     build.BeginTransfer("Base", className, nullptr, 0);
+    if (enginePart != nullptr)
+        FindObjectTransferFunctions(enginePart->GetTypeVirtual())->typeTree(*enginePart, build);
     for (const Value& field : layout.GetArray())
     {
         if (!field.IsArray() || field.Size() != 2 || !field[0].IsString() || !field[1].IsString())
@@ -340,6 +347,13 @@ private:
             }
             return;
         }
+        if (v.IsBool())
+        {
+            // Script booleans are stored as bytes.
+            std::memset(bytes, 0, static_cast<size_t>(size));
+            bytes[0] = v.GetBool() ? 1 : 0;
+            return;
+        }
         // Integers: unsigned types start with "U" or "unsigned".
         const bool isUnsigned = type[0] == 'U' || type.compare(0, 8, "unsigned") == 0;
         if (!v.IsInt64() && !v.IsUint64())
@@ -563,6 +577,45 @@ std::vector<FilePlan> PlanFiles(const Value& files, std::map<std::string, Locati
     return plans;
 }
 
+// The name of the script object a script component's "m_Script" names, or empty.
+std::string ScriptReferenceName(const Value* fields)
+{
+    if (fields == nullptr || !fields->IsObject())
+        return std::string();
+    auto script = fields->FindMember("m_Script");
+    if (script == fields->MemberEnd() || !script->value.IsObject())
+        return std::string();
+    const char* name = StringMember(script->value, "ref");
+    return name != nullptr ? name : std::string();
+}
+
+// The script class of the script object called `name`: its stored assembly, namespace and class.
+Scripting::ClassPtr ScriptClassOfScriptObject(const std::string& name, const std::vector<FilePlan>& plans,
+                                              const std::map<std::string, Location>& names)
+{
+    auto found = names.find(name);
+    if (found == names.end())
+        Fail("\"m_Script\" names '" + name + "', which no object is called");
+    const ObjectPlan* script = nullptr;
+    for (const ObjectPlan& o : plans[found->second.file].objects)
+        if (o.pathID == found->second.pathID)
+            script = &o;
+    if (script == nullptr || script->type != TypeOf<MonoScript>())
+        Fail("\"m_Script\" names '" + name + "', which is not a MonoScript");
+    auto fields = script->source->FindMember("fields");
+    const Value* f = fields != script->source->MemberEnd() && fields->value.IsObject() ? &fields->value : nullptr;
+    const char* assembly = f != nullptr ? StringMember(*f, "m_AssemblyName") : nullptr;
+    const char* nameSpace = f != nullptr ? StringMember(*f, "m_Namespace") : nullptr;
+    const char* className = f != nullptr ? StringMember(*f, "m_ClassName") : nullptr;
+    if (className == nullptr || className[0] == 0)
+        Fail("the script '" + name + "' needs \"m_ClassName\"");
+    Scripting::ClassPtr klass = FindScriptingClass(assembly != nullptr ? assembly : "", nameSpace != nullptr ? nameSpace : "", className);
+    if (klass == nullptr)
+        Fail("the script '" + name + "' names the class " + (nameSpace != nullptr && nameSpace[0] != 0 ? std::string(nameSpace) + "." : std::string()) +
+             className + " of " + (assembly != nullptr ? assembly : "no assembly") + ", which is not registered with this writer");
+    return klass;
+}
+
 void WriteBootConfig(const Value& boot, const std::string& path)
 {
     if (!boot.IsObject())
@@ -590,7 +643,7 @@ void WriteBootConfig(const Value& boot, const std::string& path)
 }
 } // namespace
 
-void InitializeEngineForWriting()
+void InitializeEngineForWriting(void (*registerGameScripts)())
 {
     static bool initialized = false;
     if (initialized)
@@ -633,6 +686,14 @@ void InitializeEngineForWriting()
     ManagerContext::Initialize();
     GetMessageHandler().Initialize(&NativeType::Object);
     GetTypeRegistry().CallStaticInitialize();
+
+    // The script runtime with the engine API's classes and the game's scripts, so that script
+    // components are written with their scripts' fields.
+    VivovEngine::RegisterEngineApiClasses();
+    if (registerGameScripts != nullptr)
+        registerGameScripts();
+    InitializeScriptingRuntime("", "", 0, nullptr);
+    InitializeManagedTransferTables();
 }
 
 Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
@@ -700,7 +761,39 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                 TypeTree tree(kMemTypeTree);
                 dynamic_array<uint8_t> defaults(kMemTempAlloc);
                 Object* made = nullptr;
-                if (layout != source.MemberEnd())
+                // Script components are laid out by their script's class, and each script gets a
+                // type entry of its own that names the script.
+                const bool scripted = ClassHasManagedReference(o.type) && IsWritableNative(o.type);
+                const std::string scriptName = scripted ? ScriptReferenceName(fields) : std::string();
+                Scripting::ClassPtr scriptClass = nullptr;
+                try
+                {
+                    if (!scriptName.empty())
+                        scriptClass = ScriptClassOfScriptObject(scriptName, plans, names);
+                }
+                catch (const Failure& f)
+                {
+                    Fail(label + ": " + f.text);
+                }
+                if (layout != source.MemberEnd() && scripted)
+                {
+                    // A script component stored with an older layout of its script: the engine part
+                    // is the class's own, the script fields are the layout's.
+                    Object* engine = Object::Produce(o.type, o.type, 0, kMemBaseObject, kCreateObjectDefault);
+                    if (engine == nullptr)
+                        Fail("the engine could not make " + label);
+                    try
+                    {
+                        BuildLayoutTree(layout->value, o.type->className, tree, engine);
+                    }
+                    catch (const Failure&)
+                    {
+                        DeleteObject(engine);
+                        throw;
+                    }
+                    DeleteObject(engine);
+                }
+                else if (layout != source.MemberEnd())
                 {
                     BuildLayoutTree(layout->value, o.type->className, tree);
                 }
@@ -711,6 +804,17 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                     made = Object::Produce(o.type, o.type, 0, kMemBaseObject, kCreateObjectDefault);
                     if (made == nullptr)
                         Fail("the engine could not make " + label);
+                    if (scriptClass != nullptr)
+                    {
+                        // The script's instance gives the layout and the defaults of its fields.
+                        MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(made);
+                        behaviour.SetScriptClass(scriptClass);
+                        if (behaviour.GetInstance() == nullptr)
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": the script '" + scriptName + "' has no class that a script component can carry");
+                        }
+                    }
                     BuildObjectTypeTree(*made, tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
                     WriteObjectToMemory(*made, defaults, 0);
                 }
@@ -747,7 +851,15 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                 }
                 if (made != nullptr)
                     DeleteObject(made);
-                const uint32_t typeIndex = writer.AddType(o.type->persistentTypeID, tree);
+                int16_t scriptTypeIndex = -1;
+                if (!scriptName.empty())
+                {
+                    int32_t scriptFileID = 0;
+                    int64_t scriptPathID = 0;
+                    resolver(scriptName, scriptFileID, scriptPathID);
+                    scriptTypeIndex = writer.AddScriptReference(scriptFileID, scriptPathID);
+                }
+                const uint32_t typeIndex = writer.AddType(o.type->persistentTypeID, tree, scriptTypeIndex);
                 writer.AddObject(o.pathID, typeIndex, image.data(), image.size());
             }
 

@@ -26,6 +26,14 @@
 // field name) and references {"ref": "<object name>"} to objects of any file; null is a null
 // reference. Without an "id", a manager class takes its manager slot + 1, anything else the next
 // free local ID of its file.
+//
+// A script component ("MonoBehaviour") whose "m_Script" names a MonoScript object is laid out by
+// that script's class (found by the script's "m_AssemblyName", "m_Namespace" and "m_ClassName"
+// among the registered script classes): its script fields are set by name next to the component's
+// own, with every kind a script may store (numbers, booleans, texts, enums, lists, nested
+// serializable objects, curves and other engine values as objects of fields, references to objects
+// and components). Each script gets its own type entry, named in the file's script references. A
+// script component with a "layout" stores its script fields in that (older) layout instead.
 
 #include <string>
 #include <vector>
@@ -39,8 +47,9 @@ struct Result
     std::vector<std::string> writtenFiles;
 };
 
-// Must run once before writing: starts the parts of the engine the writer uses.
-void InitializeEngineForWriting();
+// Must run once before writing: starts the parts of the engine the writer uses, and the script
+// runtime with the game's script classes (registered by the given function, when there is one).
+void InitializeEngineForWriting(void (*registerGameScripts)() = nullptr);
 
 // Writes the app folder described by the JSON text into appFolder (its "Data" folder is created).
 Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder);

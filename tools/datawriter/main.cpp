@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "data/scripts/SampleScripts.h"
 #include "tools/datawriter/DataWriter.h"
 
 int main(int argc, char** argv)
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     }
     std::stringstream text;
     text << in.rdbuf();
-    datawriter::InitializeEngineForWriting();
+    datawriter::InitializeEngineForWriting(&VivovSample::RegisterSampleScripts);
     datawriter::Result result = datawriter::WriteAppFolder(text.str(), argv[2]);
     if (!result.ok)
     {

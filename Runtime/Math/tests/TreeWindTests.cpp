@@ -205,3 +205,62 @@ TEST(TreeWind, Gusts)
     g.Advance(true, g.gustEnd + 100.0);
     EXPECT_EQ(g.gust, 0.0f);
 }
+
+namespace
+{
+Vector3f WindAtOwner(const void* owner)
+{
+    return *static_cast<const Vector3f*>(owner);
+}
+} // namespace
+
+TEST(TreeWind, FrameUpdateDrivesRequestedTrees)
+{
+    // Same records driven directly, to compare with what the frame update does.
+    TreeWind asked = MakeWind(), idle = MakeWind(), calm = MakeWind();
+    TreeWind askedRef = MakeWind(), calmRef = MakeWind();
+    const Vector3f blowing(0, 0, 3);
+    const Vector3f still(0, 0, 0.0000005f);
+    RegisterTreeWind(&asked, &blowing);
+    RegisterTreeWind(&idle, &blowing);
+    RegisterTreeWind(&calm, &still);
+    EXPECT_EQ(GetRegisteredTreeWindCount(), 3u);
+
+    // Without a wind source every requested tree feels no wind and keeps its own direction.
+    calm.targetDirection = calmRef.targetDirection = Vector3f(1, 0, 0);
+    RequestTreeWindUpdate(&calm);
+    UpdateTreeWinds(1.0);
+    calmRef.SetWind(Vector4f(1, 0, 0, 0));
+    calmRef.Advance(true, 1.0);
+    EXPECT_EQ(calm.targetStrength, calmRef.targetStrength);
+    EXPECT_EQ(calm.lastTime, 1.0);
+
+    SetTreeWindSource(&WindAtOwner);
+    RequestTreeWindUpdate(&asked);
+    RequestTreeWindUpdate(&calm);
+    asked.lastTime = askedRef.lastTime = 1.0;
+    UpdateTreeWinds(2.0);
+    askedRef.SetWind(Vector4f(0, 0, 1, 3));
+    askedRef.Advance(true, 2.0);
+    EXPECT_EQ(asked.targetStrength, 3.0f);
+    EXPECT_EQ(asked.targetDirection.z, 1.0f);
+    EXPECT_EQ(asked.strength, askedRef.strength);
+    EXPECT_EQ(asked.shaderVectors[0].y, askedRef.shaderVectors[0].y);
+    // A wind of 0.000001 or less counts as none.
+    EXPECT_EQ(calm.targetStrength, 0.0f);
+    EXPECT_EQ(calm.targetDirection.x, 1.0f);
+    // A tree nobody asked about only moves its clock: its next step covers one frame.
+    EXPECT_EQ(idle.lastTime, 2.0);
+    EXPECT_EQ(idle.targetStrength, 0.0f);
+
+    // The request is used up by one update.
+    UpdateTreeWinds(3.0);
+    EXPECT_EQ(asked.lastTime, 3.0);
+    EXPECT_EQ(asked.targetStrength, 3.0f);
+
+    SetTreeWindSource(nullptr);
+    UnregisterTreeWind(&asked);
+    UnregisterTreeWind(&idle);
+    UnregisterTreeWind(&calm);
+    EXPECT_EQ(GetRegisteredTreeWindCount(), 0u);
+}

@@ -18,16 +18,144 @@
 #include "Runtime/Time/TimeManager.h"
 #include "serialization/PersistentManager.h"
 #include "serialization/SerializedFile.h"
+#include "serialization/scripting/ScriptHolderTransfer.h"
 #include "tools/datawriter/DataWriter.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "data/scripts/SampleScripts.h"
+#include "platform/managed/Collections.h"
+#include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
+#include "scripting/engine/AnimationCurve.h"
+#include "scripting/engine/Color.h"
+#include "scripting/engine/GameObject.h"
+#include "scripting/engine/MonoBehaviour.h"
+#include "scripting/engine/Rect.h"
+#include "scripting/engine/Vector.h"
+#include "tests/support/TestStartup.h"
 
 namespace
 {
+// Five script classes of a level: plain values, engine values, lists and nested objects,
+// references, and one whose levels were written before it gained a field.
+namespace LevelScripts
+{
+enum class Mood : int32_t
+{
+    Calm = 0,
+    Happy = 1,
+    Wild = 2,
+};
+
+class Item : public Managed::ManagedObject
+{
+public:
+    int32_t id = 0;
+    Managed::String* name = nullptr;
+};
+
+class Settings : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    int32_t count = 0;
+    float speed = 0;
+    double ratio = 0;
+    bool enabled = false;
+    Managed::String* title = nullptr;
+    Mood mood = Mood::Calm;
+    int64_t big = 0;
+    uint8_t small = 0;
+};
+
+class Shapes : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    VivovEngine::Vector3 position;
+    VivovEngine::Color tint;
+    VivovEngine::Rect area;
+    VivovEngine::AnimationCurve* curve = nullptr;
+};
+
+class Lists : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    Managed::ArrayOf<int32_t>* numbers = nullptr;
+    Managed::List<Managed::String*>* words = nullptr;
+    Item* item = nullptr;
+    Managed::ArrayOf<Item*>* items = nullptr;
+};
+
+class Links : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    VivovEngine::GameObject* target = nullptr;
+    Settings* settings = nullptr;
+    Managed::ArrayOf<Shapes*>* shapes = nullptr;
+};
+
+class Legacy : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    int32_t oldValue = 0;
+    float added = 0;
+    Managed::String* title = nullptr;
+    void Construct() { added = 7.5f; }
+};
+
+void Register()
+{
+    VivovSample::RegisterSampleScripts();
+    static bool done = [] {
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
+        Managed::DefineEnum<Mood>(image, "Level", "Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Wild", Mood::Wild);
+        Managed::DefineClass<Item>(image, "Level", "Item").Serializable().Field("id", &Item::id).Field("name", &Item::name);
+        Managed::DefineClass<Settings>(image, "Level", "Settings")
+            .Field("count", &Settings::count)
+            .Field("speed", &Settings::speed)
+            .Field("ratio", &Settings::ratio)
+            .Field("enabled", &Settings::enabled)
+            .Field("title", &Settings::title)
+            .Field("mood", &Settings::mood)
+            .Field("big", &Settings::big)
+            .Field("small", &Settings::small);
+        Managed::DefineClass<Shapes>(image, "Level", "Shapes")
+            .Field("position", &Shapes::position)
+            .Field("tint", &Shapes::tint)
+            .Field("area", &Shapes::area)
+            .Field("curve", &Shapes::curve);
+        Managed::DefineClass<Lists>(image, "Level", "Lists")
+            .Field("numbers", &Lists::numbers)
+            .Field("words", &Lists::words)
+            .Field("item", &Lists::item)
+            .Field("items", &Lists::items);
+        Managed::DefineClass<Links>(image, "Level", "Links")
+            .Field("target", &Links::target)
+            .Field("settings", &Links::settings)
+            .Field("shapes", &Links::shapes);
+        Managed::DefineClass<Legacy>(image, "Level", "Legacy")
+            .Constructor(&Legacy::Construct)
+            .Field("oldValue", &Legacy::oldValue)
+            .Field("added", &Legacy::added)
+            .Field("title", &Legacy::title);
+        return true;
+    }();
+    (void)done;
+}
+} // namespace LevelScripts
+
 class WriterEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        datawriter::InitializeEngineForWriting();
+        datawriter::InitializeEngineForWriting(&LevelScripts::Register);
+        // As in the player: script components read from files are bound to their scripts first.
+        InstallScriptHolderFileHooks();
         // Loading scenes awakens transforms, which use the job system.
         CreateJobQueue("Job", "Worker", 2);
     }
@@ -45,15 +173,20 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Manager != nullptr)
-        {
-            for (int32_t id = 2; id <= m_Manager->GetRemapper().GetHighestInstanceID(); id += 2)
-                if (InstanceIDMap::Find(id) != nullptr)
-                    DestroyObjectByInstanceID(id, false);
-            SetPersistentManager(nullptr);
-            delete m_Manager;
-        }
+        CloseData();
         std::system(("rm -rf '" + m_App + "'").c_str());
+    }
+    // Destroys every loaded object and the persistent manager.
+    void CloseData()
+    {
+        if (m_Manager == nullptr)
+            return;
+        for (int32_t id = 2; id <= m_Manager->GetRemapper().GetHighestInstanceID(); id += 2)
+            if (InstanceIDMap::Find(id) != nullptr)
+                DestroyObjectByInstanceID(id, false);
+        SetPersistentManager(nullptr);
+        delete m_Manager;
+        m_Manager = nullptr;
     }
     void OpenData()
     {
@@ -124,8 +257,10 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     // The shared assets' preload list refers into the global managers' file.
     SerializedFile* shared = m_Manager->GetStreamFileForPath(core::string("sharedassets0.assets"));
     ASSERT_NE(shared, nullptr);
-    ASSERT_EQ(shared->GetExternals().size(), 1u);
+    // (and to the scripts the level uses, loaded before it).
+    ASSERT_EQ(shared->GetExternals().size(), 2u);
     EXPECT_EQ(shared->GetExternals()[0].pathName, "globalgamemanagers");
+    EXPECT_EQ(shared->GetExternals()[1].pathName, "globalgamemanagers.assets");
     EXPECT_NE(m_Manager->GetStreamFileForPath(core::string("level0")), nullptr);
 
     // The script manager, the script asset it lists, and the level's game object with its script
@@ -245,5 +380,183 @@ TEST_F(DataWriterTest, ASceneOfGameObjectsAndTransformsLoadsBack)
     SerializedFile* file = m_Manager->GetStreamFileForPath(core::string("level0"));
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->GetExternals().empty());
+}
+
+// The scripts of a five-class level, and the level: one game object with plain values, engine values
+// and lists, one with references and a component stored in an older layout of its script; a second
+// level holds only current layouts.
+const char* kScriptLevelSource = R"({"files": [
+  {"path": "scripts.assets", "objects": [
+    {"name": "settingsScript", "class": "MonoScript", "fields": {"m_Name": "Settings", "m_ClassName": "Settings", "m_Namespace": "Level", "m_AssemblyName": "VivovGame.dll"}},
+    {"name": "shapesScript", "class": "MonoScript", "fields": {"m_Name": "Shapes", "m_ClassName": "Shapes", "m_Namespace": "Level", "m_AssemblyName": "VivovGame.dll"}},
+    {"name": "listsScript", "class": "MonoScript", "fields": {"m_Name": "Lists", "m_ClassName": "Lists", "m_Namespace": "Level", "m_AssemblyName": "VivovGame.dll"}},
+    {"name": "linksScript", "class": "MonoScript", "fields": {"m_Name": "Links", "m_ClassName": "Links", "m_Namespace": "Level", "m_AssemblyName": "VivovGame.dll"}},
+    {"name": "legacyScript", "class": "MonoScript", "fields": {"m_Name": "Legacy", "m_ClassName": "Legacy", "m_Namespace": "Level", "m_AssemblyName": "VivovGame.dll"}}]},
+  {"path": "level1", "objects": [
+    {"name": "hero", "class": "GameObject", "fields": {"m_Name": "Hero", "m_IsActive": false, "m_Component": [
+      {"component": {"ref": "heroTransform"}}, {"component": {"ref": "settings"}}, {"component": {"ref": "shapes"}}, {"component": {"ref": "lists"}}]}},
+    {"name": "heroTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "hero"}}},
+    {"name": "settings", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "hero"}, "m_Enabled": 1, "m_Script": {"ref": "settingsScript"},
+      "count": -12, "speed": 2.5, "ratio": 0.125, "enabled": true, "title": "Brave", "mood": 2, "big": 5000000000, "small": 200}},
+    {"name": "shapes", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "hero"}, "m_Enabled": 1, "m_Script": {"ref": "shapesScript"},
+      "position": {"x": 1, "y": 2, "z": 3}, "tint": {"r": 1, "g": 0.5, "b": 0.25, "a": 1},
+      "area": {"x": 1, "y": 2, "width": 3, "height": 4},
+      "curve": {"m_Curve": [{"time": 0, "value": 1}, {"time": 1, "value": 3, "inSlope": 2, "outSlope": 2}], "m_PreInfinity": 1, "m_PostInfinity": 2, "m_RotationOrder": 4}}},
+    {"name": "lists", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "hero"}, "m_Enabled": 1, "m_Script": {"ref": "listsScript"},
+      "numbers": [1, 2, 3], "words": ["a", "bc"], "item": {"id": 7, "name": "seven"}, "items": [{"id": 1, "name": "one"}, {"id": 2, "name": "two"}]}},
+    {"name": "side", "class": "GameObject", "fields": {"m_Name": "Side", "m_IsActive": false, "m_Component": [
+      {"component": {"ref": "sideTransform"}}, {"component": {"ref": "links"}}, {"component": {"ref": "legacy"}}]}},
+    {"name": "sideTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "side"}}},
+    {"name": "links", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "side"}, "m_Enabled": 1, "m_Script": {"ref": "linksScript"},
+      "target": {"ref": "hero"}, "settings": {"ref": "settings"}, "shapes": [{"ref": "shapes"}, null]}},
+    {"name": "legacy", "class": "MonoBehaviour", "layout": [["int", "oldValue"], ["string", "title"]],
+      "fields": {"m_GameObject": {"ref": "side"}, "m_Enabled": 1, "m_Script": {"ref": "legacyScript"}, "oldValue": 41, "title": "old"}}]},
+  {"path": "level2", "objects": [
+    {"name": "solo", "class": "GameObject", "fields": {"m_Name": "Solo", "m_IsActive": false, "m_Component": [
+      {"component": {"ref": "soloTransform"}}, {"component": {"ref": "soloSettings"}}, {"component": {"ref": "soloLists"}}]}},
+    {"name": "soloTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "solo"}}},
+    {"name": "soloSettings", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "solo"}, "m_Enabled": 1, "m_Script": {"ref": "settingsScript"}, "count": 3, "title": "Solo"}},
+    {"name": "soloLists", "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": "solo"}, "m_Enabled": 1, "m_Script": {"ref": "listsScript"},
+      "numbers": [9], "items": [{"id": 4, "name": "four"}]}}]}]})";
+
+template<class T>
+T* ScriptOf(MonoBehaviour* behaviour, const char* className)
+{
+    if (behaviour == nullptr || behaviour->GetClass() != FindScriptingClass("VivovGame.dll", "Level", className))
+        return nullptr;
+    return static_cast<T*>(behaviour->GetInstance());
+}
+
+std::vector<Object*> LoadAll(PathNamePersistentManager& manager, const char* path, int64_t count)
+{
+    std::vector<Object*> objects;
+    for (int64_t pathID = 1; pathID <= count; ++pathID)
+        objects.push_back(PPtr<Object>(manager.InstanceIDForPath(core::string(path), pathID)).Dereference());
+    return objects;
+}
+
+TEST_F(DataWriterTest, AFiveScriptClassLevelLoadsWithItsFieldsAndWritesAgainByteForByte)
+{
+    using namespace LevelScripts;
+    datawriter::Result result = datawriter::WriteAppFolder(kScriptLevelSource, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+
+    // One type entry per script class, each naming its script.
+    SerializedFile* file = m_Manager->GetStreamFileForPath(core::string("level1"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->GetScriptReferences().size(), 5u);
+    int scriptEntries = 0;
+    for (const SerializedType& type : file->GetTypes())
+        scriptEntries += type.m_Class == &NativeType::MonoBehaviour && type.m_ScriptTypeIndex >= 0;
+    EXPECT_EQ(scriptEntries, 5);
+
+    // The scripts are loaded first, so each component is bound to its script when it is made.
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("scripts.assets")), 0);
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("level1")), 0);
+    auto check = [&](const char* path) {
+        Settings* settings = ScriptOf<Settings>(Load<MonoBehaviour>(path, 3), "Settings");
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->count, -12);
+        EXPECT_EQ(settings->speed, 2.5f);
+        EXPECT_EQ(settings->ratio, 0.125);
+        EXPECT_TRUE(settings->enabled);
+        EXPECT_EQ(Managed::ToUTF8(settings->title), "Brave");
+        EXPECT_EQ(settings->mood, Mood::Wild);
+        EXPECT_EQ(settings->big, 5000000000);
+        EXPECT_EQ(settings->small, 200);
+
+        Shapes* shapes = ScriptOf<Shapes>(Load<MonoBehaviour>(path, 4), "Shapes");
+        ASSERT_NE(shapes, nullptr);
+        EXPECT_EQ(shapes->position.z, 3.0f);
+        EXPECT_EQ(shapes->tint.b, 0.25f);
+        EXPECT_EQ(shapes->area.height(), 4.0f);
+        ASSERT_NE(shapes->curve, nullptr);
+        EXPECT_FLOAT_EQ(shapes->curve->Evaluate(1.0f), 3.0f);
+        EXPECT_EQ(shapes->curve->keys()->GetLength(), 2);
+
+        Lists* lists = ScriptOf<Lists>(Load<MonoBehaviour>(path, 5), "Lists");
+        ASSERT_NE(lists, nullptr);
+        ASSERT_NE(lists->numbers, nullptr);
+        EXPECT_EQ(lists->numbers->GetLength(), 3);
+        EXPECT_EQ(lists->numbers->GetUnchecked(2), 3);
+        ASSERT_NE(lists->words, nullptr);
+        ASSERT_EQ(lists->words->GetCount(), 2);
+        EXPECT_EQ(Managed::ToUTF8(lists->words->Get(1)), "bc");
+        ASSERT_NE(lists->item, nullptr);
+        EXPECT_EQ(lists->item->id, 7);
+        ASSERT_NE(lists->items, nullptr);
+        ASSERT_EQ(lists->items->GetLength(), 2);
+        EXPECT_EQ(Managed::ToUTF8(lists->items->GetUnchecked(1)->name), "two");
+
+        // References between the scripts and to a game object.
+        Links* links = ScriptOf<Links>(Load<MonoBehaviour>(path, 8), "Links");
+        ASSERT_NE(links, nullptr);
+        EXPECT_EQ(links->target, Load<GameObject>(path, 1)->GetCachedScriptingObject());
+        EXPECT_EQ(links->settings, settings);
+        ASSERT_NE(links->shapes, nullptr);
+        ASSERT_EQ(links->shapes->GetLength(), 2);
+        EXPECT_EQ(links->shapes->GetUnchecked(0), shapes);
+        EXPECT_EQ(links->shapes->GetUnchecked(1), nullptr);
+
+        // Stored before the class gained "added": read through the converting read, which keeps the
+        // constructor's value of the new field.
+        Legacy* legacy = ScriptOf<Legacy>(Load<MonoBehaviour>(path, 9), "Legacy");
+        ASSERT_NE(legacy, nullptr);
+        EXPECT_EQ(legacy->oldValue, 41);
+        EXPECT_EQ(legacy->added, 7.5f);
+        EXPECT_EQ(Managed::ToUTF8(legacy->title), "old");
+    };
+    check("level1");
+    int converted = 0;
+    for (const SerializedType& type : file->GetTypes())
+        converted += type.m_Class == &NativeType::MonoBehaviour && type.m_LayoutDiffers == 1;
+    EXPECT_EQ(converted, 1);
+
+    // Written again from memory, read into a fresh world and written once more: the same bytes.
+    std::vector<Object*> objects = LoadAll(*m_Manager, "level1", 9);
+    ASSERT_TRUE(m_Manager->WriteFile(core::string("copyA"), objects.data(), static_cast<int>(objects.size())));
+    CloseData();
+    OpenData();
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("scripts.assets")), 0);
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("copyA")), 0);
+    check("copyA");
+    objects = LoadAll(*m_Manager, "copyA", 9);
+    ASSERT_TRUE(m_Manager->WriteFile(core::string("copyB"), objects.data(), static_cast<int>(objects.size())));
+    const std::string copyA = ReadAll(m_App + "/Data/copyA");
+    EXPECT_FALSE(copyA.empty());
+    EXPECT_EQ(copyA, ReadAll(m_App + "/Data/copyB"));
+
+    // A level in current layouts comes back exactly as the writer made it.
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("level2")), 0);
+    objects = LoadAll(*m_Manager, "level2", 4);
+    ASSERT_TRUE(m_Manager->WriteFile(core::string("copy2"), objects.data(), static_cast<int>(objects.size())));
+    EXPECT_EQ(ReadAll(m_App + "/Data/level2"), ReadAll(m_App + "/Data/copy2"));
+}
+
+TEST_F(DataWriterTest, ScriptComponentsThatCannotBeWrittenAreRefused)
+{
+    struct Case
+    {
+        const char* behaviourFields;
+        const char* reason;
+    } cases[] = {
+        {R"("m_Script": {"ref": "nobody"})", "no object is called"},
+        {R"("m_Script": {"ref": "notAScript"})", "is not a MonoScript"},
+        {R"("m_Script": {"ref": "unknownScript"})", "not registered with this writer"},
+        {R"("m_Script": {"ref": "settingsScript"}, "count": "many")", "whole number"},
+        {R"("m_Script": {"ref": "settingsScript"}, "colour": 1)", "no field 'colour'"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string source = std::string(R"({"files": [{"path": "a", "objects": [
+            {"name": "settingsScript", "class": "MonoScript", "fields": {"m_ClassName": "Settings", "m_Namespace": "Level", "m_AssemblyName": "VivovGame.dll"}},
+            {"name": "unknownScript", "class": "MonoScript", "fields": {"m_ClassName": "Nothing", "m_Namespace": "Level", "m_AssemblyName": "VivovGame.dll"}},
+            {"name": "notAScript", "class": "TimeManager"},
+            {"name": "b", "class": "MonoBehaviour", "fields": {)") + c.behaviourFields + "}}]}]}";
+        datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+        EXPECT_FALSE(result.ok) << source;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.behaviourFields << " -> " << result.error;
+    }
 }
 } // namespace
