@@ -30,6 +30,7 @@
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ObjectModelTransfers.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -668,6 +669,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindPlayerSettingsClass();
     BindBuildSettingsClass();
     BindRuntimeInitializeOnLoadManagerClass();
+    BindDelayedCallManagerClass();
+    RegisterDelayedCallManagerTransfer();
     RegisterObjectTransfer<TimeManager>();
     RegisterObjectTransfer<InputManager>();
     RegisterObjectTransfer<TagManager>();
@@ -694,6 +697,22 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
         registerGameScripts();
     InitializeScriptingRuntime("", "", 0, nullptr);
     InitializeManagedTransferTables();
+    // A script manager over the game's and the engine's assemblies, as the player has, so that the
+    // scripts' classes are checked as they are when they run.
+    Object* manager = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (manager != nullptr)
+    {
+        dynamic_array<core::string> assemblies(kMemTempAlloc);
+        dynamic_array<int32_t> types(kMemTempAlloc);
+        for (const char* name : {"VivovGame.dll", "VivovEngine.CoreModule.dll", "VivovEngine.dll"})
+        {
+            assemblies.push_back(core::string(name));
+            types.push_back(assemblies.size() == 1 ? 0 : 4);
+        }
+        static_cast<MonoManager*>(manager)->SetAssemblies(assemblies, types);
+        SetManagerInContext(ManagerContext::kMonoManager, manager);
+        manager->AwakeAfterLoad(0);
+    }
 }
 
 Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)

@@ -273,6 +273,21 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetScriptFullClassName(), "VivovSample.Greeter");
     EXPECT_STREQ(script->GetAssemblyName().c_str(), "VivovGame.dll");
+
+    // The level's two script classes, each with its own type entry, load with their settings.
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("globalgamemanagers.assets")), 0);
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("level0")), 0);
+    int scriptEntries = 0;
+    for (const SerializedType& type : m_Manager->GetStreamFileForPath(core::string("level0"))->GetTypes())
+        scriptEntries += type.m_Class == &NativeType::MonoBehaviour && type.m_ScriptTypeIndex >= 0;
+    EXPECT_EQ(scriptEntries, 2);
+    MonoBehaviour* greeter = Load<MonoBehaviour>("level0", 3);
+    MonoBehaviour* counter = Load<MonoBehaviour>("level0", 6);
+    ASSERT_NE(greeter, nullptr);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(greeter->GetScriptFullClassName(), "VivovSample.Greeter");
+    EXPECT_EQ(counter->GetScriptFullClassName(), "VivovSample.Counter");
+    EXPECT_NE(counter->GetInstance(), nullptr);
 }
 
 TEST_F(DataWriterTest, ReferencesResolveWithinAndAcrossFiles)
