@@ -115,8 +115,8 @@ std::vector<std::string> BuildJsonReadSamples()
     document.entries[0].hex = -2;
     document.entries[0].weights.push_back(0.5f);
     document.names.push_back(core::string("x"));
-    document.curve.m_Curve.resize(2);
-    document.curve.m_Curve[1].time = 2;
+    document.curve.GetKeysWritable().resize_initialized(2, KeyframeFloat());
+    document.curve.GetKeysWritable()[1].time = 2;
     document.mask.m_Bits = 0x21;
     document.property.id = -7;
     document.styles.resize(1);

@@ -35,6 +35,9 @@ enum CurveInfinity : int32_t
 // Default tangent weight: a third of the segment, bit pattern 0x3EAAAAAB.
 constexpr float kDefaultWeight = 1.0f / 3.0f;
 
+// The stored fields of a curve are hidden from editors (meta flag 0x1 of the transfers).
+constexpr uint32_t kCurveStoredFieldFlags = 0x1;
+
 template<class T>
 struct KeyframeTpl
 {
@@ -48,6 +51,22 @@ struct KeyframeTpl
 
     KeyframeTpl();
     KeyframeTpl(float t, const T& v);
+
+    // Stored form "Keyframe", version 3 (every transfer kind; vector and quaternion keys transfer
+    // their values with their own type's transfer).
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+        transfer.Transfer(weightedMode, "weightedMode");
+        transfer.Transfer(inWeight, "inWeight");
+        transfer.Transfer(outWeight, "outWeight");
+    }
 };
 
 template<class T>
@@ -128,6 +147,21 @@ public:
     void ScaleKeyTimes(float factor);
 
     bool operator==(const AnimationCurveTpl& other) const;
+
+    // Stored form "AnimationCurve", version 2: the keys, the two infinity modes and the rotation
+    // order. The same form serves engine objects and script fields; a read resets both caches.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", kCurveStoredFieldFlags);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kCurveStoredFieldFlags);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kCurveStoredFieldFlags);
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder", kCurveStoredFieldFlags);
+        if (transfer.IsReading())
+            ResetCaches();
+    }
 
 private:
     void LocateSegment(float time, int hint, int& lhs, int& rhs) const;

@@ -161,44 +161,7 @@ struct ScriptRectOffset
     }
 };
 
-// One curve key in the curve's stored form (the engine key's layout).
-struct ScriptKeyframe
-{
-    float time = 0, value = 0, inSlope = 0, outSlope = 0;
-    int32_t weightedMode = 0;
-    float inWeight = 1.0f / 3.0f, outWeight = 1.0f / 3.0f;
-    static const char* GetTypeString() { return "Keyframe"; }
-    template<class TF>
-    void Transfer(TF& transfer)
-    {
-        transfer.SetVersion(3);
-        transfer.Transfer(time, "time");
-        transfer.Transfer(value, "value");
-        transfer.Transfer(inSlope, "inSlope");
-        transfer.Transfer(outSlope, "outSlope");
-        transfer.Transfer(weightedMode, "weightedMode");
-        transfer.Transfer(inWeight, "inWeight");
-        transfer.Transfer(outWeight, "outWeight");
-    }
-};
-static_assert(sizeof(ScriptKeyframe) == sizeof(KeyframeFloat), "a stored key has the engine key's layout");
-
-// A float curve's stored form: version 2, the keys, the two wrap modes and the rotation order. A
-// default curve has no keys, wrap modes 2 and rotation order 4.
-struct ScriptCurve
-{
-    std::vector<ScriptKeyframe> m_Curve;
-    int32_t m_PreInfinity = 2;
-    int32_t m_PostInfinity = 2;
-    int32_t m_RotationOrder = 4;
-    static const char* GetTypeString() { return "AnimationCurve"; }
-    template<class TF>
-    void Transfer(TF& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Curve, "m_Curve", kHideInEditorFlag);
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kHideInEditorFlag);
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kHideInEditorFlag);
-        transfer.Transfer(m_RotationOrder, "m_RotationOrder", kHideInEditorFlag);
-    }
-};
+// A script curve's stored form is the engine curve's own ("AnimationCurve" version 2 of "Keyframe"
+// version 3 keys).
+typedef KeyframeFloat ScriptKeyframe;
+typedef AnimationCurve ScriptCurve;

@@ -139,12 +139,10 @@ void WrappedValue<ScriptCurve>::Get(ObjectPtr object, ScriptCurve& value)
     if (slot == nullptr || *slot == nullptr)
         return;
     const AnimationCurve& curve = **slot;
-    value.m_Curve.resize(static_cast<size_t>(curve.GetKeyCount()));
-    if (!value.m_Curve.empty())
-        std::memcpy(value.m_Curve.data(), curve.GetKeys().data(), value.m_Curve.size() * sizeof(ScriptKeyframe));
-    value.m_PreInfinity = curve.GetPreInfinityInternal();
-    value.m_PostInfinity = curve.GetPostInfinityInternal();
-    value.m_RotationOrder = curve.GetRotationOrder();
+    value.GetKeysWritable() = curve.GetKeys();
+    value.SetPreInfinityInternal(curve.GetPreInfinityInternal());
+    value.SetPostInfinityInternal(curve.GetPostInfinityInternal());
+    value.SetRotationOrder(curve.GetRotationOrder());
 }
 
 void WrappedValue<ScriptCurve>::Set(ObjectPtr object, const ScriptCurve& value)
@@ -158,13 +156,10 @@ void WrappedValue<ScriptCurve>::Set(ObjectPtr object, const ScriptCurve& value)
         return;
     AnimationCurve& curve = **slot;
     // The keys are taken as stored (their order included).
-    AnimationCurve::KeyframeContainer& keys = curve.GetKeysWritable();
-    keys.resize(value.m_Curve.size());
-    if (!value.m_Curve.empty())
-        std::memcpy(keys.data(), value.m_Curve.data(), value.m_Curve.size() * sizeof(ScriptKeyframe));
-    curve.SetPreInfinityInternal(value.m_PreInfinity);
-    curve.SetPostInfinityInternal(value.m_PostInfinity);
-    curve.SetRotationOrder(value.m_RotationOrder);
+    curve.GetKeysWritable() = value.GetKeys();
+    curve.SetPreInfinityInternal(value.GetPreInfinityInternal());
+    curve.SetPostInfinityInternal(value.GetPostInfinityInternal());
+    curve.SetRotationOrder(value.GetRotationOrder());
     curve.ResetCaches();
 }
 

@@ -358,7 +358,8 @@ TEST(ScriptFields, BinaryImageAndRoundTrip)
         damaged[i] = 0x7f;
     Holder* d = New<Holder>(HolderClass());
     ScriptBox db{d};
-    ReadValueImage(db, damaged);
+    EXPECT_FALSE(ReadValueImage(db, damaged));
+    EXPECT_TRUE(d->ints == nullptr || d->ints->GetLength() == 0);
 }
 
 TEST(ScriptFields, TypeTreeAndConvertingRead)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,7 +33,10 @@
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/Vector.h"
-#include "tests/support/TestStartup.h"
+#include "serialization/ObjectTransfer.h"
+#include "serialization/SerializedFileWriter.h"
+#include "serialization/TransferFlags.h"
+#include "serialization/TypeTree.h"
 
 namespace
 {
@@ -573,5 +577,59 @@ TEST_F(DataWriterTest, ScriptComponentsThatCannotBeWrittenAreRefused)
         EXPECT_FALSE(result.ok) << source;
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.behaviourFields << " -> " << result.error;
     }
+}
+
+std::vector<std::string> g_Logged;
+void KeepLogEntry(const LogEntryData& entry)
+{
+    g_Logged.emplace_back(entry.message != nullptr ? entry.message : "");
+}
+
+TEST_F(DataWriterTest, AScriptedObjectWithAnotherLayoutNamesItsScript)
+{
+    ASSERT_TRUE(datawriter::WriteAppFolder(kScriptLevelSource, m_App).ok);
+    OpenData();
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("scripts.assets")), 0);
+    MonoScript* script = Load<MonoScript>("scripts.assets", 1);
+    ASSERT_NE(script, nullptr);
+
+    // A component of the script, stored in its current layout with 4 bytes more than that reads.
+    MonoBehaviour* made = static_cast<MonoBehaviour*>(
+        Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    made->SetScript(script);
+    ASSERT_NE(made->GetInstance(), nullptr);
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(*made, tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    WriteObjectToMemory(*made, image, 0);
+    DeleteObject(made);
+    // "m_Script" (after the game object reference and the enabled byte) names external 1, path 1.
+    const int32_t fileID = 1;
+    const int64_t pathID = 1;
+    std::memcpy(image.data() + 16, &fileID, 4);
+    std::memcpy(image.data() + 20, &pathID, 8);
+    const size_t exact = image.size();
+    for (int i = 0; i < 4; ++i)
+        image.push_back(0);
+    SerializedFileWriter writer;
+    SerializedExternal scripts;
+    scripts.pathName = core::string("scripts.assets");
+    writer.AddExternal(scripts);
+    const int16_t scriptIndex = writer.AddScriptReference(1, 1);
+    writer.AddObject(1, writer.AddType(NativeType::MonoBehaviour.persistentTypeID, tree, scriptIndex), image.data(), image.size());
+    ASSERT_TRUE(writer.WriteToFile(core::string((m_App + "/Data/padded").c_str())));
+
+    g_Logged.clear();
+    SetLogEntryHook(&KeepLogEntry);
+    MonoBehaviour* loaded = Load<MonoBehaviour>("padded", 1);
+    SetLogEntryHook(nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetScriptFullClassName(), "Level.Settings");
+    const std::string expected = "A scripted object (probably Settings?) has a different serialization layout when loading. (Read " +
+                                 std::to_string(exact) + " bytes but expected " + std::to_string(exact + 4) + " bytes)";
+    bool found = false;
+    for (const std::string& m : g_Logged)
+        found |= m.find(expected) == 0;
+    EXPECT_TRUE(found) << expected;
 }
 } // namespace
