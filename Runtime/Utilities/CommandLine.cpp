@@ -119,3 +119,8 @@ bool IsInteractiveRun()
 {
     return !g_BatchMode && !g_Automated && !g_RunTests;
 }
+
+bool ShouldUseSilentAudioOutput()
+{
+    return false;
+}

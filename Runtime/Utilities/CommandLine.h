@@ -19,3 +19,6 @@ bool IsBatchMode();
 void SetBatchMode(bool value);
 bool IsHeadlessMode();
 bool IsInteractiveRun();
+// Whether audio is to play into its silent output device (asked by the audio manager): never on
+// this platform, whatever the command line says.
+bool ShouldUseSilentAudioOutput();

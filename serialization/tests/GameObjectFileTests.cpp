@@ -104,7 +104,7 @@ protected:
     // Builds the scene and writes it; with unlistedChild the father of "a1" does not list it, with
     // loopingFathers "root" names "a1" as its father (data a damaged or hand-made file may hold). (game objects, then transforms, then components, so that a
     // load meets references to objects further on in the file).
-    void WriteScene(const char* file, bool unlistedChild = false, bool loopingFathers = false)
+    void WriteScene(const char* file, bool unlistedChild = false, bool loopingFathers = false, bool duplicateEntry = false)
     {
         std::map<std::string, Transform*> transforms;
         std::vector<Object*> gameObjects, transformObjects, components;
@@ -131,6 +131,12 @@ protected:
         }
         if (loopingFathers)
             transforms.at("root")->SetParentInternal(transforms.at("a1"));
+        if (duplicateEntry)
+        {
+            // "b" lists its plain component twice.
+            GameObject* b = static_cast<GameObject*>(gameObjects.back());
+            b->GetComponentContainerInternal().push_back(b->GetComponentContainer()[1]);
+        }
         std::vector<Object*> all = gameObjects;
         all.insert(all.end(), transformObjects.begin(), transformObjects.end());
         all.insert(all.end(), components.begin(), components.end());
@@ -292,4 +298,24 @@ TEST_F(GameObjectFileTest, AFatherChainThatLoopsIsCutAndTheLoadCompletes)
                 EXPECT_LT(depth, 10);
                 EXPECT_NE(nullptr, t->GetHierarchyInternal());
             }
+}
+
+TEST_F(GameObjectFileTest, ALoadRepairsItsGameObjectsBeforeTheyWake)
+{
+    WriteScene("repair.assets", false, false, true);
+    NewManager();
+    SerializationLogCapture log;
+    // As the scene loader does: read, take into awake queues, register, repair, awaken.
+    ASSERT_FALSE(m_Manager->LoadFileObjects(core::string("repair.assets"), nullptr, -1, 0, nullptr));
+    std::vector<int32_t> ids;
+    for (int64_t pathID = 1; pathID <= 12; ++pathID)
+        ids.push_back(m_Manager->InstanceIDForPath(core::string("repair.assets"), pathID));
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    m_Manager->TakeQueuedObjects(ids.data(), static_cast<int>(ids.size()), queue, kNoLocksHeld);
+    queue.RegisterAll();
+    queue.CheckConsistencyAll();
+    queue.AwakeAllQueues(kDidLoadFromDisk);
+    EXPECT_TRUE(log.Contains("Object GameObject (named 'b') has multiple entries of the same Component component. Removing it!"));
+    std::set<int32_t> loaded(ids.begin(), ids.end());
+    ExpectSceneShape(CheckLoadedGameObjects(loaded));
 }

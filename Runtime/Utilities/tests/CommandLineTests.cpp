@@ -61,6 +61,8 @@ TEST_F(CommandLineTest, ModeFlags)
     EXPECT_TRUE(IsBatchMode());
     EXPECT_TRUE(IsHeadlessMode());
     EXPECT_FALSE(IsInteractiveRun());
+    // Even a batch run without graphics keeps audio on its real output.
+    EXPECT_FALSE(ShouldUseSilentAudioOutput());
     SetBatchMode(false);
     EXPECT_FALSE(IsBatchMode());
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
@@ -280,6 +283,29 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
 
     // The level's two script classes, each with its own type entry, load with their settings.
     ASSERT_EQ(m_Manager->LoadWholeFile(core::string("globalgamemanagers.assets")), 0);
+    // Loaded script assets build their class cache, so the script manager finds them by class.
+    MonoScript* counterScript = Load<MonoScript>("globalgamemanagers.assets", 3);
+    ASSERT_NE(counterScript, nullptr);
+    Scripting::ClassPtr counterClass = FindScriptingClass("VivovGame.dll", "VivovSample", "Counter");
+    ASSERT_NE(counterClass, nullptr);
+    EXPECT_EQ(counterScript->GetClass(), counterClass);
+    MonoManager* scripts = Load<MonoManager>("globalgamemanagers", 6);
+    ASSERT_NE(scripts, nullptr);
+    EXPECT_EQ(scripts->FindMonoScriptForClass(counterClass), counterScript);
+    {
+        // Adding a component by class binds the loaded asset instead of making another.
+        Object* writerScripts = GetManagerFromContext(ManagerContext::kMonoManager);
+        SetManagerInContext(ManagerContext::kMonoManager, scripts);
+        GameObject* go = static_cast<GameObject*>(
+            Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        core::string error;
+        Vivov::Component* added = AddComponent(*go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(counterClass), &error);
+        ASSERT_NE(added, nullptr) << error.c_str();
+        EXPECT_EQ(static_cast<MonoBehaviour*>(added)->GetScriptInstanceID(), counterScript->GetInstanceID());
+        DestroyObjectByInstanceID(go->GetInstanceID(), false);
+        SetManagerInContext(ManagerContext::kMonoManager, writerScripts);
+    }
     ASSERT_EQ(m_Manager->LoadWholeFile(core::string("level0")), 0);
     int scriptEntries = 0;
     for (const SerializedType& type : m_Manager->GetStreamFileForPath(core::string("level0"))->GetTypes())
