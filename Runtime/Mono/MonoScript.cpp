@@ -544,9 +544,16 @@ void MonoScript::RebuildCache()
 void MonoScript::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
-    // Loads (mode 3) build the class cache, so the script manager finds the asset by its class.
-    if ((mode & 4) == 0)
+    if ((mode & 2) == 0)
         RebuildCache();
+}
+
+void MonoScript::PrepareAfterLoad()
+{
+    Super::PrepareAfterLoad();
+    // A script read from a file builds its class cache right after its read, so the components of
+    // the same load are bound to its class and the script manager finds it by class.
+    RebuildCache();
 }
 
 void MonoScript::CleanupBeforeDestroy()

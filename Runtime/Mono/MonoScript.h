@@ -142,6 +142,7 @@ public:
     ~MonoScript() override;
 
     void AwakeAfterLoad(int32_t mode) override;
+    void PrepareAfterLoad() override;
     void CleanupBeforeDestroy() override;
 
     virtual const char* GetScriptClassName() const { return m_ClassName.c_str(); }
