@@ -19,6 +19,7 @@
 #include "Classes/VivovAppController.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/BundleInfo.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/File/LocalFileSystemiPhone.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -209,6 +210,8 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     SetBundlePathText(options.appFolder.c_str());
     SetDeviceUserRoot(root.c_str());
     SetDocumentsFolder(folders.documents.c_str());
+    // A save cut short by a crash or a kill leaves its temporary file beside the intact save.
+    RemoveInterruptedWriteFiles(core::string(folders.documents.c_str()));
     SetCachesFolder(folders.caches.c_str());
     // The engine's application record: the host's bundle identifier, and the install mode judged
     // from the provisioning profile the application folder may carry. The host knows no version

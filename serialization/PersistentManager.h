@@ -250,6 +250,9 @@ private:
     void LogLayoutError(const TypeRecord* type, int64_t expected, int64_t read, Object& object);
 
     MemLabelId m_Label;
+    // Lock order, everywhere: m_MainLock, then m_IntegrationLock, then the object registry lock
+    // (Object::LockRegistry). Code holding the registry lock never calls into this manager; code
+    // that must tell the manager about objects it unregisters (batched deletion) does so first.
     Mutex m_MainLock;
     Mutex m_IntegrationLock;
     Mutex m_ExplicitStreamLock;

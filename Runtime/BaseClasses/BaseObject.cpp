@@ -45,6 +45,8 @@ int64_t g_RuntimeIDCounter = -10;
 ObjectDestroyedHook g_DestroyedHook = nullptr;
 uint32_t g_DisallowedCallsMask = 0;
 
+// The registry lock is the innermost of the loading locks: the persistent manager's main and
+// integration locks are taken before it, never while it is held (see PersistentManager.h).
 Mutex& RegistryMutex()
 {
     static Mutex s_Mutex;

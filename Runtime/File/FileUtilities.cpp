@@ -1,6 +1,13 @@
 #include "Runtime/File/FileUtilities.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/File/FileAccessor.h"
@@ -230,6 +237,79 @@ bool WriteBytesToFile(const void* data, uint64_t size, const core::string& path)
         ok = accessor.Close() && ok;
     }
     return ok;
+}
+
+namespace
+{
+// The writer's process id when name is "<target>.<pid>.<n>.tmp" (pid and n decimal), else -1.
+long InterruptedWriteOwner(const char* name)
+{
+    const size_t length = std::strlen(name);
+    if (length < 8 || std::strcmp(name + length - 4, ".tmp") != 0)
+        return -1;
+    size_t end = length - 4; // the counter ends here
+    size_t start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+        --start;
+    if (start == end || start == 0 || name[start - 1] != '.')
+        return -1;
+    end = start - 1; // the pid ends here
+    start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+        --start;
+    if (start == end || start < 2 || name[start - 1] != '.' || end - start > 9)
+        return -1;
+    return std::strtol(name + start, nullptr, 10);
+}
+
+bool ProcessRuns(long pid)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == static_cast<long>(getpid()))
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int RemoveInterruptedWriteFilesIn(const std::string& folder, int depth)
+{
+    // Saves lie a few folders deep at most; the limit also stops a link cycle.
+    if (depth > 16)
+        return 0;
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr)
+        return 0;
+    int removed = 0;
+    while (dirent* e = ::readdir(d))
+    {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            removed += RemoveInterruptedWriteFilesIn(path, depth + 1);
+        else if (S_ISREG(st.st_mode))
+        {
+            const long owner = InterruptedWriteOwner(e->d_name);
+            if (owner > 0 && !ProcessRuns(owner) && ::unlink(path.c_str()) == 0)
+            {
+                PrintConsole("Removed '%s', left by an interrupted save.\n", path.c_str());
+                ++removed;
+            }
+        }
+    }
+    ::closedir(d);
+    return removed;
+}
+} // namespace
+
+int RemoveInterruptedWriteFiles(const core::string& folder)
+{
+    if (folder.empty())
+        return 0;
+    return RemoveInterruptedWriteFilesIn(std::string(folder.c_str(), folder.size()), 0);
 }
 
 bool ReadFromFile(const core::string& path, void* buffer, uint64_t position, uint64_t size)

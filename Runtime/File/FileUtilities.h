@@ -74,6 +74,11 @@ bool ReadStringFromFile(core::string* outData, const core::string& path);
 // emptied file behind. False when the file could not be written, flushed, closed or renamed. Only a
 // handler that supports no rename at all (in-memory files) is written in place.
 bool WriteBytesToFile(const void* data, uint64_t size, const core::string& path);
+// Removes, in folder and below it, the temporary files WriteBytesToFile leaves when its process dies
+// mid-write ("<target>.<pid>.<n>.tmp"): those of a process that no longer runs. Files of a running
+// process (this one included) and every other file are left alone. Called once at start-up over
+// the user's folders. Returns how many files were removed. path is used unchanged (not mapped).
+int RemoveInterruptedWriteFiles(const core::string& folder);
 // path is used unchanged (not mapped). The accessor's success flag.
 bool ReadFromFile(const core::string& path, void* buffer, uint64_t position, uint64_t size);
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t flags);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -46,6 +47,21 @@ static auto RetryInterrupted(F call) -> decltype(call())
         result = call();
     } while (result == -1 && errno == EINTR);
     return result;
+}
+
+// A rename is durable only once the folder holding the new name is on disk: without this a power
+// cut may bring the old file back, or lose both names. A folder that cannot be synced (a file system
+// without support) keeps the rename as done.
+static void SyncParentFolder(const core::string& path)
+{
+    const std::string text(path.c_str(), path.size());
+    const size_t slash = text.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : text.substr(0, slash);
+    const int fd = RetryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0)
+        return;
+    RetryInterrupted([&] { return ::fsync(fd); });
+    ::close(fd);
 }
 
 static int* DescriptorCell(const FileSystemEntry& entry) { return static_cast<int*>(entry.GetOpenFileData()); }
@@ -435,6 +451,8 @@ bool LocalFileSystemPosix::MoveFile(FileSystemEntry& from, FileSystemEntry& to)
     int result = RetryInterrupted([&] { return ::rename(source.c_str(), destination.c_str()); });
     int32_t code = result == 0 ? 0 : MapErrno(errno);
     from.SetErrorCode(code);
+    if (code == 0)
+        SyncParentFolder(destination);
     return code == 0;
 }
 

@@ -169,6 +169,24 @@ void JobQueue::ReleaseWorkers(uint32_t jobs)
 
 // ---- groups -------------------------------------------------------------------------------------
 
+namespace
+{
+void StoreDependency(JobGroup* group, const JobFence& dependency)
+{
+    __atomic_store_n(&group->dependency.group, dependency.group, __ATOMIC_RELAXED);
+    __atomic_store_n(&group->dependency.version, dependency.version, __ATOMIC_RELAXED);
+}
+
+// The two words may come from different generations of the group; the caller's tag check decides.
+JobFence LoadDependency(const JobGroup* group)
+{
+    JobFence fence;
+    fence.group = __atomic_load_n(&group->dependency.group, __ATOMIC_RELAXED);
+    fence.version = __atomic_load_n(&group->dependency.version, __ATOMIC_RELAXED);
+    return fence;
+}
+} // namespace
+
 JobGroup* JobQueue::AllocGroup(uint32_t jobCount, const JobFence& dependency)
 {
     EnsureJobPools();
@@ -215,7 +233,7 @@ JobGroup* JobQueue::AllocGroup(uint32_t jobCount, const JobFence& dependency)
 
     group->continuation = nullptr;
     group->continuationData = nullptr;
-    group->dependency = dependency;
+    StoreDependency(group, dependency);
     group->mode = 0;
     if (group->dependencies != nullptr)
     {
@@ -277,7 +295,8 @@ void JobQueue::AttachToDependency(JobFence dependency, JobNode* first, JobNode* 
     uint32_t v = dependency.version;
     while (g != nullptr)
     {
-        JobFence ownDependency = g->dependency;
+        // Read before the tag: the claim below succeeds only if the group was not recycled since.
+        JobFence ownDependency = LoadDependency(g);
         AtomicNode* p;
         uint64_t t;
         g->head.Load(&p, &t);

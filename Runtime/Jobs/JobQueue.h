@@ -126,6 +126,10 @@ struct alignas(16) JobGroup
     void* continuationData = nullptr;
     AtomicNode* poolNode = nullptr; // carries this group (payload word 0 points back here)
     JobFence* dependencies = nullptr; // TempJobAlloc; only for combined-dependency groups
+    // Written when the group is (re)allocated and read by schedulers attaching to a fence of it
+    // that may be stale, before they check the head's tag: both sides go through
+    // StoreDependency/LoadDependency (atomic word accesses), never a plain copy, so a recycle
+    // racing with an attach is a stale read the tag check then refuses, not a data race.
     JobFence dependency;
     uint32_t dependencyCount = 0;
     uint8_t mode = 0;

@@ -379,20 +379,22 @@ void DeleteObjectsBatched(const int32_t* instanceIDs, int count)
     {
         size_t size = static_cast<size_t>(count) < kMaxBatch ? static_cast<size_t>(count) : kMaxBatch;
         Object* batch[kMaxBatch];
+        // The persistent manager's main lock comes before the registry lock (see PersistentManager.h):
+        // files forget the objects first, then the registry lets them go.
+        if (IPersistentManager* pm = GetPersistentManagerPtr())
+            for (size_t i = 0; i < size; ++i)
+            {
+                Object* o = InstanceIDMap::Find(instanceIDs[i]);
+                if (o != nullptr && o->IsPersistent())
+                    pm->MakeObjectUnpersistent(instanceIDs[i], 1);
+            }
         Object::LockRegistry();
         for (size_t i = 0; i < size; ++i)
         {
             Object* o = InstanceIDMap::Find(instanceIDs[i]);
             batch[i] = o;
             if (o != nullptr)
-            {
-                if (o->IsPersistent())
-                {
-                    if (IPersistentManager* pm = GetPersistentManagerPtr())
-                        pm->MakeObjectUnpersistent(o->GetInstanceID(), 1);
-                }
                 Object::UnregisterInstanceID(o);
-            }
         }
         Object::UnlockRegistry();
         size_t kept = 0;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -21,13 +23,32 @@ DefaultsValue DefaultsValue::Integer(int64_t value, char typeCode)
     return v;
 }
 
+namespace
+{
+// The integer view of a float: truncated toward zero, saturated at the 64-bit limits, 0 for NaN. A
+// plain conversion is undefined for NaN, the infinities and anything beyond 64-bit range, and all
+// of those arrive from preference files and scripts.
+int64_t IntegerPart(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is exact in a double; every double below it converts.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (value >= kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (value < -kLimit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+} // namespace
+
 DefaultsValue DefaultsValue::Float(float value)
 {
     DefaultsValue v;
     v.kind = kNumber;
     v.typeCode = 'f';
     v.real = value;
-    v.integer = static_cast<int64_t>(value);
+    v.integer = IntegerPart(value);
     return v;
 }
 
@@ -36,6 +57,7 @@ DefaultsValue DefaultsValue::Double(double value)
     DefaultsValue v = Float(0.0f);
     v.typeCode = 'd';
     v.real = value;
+    v.integer = IntegerPart(value);
     return v;
 }
 

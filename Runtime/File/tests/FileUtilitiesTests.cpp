@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "Runtime/File/LocalFileSystemPosix.h"
 #include "Runtime/File/PlatformFolders.h"
@@ -126,6 +127,33 @@ TEST_F(FileUtilitiesTests, WriteBytesToFileReplacesTheWholeFileAndLeavesNoTempor
     EXPECT_EQ(ReadText("folder/keep"), "k");
     EXPECT_EQ(ListFolder(m_Root).size(), 3u);
     EXPECT_FALSE(WriteBytesToFile("x", 1, CPath("no/such/dir/file")));
+}
+
+TEST_F(FileUtilitiesTests, TemporariesOfAnInterruptedSaveAreRemovedAtTheNextStart)
+{
+    // A process that has ended: its pid names no running process any more.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), self = std::to_string(getpid());
+
+    ASSERT_EQ(mkdir(Path("slot").c_str(), 0755), 0);
+    const std::vector<std::string> stale = {"save." + dead + ".0.tmp", "slot/game.dat." + dead + ".17.tmp"};
+    const std::vector<std::string> kept = {"save", "save." + self + ".3.tmp", "notes.tmp", "a.b.tmp", "x." + dead + ".tmp",
+                                           "y.1x.2.tmp", "." + dead + ".1.tmp", "slot/game.dat"};
+    for (const std::string& name : stale)
+        WriteText(name, "half");
+    for (const std::string& name : kept)
+        WriteText(name, "keep");
+    EXPECT_EQ(RemoveInterruptedWriteFiles(CPath("")), 2);
+    for (const std::string& name : stale)
+        EXPECT_NE(access(Path(name).c_str(), F_OK), 0) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadText(name), "keep") << name;
+    EXPECT_EQ(RemoveInterruptedWriteFiles(CPath("missing")), 0);
+    EXPECT_EQ(RemoveInterruptedWriteFiles(core::string()), 0);
 }
 
 TEST_F(FileUtilitiesTests, AFailedCloseFailsTheWriteAndKeepsTheOldFile)

@@ -148,7 +148,7 @@ TEST_F(InputDeviceRegistryTest, LargeStateEventIsSplitIntoDeltas)
         EXPECT_EQ(h.type, static_cast<uint32_t>(kInputEventDelta));
         EXPECT_EQ(h.sizeInBytes, 28 + chunks[k]);
         EXPECT_EQ(h.deviceId, 1);
-        EXPECT_EQ(h.time, 1.5);
+        EXPECT_EQ(double{h.time}, 1.5); // copied: a packed field takes no reference
         EXPECT_EQ(h.eventId, got.events.size() > 0 ? static_cast<uint32_t>(k) + 1 : 0u);
         uint32_t f, offset;
         std::memcpy(&f, d.data() + 20, 4);
@@ -195,14 +195,14 @@ TEST_F(InputDeviceRegistryTest, DeviceAndTextEventsOnlyForKnownIds)
     std::memcpy(&h, got.events[0].data(), sizeof(h));
     EXPECT_EQ(h.type, static_cast<uint32_t>(kInputEventDeviceRemoved));
     EXPECT_EQ(h.sizeInBytes, 20);
-    EXPECT_EQ(h.time, 2.0);
+    EXPECT_EQ(double{h.time}, 2.0);
     std::memcpy(&h, got.events[1].data(), sizeof(h));
     uint32_t ch;
     std::memcpy(&ch, got.events[1].data() + 20, 4);
     EXPECT_EQ(h.sizeInBytes, 24);
     EXPECT_EQ(ch, static_cast<uint32_t>('x'));
     std::memcpy(&h, got.events[2].data(), sizeof(h));
-    EXPECT_GE(h.time, 0.0);
+    EXPECT_GE(double{h.time}, 0.0);
 }
 
 TEST_F(InputDeviceRegistryTest, OtherThreadsQueueThroughTheRingUntilItIsFull)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -34,6 +35,31 @@ TEST(UserDefaults, TextFormRoundTripsEveryKindExactly)
     ASSERT_EQ(back.size(), values.size());
     for (const auto& entry : values)
         EXPECT_TRUE(back[entry.first] == entry.second) << entry.first;
+}
+
+TEST(UserDefaults, FloatsOutsideIntegerRangeKeepTheirBitsAndASaturatedIntegerView)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float value;
+        int64_t integer;
+    } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0}, {inf, kMax}, {-inf, kMin}, {1e30f, kMax}, {-1e30f, kMin},
+                 {9223372036854775808.0f, kMax}, {-9223372036854775808.0f, kMin}, {-2.75f, -2}};
+    for (const Case& c : cases)
+    {
+        // Through the text form too: a preferences file may hold any bits.
+        std::unordered_map<std::string, DefaultsValue> values{{"k", DefaultsValue::Float(c.value)}};
+        std::unordered_map<std::string, DefaultsValue> back;
+        ASSERT_TRUE(UserDefaults::Parse(UserDefaults::Serialize(values), back));
+        for (const DefaultsValue& v : {values["k"], back["k"]})
+        {
+            EXPECT_EQ(v.integer, c.integer) << c.value;
+            EXPECT_EQ(std::memcmp(&v.real, &values["k"].real, sizeof(double)), 0) << c.value;
+        }
+        EXPECT_EQ(DefaultsValue::Double(c.value).integer, c.integer) << c.value;
+    }
 }
 
 TEST(UserDefaults, DamagedTextKeepsWhatCameBefore)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <cstring>
+#include <mutex>
 #include <fstream>
 #include <set>
 #include <string>
@@ -46,6 +47,8 @@
 
 namespace
 {
+// The loading thread prints too, while the main thread does: captures take this lock.
+std::mutex g_CaptureMutex;
 std::vector<std::string> g_Console;
 bool CaptureConsole(int32_t, const char* format, va_list args)
 {
@@ -54,12 +57,14 @@ bool CaptureConsole(int32_t, const char* format, va_list args)
     va_copy(copy, args);
     std::vsnprintf(buffer, sizeof buffer, format, copy);
     va_end(copy);
+    std::lock_guard<std::mutex> lock(g_CaptureMutex);
     g_Console.emplace_back(buffer);
     return false;
 }
 
 bool ConsoleHas(const std::string& text)
 {
+    std::lock_guard<std::mutex> lock(g_CaptureMutex);
     for (const std::string& line : g_Console)
         if (line.find(text) != std::string::npos)
             return true;
@@ -128,7 +133,11 @@ public:
 };
 
 std::vector<std::string> g_Logged;
-void CaptureLog(const LogEntryData& entry) { g_Logged.push_back(entry.message); }
+void CaptureLog(const LogEntryData& entry)
+{
+    std::lock_guard<std::mutex> lock(g_CaptureMutex);
+    g_Logged.push_back(entry.message);
+}
 
 std::vector<std::string> g_Notes;
 void Note(const std::string& text) { g_Notes.push_back(text); }
