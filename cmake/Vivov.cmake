@@ -136,3 +136,18 @@ function(vivov_bench name)
     target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug,RelWithDebInfo>:${VIVOV_TEST_DEBUG_FLAGS}>")
   endif()
 endfunction()
+
+# vivov_fuzz_bodies(TEST_TARGET BODIES fuzz/<Name>.cpp ... CORPUS_TESTS tests/<File>.cpp ...)
+# Compiles fuzz bodies into a test program (without their libFuzzer entry point) and tells the test
+# sources that run them where the committed corpora lie (fuzz/FuzzCorpus.h). Call it in the folder
+# that creates the test program.
+function(vivov_fuzz_bodies target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "BODIES;CORPUS_TESTS" ${ARGN})
+  target_sources(${target} PRIVATE ${ARG_BODIES})
+  set_property(SOURCE ${ARG_BODIES} APPEND PROPERTY COMPILE_DEFINITIONS VIVOV_FUZZ_BODY_ONLY)
+  set_property(SOURCE ${ARG_CORPUS_TESTS} APPEND PROPERTY COMPILE_DEFINITIONS
+               "VIVOV_FUZZ_CORPUS_DIR=\"${PROJECT_SOURCE_DIR}/fuzz/corpus\"")
+endfunction()

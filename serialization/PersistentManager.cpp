@@ -734,6 +734,11 @@ void PersistentManager::DiscardQueuedObject(int32_t instanceID)
     if (object != nullptr && InstanceIDMap::Find(instanceID) == nullptr)
     {
         UnlinkFromQueuedObjects(*object);
+        // The objects read so far may already point at it (their references resolved to it while it
+        // waited to be read): they forget it before it is freed, so nothing awakens with a link to it.
+        for (auto& entry : m_ActivationQueue)
+            if (entry.second.object != nullptr)
+                ForgetLinksTo(*entry.second.object, *object);
         DestroyObjectMemoryOnly(object);
     }
 }

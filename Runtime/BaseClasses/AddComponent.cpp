@@ -361,6 +361,9 @@ Vivov::Component* CreateAndAttachComponent(GameObject& go, const TypeRecord* typ
     if (InstanceIDMap::Find(id) != c)
         return nullptr;
     c->AwakeAfterLoad(4);
+    // Its Awake may have destroyed it (or its game object): the caller gets no pointer to freed memory.
+    if (InstanceIDMap::Find(id) != c)
+        return nullptr;
     return c;
 }
 

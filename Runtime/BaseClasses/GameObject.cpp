@@ -752,3 +752,30 @@ void BindGameObjectClasses()
     component.size = sizeof(Vivov::Component);
     BindNativeClass(NativeType::Component, component);
 }
+
+void ForgetLinksTo(Object& holder, const Object& gone)
+{
+    if (holder.IsDerivedFrom(&NativeType::GameObject))
+    {
+        GameObject::Container& components = static_cast<GameObject&>(holder).GetComponentContainerInternal();
+        for (size_t i = components.size(); i-- > 0;)
+            if (components[i].component == &gone)
+                components.erase(components.begin() + i);
+        return;
+    }
+    if (!holder.IsDerivedFrom(&NativeType::Component))
+        return;
+    Vivov::Component& component = static_cast<Vivov::Component&>(holder);
+    if (component.GetGameObject() == &gone)
+        component.SetGameObjectInternal(nullptr);
+    if (holder.IsDerivedFrom(&NativeType::Transform))
+    {
+        Transform& transform = static_cast<Transform&>(holder);
+        if (transform.GetParent() == &gone)
+            transform.SetParentInternal(nullptr);
+        dynamic_array<Transform*>& children = transform.GetChildrenInternal();
+        for (size_t i = children.size(); i-- > 0;)
+            if (children[i] == &gone)
+                children.erase(children.begin() + i);
+    }
+}

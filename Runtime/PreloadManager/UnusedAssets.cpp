@@ -119,26 +119,26 @@ public:
 
     void WalkReferences(Object& object)
     {
+        // Game objects, components and transforms hold each other by pointer, whatever their
+        // persistence: each keeps the other alive, or freeing one leaves the other pointing at it.
         if (object.IsDerivedFrom(&NativeType::GameObject))
         {
-            if (object.IsPersistent())
-            {
-                GameObject& go = static_cast<GameObject&>(object);
-                for (int i = 0; i < go.GetComponentCount(); ++i)
-                    MarkObject(go.GetComponentPtrAtIndex(i));
-            }
+            GameObject& go = static_cast<GameObject&>(object);
+            for (int i = 0; i < go.GetComponentCount(); ++i)
+                MarkObject(go.GetComponentPtrAtIndex(i));
             return;
         }
         if (object.IsDerivedFrom(&NativeType::Transform))
         {
             Transform& t = static_cast<Transform&>(object);
-            if (object.IsPersistent())
-                MarkObject(t.GetGameObject());
+            MarkObject(t.GetGameObject());
             for (int i = 0; i < t.GetChildCount(); ++i)
                 MarkObject(t.GetChild(i));
             MarkObject(t.GetParent());
             return;
         }
+        if (object.IsDerivedFrom(&NativeType::Component))
+            MarkObject(static_cast<Vivov::Component&>(object).GetGameObject());
         if (g_ScriptBehaviourWalk != nullptr && object.IsDerivedFrom(&NativeType::MonoBehaviour) &&
             g_ScriptBehaviourWalk(object, *this))
             return;
@@ -300,7 +300,8 @@ void CollectUnusedAssets(bool markNonPersistentAsRoots)
         bool root = (o->GetHideFlags() & kKeepLoadedHideFlag) != 0 || (markNonPersistentAsRoots && !persistent);
         c.entries.push_back(LiveEntry{o, false, persistent, root});
     }
-    // Filter: scene objects are never collected; scene components are marked.
+    // Filter: scene objects are never collected, but what they point to is kept (they are roots);
+    // scene components are marked.
     for (size_t i = 0; i < c.entries.size();)
     {
         LiveEntry& e = c.entries[i];
@@ -308,8 +309,8 @@ void CollectUnusedAssets(bool markNonPersistentAsRoots)
         bool sceneObject = !e.persistent && (o.IsDerivedFrom(&NativeType::GameObject) || o.IsDerivedFrom(&NativeType::Transform));
         if (sceneObject)
         {
-            e = c.entries.back();
-            c.entries.pop_back();
+            e.marked = true;
+            ++i;
             continue;
         }
         bool component = o.IsDerivedFrom(&NativeType::Component);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -318,4 +320,55 @@ TEST_F(GameObjectFileTest, ALoadRepairsItsGameObjectsBeforeTheyWake)
     EXPECT_TRUE(log.Contains("Object GameObject (named 'b') has multiple entries of the same Component component. Removing it!"));
     std::set<int32_t> loaded(ids.begin(), ids.end());
     ExpectSceneShape(CheckLoadedGameObjects(loaded));
+}
+
+TEST_F(GameObjectFileTest, AGameObjectReadInPartLeavesNoLinkToItBehind)
+{
+    WriteScene("damaged.assets");
+    // "a1"'s name is stored as its length, then its bytes: a length far beyond the object's data
+    // makes that game object's read fail after its components have resolved their owner to it.
+    const std::string path = m_Dir + "/damaged.assets";
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = bytes.find(std::string("\x02\x00\x00\x00" "a1", 6));
+    ASSERT_NE(std::string::npos, at);
+    bytes.replace(at, 4, "\xF0\xFF\xFF\x7F", 4);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    NewManager();
+    SerializationLogCapture log;
+    m_Manager->LoadWholeFile(core::string("damaged.assets"));
+    std::set<int32_t> loaded;
+    m_Manager->GetLoadedInstanceIDsOfFile(core::string("damaged.assets"), loaded);
+    std::set<const Object*> live;
+    for (int32_t id : loaded)
+        if (Object* o = InstanceIDMap::Find(id))
+            live.insert(o);
+    EXPECT_EQ(nullptr, FindLoaded(loaded, "a1"));
+    EXPECT_EQ(11u, live.size());
+    // Every link of every live object names a live object (compared by address, never followed).
+    auto isLive = [&](const Object* o) { return o == nullptr || live.count(o) == 1; };
+    for (const Object* o : live)
+    {
+        if (o->Is<GameObject>())
+        {
+            const GameObject* go = static_cast<const GameObject*>(o);
+            for (int i = 0; i < go->GetComponentCount(); ++i)
+                EXPECT_TRUE(isLive(go->GetComponentPtrAtIndex(i))) << go->GetName();
+            continue;
+        }
+        const auto* component = static_cast<const Vivov::Component*>(o);
+        EXPECT_TRUE(isLive(component->GetGameObject())) << "the owner of " << o->GetInstanceID();
+        if (o->Is<Transform>())
+        {
+            const Transform* t = static_cast<const Transform*>(o);
+            EXPECT_TRUE(isLive(t->GetParent()));
+            for (int i = 0; i < t->GetChildCount(); ++i)
+                EXPECT_TRUE(isLive(t->GetChild(i)));
+        }
+    }
+    EXPECT_EQ(0u, m_Manager->GetActivationQueueSize());
 }

@@ -402,6 +402,27 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     CollectUnusedAssets(false);
     WaitForBatchDeletes();
     EXPECT_EQ(nullptr, InstanceIDMap::Find(keepLoadedID));
+    // An asset game object that a scene transform belongs to is kept: freeing it would leave the
+    // transform pointing at freed memory (read again when the transform is destroyed).
+    {
+        GameObject* owner = static_cast<GameObject*>(
+            Object::Produce(&NativeType::GameObject, &NativeType::GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+        Object::SetIsPersistent(owner, true);
+        const int32_t ownerID = owner->GetInstanceID();
+        Transform* loose = static_cast<Transform*>(
+            Object::Produce(&NativeType::Transform, &NativeType::Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        loose->SetGameObjectInternal(owner);
+        CollectUnusedAssets(false);
+        WaitForBatchDeletes();
+        EXPECT_EQ(owner, InstanceIDMap::Find(ownerID));
+        loose->SetGameObjectInternal(nullptr);
+        DestroyWithoutChecks(loose);
+        if (InstanceIDMap::Find(ownerID) == owner)
+        {
+            Object::SetIsPersistent(owner, false);
+            DestroyWithoutChecks(owner);
+        }
+    }
     // Deletion leaves the main thread in batches of at most 256 objects: 600 make three.
     std::vector<int32_t> doomed;
     for (int i = 0; i < 600; ++i)
