@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectLinks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/SceneHooks.h"

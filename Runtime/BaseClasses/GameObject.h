@@ -234,11 +234,6 @@ private:
 // Binds the factories of GameObject and Vivov::Component. Call before RegisterAllClasses.
 void BindGameObjectClasses();
 
-// Drops every pointer holder keeps to gone: a game object's entry for it, a component's owner, a
-// transform's father or child. Loading calls it on the objects it has read when one of the
-// objects they link to turns out damaged and is freed before going live.
-void ForgetLinksTo(Object& holder, const Object& gone);
-
 #include "Runtime/BaseClasses/Component.h"
 
 template<class TransferFunction>
