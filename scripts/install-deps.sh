@@ -15,6 +15,11 @@ PACKAGES=(
   # 2D physics
   libbox2d-dev
 )
+# scripts/sanitize.sh and the fuzz targets (-DVIVOV_BUILD_FUZZ=ON) build with clang and its sanitizer
+# and libFuzzer runtimes: "scripts/install-deps.sh --sanitizers" adds them.
+if [ "${1:-}" = "--sanitizers" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -29,6 +29,7 @@
 # outside bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-deps.sh --sanitizers
 
 WHAT=${1:-all}
 [ $# -gt 0 ] && shift
