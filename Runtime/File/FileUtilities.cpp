@@ -309,7 +309,10 @@ int RemoveInterruptedWriteFiles(const core::string& folder)
 {
     if (folder.empty())
         return 0;
-    return RemoveInterruptedWriteFilesIn(std::string(folder.c_str(), folder.size()), 0);
+    std::string path(folder.c_str(), folder.size());
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return RemoveInterruptedWriteFilesIn(path, 0);
 }
 
 bool ReadFromFile(const core::string& path, void* buffer, uint64_t position, uint64_t size)
