@@ -12,11 +12,12 @@
 #
 # Options, and why:
 #   -fno-sanitize-recover=all   any undefined-behaviour report fails the test that caused it...
-#   -fsanitize-recover=vptr     ...except the dynamic-type check, which stays on and fails a test
-#                               too (halt_on_error=1) unless scripts/ubsan.supp names the type: the
+#   -fsanitize-recover=vptr,pointer-overflow  ...except these two, which stay on and fail a test
+#                               too (halt_on_error=1) unless scripts/ubsan.supp names the place: the
 #                               managed runtime's typed views (ArrayOf<T>, DelegateOf<F>, List<T>)
-#                               are still used over objects built as their base class. Each entry
-#                               there is a known fault to remove, never a place to add new ones.
+#                               are still used over objects built as their base class, and the JSON
+#                               library's header (a Debian package) offsets a null stack pointer.
+#                               Each entry there is a known fault, never a place to add new ones.
 #   detect_leaks=0              the collector frees managed objects (and what they own) when it
 #                               finds them unreachable, after the test's end; the leak checker would
 #                               report every object still waiting for a collection. Leak checking
@@ -44,7 +45,7 @@ COMMON_FLAGS="-g1 -fno-omit-frame-pointer"
 
 run_asan() {
   local dir=${ASAN_BUILD_DIR:-build-asan}
-  local flags="$COMMON_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize-recover=vptr"
+  local flags="$COMMON_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize-recover=vptr,pointer-overflow"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOV_DEBUG_FLAGS=-g1 \
     -DVIVOV_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
