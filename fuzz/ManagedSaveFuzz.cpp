@@ -1,6 +1,6 @@
 // fuzz-deps: vivov_game_serializer vivov_managed
 // Fuzz target for the managed side of saves: the readers that build script strings, arrays and lists
-// from a save, which is outside input. Every byte sequence must read or be refused with
+// (of the element types the bare script runtime registers) from a save, which is outside input. Every byte sequence must read or be refused with
 // SaveDataError; no count may allocate before it is checked against the bytes left.
 
 #include "fuzz/ManagedSaveFuzz.h"
@@ -14,8 +14,8 @@ namespace
 {
 enum Field : int32_t
 {
-    kString, kStringArray, kStringList, kDecimalArray, kDecimalList, kIntArray, kIntList, kVector3Array,
-    kDoubleList, kColor32Array, kFieldCount
+    kString, kStringArray, kStringList, kByteArray, kFloatList, kIntArray, kIntList, kLongArray,
+    kDoubleList, kCharArray, kFieldCount
 };
 
 bool QuietConsole(int32_t, const char*, va_list)
@@ -58,13 +58,13 @@ bool ManagedSaveFuzzOneInput(const uint8_t* data, size_t size)
                 case kString: ReadStringField(reader); break;
                 case kStringArray: ReadStringArray(reader); break;
                 case kStringList: ReadStringList(reader); break;
-                case kDecimalArray: ReadDecimalArray(reader); break;
-                case kDecimalList: ReadDecimalList(reader); break;
+                case kByteArray: ReadByteArray(reader); break;
+                case kFloatList: ReadFloatList(reader); break;
                 case kIntArray: ReadIntArray(reader); break;
                 case kIntList: ReadIntList(reader); break;
-                case kVector3Array: ReadVector3Array(reader); break;
+                case kLongArray: ReadLongArray(reader); break;
                 case kDoubleList: ReadDoubleList(reader); break;
-                case kColor32Array: ReadColor32Array(reader); break;
+                case kCharArray: ReadCharArray(reader); break;
                 default: reader.SkipField(); break; // a field this record does not know
             }
         }
@@ -92,12 +92,12 @@ std::vector<std::string> BuildManagedSaveSamples()
     stringList->Add(Str(u"a"));
     stringList->Add(nullptr);
     WriteStringList(w, kStringList, stringList);
-    auto* decimals = Managed::ArrayOf<SaveDecimal>::New(2);
-    decimals->GetUnchecked(1) = SaveDecimal{1, 2, 3, 0x00030000};
-    WriteDecimalArray(w, kDecimalArray, decimals);
-    auto* decimalList = Managed::List<SaveDecimal>::New(1);
-    decimalList->Add(SaveDecimal{5, 0, 0, 0});
-    WriteDecimalList(w, kDecimalList, decimalList);
+    auto* bytes = Managed::ArrayOf<uint8_t>::New(5);
+    bytes->GetUnchecked(4) = 0xFF;
+    WriteByteArray(w, kByteArray, bytes);
+    auto* floats = Managed::List<float>::New(2);
+    floats->Add(-0.5f);
+    WriteFloatList(w, kFloatList, floats);
     auto* ints = Managed::ArrayOf<int32_t>::New(4);
     for (int32_t i = 0; i < 4; ++i)
         ints->GetUnchecked(i) = i * 1000 - 1;
@@ -105,13 +105,13 @@ std::vector<std::string> BuildManagedSaveSamples()
     auto* intList = Managed::List<int32_t>::New(2);
     intList->Add(7);
     WriteIntList(w, kIntList, intList);
-    auto* vectors = Managed::ArrayOf<Vector3f>::New(2);
-    vectors->GetUnchecked(0) = Vector3f(1, 2, 3);
-    WriteVector3Array(w, kVector3Array, vectors);
+    auto* longs = Managed::ArrayOf<int64_t>::New(2);
+    longs->GetUnchecked(0) = INT64_MIN;
+    WriteLongArray(w, kLongArray, longs);
     auto* doubles = Managed::List<double>::New(1);
     doubles->Add(1e300);
     WriteDoubleList(w, kDoubleList, doubles);
-    WriteColor32Array(w, kColor32Array, Managed::ArrayOf<SaveColor32>::New(0));
+    WriteCharArray(w, kCharArray, Managed::ArrayOf<char16_t>::New(0));
     w.WriteInt(kFieldCount + 1, 5); // a field the reader steps over
 
     std::vector<std::string> samples;
