@@ -239,7 +239,8 @@ bool UserDefaults::Parse(const std::string& text, std::unordered_map<std::string
                 return false;
             values[key] = DefaultsValue::String(std::move(value));
         }
-        else if (w[0] == "i" && w.size() == 4 && w[1].size() == 1 && std::strchr("cCiIsSlLqQ", w[1][0]) != nullptr)
+        // strchr also finds the terminator: a zero byte is no type code.
+        else if (w[0] == "i" && w.size() == 4 && w[1].size() == 1 && w[1][0] != 0 && std::strchr("cCiIsSlLqQ", w[1][0]) != nullptr)
         {
             if (!Unescape(w[2], key) || w[3].empty())
                 return false;
