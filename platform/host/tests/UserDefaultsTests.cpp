@@ -74,7 +74,7 @@ TEST(UserDefaults, DamagedTextKeepsWhatCameBefore)
                             "vivov-defaults 1\ni q a 99999999999999999999\n", "vivov-defaults 1\nd a 00\n"})
         EXPECT_FALSE(UserDefaults::Parse(bad, back)) << bad;
     // A zero byte is no type code (found by the fuzz target: it read, then wrote back as a double).
-    EXPECT_FALSE(UserDefaults::Parse(std::string("vivov-defaults 1\ni \0 a 5\n", 24), back));
+    EXPECT_FALSE(UserDefaults::Parse(std::string("vivov-defaults 1\ni \0 a 5\n", 25), back));
 }
 
 TEST(UserDefaults, SynchronizeReplacesTheFileAndReopenReadsIt)
