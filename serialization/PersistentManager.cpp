@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectLinks.h"
 #include "Runtime/BaseClasses/NativeTypes.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
