@@ -38,6 +38,12 @@ function(vivov_unity name)
     return()
   endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VIVOV_UNITY_BATCH})
+  # Once a file is included into a batch, its file-local classes (test fixtures in an anonymous
+  # namespace) count as coming from a header, and the compiler warns about every class derived from
+  # them; the warning says nothing about the code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   get_target_property(sources ${name} SOURCES)
   foreach(src IN LISTS sources)
     get_filename_component(path "${src}" ABSOLUTE)
