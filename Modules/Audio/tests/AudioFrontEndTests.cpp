@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ConvertingReadHelpers.h"
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioModule.h"
@@ -68,31 +69,6 @@ T* Make()
     return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-// Reads `object` with the converting read from the image of `stored` (data of another layout).
-template<class Stored>
-bool ConvertInto(Object& object, Stored& stored)
-{
-    TypeTree tree;
-    {
-        TypeTreeBuildTransfer build(tree, 0, &stored, sizeof(Stored));
-        build.Transfer(stored, "Base");
-    }
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    {
-        MemoryCacheWriter writer(data);
-        BinaryWriteTransfer write(0);
-        write.BeginWriting(&writer);
-        write.Transfer(stored, "Base");
-        write.FinishWriting();
-    }
-    MemoryCacheReader reader(data.data(), data.size());
-    ConvertingReadTransfer read;
-    read.Setup(tree.Root(), 0, data.size(), 0, kMemTempAlloc);
-    read.BeginReading(&reader);
-    TransferObject(object, read);
-    read.FinishReading();
-    return !read.DidReadFail();
-}
 
 void Put16(std::string& s, uint16_t v)
 {
