@@ -50,10 +50,12 @@ run_asan() {
     -DVIVOV_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  # The build itself runs sanitized programs (the data writer makes the sample app), so it gets the
+  # same options as the tests.
+  export ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:halt_on_error=1:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp
   cmake --build "$dir" -j "$JOBS"
-  ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:halt_on_error=1:abort_on_error=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp \
-    ctest --test-dir "$dir" --output-on-failure -j "$TEST_JOBS" "$@"
+  ctest --test-dir "$dir" --output-on-failure -j "$TEST_JOBS" "$@"
 }
 
 # The test programs of the libraries that do not link the managed runtime.
