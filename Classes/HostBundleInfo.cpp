@@ -8,11 +8,13 @@
 #include <mutex>
 
 #include "PlatformDependent/iPhonePlayer/BundleInfo.h"
+#include "platform/host/PropertyList.h"
 
 namespace
 {
 std::mutex g_Mutex;
 std::map<std::string, std::string> g_Values;
+std::map<std::string, std::vector<std::string>> g_Lists;
 
 void LogBadValue(const char* key, const std::string& value, const char* expected)
 {
@@ -75,9 +77,56 @@ int HostBundleInfoInt(const char* key, int fallback)
     return static_cast<int>(n);
 }
 
+void SetHostBundleInfoList(const char* key, std::vector<std::string> items)
+{
+    if (key == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (items.empty())
+        g_Lists.erase(key);
+    else
+        g_Lists[key] = std::move(items);
+}
+
+bool HostBundleInfoList(const char* key, std::vector<std::string>* out)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    auto it = g_Lists.find(key);
+    if (it == g_Lists.end())
+        return false;
+    if (out)
+        *out = it->second;
+    return true;
+}
+
+bool LoadHostBundleInfo(const std::string& appFolder)
+{
+    host::PropertyList list;
+    std::string error;
+    if (!host::ReadPropertyListFile(appFolder + "/Info.plist", list, error))
+    {
+        std::fprintf(stderr, "The bundle's information list cannot be used (%s); the player runs with its defaults\n",
+                     error.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    for (const auto& [key, value] : list)
+    {
+        switch (value.kind)
+        {
+            case host::PropertyValue::kString: SetHostBundleInfoValue(key.c_str(), value.text.c_str()); break;
+            case host::PropertyValue::kBool: SetHostBundleInfoValue(key.c_str(), value.boolean ? "YES" : "NO"); break;
+            case host::PropertyValue::kInteger: SetHostBundleInfoValue(key.c_str(), std::to_string(value.integer).c_str()); break;
+            case host::PropertyValue::kStringList: SetHostBundleInfoList(key.c_str(), value.items); break;
+        }
+    }
+    return true;
+}
+
 void ResetHostBundleInfo()
 {
     std::lock_guard<std::mutex> lock(g_Mutex);
+    g_Lists.clear();
     for (const auto& kv : g_Values)
         SetBundleInfoValue(kv.first.c_str(), nullptr);
     g_Values.clear();

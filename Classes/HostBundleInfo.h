@@ -4,6 +4,7 @@
 // from here; every value set is also given to the engine's bundle record.
 
 #include <string>
+#include <vector>
 
 // A null value removes the key.
 void SetHostBundleInfoValue(const char* key, const char* value);
@@ -14,4 +15,14 @@ bool HostBundleInfoValue(const char* key, std::string* out);
 bool HostBundleInfoBool(const char* key, bool fallback);
 // A whole number; absent keys and texts that are no number (logged) give fallback.
 int HostBundleInfoInt(const char* key, int fallback);
+// A list of texts ("UISupportedInterfaceOrientations"); an empty list removes the key. Lists are not
+// part of the engine's bundle record.
+void SetHostBundleInfoList(const char* key, std::vector<std::string> items);
+// False when the bundle has no such list.
+bool HostBundleInfoList(const char* key, std::vector<std::string>* out);
 void ResetHostBundleInfo();
+
+// Reads the application folder's "Info.plist" into the values above. No file: nothing is set and
+// the result is true. A damaged file is reported on standard error, nothing is set and the result is
+// false; the player runs on with its defaults.
+bool LoadHostBundleInfo(const std::string& appFolder);

@@ -1,4 +1,5 @@
 #include "Classes/ProgramEntry.h"
+#include "Classes/HostBundleInfo.h"
 
 #include "platform/audio/AudioEngine.h"
 
@@ -213,10 +214,13 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     // A save cut short by a crash or a kill leaves its temporary file beside the intact save.
     RemoveInterruptedWriteFiles(core::string(folders.documents.c_str()));
     SetCachesFolder(folders.caches.c_str());
-    // The engine's application record: the host's bundle identifier, and the install mode judged
-    // from the provisioning profile the application folder may carry. The host knows no version
-    // texts; the record answers them empty.
-    SetBundleInfoValue("CFBundleIdentifier", kBundleIdentifier);
+    // The bundle's information list (orientations, launch screen, status bar, version texts), then
+    // the engine's application record: the bundle identifier (the host's own when the list names
+    // none), and the install mode judged from the provisioning profile the application folder may
+    // carry.
+    LoadHostBundleInfo(options.appFolder);
+    if (!HostBundleInfoValue("CFBundleIdentifier", nullptr))
+        SetHostBundleInfoValue("CFBundleIdentifier", kBundleIdentifier);
     SetProvisioningProfilePath((options.appFolder + "/embedded.mobileprovision").c_str());
     SetApplicationInfoFromBundle();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "Classes/HostBundleInfo.h"
@@ -10,6 +12,9 @@
 #include "Classes/TouchInput.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Classes/HostDeviceFacts.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 
 namespace
 {
@@ -145,6 +150,20 @@ int VivovViewController::preferredStatusBarStyle() const
 
 void VivovViewController::viewWillTransitionToSize(float widthPoints, float heightPoints, TransitionCoordinator* coordinator)
 {
+    // While the splash is up its controller is the window's root and takes the turn.
+    if (SplashScreenController* splash = SplashScreenController::Instance())
+    {
+        const AffineTransform zero{0, 0, 0, 0, 0, 0};
+        splash->viewWillTransitionToSize(widthPoints, heightPoints, coordinator ? coordinator->targetTransform : zero);
+        if (coordinator)
+            coordinator->AnimateAlongsideTransition([] {
+                if (SplashScreenController* s = SplashScreenController::Instance())
+                    s->completeTransition();
+            });
+        else
+            splash->completeTransition();
+        return;
+    }
     VivovAppController* app = CurrentAppController();
     if (!app)
         return;
@@ -527,7 +546,7 @@ void VivovAppController::createUI()
         HostAssert("_rootController should be inited at this point", "VivovAppController+ViewHandling");
     m_View->setContentScaleFactor(m_Platform.GetMainScreen().scale);
     SetViewAnimationsEnabled(false);
-    // No splash is drawn by this host; the window shows the engine view from the first frame on.
+    ShowSplashScreen(splashEnvironment());
     updateAppOrientation(m_RootController->orientation(m_CurOrientation));
     ShowLoadingIndicator(m_View.get(), HostBundleInfoInt("Vivov_LoadingActivityIndicatorStyle", -1), m_Platform.GetMainScreen().scale);
     std::string viewControllerBased;
@@ -537,9 +556,34 @@ void VivovAppController::createUI()
              "follows the view controllers. All application-wide ways of changing the status bar appearance are deprecated.");
 }
 
+SplashEnvironment VivovAppController::splashEnvironment() const
+{
+    SplashEnvironment env;
+    const char* model = VivovDeviceModel();
+    env.pad = model != nullptr && std::strncmp(model, "iPad", 4) == 0;
+    host::ScreenInfo screen = m_Platform.GetMainScreen();
+    env.screenWidth = screen.widthPoints;
+    env.screenHeight = screen.heightPoints;
+    env.screenScale = screen.scale;
+    env.screenScaleFactor = m_View ? m_View->contentScaleFactor() : screen.scale;
+    const char* version = VivovSystemVersion();
+    env.systemMajorVersion = version ? std::atoi(version) : 0;
+    env.deviceSupportsUpsideDown = SupportsUpsideDownOrientation();
+    env.bundleFolder = m_AppFolder;
+    HostBundleInfoList("UISupportedInterfaceOrientations", &env.supportedOrientations);
+    if (const char* storyboard = VivovLaunchStoryboardName())
+        env.launchStoryboardName = storyboard;
+    env.controllerOrientation = m_RootController ? m_RootController->orientation(m_CurOrientation) : 1;
+    for (int o = 1; o <= 4; ++o)
+        if (VivovOrientationAllowed(o))
+            env.enabledOrientationMask |= 1 << o;
+    return env;
+}
+
 void VivovAppController::showGameUI()
 {
     HideLoadingIndicator();
+    HideSplashScreen();
     checkOrientationRequest();
     m_View->recreateRenderingSurface();
     // The root controller now replaces the launch screen in the window.

@@ -14,6 +14,8 @@
 #include "platform/host/HostPlatform.h"
 #include "platform/host/NotificationCenter.h"
 
+struct SplashEnvironment;
+
 // What a system-driven rotation hands the root controller: the transform the interface turns by,
 // and the completions run once the rotation has finished (Complete).
 struct TransitionCoordinator
@@ -114,6 +116,8 @@ public:
     VivovViewController* controllerInSlot(int slot) const { return m_Controllers[slot].get(); }
     int interfaceOrientation() const { return m_CurOrientation; }
     void createUI();
+    // What the splash is shown with: the device, the main screen and the bundle.
+    SplashEnvironment splashEnvironment() const;
     void showGameUI();
     void checkOrientationRequest();
     void orientInterface(int orientation);

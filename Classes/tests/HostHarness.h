@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/HostBundleInfo.h"
 #include "Classes/HostInterface.h"
 #include "Classes/TouchInput.h"
 #include "Classes/VivovAppController.h"
@@ -83,6 +84,10 @@ public:
         ResetHostInterfaceState();
         ResetAppControllerState();
         VivovResetTouchTable();
+        // The orientations a bundle usually lists, so the splash has no fallback to report.
+        SetHostBundleInfoList("UISupportedInterfaceOrientations",
+                              {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeLeft",
+                               "UIInterfaceOrientationLandscapeRight"});
         SetPlayerEntryPoints(player.EntryPoints());
         host::HeadlessOptions options;
         options.frames = 1000;
@@ -98,6 +103,7 @@ public:
         SetPlayerEntryPoints(PlayerEntryPoints());
         ResetAppControllerState();
         ResetHostInterfaceState();
+        ResetHostBundleInfo();
     }
     void Launch() { platform->Launch(*controller); }
     void StepFrames(int n)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Classes/HostBundleInfo.h"
 #include "Classes/PlayerOptions.h"
 #include "Classes/ProgramEntry.h"
 #include "Classes/VivovAppController.h"
@@ -18,7 +19,9 @@ int RunPlayer(std::vector<std::string> args)
     std::vector<const char*> argv{"vivov-player"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
-    return ProgramEntry(static_cast<int>(argv.size()), argv.data(), MakeStandInPlayerEntryPoints());
+    int status = ProgramEntry(static_cast<int>(argv.size()), argv.data(), MakeStandInPlayerEntryPoints());
+    ResetHostBundleInfo(); // the app's information list is the process's; the next run reads its own
+    return status;
 }
 
 std::string MakeApp(const std::string& name)
@@ -28,6 +31,8 @@ std::string MakeApp(const std::string& name)
     std::ofstream(app + "/Data/globalgamemanagers") << "x";
     std::ofstream(app + "/Data/globalgamemanagers.assets") << "x";
     std::ofstream(app + "/Data/boot.config") << "player-connection-debug=0\n";
+    std::ofstream(app + "/Info.plist") << "<plist><dict><key>UISupportedInterfaceOrientations</key><array>"
+                                          "<string>UIInterfaceOrientationLandscapeLeft</string></array></dict></plist>";
     return app;
 }
 } // namespace

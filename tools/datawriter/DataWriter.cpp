@@ -1,4 +1,5 @@
 #include "tools/datawriter/DataWriter.h"
+#include "platform/host/PropertyList.h"
 
 #include "Modules/Physics2D/Physics2DModule.h"
 
@@ -642,6 +643,41 @@ void WriteBootConfig(const Value& boot, const std::string& path)
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
         Fail("cannot write " + path);
 }
+
+// The bundle's information list beside "Data": texts, yes/no values, whole numbers and lists of texts.
+void WriteBundleInfo(const Value& info, const std::string& path)
+{
+    if (!info.IsObject())
+        Fail("\"bundleInfo\" must be an object of keys and values");
+    host::PropertyList list;
+    for (auto m = info.MemberBegin(); m != info.MemberEnd(); ++m)
+    {
+        const std::string key = m->name.GetString();
+        const Value& v = m->value;
+        if (v.IsString())
+            list[key] = host::PropertyValue::String(v.GetString());
+        else if (v.IsBool())
+            list[key] = host::PropertyValue::Bool(v.GetBool());
+        else if (v.IsInt64())
+            list[key] = host::PropertyValue::Integer(v.GetInt64());
+        else if (v.IsArray())
+        {
+            std::vector<std::string> items;
+            for (const Value& item : v.GetArray())
+            {
+                if (!item.IsString())
+                    Fail("the bundle information list '" + key + "' may hold only texts");
+                items.push_back(item.GetString());
+            }
+            list[key] = host::PropertyValue::StringList(std::move(items));
+        }
+        else
+            Fail("the bundle information value '" + key + "' must be a text, a yes/no value, a whole number or a list of texts");
+    }
+    std::string error;
+    if (!host::WritePropertyListFile(path, list, error))
+        Fail(error);
+}
 } // namespace
 
 void InitializeEngineForWriting(void (*registerGameScripts)())
@@ -891,6 +927,13 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
         auto resources = doc.FindMember("resources");
         if (resources != doc.MemberEnd())
             WriteResources(resources->value, dataFolder, result.writtenFiles);
+
+        auto bundleInfo = doc.FindMember("bundleInfo");
+        if (bundleInfo != doc.MemberEnd())
+        {
+            WriteBundleInfo(bundleInfo->value, appFolder + "/Info.plist");
+            result.writtenFiles.push_back(appFolder + "/Info.plist");
+        }
 
         auto boot = doc.FindMember("bootConfig");
         if (boot != doc.MemberEnd())

@@ -7,6 +7,8 @@
 //   {
 //     "engineVersion": "9.4.30f1",                 // written into every file (optional)
 //     "bootConfig": { "key": "value", ... },       // optional; written as key=value lines
+//     "bundleInfo": { "UISupportedInterfaceOrientations": ["UIInterfaceOrientationLandscapeLeft"],
+//                     "UIStatusBarHidden": true, ... },  // optional; the app folder's "Info.plist"
 //     "resources": [ { "path": "sharedassets0.resource",   // optional: generated sound files
 //                      "tones": [ { "rate": 22050, "frames": 5512, "hz": 660, "volume": 0.5 } ] } ],
 //     "files": [

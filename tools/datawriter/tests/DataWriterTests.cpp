@@ -2,6 +2,8 @@
 // persistent manager; sources that cannot be written are refused with a clear reason.
 
 #include <gtest/gtest.h>
+
+#include "platform/host/PropertyList.h"
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -225,6 +227,12 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(ReadAll(m_App + "/Data/boot.config"), "wait-for-native-debugger=0\n");
+    host::PropertyList info;
+    std::string infoError;
+    ASSERT_TRUE(host::ReadPropertyListFile(m_App + "/Info.plist", info, infoError)) << infoError;
+    EXPECT_EQ(info["UISupportedInterfaceOrientations"],
+              host::PropertyValue::StringList({"UIInterfaceOrientationLandscapeLeft", "UIInterfaceOrientationLandscapeRight"}));
+    EXPECT_EQ(info["UIStatusBarHidden"], host::PropertyValue::Bool(true));
 
     OpenData();
     PlayerSettings* player = Load<PlayerSettings>("globalgamemanagers", 1);
@@ -372,6 +380,8 @@ TEST_F(DataWriterTest, SourcesThatCannotBeWrittenAreRefused)
         {R"({"files": [{"path": "a", "objects": [{"class": "GraphicsSettings", "layout": [["matrix", "m"]]}]}]})",
          "unknown layout type"},
         {R"({"bootConfig": {"a": "line\nbreak"}, "files": []})", "one key=value line"},
+        {R"({"bundleInfo": {"a": 1.5}, "files": []})", "must be a text, a yes/no value"},
+        {R"({"bundleInfo": {"a": [1]}, "files": []})", "may hold only texts"},
     };
     for (const Case& c : cases)
     {
