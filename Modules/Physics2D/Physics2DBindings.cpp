@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
@@ -219,6 +220,58 @@ ObjectPtr S_OverlapPoint(const int32_t* scene, const Vector2f* point, const Cont
     return Scripting::ScriptingWrapperFor(PhysicsQuery2D::OverlapPointOne(SceneOf(scene), *point, *filter));
 }
 
+// ---- joints ----
+using J2 = Joint2D;
+using AJ = AnchoredJoint2D;
+ObjectPtr J_get_connectedBody(ObjectPtr self) { return WrapperOfID(Self<J2>(self)->GetConnectedBodyID()); }
+void J_set_connectedBody(ObjectPtr self, ObjectPtr body) { Self<J2>(self)->SetConnectedBody(InstanceIDOf(body)); }
+int32_t J_get_enableCollision(ObjectPtr self) { return Self<J2>(self)->GetEnableCollision() ? 1 : 0; }
+void J_set_enableCollision(ObjectPtr self, int32_t v) { Self<J2>(self)->SetEnableCollision(v != 0); }
+float J_get_breakForce(ObjectPtr self) { return Self<J2>(self)->GetBreakForce(); }
+void J_set_breakForce(ObjectPtr self, float v) { Self<J2>(self)->SetBreakForce(v); }
+float J_get_breakTorque(ObjectPtr self) { return Self<J2>(self)->GetBreakTorque(); }
+void J_set_breakTorque(ObjectPtr self, float v) { Self<J2>(self)->SetBreakTorque(v); }
+void J_get_reactionForce(ObjectPtr self, Vector2f* out) { *out = Self<J2>(self)->GetReactionForceFixedTime(); }
+float J_get_reactionTorque(ObjectPtr self) { return Self<J2>(self)->GetReactionTorqueFixedTime(); }
+void AJ_get_anchor(ObjectPtr self, Vector2f* out) { *out = Self<AJ>(self)->GetAnchor(); }
+void AJ_set_anchor(ObjectPtr self, const Vector2f* v) { Self<AJ>(self)->SetAnchor(*v); }
+void AJ_get_connectedAnchor(ObjectPtr self, Vector2f* out) { *out = Self<AJ>(self)->GetConnectedAnchor(); }
+void AJ_set_connectedAnchor(ObjectPtr self, const Vector2f* v) { Self<AJ>(self)->SetConnectedAnchor(*v); }
+int32_t AJ_get_autoConfigureConnectedAnchor(ObjectPtr self) { return Self<AJ>(self)->GetAutoConfigureConnectedAnchor() ? 1 : 0; }
+void AJ_set_autoConfigureConnectedAnchor(ObjectPtr self, int32_t v) { Self<AJ>(self)->SetAutoConfigureConnectedAnchor(v != 0); }
+int32_t DJ_get_autoConfigureDistance(ObjectPtr self) { return Self<DistanceJoint2D>(self)->GetAutoConfigureDistance() ? 1 : 0; }
+void DJ_set_autoConfigureDistance(ObjectPtr self, int32_t v) { Self<DistanceJoint2D>(self)->SetAutoConfigureDistance(v != 0); }
+float DJ_get_distance(ObjectPtr self) { return Self<DistanceJoint2D>(self)->GetDistance(); }
+void DJ_set_distance(ObjectPtr self, float v) { Self<DistanceJoint2D>(self)->SetDistance(v); }
+int32_t DJ_get_maxDistanceOnly(ObjectPtr self) { return Self<DistanceJoint2D>(self)->GetMaxDistanceOnly() ? 1 : 0; }
+void DJ_set_maxDistanceOnly(ObjectPtr self, int32_t v) { Self<DistanceJoint2D>(self)->SetMaxDistanceOnly(v != 0); }
+int32_t HJ_get_useMotor(ObjectPtr self) { return Self<HingeJoint2D>(self)->GetUseMotor() ? 1 : 0; }
+void HJ_set_useMotor(ObjectPtr self, int32_t v) { Self<HingeJoint2D>(self)->SetUseMotor(v != 0); }
+int32_t HJ_get_useLimits(ObjectPtr self) { return Self<HingeJoint2D>(self)->GetUseLimits() ? 1 : 0; }
+void HJ_set_useLimits(ObjectPtr self, int32_t v) { Self<HingeJoint2D>(self)->SetUseLimits(v != 0); }
+void HJ_get_motor(ObjectPtr self, JointMotor2D* out) { *out = Self<HingeJoint2D>(self)->GetMotor(); }
+void HJ_set_motor(ObjectPtr self, const JointMotor2D* v) { Self<HingeJoint2D>(self)->SetMotor(*v); }
+void HJ_get_limits(ObjectPtr self, JointAngleLimits2D* out) { *out = Self<HingeJoint2D>(self)->GetLimits(); }
+void HJ_set_limits(ObjectPtr self, const JointAngleLimits2D* v) { Self<HingeJoint2D>(self)->SetLimits(*v); }
+void WJ_get_suspension(ObjectPtr self, JointSuspension2D* out) { *out = Self<WheelJoint2D>(self)->GetSuspension(); }
+void WJ_set_suspension(ObjectPtr self, const JointSuspension2D* v) { Self<WheelJoint2D>(self)->SetSuspension(*v); }
+void WJ_set_useMotor(ObjectPtr self, int32_t v) { Self<WheelJoint2D>(self)->SetUseMotor(v != 0); }
+void WJ_get_motor(ObjectPtr self, JointMotor2D* out) { *out = Self<WheelJoint2D>(self)->GetMotor(); }
+void WJ_set_motor(ObjectPtr self, const JointMotor2D* v) { Self<WheelJoint2D>(self)->SetMotor(*v); }
+using TJ = TargetJoint2D;
+void TJ_get_anchor(ObjectPtr self, Vector2f* out) { *out = Self<TJ>(self)->GetAnchor(); }
+void TJ_set_anchor(ObjectPtr self, const Vector2f* v) { Self<TJ>(self)->SetAnchor(*v); }
+void TJ_get_target(ObjectPtr self, Vector2f* out) { *out = Self<TJ>(self)->GetTarget(); }
+void TJ_set_target(ObjectPtr self, const Vector2f* v) { Self<TJ>(self)->SetTarget(*v); }
+int32_t TJ_get_autoConfigureTarget(ObjectPtr self) { return Self<TJ>(self)->GetAutoConfigureTarget() ? 1 : 0; }
+void TJ_set_autoConfigureTarget(ObjectPtr self, int32_t v) { Self<TJ>(self)->SetAutoConfigureTarget(v != 0); }
+float TJ_get_maxForce(ObjectPtr self) { return Self<TJ>(self)->GetMaxForce(); }
+void TJ_set_maxForce(ObjectPtr self, float v) { Self<TJ>(self)->SetMaxForce(v); }
+float TJ_get_dampingRatio(ObjectPtr self) { return Self<TJ>(self)->GetDampingRatio(); }
+void TJ_set_dampingRatio(ObjectPtr self, float v) { Self<TJ>(self)->SetDampingRatio(v); }
+float TJ_get_frequency(ObjectPtr self) { return Self<TJ>(self)->GetFrequency(); }
+void TJ_set_frequency(ObjectPtr self, float v) { Self<TJ>(self)->SetFrequency(v); }
+
 template<class F>
 void Add(const char* name, F function)
 {
@@ -313,4 +366,52 @@ void RegisterPhysics2DInternalCalls()
     Add("VivovEngine.PhysicsMaterial2D::set_friction", &M_set_friction);
     Add("VivovEngine.PhysicsMaterial2D::get_bounciness", &M_get_bounciness);
     Add("VivovEngine.PhysicsMaterial2D::set_bounciness", &M_set_bounciness);
+
+    Add("VivovEngine.Joint2D::get_connectedBody", &J_get_connectedBody);
+    Add("VivovEngine.Joint2D::set_connectedBody", &J_set_connectedBody);
+    Add("VivovEngine.Joint2D::get_enableCollision", &J_get_enableCollision);
+    Add("VivovEngine.Joint2D::set_enableCollision", &J_set_enableCollision);
+    Add("VivovEngine.Joint2D::get_breakForce", &J_get_breakForce);
+    Add("VivovEngine.Joint2D::set_breakForce", &J_set_breakForce);
+    Add("VivovEngine.Joint2D::get_breakTorque", &J_get_breakTorque);
+    Add("VivovEngine.Joint2D::set_breakTorque", &J_set_breakTorque);
+    Add("VivovEngine.Joint2D::get_reactionForce_Injected", &J_get_reactionForce);
+    Add("VivovEngine.Joint2D::get_reactionTorque", &J_get_reactionTorque);
+    Add("VivovEngine.AnchoredJoint2D::get_anchor_Injected", &AJ_get_anchor);
+    Add("VivovEngine.AnchoredJoint2D::set_anchor_Injected", &AJ_set_anchor);
+    Add("VivovEngine.AnchoredJoint2D::get_connectedAnchor_Injected", &AJ_get_connectedAnchor);
+    Add("VivovEngine.AnchoredJoint2D::set_connectedAnchor_Injected", &AJ_set_connectedAnchor);
+    Add("VivovEngine.AnchoredJoint2D::get_autoConfigureConnectedAnchor", &AJ_get_autoConfigureConnectedAnchor);
+    Add("VivovEngine.AnchoredJoint2D::set_autoConfigureConnectedAnchor", &AJ_set_autoConfigureConnectedAnchor);
+    Add("VivovEngine.DistanceJoint2D::get_autoConfigureDistance", &DJ_get_autoConfigureDistance);
+    Add("VivovEngine.DistanceJoint2D::set_autoConfigureDistance", &DJ_set_autoConfigureDistance);
+    Add("VivovEngine.DistanceJoint2D::get_distance", &DJ_get_distance);
+    Add("VivovEngine.DistanceJoint2D::set_distance", &DJ_set_distance);
+    Add("VivovEngine.DistanceJoint2D::get_maxDistanceOnly", &DJ_get_maxDistanceOnly);
+    Add("VivovEngine.DistanceJoint2D::set_maxDistanceOnly", &DJ_set_maxDistanceOnly);
+    Add("VivovEngine.HingeJoint2D::get_useMotor", &HJ_get_useMotor);
+    Add("VivovEngine.HingeJoint2D::set_useMotor", &HJ_set_useMotor);
+    Add("VivovEngine.HingeJoint2D::get_useLimits", &HJ_get_useLimits);
+    Add("VivovEngine.HingeJoint2D::set_useLimits", &HJ_set_useLimits);
+    Add("VivovEngine.HingeJoint2D::get_motor_Injected", &HJ_get_motor);
+    Add("VivovEngine.HingeJoint2D::set_motor_Injected", &HJ_set_motor);
+    Add("VivovEngine.HingeJoint2D::get_limits_Injected", &HJ_get_limits);
+    Add("VivovEngine.HingeJoint2D::set_limits_Injected", &HJ_set_limits);
+    Add("VivovEngine.WheelJoint2D::get_suspension_Injected", &WJ_get_suspension);
+    Add("VivovEngine.WheelJoint2D::set_suspension_Injected", &WJ_set_suspension);
+    Add("VivovEngine.WheelJoint2D::set_useMotor", &WJ_set_useMotor);
+    Add("VivovEngine.WheelJoint2D::get_motor_Injected", &WJ_get_motor);
+    Add("VivovEngine.WheelJoint2D::set_motor_Injected", &WJ_set_motor);
+    Add("VivovEngine.TargetJoint2D::get_anchor_Injected", &TJ_get_anchor);
+    Add("VivovEngine.TargetJoint2D::set_anchor_Injected", &TJ_set_anchor);
+    Add("VivovEngine.TargetJoint2D::get_target_Injected", &TJ_get_target);
+    Add("VivovEngine.TargetJoint2D::set_target_Injected", &TJ_set_target);
+    Add("VivovEngine.TargetJoint2D::get_autoConfigureTarget", &TJ_get_autoConfigureTarget);
+    Add("VivovEngine.TargetJoint2D::set_autoConfigureTarget", &TJ_set_autoConfigureTarget);
+    Add("VivovEngine.TargetJoint2D::get_maxForce", &TJ_get_maxForce);
+    Add("VivovEngine.TargetJoint2D::set_maxForce", &TJ_set_maxForce);
+    Add("VivovEngine.TargetJoint2D::get_dampingRatio", &TJ_get_dampingRatio);
+    Add("VivovEngine.TargetJoint2D::set_dampingRatio", &TJ_set_dampingRatio);
+    Add("VivovEngine.TargetJoint2D::get_frequency", &TJ_get_frequency);
+    Add("VivovEngine.TargetJoint2D::set_frequency", &TJ_set_frequency);
 }

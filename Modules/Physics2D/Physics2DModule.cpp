@@ -4,6 +4,7 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -43,6 +44,7 @@ void SettingsStaticInitialize()
     RegisterAllowedNameConversion("Physics2DSettings", "m_RaycastsStartInColliders", "m_QueriesStartInColliders");
     RegisterAllowedNameConversion("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
     RegisterAllowedNameConversion("PolygonCollider2D", "m_Poly", "m_Points");
+    RegisterAllowedNameConversionForDerived("Joint2D", "m_CollideConnected", "m_EnableCollision");
     if (PhysicsManager2D* manager = GetPhysicsManager2D())
         manager->Register();
     GetMessageHandler().SetMessageHandler(&NativeType::Collider2D, kOnLayersChanged, &OnColliderLayersChanged, nullptr);
@@ -76,6 +78,10 @@ void BindPhysics2DClasses()
     Bind<CapsuleCollider2D>(NativeType::CapsuleCollider2D);
     Bind<EdgeCollider2D>(NativeType::EdgeCollider2D);
     Bind<PolygonCollider2D>(NativeType::PolygonCollider2D);
+    Bind<DistanceJoint2D>(NativeType::DistanceJoint2D);
+    Bind<HingeJoint2D>(NativeType::HingeJoint2D);
+    Bind<WheelJoint2D>(NativeType::WheelJoint2D);
+    Bind<TargetJoint2D>(NativeType::TargetJoint2D);
     RegisterObjectTransfer<Physics2DSettings>();
     RegisterObjectTransfer<PhysicsMaterial2D>();
     RegisterObjectTransfer<Rigidbody2D>();
@@ -84,5 +90,9 @@ void BindPhysics2DClasses()
     RegisterObjectTransfer<CapsuleCollider2D>();
     RegisterObjectTransfer<EdgeCollider2D>();
     RegisterObjectTransfer<PolygonCollider2D>();
+    RegisterObjectTransfer<DistanceJoint2D>();
+    RegisterObjectTransfer<HingeJoint2D>();
+    RegisterObjectTransfer<WheelJoint2D>();
+    RegisterObjectTransfer<TargetJoint2D>();
     SetStaticModuleCallbacks("Physics2D", &InitializePhysics2DModule, &CleanupPhysics2DModule);
 }

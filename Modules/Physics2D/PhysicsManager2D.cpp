@@ -393,7 +393,8 @@ void PhysicsManager2D::SyncRigidbodyTransforms()
                 rb->ApplyPendingLinearVelocity();
             if (rotated)
                 rb->ApplyPendingAngularVelocity();
-            if (moved || rotated || (mask & 4u) != 0)
+            // A move or turn carries the library joints along; a new scale changes their anchors.
+            if ((mask & 4u) != 0)
                 rb->RefreshJoints();
         }
     }

@@ -4,11 +4,29 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// The library destroys the joints of a body it destroys; their components must not keep them.
+class JointDestructionListener2D : public b2DestructionListener
+{
+public:
+    void SayGoodbye(b2Joint* joint) override
+    {
+        if (Joint2D* component = GetLibraryJointComponent(joint))
+            component->ForgetJoint();
+    }
+    void SayGoodbye(b2Fixture*) override {}
+};
+} // namespace
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, int32_t handle) : m_Label(label), m_Handle(handle)
 {
@@ -31,6 +49,8 @@ b2Body* PhysicsScene2D::CreateWorld()
     m_World->SetContactListener(m_Listener);
     m_Filter = new WorldContactFilter2D(this);
     m_World->SetContactFilter(m_Filter);
+    m_DestructionListener = new JointDestructionListener2D();
+    m_World->SetDestructionListener(m_DestructionListener);
     b2BodyDef def;
     def.type = b2_staticBody;
     def.allowSleep = true;
@@ -44,6 +64,12 @@ void PhysicsScene2D::DestroyWorld()
     if (m_World == nullptr)
         return;
     m_World->SetContactListener(nullptr);
+    for (b2Joint* j = m_World->GetJointList(); j != nullptr; j = j->GetNext())
+        if (Joint2D* joint = GetLibraryJointComponent(j))
+            joint->ForgetJoint();
+    for (Joint2D* joint : m_BreakableJoints)
+        joint->ClearBreakableLink();
+    m_BreakableJoints.clear();
     // Bodies still in the world are destroyed with it; their components forget them first so that
     // none later reaches into freed library memory.
     for (b2Body* b = m_World->GetBodyList(); b != nullptr; b = b->GetNext())
@@ -67,6 +93,9 @@ void PhysicsScene2D::DestroyWorld()
     if (m_GroundBody != nullptr && !m_World->IsLocked())
         m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;
+    m_World->SetDestructionListener(nullptr);
+    delete m_DestructionListener;
+    m_DestructionListener = nullptr;
     delete m_World;
     m_World = nullptr;
     m_IgnoredPairs.clear();
@@ -152,6 +181,60 @@ void PhysicsScene2D::Step(int32_t velocityIterations, int32_t positionIterations
     if (m_Contacts != nullptr)
         m_Contacts->CountStep();
     m_World->Step(step, velocityIterations, positionIterations);
+}
+
+void PhysicsScene2D::AddBreakableJoint(Joint2D* joint)
+{
+    RemoveBreakableJoint(joint);
+    m_BreakableJoints.push_back(joint);
+}
+
+void PhysicsScene2D::RemoveBreakableJoint(Joint2D* joint)
+{
+    m_BreakableJoints.erase(std::remove(m_BreakableJoints.begin(), m_BreakableJoints.end(), joint), m_BreakableJoints.end());
+}
+
+void PhysicsScene2D::ProcessJointBreaks(float step)
+{
+    if (m_BreakableJoints.empty())
+        return;
+    // Message handlers may add, remove or destroy joints: walk a copy by instance ID.
+    std::vector<int32_t> ids;
+    ids.reserve(m_BreakableJoints.size());
+    for (Joint2D* joint : m_BreakableJoints)
+        ids.push_back(joint->GetInstanceID());
+    for (int32_t id : ids)
+    {
+        Object* o = Object::IDToPointerMaybeThreaded(id, false);
+        if (o == nullptr || !o->IsDerivedFrom(&NativeType::Joint2D))
+            continue;
+        Joint2D* joint = static_cast<Joint2D*>(o);
+        if (!joint->IsBreakable() || joint->GetJoint() == nullptr)
+            continue;
+        bool breaks = false;
+        if (std::isfinite(joint->GetBreakForce()))
+        {
+            Vector2f f = joint->GetReactionForce(step);
+            breaks = std::sqrt(f.x * f.x + f.y * f.y) > joint->GetBreakForce();
+        }
+        // A torque against the break direction never breaks a joint.
+        if (!breaks && std::isfinite(joint->GetBreakTorque()))
+            breaks = joint->GetReactionTorque(step) > joint->GetBreakTorque();
+        if (!breaks)
+            continue;
+        GameObject* go = joint->GetGameObject();
+        if (go != nullptr)
+        {
+            // Handlers may not destroy the joint at once; the check does it right after.
+            uint32_t previous = SetDisallowedCallsMask(GetDisallowedCallsMask() | 0x1);
+            MessageArgument argument(&NativeType::Joint2D, joint);
+            go->SendMessageAny(kOnJointBreak2D, argument);
+            SetDisallowedCallsMask(previous);
+        }
+        o = Object::IDToPointerMaybeThreaded(id, false);
+        if (o != nullptr && static_cast<Joint2D*>(o)->GetGameObject() != nullptr)
+            DestroyIfAllowed(o, false);
+    }
 }
 
 Transform* TransformOfComponent(const Vivov::Component* component)

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Collider2D;
+class Joint2D;
 class Rigidbody2D;
 class PhysicsContacts2D;
 class WorldContactListener2D;
@@ -82,9 +83,12 @@ public:
 
     // One step of the library world; the contact store counts it first.
     void Step(int32_t velocityIterations, int32_t positionIterations, float step);
-    // The joint-break check and the effector pass of a step (this build has neither joints nor
-    // effectors, so both lists stay empty).
-    void ProcessJointBreaks(float step) { (void)step; }
+    // Joints with a finite break force or torque, in the order they became breakable.
+    void AddBreakableJoint(Joint2D* joint);
+    void RemoveBreakableJoint(Joint2D* joint);
+    const std::vector<Joint2D*>& GetBreakableJoints() const { return m_BreakableJoints; }
+    // After a step: a joint whose reaction exceeds a threshold gets "OnJointBreak2D" and is destroyed.
+    void ProcessJointBreaks(float step);
     void ApplyEffectors(float step) { (void)step; }
 
     std::vector<RigidbodyPoseState*>& GetInterpolationList() { return m_InterpolationList; }
@@ -105,6 +109,8 @@ private:
     std::set<std::pair<const Collider2D*, const Collider2D*>> m_IgnoredPairs;
     std::vector<RigidbodyPoseState*> m_InterpolationList;
     std::vector<Rigidbody2D*> m_DepthLists[kDepthListCount];
+    std::vector<Joint2D*> m_BreakableJoints;
+    b2DestructionListener* m_DestructionListener = nullptr;
 };
 
 class Transform;

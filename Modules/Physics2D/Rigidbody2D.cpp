@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
@@ -229,6 +230,13 @@ void Rigidbody2D::DestroyBody(int32_t kind)
     GetAttachedColliders(remaining);
     for (Collider2D* c : remaining)
         c->DestroyShapes(Collider2D::kDeactivated, false);
+    // The joints on the body let their library joints go before the world frees them with it.
+    std::vector<Joint2D*> joints;
+    for (b2JointEdge* e = m_Body->GetJointList(); e != nullptr; e = e->next)
+        if (Joint2D* joint = GetLibraryJointComponent(e->joint))
+            joints.push_back(joint);
+    for (Joint2D* joint : joints)
+        joint->DestroyJoint();
     m_Scene->GetWorld()->DestroyBody(m_Body);
     m_Body = nullptr;
     m_FreezeJointX = m_FreezeJointY = nullptr;
@@ -458,6 +466,23 @@ void Rigidbody2D::ApplyConstraints(bool removeOnly)
         m_FreezeJointX = make(b2Vec2(0.0f, 1.0f));
     if ((m_Constraints & kFreezePositionY) != 0)
         m_FreezeJointY = make(b2Vec2(1.0f, 0.0f));
+}
+
+void Rigidbody2D::RefreshJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    std::vector<int32_t> joints;
+    for (b2JointEdge* e = m_Body->GetJointList(); e != nullptr; e = e->next)
+        if (Joint2D* joint = GetLibraryJointComponent(e->joint))
+            joints.push_back(joint->GetInstanceID());
+    // Re-creating a joint changes the body's joint list: walk the copy, by ID.
+    for (int32_t id : joints)
+    {
+        Object* o = Object::IDToPointerMaybeThreaded(id, false);
+        if (o != nullptr && o->IsDerivedFrom(&NativeType::Joint2D))
+            static_cast<Joint2D*>(o)->RecreateJoint();
+    }
 }
 
 void Rigidbody2D::UpdateAfterTeleport()

@@ -70,7 +70,8 @@ public:
     void UpdateAfterTeleport();
     void ApplyPendingLinearVelocity() {}
     void ApplyPendingAngularVelocity() {}
-    void RefreshJoints() {}
+    // Every joint on the body builds its library joint again.
+    void RefreshJoints();
     void ResetInvalidPose();
     // Wake a non-static body; a static one is put to sleep instead.
     void WakeBody();
