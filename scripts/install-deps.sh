@@ -14,6 +14,8 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   # 2D physics
   libbox2d-dev
+  # the desktop player's test runs its window on a virtual display
+  xvfb xauth
 )
 # scripts/sanitize.sh and the fuzz targets (-DVIVOV_BUILD_FUZZ=ON) build with clang and its sanitizer
 # and libFuzzer runtimes: "scripts/install-deps.sh --sanitizers" adds them.
