@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the code links
