@@ -4,13 +4,16 @@
 
 #include "Modules/Physics2D/Physics2DModule.h"
 
+#include "Modules/Physics2D/AreaEffector2D.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PlatformEffector2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
+#include "Modules/Physics2D/SurfaceEffector2D.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 
@@ -272,6 +275,52 @@ void TJ_set_dampingRatio(ObjectPtr self, float v) { Self<TJ>(self)->SetDampingRa
 float TJ_get_frequency(ObjectPtr self) { return Self<TJ>(self)->GetFrequency(); }
 void TJ_set_frequency(ObjectPtr self, float v) { Self<TJ>(self)->SetFrequency(v); }
 
+// ---- effectors ----
+int32_t EF_get_useColliderMask(ObjectPtr self) { return Self<Effector2D>(self)->GetUseColliderMask() ? 1 : 0; }
+void EF_set_useColliderMask(ObjectPtr self, int32_t v) { Self<Effector2D>(self)->SetUseColliderMask(v != 0); }
+int32_t EF_get_colliderMask(ObjectPtr self) { return Self<Effector2D>(self)->GetColliderMask(); }
+void EF_set_colliderMask(ObjectPtr self, int32_t v) { Self<Effector2D>(self)->SetColliderMask(v); }
+float AE_get_forceAngle(ObjectPtr self) { return Self<AreaEffector2D>(self)->GetForceAngle(); }
+void AE_set_forceAngle(ObjectPtr self, float v) { Self<AreaEffector2D>(self)->SetForceAngle(v); }
+int32_t AE_get_useGlobalAngle(ObjectPtr self) { return Self<AreaEffector2D>(self)->GetUseGlobalAngle() ? 1 : 0; }
+void AE_set_useGlobalAngle(ObjectPtr self, int32_t v) { Self<AreaEffector2D>(self)->SetUseGlobalAngle(v != 0); }
+float AE_get_forceMagnitude(ObjectPtr self) { return Self<AreaEffector2D>(self)->GetForceMagnitude(); }
+void AE_set_forceMagnitude(ObjectPtr self, float v) { Self<AreaEffector2D>(self)->SetForceMagnitude(v); }
+float AE_get_forceVariation(ObjectPtr self) { return Self<AreaEffector2D>(self)->GetForceVariation(); }
+void AE_set_forceVariation(ObjectPtr self, float v) { Self<AreaEffector2D>(self)->SetForceVariation(v); }
+float AE_get_drag(ObjectPtr self) { return Self<AreaEffector2D>(self)->GetDrag(); }
+void AE_set_drag(ObjectPtr self, float v) { Self<AreaEffector2D>(self)->SetDrag(v); }
+float AE_get_angularDrag(ObjectPtr self) { return Self<AreaEffector2D>(self)->GetAngularDrag(); }
+void AE_set_angularDrag(ObjectPtr self, float v) { Self<AreaEffector2D>(self)->SetAngularDrag(v); }
+int32_t AE_get_forceTarget(ObjectPtr self) { return Self<AreaEffector2D>(self)->GetForceTarget(); }
+void AE_set_forceTarget(ObjectPtr self, int32_t v) { Self<AreaEffector2D>(self)->SetForceTarget(v); }
+int32_t PE_get_useOneWay(ObjectPtr self) { return Self<PlatformEffector2D>(self)->GetUseOneWay() ? 1 : 0; }
+void PE_set_useOneWay(ObjectPtr self, int32_t v) { Self<PlatformEffector2D>(self)->SetUseOneWay(v != 0); }
+int32_t PE_get_useOneWayGrouping(ObjectPtr self) { return Self<PlatformEffector2D>(self)->GetUseOneWayGrouping() ? 1 : 0; }
+void PE_set_useOneWayGrouping(ObjectPtr self, int32_t v) { Self<PlatformEffector2D>(self)->SetUseOneWayGrouping(v != 0); }
+int32_t PE_get_useSideFriction(ObjectPtr self) { return Self<PlatformEffector2D>(self)->GetUseSideFriction() ? 1 : 0; }
+void PE_set_useSideFriction(ObjectPtr self, int32_t v) { Self<PlatformEffector2D>(self)->SetUseSideFriction(v != 0); }
+int32_t PE_get_useSideBounce(ObjectPtr self) { return Self<PlatformEffector2D>(self)->GetUseSideBounce() ? 1 : 0; }
+void PE_set_useSideBounce(ObjectPtr self, int32_t v) { Self<PlatformEffector2D>(self)->SetUseSideBounce(v != 0); }
+float PE_get_surfaceArc(ObjectPtr self) { return Self<PlatformEffector2D>(self)->GetSurfaceArc(); }
+void PE_set_surfaceArc(ObjectPtr self, float v) { Self<PlatformEffector2D>(self)->SetSurfaceArc(v); }
+float PE_get_sideArc(ObjectPtr self) { return Self<PlatformEffector2D>(self)->GetSideArc(); }
+void PE_set_sideArc(ObjectPtr self, float v) { Self<PlatformEffector2D>(self)->SetSideArc(v); }
+float PE_get_rotationalOffset(ObjectPtr self) { return Self<PlatformEffector2D>(self)->GetRotationalOffset(); }
+void PE_set_rotationalOffset(ObjectPtr self, float v) { Self<PlatformEffector2D>(self)->SetRotationalOffset(v); }
+float SE_get_speed(ObjectPtr self) { return Self<SurfaceEffector2D>(self)->GetSpeed(); }
+void SE_set_speed(ObjectPtr self, float v) { Self<SurfaceEffector2D>(self)->SetSpeed(v); }
+float SE_get_speedVariation(ObjectPtr self) { return Self<SurfaceEffector2D>(self)->GetSpeedVariation(); }
+void SE_set_speedVariation(ObjectPtr self, float v) { Self<SurfaceEffector2D>(self)->SetSpeedVariation(v); }
+float SE_get_forceScale(ObjectPtr self) { return Self<SurfaceEffector2D>(self)->GetForceScale(); }
+void SE_set_forceScale(ObjectPtr self, float v) { Self<SurfaceEffector2D>(self)->SetForceScale(v); }
+int32_t SE_get_useContactForce(ObjectPtr self) { return Self<SurfaceEffector2D>(self)->GetUseContactForce() ? 1 : 0; }
+void SE_set_useContactForce(ObjectPtr self, int32_t v) { Self<SurfaceEffector2D>(self)->SetUseContactForce(v != 0); }
+int32_t SE_get_useFriction(ObjectPtr self) { return Self<SurfaceEffector2D>(self)->GetUseFriction() ? 1 : 0; }
+void SE_set_useFriction(ObjectPtr self, int32_t v) { Self<SurfaceEffector2D>(self)->SetUseFriction(v != 0); }
+int32_t SE_get_useBounce(ObjectPtr self) { return Self<SurfaceEffector2D>(self)->GetUseBounce() ? 1 : 0; }
+void SE_set_useBounce(ObjectPtr self, int32_t v) { Self<SurfaceEffector2D>(self)->SetUseBounce(v != 0); }
+
 template<class F>
 void Add(const char* name, F function)
 {
@@ -414,4 +463,49 @@ void RegisterPhysics2DInternalCalls()
     Add("VivovEngine.TargetJoint2D::set_dampingRatio", &TJ_set_dampingRatio);
     Add("VivovEngine.TargetJoint2D::get_frequency", &TJ_get_frequency);
     Add("VivovEngine.TargetJoint2D::set_frequency", &TJ_set_frequency);
+
+    Add("VivovEngine.Effector2D::get_useColliderMask", &EF_get_useColliderMask);
+    Add("VivovEngine.Effector2D::set_useColliderMask", &EF_set_useColliderMask);
+    Add("VivovEngine.Effector2D::get_colliderMask", &EF_get_colliderMask);
+    Add("VivovEngine.Effector2D::set_colliderMask", &EF_set_colliderMask);
+    Add("VivovEngine.AreaEffector2D::get_forceAngle", &AE_get_forceAngle);
+    Add("VivovEngine.AreaEffector2D::set_forceAngle", &AE_set_forceAngle);
+    Add("VivovEngine.AreaEffector2D::get_useGlobalAngle", &AE_get_useGlobalAngle);
+    Add("VivovEngine.AreaEffector2D::set_useGlobalAngle", &AE_set_useGlobalAngle);
+    Add("VivovEngine.AreaEffector2D::get_forceMagnitude", &AE_get_forceMagnitude);
+    Add("VivovEngine.AreaEffector2D::set_forceMagnitude", &AE_set_forceMagnitude);
+    Add("VivovEngine.AreaEffector2D::get_forceVariation", &AE_get_forceVariation);
+    Add("VivovEngine.AreaEffector2D::set_forceVariation", &AE_set_forceVariation);
+    Add("VivovEngine.AreaEffector2D::get_drag", &AE_get_drag);
+    Add("VivovEngine.AreaEffector2D::set_drag", &AE_set_drag);
+    Add("VivovEngine.AreaEffector2D::get_angularDrag", &AE_get_angularDrag);
+    Add("VivovEngine.AreaEffector2D::set_angularDrag", &AE_set_angularDrag);
+    Add("VivovEngine.AreaEffector2D::get_forceTarget", &AE_get_forceTarget);
+    Add("VivovEngine.AreaEffector2D::set_forceTarget", &AE_set_forceTarget);
+    Add("VivovEngine.PlatformEffector2D::get_useOneWay", &PE_get_useOneWay);
+    Add("VivovEngine.PlatformEffector2D::set_useOneWay", &PE_set_useOneWay);
+    Add("VivovEngine.PlatformEffector2D::get_useOneWayGrouping", &PE_get_useOneWayGrouping);
+    Add("VivovEngine.PlatformEffector2D::set_useOneWayGrouping", &PE_set_useOneWayGrouping);
+    Add("VivovEngine.PlatformEffector2D::get_useSideFriction", &PE_get_useSideFriction);
+    Add("VivovEngine.PlatformEffector2D::set_useSideFriction", &PE_set_useSideFriction);
+    Add("VivovEngine.PlatformEffector2D::get_useSideBounce", &PE_get_useSideBounce);
+    Add("VivovEngine.PlatformEffector2D::set_useSideBounce", &PE_set_useSideBounce);
+    Add("VivovEngine.PlatformEffector2D::get_surfaceArc", &PE_get_surfaceArc);
+    Add("VivovEngine.PlatformEffector2D::set_surfaceArc", &PE_set_surfaceArc);
+    Add("VivovEngine.PlatformEffector2D::get_sideArc", &PE_get_sideArc);
+    Add("VivovEngine.PlatformEffector2D::set_sideArc", &PE_set_sideArc);
+    Add("VivovEngine.PlatformEffector2D::get_rotationalOffset", &PE_get_rotationalOffset);
+    Add("VivovEngine.PlatformEffector2D::set_rotationalOffset", &PE_set_rotationalOffset);
+    Add("VivovEngine.SurfaceEffector2D::get_speed", &SE_get_speed);
+    Add("VivovEngine.SurfaceEffector2D::set_speed", &SE_set_speed);
+    Add("VivovEngine.SurfaceEffector2D::get_speedVariation", &SE_get_speedVariation);
+    Add("VivovEngine.SurfaceEffector2D::set_speedVariation", &SE_set_speedVariation);
+    Add("VivovEngine.SurfaceEffector2D::get_forceScale", &SE_get_forceScale);
+    Add("VivovEngine.SurfaceEffector2D::set_forceScale", &SE_set_forceScale);
+    Add("VivovEngine.SurfaceEffector2D::get_useContactForce", &SE_get_useContactForce);
+    Add("VivovEngine.SurfaceEffector2D::set_useContactForce", &SE_set_useContactForce);
+    Add("VivovEngine.SurfaceEffector2D::get_useFriction", &SE_get_useFriction);
+    Add("VivovEngine.SurfaceEffector2D::set_useFriction", &SE_set_useFriction);
+    Add("VivovEngine.SurfaceEffector2D::get_useBounce", &SE_get_useBounce);
+    Add("VivovEngine.SurfaceEffector2D::set_useBounce", &SE_set_useBounce);
 }

@@ -4,7 +4,10 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/AreaEffector2D.h"
 #include "Modules/Physics2D/Joint2D.h"
+#include "Modules/Physics2D/PlatformEffector2D.h"
+#include "Modules/Physics2D/SurfaceEffector2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -45,6 +48,11 @@ void SettingsStaticInitialize()
     RegisterAllowedNameConversion("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
     RegisterAllowedNameConversion("PolygonCollider2D", "m_Poly", "m_Points");
     RegisterAllowedNameConversionForDerived("Joint2D", "m_CollideConnected", "m_EnableCollision");
+    RegisterAllowedNameConversion("AreaEffector2D", "m_ForceDirection", "m_ForceAngle");
+    RegisterAllowedNameConversion("PlatformEffector2D", "m_OneWay", "m_UseOneWay");
+    RegisterAllowedNameConversion("PlatformEffector2D", "m_SideFriction", "m_UseSideFriction");
+    RegisterAllowedNameConversion("PlatformEffector2D", "m_SideBounce", "m_UseSideBounce");
+    RegisterAllowedNameConversion("PlatformEffector2D", "m_SideAngleVariance", "m_SideArc");
     if (PhysicsManager2D* manager = GetPhysicsManager2D())
         manager->Register();
     GetMessageHandler().SetMessageHandler(&NativeType::Collider2D, kOnLayersChanged, &OnColliderLayersChanged, nullptr);
@@ -82,6 +90,9 @@ void BindPhysics2DClasses()
     Bind<HingeJoint2D>(NativeType::HingeJoint2D);
     Bind<WheelJoint2D>(NativeType::WheelJoint2D);
     Bind<TargetJoint2D>(NativeType::TargetJoint2D);
+    Bind<AreaEffector2D>(NativeType::AreaEffector2D);
+    Bind<SurfaceEffector2D>(NativeType::SurfaceEffector2D);
+    Bind<PlatformEffector2D>(NativeType::PlatformEffector2D);
     RegisterObjectTransfer<Physics2DSettings>();
     RegisterObjectTransfer<PhysicsMaterial2D>();
     RegisterObjectTransfer<Rigidbody2D>();
@@ -94,5 +105,8 @@ void BindPhysics2DClasses()
     RegisterObjectTransfer<HingeJoint2D>();
     RegisterObjectTransfer<WheelJoint2D>();
     RegisterObjectTransfer<TargetJoint2D>();
+    RegisterObjectTransfer<AreaEffector2D>();
+    RegisterObjectTransfer<SurfaceEffector2D>();
+    RegisterObjectTransfer<PlatformEffector2D>();
     SetStaticModuleCallbacks("Physics2D", &InitializePhysics2DModule, &CleanupPhysics2DModule);
 }

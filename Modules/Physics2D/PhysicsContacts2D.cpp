@@ -4,6 +4,7 @@
 
 #include "Modules/Physics2D/Box2DAdapter.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Effector2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -481,11 +482,13 @@ void PhysicsContacts2D::Dispatch(std::vector<Message>& messages)
 
 void WorldContactListener2D::BeginContact(b2Contact* contact)
 {
+    Effector2D::DispatchContactBegin(contact);
     m_Contacts->BeginContact(contact);
 }
 
 void WorldContactListener2D::EndContact(b2Contact* contact)
 {
+    Effector2D::DispatchContactEnd(contact);
     m_Contacts->EndContact(contact);
 }
 
@@ -522,8 +525,19 @@ bool WorldContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixture
         if (!allowed)
             return false;
     }
-    // No effector exists in this build, so the layer matrix always decides.
-    if (Physics2DSettings* settings = GetPhysics2DSettings())
+    // A collider used by an effector that masks colliders: the effectors decide instead of the layers.
+    auto masks = [](const Collider2D* c) {
+        if (!c->GetUsedByEffector())
+            return false;
+        Effector2D* effector = Effector2D::FindEffector(c);
+        return effector != nullptr && effector->GetUseColliderMask();
+    };
+    if (masks(a) || masks(b))
+    {
+        if (!Effector2D::AllowsCollision(a, b))
+            return false;
+    }
+    else if (Physics2DSettings* settings = GetPhysics2DSettings())
     {
         GameObject* ga = a->GetGameObject();
         GameObject* gb = b->GetGameObject();

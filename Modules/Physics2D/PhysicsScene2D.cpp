@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Effector2D.h"
 #include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
@@ -69,6 +70,9 @@ void PhysicsScene2D::DestroyWorld()
             joint->ForgetJoint();
     for (Joint2D* joint : m_BreakableJoints)
         joint->ClearBreakableLink();
+    // The library frees the contacts with the world; no end of contact is reported.
+    for (Effector2D* effector : m_Effectors)
+        effector->ForgetContacts();
     m_BreakableJoints.clear();
     // Bodies still in the world are destroyed with it; their components forget them first so that
     // none later reaches into freed library memory.
@@ -192,6 +196,24 @@ void PhysicsScene2D::AddBreakableJoint(Joint2D* joint)
 void PhysicsScene2D::RemoveBreakableJoint(Joint2D* joint)
 {
     m_BreakableJoints.erase(std::remove(m_BreakableJoints.begin(), m_BreakableJoints.end(), joint), m_BreakableJoints.end());
+}
+
+void PhysicsScene2D::RegisterEffector(Effector2D* effector)
+{
+    UnregisterEffector(effector);
+    m_Effectors.push_back(effector);
+}
+
+void PhysicsScene2D::UnregisterEffector(Effector2D* effector)
+{
+    m_Effectors.erase(std::remove(m_Effectors.begin(), m_Effectors.end(), effector), m_Effectors.end());
+}
+
+void PhysicsScene2D::ApplyEffectors(float step)
+{
+    for (size_t i = 0; i < m_Effectors.size(); ++i)
+        if (!m_Effectors[i]->GetContacts().empty())
+            m_Effectors[i]->ApplyEffector(step);
 }
 
 void PhysicsScene2D::ProcessJointBreaks(float step)

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Collider2D;
+class Effector2D;
 class Joint2D;
 class Rigidbody2D;
 class PhysicsContacts2D;
@@ -89,7 +90,11 @@ public:
     const std::vector<Joint2D*>& GetBreakableJoints() const { return m_BreakableJoints; }
     // After a step: a joint whose reaction exceeds a threshold gets "OnJointBreak2D" and is destroyed.
     void ProcessJointBreaks(float step);
-    void ApplyEffectors(float step) { (void)step; }
+    // Effectors in registration order; after each step every one with a recorded contact acts.
+    void RegisterEffector(Effector2D* effector);
+    void UnregisterEffector(Effector2D* effector);
+    const std::vector<Effector2D*>& GetEffectors() const { return m_Effectors; }
+    void ApplyEffectors(float step);
 
     std::vector<RigidbodyPoseState*>& GetInterpolationList() { return m_InterpolationList; }
 
@@ -110,6 +115,7 @@ private:
     std::vector<RigidbodyPoseState*> m_InterpolationList;
     std::vector<Rigidbody2D*> m_DepthLists[kDepthListCount];
     std::vector<Joint2D*> m_BreakableJoints;
+    std::vector<Effector2D*> m_Effectors;
     b2DestructionListener* m_DestructionListener = nullptr;
 };
 
