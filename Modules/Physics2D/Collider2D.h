@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Modules/Physics2D/ColliderTilingExtension.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
@@ -17,35 +18,6 @@
 class PhysicsMaterial2D;
 class PhysicsScene2D;
 class Rigidbody2D;
-
-// The sprite tiling property a tiled sprite renderer hands to box and polygon colliders.
-struct SpriteTilingProperty
-{
-    float border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    Vector2f pivot;
-    Vector2f oldSize;
-    Vector2f newSize;
-    float adaptiveTilingThreshold = 0.0f;
-    int32_t drawMode = 0;
-    bool adaptiveTiling = false;
-
-    static const char* GetTypeString() { return "SpriteTilingProperty"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(border[0], "x");
-        transfer.Transfer(border[1], "y");
-        transfer.Transfer(border[2], "z");
-        transfer.Transfer(border[3], "w");
-        transfer.Transfer(pivot, "pivot");
-        transfer.Transfer(oldSize, "oldSize");
-        transfer.Transfer(newSize, "newSize");
-        transfer.Transfer(adaptiveTilingThreshold, "adaptiveTilingThreshold");
-        transfer.Transfer(drawMode, "drawMode");
-        transfer.Transfer(adaptiveTiling, "adaptiveTiling");
-        transfer.Align();
-    }
-};
 
 class Collider2D : public Behaviour
 {
@@ -194,7 +166,7 @@ private:
     float m_Radius = 0.5f;
 };
 
-class BoxCollider2D : public Collider2D
+class BoxCollider2D : public Collider2D, public ColliderTilingExtension
 {
     DECLARE_NATIVE_CLASS(BoxCollider2D, Collider2D, BoxCollider2D)
 public:
@@ -207,8 +179,7 @@ public:
     void SetSize(const Vector2f& size);
     float GetEdgeRadius() const { return m_EdgeRadius; }
     void SetEdgeRadius(float radius);
-    bool GetAutoTiling() const { return m_AutoTiling; }
-    void SetAutoTiling(bool value);
+    void OnTilingChanged() override { RecreateShapes(nullptr); }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -232,8 +203,6 @@ public:
     }
 
 private:
-    SpriteTilingProperty m_SpriteTilingProperty;
-    bool m_AutoTiling = false;
     Vector2f m_Size = Vector2f(1.0f, 1.0f);
     float m_EdgeRadius = 0.0f;
 };
@@ -292,7 +261,7 @@ private:
     dynamic_array<Vector2f> m_Points;
 };
 
-class PolygonCollider2D : public Collider2D
+class PolygonCollider2D : public Collider2D, public ColliderTilingExtension
 {
     DECLARE_NATIVE_CLASS(PolygonCollider2D, Collider2D, PolygonCollider2D)
 public:
@@ -306,8 +275,7 @@ public:
     bool SetPoints(const Vector2f* points, size_t count);
     void SetPathCount(int count);
     bool SetPath(int index, const Vector2f* points, size_t count);
-    bool GetAutoTiling() const { return m_AutoTiling; }
-    void SetAutoTiling(bool value);
+    void OnTilingChanged() override { RecreateShapes(nullptr); }
 
     // The convex-piece test of polygon pieces (3 to 8 vertices, weld, hull, edge length, area).
     static bool ValidateConvexPiece(const b2Vec2* vertices, int count, float weldDistanceSquared);
@@ -336,8 +304,6 @@ public:
 
 private:
     void ZeroNonFinite();
-    SpriteTilingProperty m_SpriteTilingProperty;
-    bool m_AutoTiling = false;
     dynamic_array<dynamic_array<Vector2f>> m_Paths;
 };
 

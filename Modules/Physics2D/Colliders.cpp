@@ -86,7 +86,7 @@ void BoxCollider2D::Reset()
     Super::Reset();
     m_Size = Vector2f(1.0f, 1.0f);
     m_EdgeRadius = 0.0f;
-    m_AutoTiling = false;
+    ResetTiling();
     m_SpriteTilingProperty = SpriteTilingProperty();
 }
 
@@ -115,14 +115,6 @@ void BoxCollider2D::SetEdgeRadius(float radius)
     m_EdgeRadius = ClampRadius(radius);
     if (GetShapeCount() > 0)
         RecreateShapes(nullptr);
-}
-
-void BoxCollider2D::SetAutoTiling(bool value)
-{
-    if (value == m_AutoTiling)
-        return;
-    m_AutoTiling = value;
-    RecreateShapes(nullptr);
 }
 
 bool BoxCollider2D::PrepareShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& matrix)
@@ -325,7 +317,7 @@ PolygonCollider2D::PolygonCollider2D(MemLabelId label) : Collider2D(label), m_Pa
 void PolygonCollider2D::Reset()
 {
     Super::Reset();
-    m_AutoTiling = false;
+    ResetTiling();
     m_SpriteTilingProperty = SpriteTilingProperty();
     m_Paths.clear();
 }
@@ -387,14 +379,6 @@ bool PolygonCollider2D::SetPath(int index, const Vector2f* points, size_t count)
     ZeroNonFinite();
     RecreateShapes(nullptr);
     return true;
-}
-
-void PolygonCollider2D::SetAutoTiling(bool value)
-{
-    if (value == m_AutoTiling)
-        return;
-    m_AutoTiling = value;
-    RecreateShapes(nullptr);
 }
 
 bool PolygonCollider2D::ValidateConvexPiece(const b2Vec2* vertices, int count, float weld)

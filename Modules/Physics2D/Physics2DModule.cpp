@@ -41,6 +41,13 @@ void OnRigidbodyLayersChanged(Object* receiver, int, MessageArgument&)
     static_cast<Rigidbody2D*>(receiver)->WakeBody();
 }
 
+// The sprite renderer's tiling message: its argument points at the new tiling data, or is null.
+template<class T>
+void OnSpriteTilingMessage(Object* receiver, int, MessageArgument& argument)
+{
+    static_cast<T*>(receiver)->OnSpriteTilingChanged(static_cast<const SpriteTilingProperty*>(argument.data.pointer));
+}
+
 void SettingsStaticInitialize()
 {
     RegisterAllowedNameConversion("Physics2DSettings", "m_RaycastsHitTriggers", "m_QueriesHitTriggers");
@@ -57,6 +64,10 @@ void SettingsStaticInitialize()
         manager->Register();
     GetMessageHandler().SetMessageHandler(&NativeType::Collider2D, kOnLayersChanged, &OnColliderLayersChanged, nullptr);
     GetMessageHandler().SetMessageHandler(&NativeType::Rigidbody2D, kOnLayersChanged, &OnRigidbodyLayersChanged, nullptr);
+    GetMessageHandler().SetMessageHandler(&NativeType::BoxCollider2D, kOnSpriteTilingPropertyChange,
+                                          &OnSpriteTilingMessage<BoxCollider2D>, nullptr);
+    GetMessageHandler().SetMessageHandler(&NativeType::PolygonCollider2D, kOnSpriteTilingPropertyChange,
+                                          &OnSpriteTilingMessage<PolygonCollider2D>, nullptr);
     ScriptModuleHooks hooks = GetScriptModuleHooks();
     hooks.convertCollision2D = [](void* record) -> Scripting::ObjectPtr {
         PhysicsManager2D* manager = GetPhysicsManager2D();
