@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -316,6 +317,10 @@ bool AudioManager::StartAudioSystem(int outputType)
     m_ActiveVirtualVoices = m_VirtualVoiceCount;
     m_ActiveRealVoices = m_RealVoiceCount;
     m_SoundManager = new SoundManager(m_System);
+    GetScriptSampleBuffers().Reallocate(m_System);
+    RecreateAllCustomFilters();
+    for (AudioListener* l : std::vector<AudioListener*>(m_Listeners))
+        l->ApplyFilters();
     return true;
 }
 
@@ -426,6 +431,8 @@ void AudioManager::ShutdownAudioSystem()
     }
     for (AudioSource* s : std::vector<AudioSource*>(m_Sources))
         s->ReleaseEngineResources();
+    CleanupAllCustomFilters();
+    GetScriptSampleBuffers().Release();
     for (audio::ChannelGroup** g : {&m_FXIgnoreVolume, &m_NoFXIgnoreVolume, &m_FXUseVolume, &m_NoFXUseVolume})
     {
         if (*g != nullptr)

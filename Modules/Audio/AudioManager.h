@@ -197,6 +197,7 @@ struct AudioScriptHooks
 {
     void (*onAudioConfigurationChanged)(bool deviceWasChanged) = nullptr;
     void (*onAudioManagerUpdate)() = nullptr;
+    void (*onAudioSourcePlay)(AudioSource* source) = nullptr;
 };
 AudioScriptHooks& GetAudioScriptHooks();
 

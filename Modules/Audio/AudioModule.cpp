@@ -3,7 +3,10 @@
 #include "Modules/Audio/AudioModule.h"
 
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
+#include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Misc/PlayerStartupList.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/StaticModules.h"
 #include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Time/TimeManager.h"
@@ -57,9 +61,46 @@ void ShutdownAudioOutputHook()
         m->ShutdownAudioSystem();
 }
 
+// The engine's calls into the script side, found by name on "VivovEngine.AudioSettings".
+void InvokeAudioSettings(const char* method, ScriptingArguments* arguments)
+{
+    Scripting::MethodPtr m = FindScriptingMethod("VivovEngine.AudioModule.dll", "VivovEngine", "AudioSettings", method);
+    if (m == nullptr)
+        return;
+    ScriptingInvocation invocation(m);
+    if (arguments != nullptr)
+        invocation.arguments = *arguments;
+    Scripting::ObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void NotifyConfigurationChanged(bool deviceWasChanged)
+{
+    ScriptingArguments arguments;
+    arguments.AddBoolean(deviceWasChanged);
+    InvokeAudioSettings("InvokeOnAudioConfigurationChanged", &arguments);
+}
+
+void NotifyManagerUpdate()
+{
+    InvokeAudioSettings("InvokeOnAudioManagerUpdate", nullptr);
+}
+
+void NotifySourcePlay(AudioSource* source)
+{
+    ScriptingArguments arguments;
+    arguments.AddObject(Scripting::ScriptingWrapperFor(source));
+    InvokeAudioSettings("InvokeOnAudioSourcePlay", &arguments);
+}
+
 void InitializeAudioModule()
 {
     g_Module = new AudioModule();
+    InstallAudioFilterHooks();
+    AudioScriptHooks& scriptHooks = GetAudioScriptHooks();
+    scriptHooks.onAudioConfigurationChanged = &NotifyConfigurationChanged;
+    scriptHooks.onAudioManagerUpdate = &NotifyManagerUpdate;
+    scriptHooks.onAudioSourcePlay = &NotifySourcePlay;
     SetIAudio(g_Module);
     SetPlayerLoopSlot(kPlayerLoop_FixedUpdate_AudioFixedUpdate, &AudioFixedUpdateEntry);
     SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAudio, &UpdateAudioEntry);
@@ -77,6 +118,8 @@ void CleanupAudioModule()
     PlayerModuleHooks& hooks = GetPlayerModuleHooks();
     hooks.setAudioPaused = nullptr;
     hooks.shutdownAudioOutput = nullptr;
+    GetAudioScriptHooks() = AudioScriptHooks();
+    InstallAudioFilterHooks(false);
     SetIAudio(nullptr);
     delete g_Module;
     g_Module = nullptr;
@@ -270,6 +313,111 @@ int32_t GetClipLoadType(ObjectPtr self) { return Clip(self)->m_LoadType; }
 bool LoadAudioData(ObjectPtr self) { return Clip(self)->LoadSound(); }
 bool UnloadAudioData(ObjectPtr self) { Clip(self)->UnloadSound(); return true; }
 bool GetClipAmbisonic(ObjectPtr self) { return Clip(self)->m_Ambisonic; }
+
+// Sample access: the array's own length bounds what is read or written.
+bool GetClipData(ObjectPtr self, Scripting::ArrayPtr data, int32_t offsetSamples)
+{
+    AudioClip* clip = Clip(self);
+    if (data == nullptr)
+        RaiseNullException();
+    if (offsetSamples < 0)
+        RaiseArgumentException("The offset in samples must not be negative");
+    return clip->GetData(static_cast<float*>(ScriptingArrayElementPtr(data, 0, sizeof(float))), GetScriptingArrayLength(data),
+                         static_cast<uint32_t>(offsetSamples));
+}
+bool SetClipData(ObjectPtr self, Scripting::ArrayPtr data, int32_t offsetSamples)
+{
+    AudioClip* clip = Clip(self);
+    if (data == nullptr)
+        RaiseNullException();
+    if (offsetSamples < 0)
+        RaiseArgumentException("The offset in samples must not be negative");
+    return clip->SetData(static_cast<const float*>(ScriptingArrayElementPtr(data, 0, sizeof(float))),
+                         GetScriptingArrayLength(data), static_cast<uint32_t>(offsetSamples));
+}
+
+ObjectPtr ConstructClip()
+{
+    auto* clip = static_cast<AudioClip*>(
+        Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->Reset();
+    clip->AwakeAfterLoad(0);
+    return Scripting::ScriptingWrapperFor(clip);
+}
+
+// The reader and position callbacks of a script-made clip: the clip's script methods, called with
+// the shared PCM array under its lock (possibly on an engine thread).
+void ManagedClipRead(void* userData, float* data, int floatCount)
+{
+    auto* clip = static_cast<AudioClip*>(userData);
+    Scripting::ObjectPtr wrapper = ScriptingWrapperForExisting(clip);
+    if (wrapper == nullptr || floatCount <= 0)
+        return;
+    ScriptingThreadAttachScope attach;
+    Scripting::MethodPtr method = FindScriptingMethodByName(wrapper->GetClass(), "InvokePCMReaderCallback_Internal", 1);
+    if (method == nullptr)
+        return;
+    ScriptSampleBuffers& buffers = GetScriptSampleBuffers();
+    std::lock_guard<std::mutex> guard(buffers.pcmLock);
+    Scripting::ArrayPtr array = buffers.GetPCMArray(static_cast<uint32_t>(floatCount));
+    if (array == nullptr)
+        return;
+    ScriptingInvocation invocation(wrapper, method);
+    invocation.arguments.AddArray(array);
+    invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+    Scripting::ObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception == nullptr)
+        std::memcpy(data, ScriptingArrayElementPtr(array, 0, sizeof(float)), sizeof(float) * static_cast<size_t>(floatCount));
+}
+
+void ManagedClipSetPosition(void* userData, int position)
+{
+    auto* clip = static_cast<AudioClip*>(userData);
+    Scripting::ObjectPtr wrapper = ScriptingWrapperForExisting(clip);
+    if (wrapper == nullptr)
+        return;
+    ScriptingThreadAttachScope attach;
+    Scripting::MethodPtr method = FindScriptingMethodByName(wrapper->GetClass(), "InvokePCMSetPositionCallback_Internal", 1);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(wrapper, method);
+    invocation.arguments.AddInt(position);
+    invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+    Scripting::ObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+bool InitClip(ObjectPtr self, Scripting::StringPtr name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream)
+{
+    AudioClip* clip = Clip(self);
+    if (frequency < 1000)
+    {
+        ErrorStringObject(FormatString("Cannot create an AudioClip with a sample frequency less than 1000 Hz (input: %d); "
+                                       "frequency capped to 1000 Hz",
+                                       frequency)
+                              .c_str(),
+                          clip->GetInstanceID());
+        frequency = 1000;
+    }
+    clip->SetName(ScriptingStringToCoreString(name).c_str());
+    return clip->InitScriptClip(lengthSamples, channels, frequency, stream, &ManagedClipRead, &ManagedClipSetPosition, clip);
+}
+
+// No spatializer or ambisonic plug-in exists in this system: no extension properties are stored.
+int32_t GetListenerNumExtensionProperties(ObjectPtr self) { GetSelfOrRaise<AudioListener>(self); return 0; }
+float ReadListenerExtensionPropertyValue(ObjectPtr self, int32_t) { GetSelfOrRaise<AudioListener>(self); return 0.0f; }
+void ReadNoExtensionName(ObjectPtr self, int32_t, int32_t* name)
+{
+    GetSelfOrRaise(self);
+    if (name != nullptr)
+        *name = 0;
+}
+void ClearNoExtensionProperties(ObjectPtr self, int32_t*) { GetSelfOrRaise(self); }
+Scripting::StringPtr GetSpatializerPluginName() { return ScriptingStringNew(""); }
+Scripting::StringPtr GetAmbisonicDecoderPluginName() { return ScriptingStringNew(""); }
 bool GetClipLoadInBackground(ObjectPtr self) { return Clip(self)->m_LoadInBackground; }
 } // namespace AudioBindings
 
@@ -336,5 +484,19 @@ void RegisterAudioInternalCalls()
     AUDIO_ICALL("AudioClip::UnloadAudioData", UnloadAudioData);
     AUDIO_ICALL("AudioClip::get_ambisonic", GetClipAmbisonic);
     AUDIO_ICALL("AudioClip::get_loadInBackground", GetClipLoadInBackground);
+    AUDIO_ICALL("AudioClip::GetData", GetClipData);
+    AUDIO_ICALL("AudioClip::SetData", SetClipData);
+    AUDIO_ICALL("AudioClip::Construct_Internal", ConstructClip);
+    AUDIO_ICALL("AudioClip::Init_Internal", InitClip);
+    AUDIO_ICALL("AudioSource::INTERNAL_CALL_ReadExtensionName", ReadNoExtensionName);
+    AUDIO_ICALL("AudioSource::INTERNAL_CALL_ReadExtensionPropertyName", ReadNoExtensionName);
+    AUDIO_ICALL("AudioSource::INTERNAL_CALL_ClearExtensionProperties", ClearNoExtensionProperties);
+    AUDIO_ICALL("AudioListener::GetNumExtensionProperties", GetListenerNumExtensionProperties);
+    AUDIO_ICALL("AudioListener::ReadExtensionPropertyValue", ReadListenerExtensionPropertyValue);
+    AUDIO_ICALL("AudioListener::INTERNAL_CALL_ReadExtensionName", ReadNoExtensionName);
+    AUDIO_ICALL("AudioListener::INTERNAL_CALL_ReadExtensionPropertyName", ReadNoExtensionName);
+    AUDIO_ICALL("AudioListener::INTERNAL_CALL_ClearExtensionProperties", ClearNoExtensionProperties);
+    AUDIO_ICALL("AudioSettings::GetSpatializerPluginName", GetSpatializerPluginName);
+    AUDIO_ICALL("AudioSettings::GetAmbisonicDecoderPluginName", GetAmbisonicDecoderPluginName);
 #undef AUDIO_ICALL
 }

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -284,31 +288,127 @@ void AudioSource::ReleaseEngineResources()
     Stop(true);
     if (m_DryGroup != nullptr)
     {
-        m_DryGroup->release();
+        AudioCheck(m_DryGroup->release(), "m_dryGroup->release()");
         m_DryGroup = nullptr;
+    }
+    if (m_WetGroup != nullptr)
+    {
+        AudioCheck(m_WetGroup->release(), "m_wetGroup->release()");
+        m_WetGroup = nullptr;
     }
 }
 
 audio::ChannelGroup* AudioSource::GetDryGroup()
 {
-    if (m_DryGroup != nullptr)
-        return m_DryGroup;
+    if (m_DryGroup == nullptr || m_WetGroup == nullptr)
+        SetupGroups();
+    return m_DryGroup;
+}
+
+void AudioSource::SetupGroups()
+{
     AudioManager* manager = GetAudioManagerPtr();
     audio::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
     if (system == nullptr)
-        return nullptr;
-    if (!AudioCheck(system->createChannelGroup("ASrcDryGroup", &m_DryGroup), "m_FMODSystem->createChannelGroup"))
-        return m_DryGroup = nullptr;
-    // A source that ignores the listener volume plays into an "IgnoreVol" group, one that bypasses
-    // the listener's effects into a "NoFX" group; mixer groups are not built here.
-    audio::ChannelGroup* parent =
+        return;
+    if (m_DryGroup == nullptr &&
+        !AudioCheck(system->createChannelGroup("ASrcDryGroup", &m_DryGroup),
+                    "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)"))
+        m_DryGroup = nullptr;
+    if (m_WetGroup == nullptr &&
+        !AudioCheck(system->createChannelGroup("ASrcWetGroup", &m_WetGroup),
+                    "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)"))
+        m_WetGroup = nullptr;
+    ApplyOutputRouting();
+}
+
+void AudioSource::ApplyOutputRouting()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || m_DryGroup == nullptr || m_WetGroup == nullptr)
+        return;
+    // No mixer runtime here: the target is one of the manager's default groups. A source that
+    // ignores the listener volume plays into an "IgnoreVol" group, one that bypasses the listener's
+    // effects into a "NoFX" group.
+    audio::ChannelGroup* target =
         m_BypassListenerEffects ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                                           : manager->GetChannelGroup_NoFX_UseVolume())
                                 : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
                                                           : manager->GetChannelGroup_FX_UseVolume());
-    if (parent != nullptr)
-        AudioCheck(parent->addGroup(m_DryGroup), "parent->addGroup(m_dryGroup)");
-    return m_DryGroup;
+    if (target == nullptr)
+        return;
+    audio::ChannelGroup* dryParent = m_BypassEffects ? target : m_WetGroup;
+    audio::ChannelGroup* parent = nullptr;
+    if (AudioCheck(m_DryGroup->getParentGroup(&parent), "m_dryGroup->getParentGroup(&parentGroup)") && parent != dryParent)
+        AudioCheck(dryParent->addGroup(m_DryGroup),
+                   m_BypassEffects ? "newParentGroup->addGroup(m_dryGroup)" : "m_wetGroup->addGroup(m_dryGroup)");
+    parent = nullptr;
+    if (AudioCheck(m_WetGroup->getParentGroup(&parent), "m_wetGroup->getParentGroup(&parentGroup)") && parent != target)
+        AudioCheck(target->addGroup(m_WetGroup), "newParentGroup->addGroup(m_wetGroup)");
+    ApplyFilterChain();
+}
+
+void AudioSource::ApplyFilterChain()
+{
+    if (m_WetGroup == nullptr)
+        return;
+    GameObject* go = GetGameObject();
+    if (go == nullptr)
+        return;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        auto* behaviour = dynamic_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i));
+        AudioCustomFilter* filter = GetOrCreateCustomFilter(behaviour);
+        audio::DSP* dsp = filter != nullptr ? filter->GetDSP() : nullptr;
+        if (dsp == nullptr || filter == m_PlayedFilter)
+            continue;
+        filter->m_Source = this;
+        AudioCheck(dsp->remove(), "dsp->remove()");
+        AudioCheck(m_WetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+    }
+}
+
+// Play without a clip: the first script filter of the game object generates the sound. 1: playing;
+// 0: no filter; -1: the engine refused the play.
+int AudioSource::PlayCustomFilterGenerator()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    GameObject* go = GetGameObject();
+    if (manager == nullptr || go == nullptr)
+        return 0;
+    AudioCustomFilter* filter = nullptr;
+    for (int i = 0; i < go->GetComponentCount() && filter == nullptr; ++i)
+        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i)))
+            filter = GetOrCreateCustomFilter(behaviour);
+    audio::DSP* dsp = filter != nullptr ? filter->GetDSP() : nullptr;
+    if (dsp == nullptr)
+        return 0;
+    m_PlayedFilter = filter;
+    filter->m_Source = this;
+    AudioCheck(dsp->remove(), "dsp->remove()");
+    audio::Channel channel;
+    audio::Result result = manager->GetFMODSystem()->playDSP(-1, dsp, true, &channel);
+    if (result == audio::kErrChannelAlloc)
+    {
+        WarningStringObject("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+        return -1;
+    }
+    if (result != audio::kOK)
+    {
+        ErrorStringObject(FormatString("Sound could not be played. FMOD Error: %s", (audio::ErrorString)(result)).c_str(),
+                          GetInstanceID());
+        return -1;
+    }
+    AudioCheck(channel.setMode(audio::kModeSoftware | audio::kMode3D | audio::kModeLoopNormal), "fmodChannel->setMode(mode)");
+    int rate = manager->GetOutputSampleRate();
+    AudioCheck(channel.setFrequency(static_cast<float>(rate)), "fmodChannel->setFrequency(samplerate)");
+    auto* instance = new SoundChannelInstance();
+    instance->m_Source = this;
+    instance->m_BaseFrequency = static_cast<float>(rate);
+    instance->SetPaused(true);
+    instance->Attach(channel);
+    m_Channel = instance->GetHandle();
+    return 1;
 }
 
 void AudioSource::RouteChannel(SoundChannelInstance* channel)
@@ -327,11 +427,20 @@ bool AudioSource::ShouldBePaused() const
     return m->GetPlayerPause() || (m->GetListenerPause() && !m_IgnoreListenerPause);
 }
 
+namespace
+{
+void NotifyScriptsOfPlay(AudioSource* source)
+{
+    if (GetAudioScriptHooks().onAudioSourcePlay != nullptr)
+        GetAudioScriptHooks().onAudioSourcePlay(source);
+}
+} // namespace
+
 void AudioSource::Play(double startTime)
 {
     AudioManager* manager = GetAudioManagerPtr();
     AudioClip* clip = m_AudioClip;
-    if (manager == nullptr || manager->GetFMODSystem() == nullptr || clip == nullptr)
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
         return;
     if (!IsAddedToManager())
     {
@@ -339,6 +448,32 @@ void AudioSource::Play(double startTime)
         return;
     }
     m_PausedByScript = false;
+    SetupGroups();
+    if (clip == nullptr)
+    {
+        // Without a clip a script filter of the object is the sound.
+        Stop(false);
+        const int generated = PlayCustomFilterGenerator();
+        if (generated <= 0)
+        {
+            // A failed engine play has been reported; finding no filter still tells the scripts.
+            if (generated == 0)
+                NotifyScriptsOfPlay(this);
+            return;
+        }
+        if (SoundChannelInstance* generator = m_Channel.Get())
+        {
+            RouteChannel(generator);
+            ComputeParameters();
+            ApplyParameters(generator, 1.0f);
+        }
+        m_HasScheduledStart = startTime != 0.0;
+        if (m_HasScheduledStart)
+            manager->AddScheduledSource(this, startTime);
+        UpdatePauseState();
+        NotifyScriptsOfPlay(this);
+        return;
+    }
     SoundChannelInstance* channel = m_Channel.Get();
     bool restart = channel == nullptr || channel->IsPlaying() == false || !channel->GetPaused() || startTime != 0.0;
     if (channel != nullptr && restart)
@@ -363,6 +498,7 @@ void AudioSource::Play(double startTime)
     if (m_HasScheduledStart)
         manager->AddScheduledSource(this, startTime);
     UpdatePauseState();
+    NotifyScriptsOfPlay(this);
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
@@ -394,6 +530,14 @@ void AudioSource::Stop(bool stopOneShots)
     if (SoundChannelInstance* c = m_Channel.Get())
         c->Stop();
     m_Channel.Reset();
+    if (AudioCustomFilter* played = m_PlayedFilter)
+    {
+        m_PlayedFilter = nullptr;
+        if (played->m_Source == this)
+            played->m_Source = nullptr;
+        if (audio::DSP* dsp = played->GetDSP())
+            AudioCheck(dsp->remove(), "dsp->remove()");
+    }
     m_HasScheduledStart = false;
     m_PausedByScript = false;
     if (stopOneShots)
@@ -708,8 +852,49 @@ void AudioListener::RemoveFromManager()
 
 void AudioListener::ApplyFilters()
 {
-    // Script filters on the listener are not part of this build; the listener hears the plain mix.
+    AudioManager* manager = GetAudioManagerPtr();
+    GameObject* go = GetGameObject();
+    if (manager == nullptr || go == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
+        return;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        auto* behaviour = dynamic_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i));
+        AudioCustomFilter* filter = GetOrCreateCustomFilter(behaviour);
+        audio::DSP* dsp = filter != nullptr ? filter->GetDSP() : nullptr;
+        if (dsp == nullptr)
+            continue;
+        if (filter->m_Source != nullptr)
+        {
+            WarningStringObject(
+                "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
+                "instantiated separately, the custom script DSP filter components may only be used by either the "
+                "AudioSource or AudioListener at a time. In this case it was attached to the AudioSource firstly, so it "
+                "remains connected to that.",
+                GetInstanceID());
+            continue;
+        }
+        filter->m_Listener = this;
+        AudioCheck(dsp->remove(), "dsp->remove()");
+        AudioCheck(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr),
+                   "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+    }
 }
+
+namespace
+{
+void ListenerOnDidAddComponent(Object* receiver, int, MessageArgument&)
+{
+    auto* listener = static_cast<AudioListener*>(receiver);
+    if (listener->IsAddedToManager())
+        listener->ApplyFilters();
+}
+
+void AudioListenerStaticInitialize()
+{
+    GetMessageHandler().SetMessageHandler(TypeOf<AudioListener>(), kOnDidAddComponent, &ListenerOnDidAddComponent,
+                                          &NativeType::Component);
+}
+} // namespace
 
 void AudioListener::Update()
 {
@@ -743,7 +928,13 @@ void BindAudioClasses()
     bind(NativeType::AudioManager, &ProduceNativeObject<AudioManager>, sizeof(AudioManager));
     bind(NativeType::AudioBehaviour, &ProduceNothing, sizeof(AudioBehaviour));
     bind(NativeType::AudioSource, &ProduceNativeObject<AudioSource>, sizeof(AudioSource));
-    bind(NativeType::AudioListener, &ProduceNativeObject<AudioListener>, sizeof(AudioListener));
+    {
+        NativeClassBinding binding;
+        binding.factory = &ProduceNativeObject<AudioListener>;
+        binding.size = sizeof(AudioListener);
+        binding.callbacks.staticInitialize = &AudioListenerStaticInitialize;
+        BindNativeClass(NativeType::AudioListener, binding);
+    }
     bind(NativeType::SampleClip, &ProduceNothing, sizeof(SampleClip));
     bind(NativeType::AudioClip, &ProduceNativeObject<AudioClip>, sizeof(AudioClip));
     bind(NativeType::AudioMixerGroup, &ProduceNativeObject<AudioMixerGroup>, sizeof(AudioMixerGroup));

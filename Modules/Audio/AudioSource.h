@@ -196,8 +196,14 @@ public:
     const AudioParameterCache& GetParameterCache() const { return m_Cache; }
     bool IsPlayOnAwakePending() const { return m_PlayOnAwakePending; }
 
-    // The engine channel group the source's channels play into (created on first use).
+    // The engine channel group the source's channels play into (created on first use with the wet
+    // group it plays through, unless effects are bypassed, into its output group).
     audio::ChannelGroup* GetDryGroup();
+    audio::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    // Creates both groups, routes them and places the script filters of the game object (component
+    // order) in the wet group.
+    void SetupGroups();
+    void ApplyFilterChain();
 
     // Distance attenuation of a mode at a distance (the roll-off table).
     static float ComputeRolloff(int mode, float distance, float minDistance, float maxDistance, float rolloffScale,
@@ -256,6 +262,11 @@ private:
     std::vector<OneShot> m_OneShots;
     AudioParameterCache m_Cache;
     audio::ChannelGroup* m_DryGroup = nullptr;
+    audio::ChannelGroup* m_WetGroup = nullptr;
+    // The script filter played as the source's sound when it has no clip.
+    class AudioCustomFilter* m_PlayedFilter = nullptr;
+    int PlayCustomFilterGenerator();
+    void ApplyOutputRouting();
     bool m_PlayOnAwakePending = false;
     bool m_HasScheduledStart = false;
     bool m_PausedByScript = false;
@@ -291,8 +302,8 @@ public:
     // The listener's world matrix (column major), as the spatial data block wants it.
     const float* GetMatrix() const { return m_Matrix; }
 
-    // The filter units of script components on the listener's game object, attached to the engine's
-    // master group so that "OnAudioFilterRead" sees the whole mix.
+    // The filter units of script components on the listener's game object, moved into the manager's
+    // listener effect group ("FX_IgnoreVol") so that "OnAudioFilterRead" sees the listener's mix.
     void ApplyFilters();
 
 private:

@@ -119,6 +119,8 @@ public:
     // The DSP that feeds "OnAudioFilterRead", created through the audio module the first time on an
     // active game object; null without the audio module or the method.
     void* GetAudioFilterDSP();
+    // The filter made before, without making one.
+    void* GetExistingAudioFilterDSP() const { return m_AudioFilterDSP; }
 
     // ---- invokes ----
     void InvokeDelayed(const char* name, float delay, float repeatRate);

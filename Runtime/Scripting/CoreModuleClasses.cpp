@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -186,6 +187,17 @@ void RegisterCoreModuleClasses()
             EnsureStaticMethod(EnsureClass(image, d.nameSpace, d.className), d.methodName, &EmptyScriptMethod);
     }
 
+    // The alias answers for the engine modules registered so far as well ("VivovEngine.<Name>Module.dll").
     if (OpenAssembly("VivovEngine.dll") == nullptr)
-        CreateAliasImage("VivovEngine.dll", {image});
+    {
+        std::vector<const Image*> modules{image};
+        for (const Image* other : GetImages())
+        {
+            const std::string& name = other->GetName();
+            if (other != image && name.rfind("VivovEngine.", 0) == 0 && name.size() > 10 &&
+                name.compare(name.size() - 10, 10, "Module.dll") == 0)
+                modules.push_back(other);
+        }
+        CreateAliasImage("VivovEngine.dll", modules);
+    }
 }

@@ -9,6 +9,7 @@
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Assertions.h"
+#include "scripting/engine/Audio.h"
 #include "scripting/engine/Debug.h"
 #include "scripting/engine/EngineExceptions.h"
 #include "scripting/engine/LayerMask.h"
@@ -242,6 +243,7 @@ void RegisterEngineApiClasses()
         RegisterLogging(image);
         RegisterSmallTypes(image);
         RegisterEngineObjectClasses(image);
+        RegisterAudioClasses();
     });
 }
 

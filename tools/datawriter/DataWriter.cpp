@@ -740,7 +740,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     {
         dynamic_array<core::string> assemblies(kMemTempAlloc);
         dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"VivovGame.dll", "VivovEngine.CoreModule.dll", "VivovEngine.dll"})
+        for (const char* name : {"VivovGame.dll", "VivovEngine.CoreModule.dll", "VivovEngine.AudioModule.dll", "VivovEngine.dll"})
         {
             assemblies.push_back(core::string(name));
             types.push_back(assemblies.size() == 1 ? 0 : 4);
