@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptModuleHooks.h"
 #include "platform/managed/ManagedObject.h"
+#include "platform/managed/TypeTraits.h"
 
 namespace
 {
@@ -32,7 +33,11 @@ void* CreateFilterHook(MonoBehaviour* behaviour)
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled())
         return nullptr;
-    return new AudioCustomFilter(behaviour);
+    auto* filter = new AudioCustomFilter(behaviour);
+    // Made for a behaviour that is already enabled: its enable, which clears the bypass, is past.
+    if (filter->GetDSP() != nullptr && behaviour->IsAddedToManager())
+        filter->GetDSP()->setBypass(false);
+    return filter;
 }
 
 void SetFilterBypassHook(void* filter, bool bypass)

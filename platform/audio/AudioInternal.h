@@ -73,6 +73,7 @@ struct ConnectionState final : DSPConnection
     DSPNode* input = nullptr;
     DSPNode* output = nullptr;
     float mix = 1.0f;
+    bool dead = false; // disconnected while a block was being mixed (kept until the block ends)
 };
 
 enum class NodeKind
@@ -97,6 +98,10 @@ struct DSPNode final : DSP
     bool active = true;
     bool bypass = false;
     bool released = false;
+    // Set while the mixer runs the unit's read without the system lock; a release meanwhile is
+    // finished (release callback) once the read has returned.
+    bool inCallback = false;
+    bool releasePending = false;
     std::vector<ConnectionState*> inputs;
     std::vector<ConnectionState*> outputs;
     // Owner links of the internal kinds.
@@ -260,6 +265,19 @@ struct SystemState final : System
     std::unique_ptr<Output> output;
     std::vector<float> mixBuffer;
     std::vector<uint32_t> finishedInBlock;
+    // While a block is mixed, objects destroyed by other calls are kept here until it ends: a
+    // real-time mixer lets go of the lock around read callbacks, and what it walks must stay valid.
+    bool mixing = false;
+    bool unlockAroundCallbacks = false;
+    std::vector<std::unique_ptr<DSPNode>> retiredNodes;
+    std::vector<std::unique_ptr<ConnectionState>> retiredConnections;
+    std::vector<std::unique_ptr<GroupState>> retiredGroups;
+    std::vector<std::unique_ptr<SoundState>> retiredSounds;
+    // Runs a unit's read callback; a real-time mixer (lock held exactly once) runs it without the
+    // lock, so that a callback waiting on its own locks can never deadlock with a caller of the
+    // system that holds them.
+    Result RunReadCallback(DSPNode* node, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
+    void FreeRetired();
 
     // Graph.
     DSPNode* NewNode(NodeKind kind);
@@ -297,7 +315,9 @@ struct SystemState final : System
     void SeekStream(SoundState& sound, uint64_t frame);
 
     // Mixing.
-    void MixBlock(float* out); // one DSP block of stereo frames
+    // One DSP block of stereo frames. lockHeldOnce: the caller holds the lock exactly once (the
+    // real-time outputs), so read callbacks may run without it.
+    void MixBlock(float* out, bool lockHeldOnce = false);
     void StopAll();
     Result StartOutput();
     void StopOutput();

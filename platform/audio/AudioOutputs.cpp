@@ -63,7 +63,7 @@ private:
             {
                 block.resize(size_t(m_System.bufferLength) * 2);
                 auto period = std::chrono::duration<double>(double(m_System.bufferLength) / m_System.sampleRate);
-                m_System.MixBlock(block.data());
+                m_System.MixBlock(block.data(), true);
                 m_System.lock.unlock();
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
             }
@@ -122,7 +122,7 @@ private:
                 if (m_Read >= m_Ready)
                 {
                     m_Block.resize(size_t(m_System.bufferLength) * 2);
-                    m_System.MixBlock(m_Block.data());
+                    m_System.MixBlock(m_Block.data(), true);
                     m_Read = 0;
                     m_Ready = m_System.bufferLength;
                 }
@@ -187,7 +187,8 @@ Result SystemState::StartOutput()
 
 void SystemState::StopOutput()
 {
-    // A real-time mixer gives up on the lock within a few milliseconds, so it can be joined here.
+    // Callers do not hold the lock: a real-time mixer may need it to finish its block, and is joined
+    // here.
     output.reset();
 }
 

@@ -144,7 +144,11 @@ void SystemState::DestroySound(SoundState* sound)
     StopChannelsOf(sound);
     auto it = std::find_if(sounds.begin(), sounds.end(), [&](auto& s) { return s.get() == sound; });
     if (it != sounds.end())
+    {
+        if (mixing)
+            retiredSounds.push_back(std::move(*it));
         sounds.erase(it);
+    }
 }
 
 void SystemState::SeekStream(SoundState& sound, uint64_t frame)

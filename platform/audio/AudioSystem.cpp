@@ -238,7 +238,11 @@ void SystemState::DestroyNode(DSPNode* node)
         Disconnect(node->outputs.back());
     auto it = std::find_if(nodes.begin(), nodes.end(), [&](auto& n) { return n.get() == node; });
     if (it != nodes.end())
+    {
+        if (mixing)
+            retiredNodes.push_back(std::move(*it));
         nodes.erase(it);
+    }
 }
 
 bool SystemState::Owns(const DSP* dsp) const
@@ -277,7 +281,14 @@ void SystemState::Disconnect(ConnectionState* connection)
     drop(connection->output->inputs);
     auto it = std::find_if(connections.begin(), connections.end(), [&](auto& c) { return c.get() == connection; });
     if (it != connections.end())
+    {
+        if (mixing)
+        {
+            connection->dead = true;
+            retiredConnections.push_back(std::move(*it));
+        }
         connections.erase(it);
+    }
 }
 
 void SystemState::SpliceOut(DSPNode* node)
@@ -341,6 +352,8 @@ const float* SystemState::Process(DSPNode* node, unsigned int frames, int* chann
     std::vector<ConnectionState*> inputs = node->inputs;
     for (ConnectionState* c : inputs)
     {
+        if (c->dead)
+            continue;
         int inChannels = 0;
         const float* in = Process(c->input, frames, &inChannels);
         MixInto(node->scratch.data(), channelCount, in, inChannels, frames, c->mix);
@@ -357,8 +370,7 @@ const float* SystemState::Process(DSPNode* node, unsigned int frames, int* chann
     case NodeKind::kCustom:
         if (!node->bypass && node->description.read)
         {
-            Result result = node->description.read(node, node->scratch.data(), node->out.data(), frames,
-                                                   channelCount, channelCount);
+            Result result = RunReadCallback(node, node->scratch.data(), node->out.data(), frames, channelCount, channelCount);
             if (result != kOK)
                 node->out = node->scratch; // a failing unit passes its input on
         }
@@ -438,7 +450,11 @@ void SystemState::DestroyGroup(GroupState* group)
     DestroyNode(group->target);
     auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.get() == group; });
     if (it != groups.end())
+    {
+        if (mixing)
+            retiredGroups.push_back(std::move(*it));
         groups.erase(it);
+    }
 }
 
 float SystemState::EffectivePitch(const GroupState* group) const
@@ -613,7 +629,12 @@ bool SystemState::ReadFrame(ChannelSlot& slot, uint64_t frame, float* frameOut)
             std::vector<float> input(size_t(bufferLength) * count, 0.0f);
             std::vector<float> block(size_t(bufferLength) * count, 0.0f);
             if (dsp->active && dsp->description.read)
-                dsp->description.read(dsp, input.data(), block.data(), bufferLength, count, count);
+            {
+                RunReadCallback(dsp, input.data(), block.data(), bufferLength, count, count);
+                // The channel may have been stopped or handed on while the read ran unlocked.
+                if (slot.playedDSP != dsp)
+                    return false;
+            }
             // Keep the last frame for interpolation, drop older ones.
             if (slot.generatedFrames > 0)
             {
@@ -677,6 +698,7 @@ void SystemState::RenderChannel(uint32_t index, float* out, unsigned int frames)
     ChannelSlot& slot = channels[index];
     if (slot.state != ChannelSlot::kPlaying)
         return;
+    const uint32_t generation = slot.generation;
     int sourceChannels = slot.playedDSP
                              ? (slot.playedDSP->description.channels > 0 ? slot.playedDSP->description.channels : 2)
                              : (slot.sound ? slot.sound->channels : 0);
@@ -729,7 +751,8 @@ void SystemState::RenderChannel(uint32_t index, float* out, unsigned int frames)
         const float t = float(slot.position - double(i));
         if (!ReadFrame(slot, i, a))
         {
-            finishedInBlock.push_back(index);
+            if (slot.generation == generation && slot.state == ChannelSlot::kPlaying)
+                finishedInBlock.push_back(index);
             return;
         }
         if (t > 0.0f && ReadFrame(slot, i + 1, b))
@@ -754,18 +777,52 @@ void SystemState::RenderChannel(uint32_t index, float* out, unsigned int frames)
 // ---------------------------------------------------------------------------------------------
 // Mixing and the update
 
-void SystemState::MixBlock(float* out)
+void SystemState::MixBlock(float* out, bool lockHeldOnce)
 {
     ++tick;
+    mixing = true;
+    unlockAroundCallbacks = lockHeldOnce;
     int outChannels = 0;
     const float* mixed = Process(root, bufferLength, &outChannels);
     std::fill(out, out + size_t(bufferLength) * 2, 0.0f);
     MixInto(out, 2, mixed, outChannels, bufferLength, 1.0f);
+    mixing = false;
+    unlockAroundCallbacks = false;
     dspClock += bufferLength;
     std::vector<uint32_t> finished;
     finished.swap(finishedInBlock);
     for (uint32_t index : finished)
         EndChannel(index);
+    FreeRetired();
+}
+
+Result SystemState::RunReadCallback(DSPNode* node, float* in, float* out, unsigned int frames, int inChannels,
+                                    int outChannels)
+{
+    node->inCallback = true;
+    const bool unlock = unlockAroundCallbacks;
+    if (unlock)
+        lock.unlock();
+    Result result = node->description.read(node, in, out, frames, inChannels, outChannels);
+    if (unlock)
+        lock.lock();
+    node->inCallback = false;
+    return result;
+}
+
+void SystemState::FreeRetired()
+{
+    // Units released during their own read get their release callback now that it has returned.
+    for (auto& node : retiredNodes)
+        if (node->releasePending && !node->released && node->description.release)
+        {
+            node->released = true;
+            node->description.release(node.get());
+        }
+    retiredNodes.clear();
+    retiredConnections.clear();
+    retiredGroups.clear();
+    retiredSounds.clear();
 }
 
 void SystemState::StopAll()
@@ -837,9 +894,11 @@ void SystemState::DeliverCallbacks()
 Result System::release()
 {
     auto* state = StateOf(this);
+    // The real-time mixer is stopped before the lock is taken: it may be waiting for the lock
+    // after a read callback, and is joined here.
+    state->StopOutput();
     {
         Lock guard(state->lock);
-        state->StopOutput();
         state->StopAll();
     }
     delete state;
@@ -1187,6 +1246,8 @@ Result System::update()
 Result System::close()
 {
     auto* s = StateOf(this);
+    // See release(): the real-time mixer is joined without holding the lock.
+    s->StopOutput();
     Lock guard(s->lock);
     if (!s->initialized)
         return kOK;
@@ -1194,7 +1255,6 @@ Result System::close()
     for (uint32_t i = 0; i < s->channels.size(); ++i)
         if (s->channels[i].state == ChannelSlot::kPlaying)
             s->EndChannel(i);
-    s->StopOutput();
     s->DeliverCallbacks();
     s->StopAll();
     return kOK;
@@ -1627,7 +1687,9 @@ Result DSP::release()
     for (uint32_t i = 0; i < s->channels.size(); ++i)
         if (s->channels[i].state == ChannelSlot::kPlaying && s->channels[i].playedDSP == n)
             s->EndChannel(i);
-    if (n->kind == NodeKind::kCustom && n->description.release && !n->released)
+    if (n->inCallback)
+        n->releasePending = true; // the mixer calls release once the read has returned
+    else if (n->kind == NodeKind::kCustom && n->description.release && !n->released)
     {
         n->released = true;
         n->description.release(n);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -1294,6 +1297,71 @@ TEST(AudioEngineOutput, RealTimeOutputsStartAndCloseCleanly)
         EXPECT_EQ(system->close(), kOK);
         EXPECT_EQ(system->release(), kOK);
     }
+}
+
+// A real-time mixer runs read callbacks without the system lock: a callback that waits on a lock
+// of its own, held by a thread that calls into the system, finishes instead of deadlocking; a unit
+// released while its read runs gets its release callback only after the read returned.
+struct CallbackLockProbe
+{
+    std::mutex gate;
+    std::atomic<int> reads{0};
+    std::atomic<bool> readRunning{false};
+    std::atomic<bool> releasedDuringRead{false};
+    std::atomic<bool> released{false};
+};
+
+TEST(AudioEngineOutput, RealTimeReadCallbacksRunWithoutTheSystemLock)
+{
+    static CallbackLockProbe* probe = nullptr;
+    CallbackLockProbe local;
+    probe = &local;
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), kOK);
+    system->setOutput(kOutputNullRealtime);
+    system->setDSPBufferSize(64, 2);
+    ASSERT_EQ(system->init(8, 0, nullptr), kOK);
+    DSPDescription description;
+    description.read = [](DSP* dsp, float* in, float* out, unsigned int length, int, int channels) -> Result {
+        probe->readRunning = true;
+        ++probe->reads;
+        {
+            std::lock_guard<std::mutex> wait(probe->gate);
+            void* user = nullptr;
+            dsp->getUserData(&user); // calls back into the system
+        }
+        std::copy(in, in + size_t(length) * channels, out);
+        probe->readRunning = false;
+        return kOK;
+    };
+    description.release = [](DSP*) -> Result {
+        if (probe->readRunning)
+            probe->releasedDuringRead = true;
+        probe->released = true;
+        return kOK;
+    };
+    DSP* unit = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &unit), kOK);
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), kOK);
+
+    std::unique_lock<std::mutex> held(local.gate);
+    ASSERT_EQ(master->addDSP(unit, nullptr), kOK);
+    while (local.reads == 0)
+        std::this_thread::yield();
+    // The mixer waits in the callback for the gate; these calls need the system lock.
+    unsigned int hi = 0, lo = 0;
+    EXPECT_EQ(system->getDSPClock(&hi, &lo), kOK);
+    EXPECT_EQ(unit->setBypass(false), kOK);
+    EXPECT_EQ(unit->release(), kOK);
+    EXPECT_FALSE(local.released.load()); // the read still runs
+    held.unlock();
+    while (!local.released)
+        std::this_thread::yield();
+    EXPECT_FALSE(local.releasedDuringRead.load());
+    EXPECT_EQ(system->close(), kOK);
+    EXPECT_EQ(system->release(), kOK);
+    probe = nullptr;
 }
 } // namespace
 
