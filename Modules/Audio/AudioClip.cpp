@@ -239,8 +239,72 @@ SoundHandle SoundManager::OpenSharedSound(const core::string& path, uint64_t off
     handle->sound = sound;
     handle->key = key;
     handle->keyed = true;
+    if ((mode & audio::kModeNonBlocking) != 0)
+    {
+        audio::OpenState state = audio::kOpenStateReady;
+        sound->getOpenState(&state, nullptr, nullptr, nullptr);
+        if (state != audio::kOpenStateReady)
+        {
+            handle->loadState = SoundInstance::kLoading;
+            m_Loading.push_back(handle);
+        }
+    }
     m_Shared[key] = handle;
     return handle;
+}
+
+void SoundManager::Update()
+{
+    std::vector<SoundHandle> loading;
+    loading.swap(m_Loading);
+    for (SoundHandle& instance : loading)
+    {
+        audio::OpenState state = audio::kOpenStateReady;
+        if (instance->sound->getOpenState(&state, nullptr, nullptr, nullptr) != audio::kOK)
+            state = audio::kOpenStateError;
+        if (state == audio::kOpenStateReady)
+        {
+            instance->loadState = SoundInstance::kLoaded;
+            StartDeferred(*instance);
+            if (!instance->deferred.empty())
+                m_Loading.push_back(instance); // the engine is not ready yet: again next frame
+        }
+        else if (state == audio::kOpenStateError)
+        {
+            instance->loadState = SoundInstance::kFailed;
+            for (SoundChannel& c : instance->deferred)
+                if (SoundChannelInstance* channel = c.Get())
+                    channel->Stop();
+            instance->deferred.clear();
+        }
+        else
+            m_Loading.push_back(instance);
+    }
+}
+
+void SoundManager::StartDeferred(SoundInstance& instance)
+{
+    std::vector<SoundChannel> waiting;
+    waiting.swap(instance.deferred);
+    for (SoundChannel& c : waiting)
+    {
+        SoundChannelInstance* channel = c.Get();
+        if (channel == nullptr)
+            continue; // stopped while it waited
+        audio::Channel engineChannel;
+        audio::Result result = m_System->playSound(-1, instance.sound, true, &engineChannel);
+        if (result != audio::kOK)
+        {
+            WarningString(FormatString("Streaming system overload -- deferring playback. FMOD Error: %s",
+                                       (audio::ErrorString)(result)).c_str());
+            instance.deferred.push_back(c);
+            continue;
+        }
+        float frequency = 44100.0f;
+        engineChannel.getFrequency(&frequency);
+        channel->m_BaseFrequency = frequency;
+        channel->Attach(engineChannel);
+    }
 }
 
 SoundHandle SoundManager::AdoptSound(audio::Sound* sound)
@@ -258,7 +322,23 @@ SoundChannelInstance* SoundManager::CreateChannel(const SoundHandle& sound, audi
         return nullptr;
     }
     audio::Channel channel;
-    *result = m_System->playSound(-1, sound->sound, true, &channel);
+    *result = sound->loadState == SoundInstance::kLoading ? audio::kErrNotReady
+                                                           : m_System->playSound(-1, sound->sound, true, &channel);
+    if (*result == audio::kErrNotReady)
+    {
+        if (sound->loadState != SoundInstance::kLoading)
+            WarningString(FormatString("Streaming system overload -- deferring playback. FMOD Error: %s",
+                                       (audio::ErrorString)(*result)).c_str());
+        // Started by the per-frame pass once the sound can play.
+        SoundChannelInstance* waiting = new SoundChannelInstance();
+        waiting->SetPaused(true);
+        sound->deferred.push_back(waiting->GetHandle());
+        if (sound->loadState != SoundInstance::kLoading &&
+            std::find(m_Loading.begin(), m_Loading.end(), sound) == m_Loading.end())
+            m_Loading.push_back(sound);
+        *result = audio::kOK;
+        return waiting;
+    }
     if (*result != audio::kOK)
         return nullptr; // nothing was made for the refused play
     float frequency = 44100.0f;
@@ -318,8 +398,10 @@ bool AudioClip::LoadSound()
     if (m_Resource.m_Source.empty())
         return false;
     audio::Result result = audio::kOK;
+    // Clips loaded in the background open without blocking; their channels wait for the sound.
+    const audio::Mode mode = ModeOfLoadType(m_LoadType) | (m_LoadInBackground ? audio::kModeNonBlocking : 0);
     m_Sound = manager->GetSoundManager()->OpenSharedSound(m_Resource.m_Source, m_Resource.m_Offset, m_Resource.m_Size,
-                                                          ModeOfLoadType(m_LoadType), &result);
+                                                          mode, &result);
     if (!m_Sound)
     {
         ErrorStringObject(FormatString("Error: Cannot create FMOD::Sound instance for clip \"%s\" (FMOD error: %s)", GetName(),

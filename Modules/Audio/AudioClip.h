@@ -19,9 +19,18 @@ class SampleClip;
 // One engine sound, shared by every clip over the same resource range.
 struct SoundInstance
 {
+    enum LoadState
+    {
+        kLoading = 1,
+        kLoaded = 3,
+        kFailed = 4,
+    };
     audio::Sound* sound = nullptr;
     std::tuple<core::string, uint64_t, uint64_t, uint32_t> key;
     bool keyed = false;
+    LoadState loadState = kLoaded;
+    // Channels asked for while the sound opened in the background, started when it is loaded.
+    std::vector<SoundChannel> deferred;
 };
 typedef std::shared_ptr<SoundInstance> SoundHandle;
 
@@ -36,15 +45,21 @@ public:
     // A sound of the caller's own (user PCM sounds), never shared.
     SoundHandle AdoptSound(audio::Sound* sound);
     // A channel over the sound, paused, with its instance attached; null when the engine refuses
-    // (the refused instance is destroyed, so nothing leaks).
+    // (the refused instance is destroyed, so nothing leaks). A sound still opening in the
+    // background, or a stream the engine is not ready to play, gives a channel that starts once
+    // the sound is ready.
     SoundChannelInstance* CreateChannel(const SoundHandle& sound, audio::Result* result);
     // Live shared instances (tests).
     size_t GetSharedCount();
-    // Called by the audio module's update (nothing to do while every sound opens blocking).
-    void Update() {}
+    size_t GetLoadingCount() const { return m_Loading.size(); }
+    // Called by the audio module after the manager's update: sounds that finished opening start
+    // their deferred channels; failed ones drop them.
+    void Update();
 
 private:
+    void StartDeferred(SoundInstance& instance);
     audio::System* m_System;
+    std::vector<SoundHandle> m_Loading;
     std::map<std::tuple<core::string, uint64_t, uint64_t, uint32_t>, std::weak_ptr<SoundInstance>> m_Shared;
 };
 

@@ -8,6 +8,7 @@
 
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioCustomFilter.h"
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -23,13 +24,31 @@ AudioHostState g_HostState;
 AudioScriptHooks g_ScriptHooks;
 AudioManager* g_AudioManager = nullptr;
 
-// The master unit's read: the host clock advances by every block mixed; the sound passes unchanged.
-audio::Result MasterDSPRead(audio::DSP*, float* in, float* out, unsigned int length, int inChannels, int outChannels)
+// The master unit's process: the host clock (its effect data) advances by every block mixed; the
+// sound passes unchanged.
+int MasterDSPProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int inChannels, int outChannels)
 {
-    g_HostState.dspTick += length;
+    static_cast<AudioHostState*>(state->effectData)->dspTick += length;
     int channels = std::min(inChannels, outChannels);
     std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(channels));
-    return audio::kOK;
+    return 0;
+}
+
+const AudioEffectDescriptionHolder& MasterDSPDescription()
+{
+    static const AudioEffectDescriptionHolder s_Holder = [] {
+        AudioEffectDefinition definition;
+        std::memset(&definition, 0, sizeof(definition));
+        definition.structSize = sizeof(AudioEffectDefinition);
+        definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
+        definition.apiVersion = kAudioEffectHostAPIVersion;
+        std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
+        definition.process = &MasterDSPProcess;
+        AudioEffectDescriptionHolder holder;
+        holder.description = BuildEffectDescription(definition);
+        return holder;
+    }();
+    return s_Holder;
 }
 
 // The engine's roll-off is pinned: sources compute their own attenuation.
@@ -200,6 +219,7 @@ void AudioManager::CleanupBeforeDestroy()
     m_Sources.clear();
     m_Listeners.clear();
     m_Scheduled.clear();
+    ClearEffectDescriptions();
     if (g_AudioManager == this)
         g_AudioManager = nullptr;
     Super::CleanupBeforeDestroy();
@@ -290,15 +310,10 @@ bool AudioManager::StartAudioSystem(int outputType)
     g_HostState.dspBufferLength = bufferLength;
     g_HostState.dspTick = (static_cast<uint64_t>(hi) << 32) | lo;
 
-    // The master unit: a pass-through whose read carries the host clock.
-    audio::DSPDescription master;
-    std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
-    master.read = &MasterDSPRead;
-    master.userData = &g_HostState;
-    if (m_System->createDSP(&master, &m_MasterDSP) == audio::kOK)
+    // The master unit: a pass-through made by the effect adapter whose process carries the host clock.
+    m_MasterDSP = CreateEffectDSP(MasterDSPDescription(), m_System, &g_HostState, nullptr, nullptr, nullptr);
+    if (m_MasterDSP != nullptr)
         AudioCheck(m_Master->addDSP(m_MasterDSP, nullptr), "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL)");
-    else
-        m_MasterDSP = nullptr;
 
     const char* kGroupStep = "FMOD failed to setup channel groups ... ";
     if (SetupFailed(m_System->createChannelGroup("FX_IgnoreVol", &m_FXIgnoreVolume), kGroupStep) ||

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Modules/Audio/AudioCustomFilter.h"
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -416,8 +417,11 @@ void ReadNoExtensionName(ObjectPtr self, int32_t, int32_t* name)
         *name = 0;
 }
 void ClearNoExtensionProperties(ObjectPtr self, int32_t*) { GetSelfOrRaise(self); }
-Scripting::StringPtr GetSpatializerPluginName() { return ScriptingStringNew(""); }
-Scripting::StringPtr GetAmbisonicDecoderPluginName() { return ScriptingStringNew(""); }
+Scripting::StringPtr GetSpatializerPluginNameBinding() { return ScriptingStringNew(GetSpatializerPluginName().c_str()); }
+Scripting::StringPtr GetAmbisonicDecoderPluginNameBinding()
+{
+    return ScriptingStringNew(GetAmbisonicDecoderPluginName().c_str());
+}
 bool GetClipLoadInBackground(ObjectPtr self) { return Clip(self)->m_LoadInBackground; }
 } // namespace AudioBindings
 
@@ -496,7 +500,7 @@ void RegisterAudioInternalCalls()
     AUDIO_ICALL("AudioListener::INTERNAL_CALL_ReadExtensionName", ReadNoExtensionName);
     AUDIO_ICALL("AudioListener::INTERNAL_CALL_ReadExtensionPropertyName", ReadNoExtensionName);
     AUDIO_ICALL("AudioListener::INTERNAL_CALL_ClearExtensionProperties", ClearNoExtensionProperties);
-    AUDIO_ICALL("AudioSettings::GetSpatializerPluginName", GetSpatializerPluginName);
-    AUDIO_ICALL("AudioSettings::GetAmbisonicDecoderPluginName", GetAmbisonicDecoderPluginName);
+    AUDIO_ICALL("AudioSettings::GetSpatializerPluginName", GetSpatializerPluginNameBinding);
+    AUDIO_ICALL("AudioSettings::GetAmbisonicDecoderPluginName", GetAmbisonicDecoderPluginNameBinding);
 #undef AUDIO_ICALL
 }

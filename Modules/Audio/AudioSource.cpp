@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Modules/Audio/AudioCustomFilter.h"
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -296,6 +297,12 @@ void AudioSource::ReleaseEngineResources()
         AudioCheck(m_WetGroup->release(), "m_wetGroup->release()");
         m_WetGroup = nullptr;
     }
+    if (m_SpatializerDSP != nullptr)
+    {
+        m_SpatializerDSP->release();
+        m_SpatializerDSP = nullptr;
+        m_SpatializerData = nullptr;
+    }
 }
 
 audio::ChannelGroup* AudioSource::GetDryGroup()
@@ -319,6 +326,29 @@ void AudioSource::SetupGroups()
         !AudioCheck(system->createChannelGroup("ASrcWetGroup", &m_WetGroup),
                     "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)"))
         m_WetGroup = nullptr;
+    if (!m_Spatialize)
+    {
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP != nullptr)
+        {
+            m_SpatializerDSP->release();
+            m_SpatializerDSP = nullptr;
+        }
+    }
+    else if (m_SpatializerDSP == nullptr && !manager->m_SpatializerPlugin.empty())
+    {
+        const AudioEffectDescriptionHolder* spatializer = GetSpatializerDescription();
+        if (spatializer == nullptr)
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the "
+                                "audio project settings, but the associated plugin was not found or initialized properly. "
+                                "Please make sure that the selected spatializer is compatible with the target.",
+                                GetInstanceID());
+        else if ((m_SpatializerDSP = CreateEffectDSP(*spatializer, system, nullptr, nullptr, nullptr, &m_SpatializerData)) ==
+                 nullptr)
+            WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the project audio "
+                                "settings and make sure that the selected spatializer is compatible with the target.",
+                                GetInstanceID());
+    }
     ApplyOutputRouting();
 }
 
@@ -365,6 +395,14 @@ void AudioSource::ApplyFilterChain()
         filter->m_Source = this;
         AudioCheck(dsp->remove(), "dsp->remove()");
         AudioCheck(m_WetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+    }
+    if (m_SpatializerDSP != nullptr)
+    {
+        AudioCheck(m_SpatializerDSP->remove(), "m_SpatializerDSP->remove()");
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            AudioCheck(m_DryGroup->addDSP(m_SpatializerDSP, nullptr), "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
+        else
+            AudioCheck(m_WetGroup->addDSP(m_SpatializerDSP, nullptr), "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
     }
 }
 

@@ -263,6 +263,8 @@ private:
     AudioParameterCache m_Cache;
     audio::ChannelGroup* m_DryGroup = nullptr;
     audio::ChannelGroup* m_WetGroup = nullptr;
+    audio::DSP* m_SpatializerDSP = nullptr;
+    struct SpatializerData* m_SpatializerData = nullptr;
     // The script filter played as the source's sound when it has no clip.
     class AudioCustomFilter* m_PlayedFilter = nullptr;
     int PlayCustomFilterGenerator();

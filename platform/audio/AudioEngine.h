@@ -19,8 +19,8 @@ Result Debug_SetLevel(unsigned int level); // answers kErrPlugin: this build has
 Result Debug_GetLevel(unsigned int* level); // answers 0
 
 // What the automatic output (type 0) becomes; the host chooses (the pump by default, so a
-// headless run repeats frame for frame).
-void SetAutomaticOutput(OutputType type);
+// headless run repeats frame for frame). The WAV writer takes wavPath as its file.
+void SetAutomaticOutput(OutputType type, const char* wavPath = nullptr);
 
 class Channel
 {

@@ -336,6 +336,7 @@ public:
     virtual void Write(const float* /*stereo*/, unsigned int /*frames*/) {}
 };
 OutputType AutomaticOutputType();
+const std::string& AutomaticWavPath();
 std::unique_ptr<Output> CreateOutput(SystemState& system, OutputType type, Result* result);
 
 // Writes a 16-bit WAV file of stereo or mono frames; the header is mended on Close.

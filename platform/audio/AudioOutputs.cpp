@@ -154,7 +154,9 @@ std::unique_ptr<Output> CreateOutput(SystemState& system, OutputType type, Resul
     case kOutputWavWriter:
     {
         auto output = std::make_unique<WavOutput>();
-        if (system.wavPath.empty() || !output->Open(system.wavPath.c_str(), system.sampleRate))
+        // The automatic output's file when the system was given none of its own.
+        const std::string& path = system.wavPath.empty() && system.outputType == kOutputAutoDetect ? AutomaticWavPath() : system.wavPath;
+        if (path.empty() || !output->Open(path.c_str(), system.sampleRate))
         {
             *result = kErrOutputInit;
             return nullptr;

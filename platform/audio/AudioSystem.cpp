@@ -208,7 +208,15 @@ Result Debug_GetLevel(unsigned int* level)
 
 OutputType AutomaticOutputType() { return g_AutomaticOutput; }
 
-void SetAutomaticOutput(OutputType type) { g_AutomaticOutput = type == kOutputAutoDetect ? kOutputPump : type; }
+std::string g_AutomaticWavPath;
+
+const std::string& AutomaticWavPath() { return g_AutomaticWavPath; }
+
+void SetAutomaticOutput(OutputType type, const char* wavPath)
+{
+    g_AutomaticOutput = type == kOutputAutoDetect ? kOutputPump : type;
+    g_AutomaticWavPath = wavPath != nullptr ? wavPath : "";
+}
 
 // ---------------------------------------------------------------------------------------------
 // The graph

@@ -11,6 +11,7 @@
 
 #include "tests/support/ConvertingReadHelpers.h"
 #include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/AudioSource.h"
@@ -560,4 +561,371 @@ TEST(AudioSourceSettings, VersionOneDataGetsTheLegacyRolloffCurve)
     EXPECT_NEAR(c.GetKey(c.GetKeyCount() - 1).value, 1.0f / (499.0f * 0.1f + 1.0f), 1e-6);
     DeleteObject(s);
 }
+
+// The stored form of versions 2 and 4 (version 3 reads as 4): the fields in order, curves as
+// stored curves.
+template<int Version>
+struct AudioSourceStored
+{
+    uint8_t m_Enabled = 1;
+    bool m_PlayOnAwake = false;
+    float m_Volume = 0.75f;
+    float m_Pitch = 1.5f;
+    bool Loop = true, Mute = true, Spatialize = false, SpatializePostEffects = false;
+    int32_t Priority = 64;
+    float DopplerLevel = 2.0f;
+    float MinDistance = 2.0f;
+    float MaxDistance = 500.0f;
+    float Pan2D = -0.5f;
+    int32_t rolloffMode = 1;
+    bool BypassEffects = true, BypassListenerEffects = false, BypassReverbZones = true;
+    StoredCurve rolloff, panLevel, spread, reverbMix;
+    static const char* GetTypeString() { return "AudioSource"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(Version);
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+        transfer.Align();
+        transfer.Transfer(m_Volume, "m_Volume");
+        transfer.Transfer(m_Pitch, "m_Pitch");
+        transfer.Transfer(Loop, "Loop");
+        transfer.Transfer(Mute, "Mute");
+        transfer.Transfer(Spatialize, "Spatialize");
+        transfer.Transfer(SpatializePostEffects, "SpatializePostEffects");
+        transfer.Align();
+        transfer.Transfer(Priority, "Priority");
+        transfer.Transfer(DopplerLevel, "DopplerLevel");
+        transfer.Transfer(MinDistance, "MinDistance");
+        transfer.Transfer(MaxDistance, "MaxDistance");
+        transfer.Transfer(Pan2D, "Pan2D");
+        transfer.Transfer(rolloffMode, "rolloffMode");
+        transfer.Transfer(BypassEffects, "BypassEffects");
+        transfer.Transfer(BypassListenerEffects, "BypassListenerEffects");
+        transfer.Transfer(BypassReverbZones, "BypassReverbZones");
+        transfer.Align();
+        transfer.Transfer(rolloff, "rolloffCustomCurve");
+        transfer.Transfer(panLevel, "panLevelCustomCurve");
+        transfer.Transfer(spread, "spreadCustomCurve");
+        transfer.Transfer(reverbMix, "reverbZoneMixCustomCurve");
+    }
+};
+
+StoredCurve CurveOf(std::initializer_list<std::pair<float, float>> keys)
+{
+    StoredCurve c;
+    for (auto [t, v] : keys)
+    {
+        StoredKeyframe k;
+        k.time = t;
+        k.value = v;
+        c.m_Curve.push_back(k);
+    }
+    return c;
+}
+
+TEST(AudioSourceSettings, VersionTwoAndFourDataReadFieldByFieldAndVersionTwoCurvesAreRescaled)
+{
+    for (int version : {2, 4})
+    {
+        SCOPED_TRACE(version);
+        AudioSource* s = Make<AudioSource>();
+        s->Reset();
+        bool read = false;
+        auto fill = [](auto& stored) {
+            stored.rolloff = CurveOf({{0.0f, 1.0f}, {250.0f, 0.5f}, {500.0f, 0.0f}});
+            stored.panLevel = CurveOf({{0.0f, 0.0f}, {250.0f, 1.0f}});
+            stored.spread = CurveOf({{100.0f, 0.25f}});
+            stored.reverbMix = CurveOf({{0.0f, 1.0f}});
+        };
+        if (version == 2)
+        {
+            AudioSourceStored<2> stored;
+            fill(stored);
+            read = ConvertInto(*s, stored);
+        }
+        else
+        {
+            AudioSourceStored<4> stored;
+            fill(stored);
+            read = ConvertInto(*s, stored);
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(s->WasConvertedFromOlderVersion(), version == 2);
+        EXPECT_FALSE(s->GetPlayOnAwake());
+        EXPECT_FLOAT_EQ(s->GetVolume(), 0.75f);
+        EXPECT_FLOAT_EQ(s->GetPitch(), 1.5f);
+        EXPECT_TRUE(s->GetLoop());
+        EXPECT_TRUE(s->GetMute());
+        EXPECT_EQ(s->GetPriority(), 64);
+        EXPECT_FLOAT_EQ(s->GetDopplerLevel(), 2.0f);
+        EXPECT_FLOAT_EQ(s->GetMinDistance(), 2.0f);
+        EXPECT_FLOAT_EQ(s->GetMaxDistance(), 500.0f);
+        EXPECT_FLOAT_EQ(s->GetPanStereo(), -0.5f);
+        EXPECT_EQ(s->GetRolloffMode(), kRolloffLinear);
+        EXPECT_TRUE(s->GetBypassEffects());
+        EXPECT_TRUE(s->GetBypassReverbZones());
+        // Version 2 stored the curves over distance; they are read over distance / MaxDistance.
+        const float scale = version == 2 ? 1.0f / 500.0f : 1.0f;
+        ASSERT_EQ(s->m_PanLevelCustomCurve.GetKeyCount(), 2);
+        EXPECT_FLOAT_EQ(s->m_PanLevelCustomCurve.GetKey(1).time, 250.0f * scale);
+        EXPECT_FLOAT_EQ(s->m_RolloffCustomCurve.GetKey(2).time, 500.0f * scale);
+        EXPECT_FLOAT_EQ(s->m_SpreadCustomCurve.GetKey(0).time, 100.0f * scale);
+        EXPECT_FLOAT_EQ(s->m_ReverbZoneMixCustomCurve.GetKey(0).value, 1.0f);
+        DeleteObject(s);
+    }
+}
 } // namespace
+
+// ---- effect plug-in adapter ----
+
+namespace
+{
+struct PluginProbe
+{
+    int creates = 0;
+    int processes = 0;
+    uint32_t stateSize = 0;
+    uint32_t apiVersion = 0;
+    void* effectData = nullptr;
+    float sideChainSeen = -1.0f;
+};
+PluginProbe g_Plugin;
+
+int ProbeCreate(AudioEffectState* state)
+{
+    ++g_Plugin.creates;
+    g_Plugin.stateSize = state->structSize;
+    g_Plugin.apiVersion = state->hostAPIVersion;
+    g_Plugin.effectData = state->effectData;
+    return 0;
+}
+int ProbeProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    ++g_Plugin.processes;
+    if (state->sideChainBuffer != nullptr)
+    {
+        g_Plugin.sideChainSeen = state->sideChainBuffer[0];
+        state->sideChainBuffer[0] = 7.0f; // what a send would leave
+    }
+    std::copy(in, in + size_t(length) * inChannels, out);
+    return 0;
+}
+
+AudioEffectParameterDefinition g_ProbeParameters[1] = {{"Gain", "dB", "The gain", -80.0f, 20.0f, 0.0f, 1.0f, 1.0f}};
+AudioEffectDefinition MakeDefinition(const char* name, uint64_t flags)
+{
+    AudioEffectDefinition d;
+    std::memset(&d, 0, sizeof(d));
+    d.structSize = sizeof(d);
+    d.paramStructSize = sizeof(AudioEffectParameterDefinition);
+    d.apiVersion = kAudioEffectHostAPIVersion;
+    d.flags = flags;
+    std::strncpy(d.name, name, sizeof(d.name) - 1);
+    d.create = &ProbeCreate;
+    d.process = &ProbeProcess;
+    d.numParameters = 1;
+    d.parameters = g_ProbeParameters;
+    return d;
+}
+AudioEffectDefinition g_Echo = MakeDefinition("Probe Echo", kAudioEffectSideChainTarget);
+AudioEffectDefinition g_EchoTwin = MakeDefinition("Probe Echo", 0);
+AudioEffectDefinition g_Spatializer = MakeDefinition("Probe Spatializer", kAudioEffectSpatializer);
+AudioEffectDefinition* g_LibraryA[] = {&g_Echo, &g_Spatializer};
+AudioEffectDefinition* g_LibraryB[] = {&g_EchoTwin};
+int LibraryA(AudioEffectDefinition*** definitions)
+{
+    *definitions = g_LibraryA;
+    return 2;
+}
+int LibraryB(AudioEffectDefinition*** definitions)
+{
+    *definitions = g_LibraryB;
+    return 1;
+}
+} // namespace
+
+TEST_F(AudioFrontEnd, EffectPluginsBecomeDescriptionsAndUnitsWithTheirState)
+{
+    EXPECT_TRUE(GetEffectDescriptions().empty()); // the player registers no plug-in libraries
+    RegisterAudioPluginLibrary(&LibraryA);
+    RegisterAudioPluginLibrary(&LibraryB);
+    // Two definitions of one name give one description, the first seen.
+    ASSERT_EQ(GetEffectDescriptions().size(), 2u);
+    const AudioEffectDescriptionHolder echo = GetEffectDescriptions()[0];
+    EXPECT_STREQ(echo.description->engine.name, "Probe Echo");
+    EXPECT_EQ(echo.description->definition.flags, uint64_t(kAudioEffectSideChainTarget));
+    ASSERT_EQ(echo.description->engine.numParameters, 1);
+    EXPECT_STREQ(echo.description->engine.paramDesc[0].label, "dB");
+    EXPECT_STREQ(echo.description->engine.paramDesc[0].description, "The gain");
+
+    // The unit's state: size 80, the host API version, the creator's effect data; a side-chain
+    // target's buffer is cleared after processing.
+    g_Plugin = PluginProbe();
+    int effectData = 0;
+    float sideChain[2 * 512] = {};
+    audio::DSP* unit = CreateEffectDSP(echo, m_Manager->GetFMODSystem(), &effectData, sideChain, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(g_Plugin.creates, 1);
+    EXPECT_EQ(g_Plugin.stateSize, 80u);
+    EXPECT_EQ(g_Plugin.apiVersion, 0x10402u);
+    EXPECT_EQ(g_Plugin.effectData, &effectData);
+    ASSERT_EQ(m_Manager->GetChannelGroup_FX_UseVolume()->addDSP(unit, nullptr), audio::kOK);
+    Frames(1);
+    EXPECT_GT(g_Plugin.processes, 0);
+    EXPECT_EQ(sideChain[0], 0.0f);
+
+    // The spatializer setting finds the spatializer by name; a name nobody registered finds none.
+    m_Manager->m_SpatializerPlugin = "Probe Spatializer";
+    EXPECT_EQ(GetSpatializerPluginName(), "Probe Spatializer");
+    EXPECT_NE(GetSpatializerDescription(), nullptr);
+    m_Manager->m_SpatializerPlugin = "Nobody's";
+    EXPECT_EQ(GetSpatializerPluginName(), "");
+    EXPECT_EQ(GetSpatializerDescription(), nullptr);
+    m_Manager->m_SpatializerPlugin = "";
+
+    // A library that goes away takes its descriptions along (the echo stays: the other library
+    // still names it); units made from them keep working.
+    UnregisterAudioPluginLibrary(&LibraryA);
+    ASSERT_EQ(GetEffectDescriptions().size(), 1u);
+    EXPECT_STREQ(GetEffectDescriptions()[0].description->engine.name, "Probe Echo");
+    const int before = g_Plugin.processes;
+    Frames(1);
+    EXPECT_GT(g_Plugin.processes, before);
+    EXPECT_EQ(unit->release(), audio::kOK);
+    UnregisterAudioPluginLibrary(&LibraryB);
+    EXPECT_TRUE(GetEffectDescriptions().empty());
+}
+
+// ---- a scene rendered to a WAV file ----
+
+namespace
+{
+// The left channel of a 16-bit stereo WAV file as our writer writes it.
+std::vector<int16_t> ReadWavLeft(const std::string& path)
+{
+    std::vector<int16_t> left;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return left;
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || bytes[22] != 2)
+        return left;
+    for (size_t i = 44; i + 4 <= bytes.size(); i += 4)
+        left.push_back(int16_t(bytes[i] | (bytes[i + 1] << 8)));
+    return left;
+}
+
+// The output frame at which the ramp clip (sample f is f) started: its sample 1 is the first 1.
+int64_t RampStart(const std::vector<int16_t>& left, size_t from = 0)
+{
+    for (size_t i = from; i < left.size(); ++i)
+        if (left[i] != 0)
+            return int64_t(i) - 1;
+    return -1;
+}
+} // namespace
+
+TEST(AudioRender, ASceneRenderedToWavStartsItsClipsOnTheAudioClock)
+{
+    const std::string resource = testing::TempDir() + "audio-render.resource";
+    const size_t resourceSize = WriteResource(resource, 4800, 48000);
+    for (int rate : {48000, 44100})
+    {
+        SCOPED_TRACE(rate);
+        const std::string wav = testing::TempDir() + "audio-render.wav";
+        audio::SetAutomaticOutput(audio::kOutputWavWriter, wav.c_str());
+        g_Seconds = 0.0;
+        auto* manager = Make<AudioManager>();
+        manager->Reset();
+        manager->m_SampleRate = rate;
+        manager->m_RequestedDSPBufferSize = 256;
+        SetManagerInContext(ManagerContext::kAudioManager, manager);
+        manager->AwakeAfterLoad(0);
+        ASSERT_NE(manager->GetFMODSystem(), nullptr);
+        EXPECT_EQ(manager->GetOutputSampleRate(), rate);
+
+        auto* clip = Make<AudioClip>();
+        clip->m_Resource.m_Source = resource.c_str();
+        clip->m_Resource.m_Offset = 7;
+        clip->m_Resource.m_Size = resourceSize;
+        clip->AwakeAfterLoad(0);
+        const char* classes[] = {"Transform", "AudioListener", nullptr};
+        GameObject* ears = CreateNamedGameObject("Ears", classes);
+        const char* speakerClasses[] = {"Transform", nullptr};
+        GameObject* speaker = CreateNamedGameObject("Speaker", speakerClasses);
+        speaker->SetActive(false);
+        auto* source = static_cast<AudioSource*>(AddComponent(*speaker, &NativeType::AudioSource, nullptr, nullptr));
+        source->m_AudioClip = clip;
+        speaker->SetActive(true); // plays on awake
+
+        auto frames = [&](int blocks) {
+            g_Seconds += blocks * 256.0 / rate;
+            manager->Update();
+        };
+        frames(4);
+        const uint64_t delayedAt = manager->GetDSPClock();
+        // The script form: Play with a delay of 44100 samples is one second at any output rate.
+        source->Stop(true);
+        source->PlayDelayed(1.0);
+        frames(1);
+        for (int i = 0; i < 30; ++i)
+            frames(int(rate / 256 / 20));
+        DestroyWithoutChecks(speaker);
+        DestroyWithoutChecks(ears);
+        DeleteObject(manager);
+        SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+        DestroyWithoutChecks(clip);
+        audio::SetAutomaticOutput(audio::kOutputPump);
+
+        const std::vector<int16_t> left = ReadWavLeft(wav);
+        ASSERT_GT(left.size(), size_t(rate) + 1024);
+        EXPECT_EQ(RampStart(left), 0); // the clip starts at the first audio update
+        // Stopped at delayedAt; silence until one second after the update that scheduled it.
+        const int64_t delayed = RampStart(left, size_t(delayedAt) + 1);
+        EXPECT_EQ(delayed, int64_t(delayedAt) + rate);
+        std::remove(wav.c_str());
+    }
+    std::remove(resource.c_str());
+}
+
+TEST_F(AudioFrontEnd, ClipsLoadedInTheBackgroundDeferTheirChannelsUntilTheSoundIsOpen)
+{
+    AudioClip* clip = Make<AudioClip>();
+    clip->m_Resource.m_Source = m_Resource.c_str();
+    clip->m_Resource.m_Offset = 7;
+    clip->m_Resource.m_Size = m_ResourceSize;
+    clip->m_LoadInBackground = true;
+    clip->m_PreloadAudioData = false;
+    clip->AwakeAfterLoad(0);
+    m_Clips.push_back(clip);
+    ASSERT_TRUE(clip->LoadSound());
+    SoundManager* sounds = m_Manager->GetSoundManager();
+    EXPECT_EQ(sounds->GetLoadingCount(), 1u);
+    SoundChannelInstance* waiting = clip->CreateChannel(nullptr);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->IsAttached());
+    SoundChannel handle = waiting->GetHandle();
+    waiting->SetVolume(0.5f);
+    // A second deferred channel stopped while it waits is never started.
+    SoundChannelInstance* dropped = clip->CreateChannel(nullptr);
+    ASSERT_NE(dropped, nullptr);
+    dropped->Stop();
+    Frames(1);
+    sounds->Update();
+    EXPECT_EQ(sounds->GetLoadingCount(), 0u);
+    ASSERT_TRUE(handle.IsValid());
+    EXPECT_TRUE(handle->IsAttached());
+    float volume = 0.0f;
+    handle->GetEngineChannel().getVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 0.5f); // the buffered volume reached the engine channel
+    handle->Stop();
+    Frames(1);
+}
