@@ -8,6 +8,7 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Runtime/Shaders/bindings/ShaderBindings.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -78,6 +79,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterJsonUtilityBindings();
         HostInputBindings::Register();
         RegisterAudioInternalCalls();
+        RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);
         return true;

@@ -19,7 +19,6 @@ GfxDevice* g_RealGfxDevice = nullptr;
 ThreadId g_RealDeviceThread = CurrentThread::GetID();
 GfxThreadingMode g_ThreadingMode = GfxThreadingMode::Direct;
 GpuProgramFactory g_GpuProgramFactory = nullptr;
-int g_ActiveTier = 0;
 
 // Texture identifiers: base 11 plus an index; released indices wait until more than 1024 of them are
 // queued, so a stale identifier is not reused while something may still name it.
@@ -99,8 +98,13 @@ GfxDevice::GfxDevice(MemLabelId label)
     m_WorldMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
+    const GfxShaderPropertyServices& services = GetGfxShaderPropertyServices();
     for (int i = 0; i < 8; ++i)
-        m_FBInputPropertyIDs[i] = -1;
+    {
+        char name[32];
+        snprintf(name, sizeof(name), "_VivovFBInput%d", i);
+        m_FBInputPropertyIDs[i] = services.propertyToID != nullptr ? services.propertyToID(name) : -1;
+    }
     RenderSurfaceBaseInit(m_BackBufferColor, true);
     RenderSurfaceBaseInit(m_BackBufferDepth, false);
     m_BackBufferColor.isBackBuffer = 1;
@@ -135,7 +139,7 @@ void GfxDevice::InvalidateState()
 
 void GfxDevice::SetActiveTier(int tier)
 {
-    g_ActiveTier = tier;
+    GetGraphicsCaps().activeTier = tier;
 }
 
 void GfxDevice::SetUserBackfaceMode(bool enable)
@@ -197,7 +201,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     b.changed = 1;
     b.matrices[kShaderMatProj] = matrix;
     GfxDevice* real = g_RealGfxDevice != nullptr ? g_RealGfxDevice : this;
-    real->CalculateDeviceProjectionMatrix(b.matrices[kShaderMatProj], GetGfxCapsQueries().minusOneToOneZ, m_InvertProjection);
+    real->CalculateDeviceProjectionMatrix(b.matrices[kShaderMatProj], GetGraphicsCaps().usesOpenGLDepthRange, m_InvertProjection);
     m_ProjectionMatrix = matrix;
     m_MatricesChanged |= 2;
     if (m_Stereo.stereoActive)
@@ -226,7 +230,7 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
 
 void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool minusOneToOneZ, bool invertY) const
 {
-    const bool reversed = GetGfxCapsQueries().reversedZ;
+    const bool reversed = GetGraphicsCaps().usesReversedZBuffer != 0;
     if (minusOneToOneZ)
     {
         if (reversed)
@@ -291,7 +295,7 @@ void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
     }
     Matrix4x4f stored = matrix;
     if (kind == kStereoMatrixProjection)
-        CalculateDeviceProjectionMatrix(stored, GetGfxCapsQueries().minusOneToOneZ, m_InvertProjection);
+        CalculateDeviceProjectionMatrix(stored, GetGraphicsCaps().usesOpenGLDepthRange, m_InvertProjection);
     StoreEyeMatrix(eye, slot, stored);
 }
 
@@ -681,7 +685,7 @@ void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const Rend
 
 bool GfxDevice::SupportsRenderTextureSize(int width, int height) const
 {
-    const int max = GetGfxCapsQueries().maxRenderTextureSize;
+    const int max = GetGraphicsCaps().maxRenderTextureSize;
     return width <= max && height <= max;
 }
 
@@ -869,12 +873,12 @@ void GfxDevice::RestoreFrameStats()
 
 RenderTextureFormat GfxDevice::GetDefaultRTFormat() const
 {
-    return GetGfxCapsQueries().defaultRTFormat;
+    return GetGraphicsCaps().GetDefaultRenderTextureFormat();
 }
 
 RenderTextureFormat GfxDevice::GetDefaultHDRRTFormat() const
 {
-    return GetGfxCapsQueries().defaultHDRRTFormat;
+    return GetGraphicsCaps().GetDefaultHDRRenderTextureFormat();
 }
 
 void GfxDevice::IssuePluginEventAndData(GfxPluginRenderEventAndData callback, int eventId, void* data)
@@ -989,6 +993,85 @@ void GfxDevice::CopyBuiltinStateFrom(const GfxDevice& other)
     other.SaveBuiltinState(*record);
     RestoreBuiltinState(*record);
     VIVOV_DELETE(record, kMemTempAlloc);
+}
+
+namespace
+{
+// Fixed offsets of the record's byte form.
+enum : size_t
+{
+    kStateVectorsAt = 4,
+    kStateMatricesAt = kStateVectorsAt + sizeof(BuiltinVectorValue) * kBuiltinVectorParamCount,
+    kStateTexturesAt = kStateMatricesAt + sizeof(Matrix4x4f) * kBuiltinMatrixParamCount,
+    kStateWorldAt = kStateTexturesAt + sizeof(BuiltinTextureValue) * kBuiltinTextureParamCount,
+    kStateWorldChangedAt = kStateWorldAt + 3 * sizeof(Matrix4x4f),
+    kStateBlockAt = kStateWorldChangedAt + 4,
+    kStateBlockSize = 61,
+};
+static_assert(kStateMatricesAt == 1940 && kStateTexturesAt == 3284 && kStateWorldAt == 3884, "built-in blocks of the state record");
+static_assert(kStateBlockAt + kStateBlockSize == BuiltinStateRecord::kByteSize, "the state record is 4141 bytes");
+
+template<class T>
+void PutAt(uint8_t* bytes, size_t offset, const T& value)
+{
+    std::memcpy(bytes + offset, &value, sizeof(T));
+}
+template<class T>
+void GetAt(const uint8_t* bytes, size_t offset, T& value)
+{
+    std::memcpy(&value, bytes + offset, sizeof(T));
+}
+} // namespace
+
+void BuiltinStateRecord::WriteBytes(uint8_t out[kByteSize]) const
+{
+    std::memset(out, 0, kByteSize);
+    out[0] = builtins.changed;
+    std::memcpy(out + kStateVectorsAt, builtins.vectors, sizeof(builtins.vectors));
+    std::memcpy(out + kStateMatricesAt, builtins.matrices, sizeof(builtins.matrices));
+    std::memcpy(out + kStateTexturesAt, builtins.textures, sizeof(builtins.textures));
+    PutAt(out, kStateWorldAt, worldMatrix);
+    PutAt(out, kStateWorldAt + 64, projectionMatrix);
+    PutAt(out, kStateWorldAt + 128, worldViewMatrix);
+    out[kStateWorldChangedAt] = worldChanged;
+    uint8_t* b = out + kStateBlockAt;
+    b[0] = insideFrame ? 1 : 0;
+    PutAt(b, 4, activeMipLevel);
+    PutAt(b, 8, activeCubeFace);
+    PutAt(b, 12, activeDepthSlice);
+    PutAt(b, 16, singlePassStereo);
+    PutAt(b, 20, stereoEyeMask);
+    b[24] = invertProjection ? 1 : 0;
+    b[25] = userBackface ? 1 : 0;
+    PutAt(b, 28, forceCullMode);
+    PutAt(b, 32, userDepthBias);
+    PutAt(b, 36, userSlopeDepthBias);
+    b[40] = stateChanged ? 1 : 0;
+}
+
+void BuiltinStateRecord::ReadBytes(const uint8_t in[kByteSize])
+{
+    builtins.changed = in[0];
+    std::memcpy(builtins.vectors, in + kStateVectorsAt, sizeof(builtins.vectors));
+    std::memcpy(builtins.matrices, in + kStateMatricesAt, sizeof(builtins.matrices));
+    std::memcpy(builtins.textures, in + kStateTexturesAt, sizeof(builtins.textures));
+    GetAt(in, kStateWorldAt, worldMatrix);
+    GetAt(in, kStateWorldAt + 64, projectionMatrix);
+    GetAt(in, kStateWorldAt + 128, worldViewMatrix);
+    worldChanged = in[kStateWorldChangedAt];
+    const uint8_t* b = in + kStateBlockAt;
+    insideFrame = b[0] != 0;
+    GetAt(b, 4, activeMipLevel);
+    GetAt(b, 8, activeCubeFace);
+    GetAt(b, 12, activeDepthSlice);
+    GetAt(b, 16, singlePassStereo);
+    GetAt(b, 20, stereoEyeMask);
+    invertProjection = b[24] != 0;
+    userBackface = b[25] != 0;
+    GetAt(b, 28, forceCullMode);
+    GetAt(b, 32, userDepthBias);
+    GetAt(b, 36, userSlopeDepthBias);
+    stateChanged = b[40] != 0;
 }
 
 // ---- threads and jobs ----
@@ -1119,15 +1202,10 @@ void SetGpuProgramFactory(GpuProgramFactory factory)
     g_GpuProgramFactory = factory;
 }
 
-GfxCapsQueries& GetGfxCapsQueries()
-{
-    static GfxCapsQueries queries;
-    return queries;
-}
 
 int GetActiveGraphicsTier()
 {
-    return g_ActiveTier;
+    return GetGraphicsCaps().activeTier;
 }
 
 // ---- identifiers ----
@@ -1233,9 +1311,9 @@ GraphicsFormat GetDepthStencilFormat(int depthMode)
     static const GraphicsFormat kCandidates[3][3] = {{0, 0, 0}, {90, 92, 94}, {92, 94, 94}};
     if (depthMode < 0 || depthMode > 2)
         depthMode = 0;
-    const GfxCapsQueries& caps = GetGfxCapsQueries();
+    const GraphicsCaps& caps = GetGraphicsCaps();
     for (GraphicsFormat format : kCandidates[depthMode])
-        if (caps.isFormatSupported != nullptr && caps.isFormatSupported(format, 3))
+        if (caps.IsFormatSupported(format, kUsageRender, 0))
             return format;
     return kCandidates[depthMode][2];
 }
@@ -1258,7 +1336,7 @@ int ComputeTextureMipSkip(int mipLimit, int mipCount, int width, int height, boo
     int result = mipCount - 1 < value ? mipCount - 1 : value;
     if (result < 0)
         result = 0;
-    const int maxSize = GetGfxCapsQueries().maxTextureSize;
+    const int maxSize = GetGraphicsCaps().maxTextureSize;
     int w = width >> s;
     int h = height >> s;
     if (w < 1)
@@ -1285,7 +1363,7 @@ bool ComputeTextureMipSkipAndSize(int mipLimit, int format, int mipCount, uint32
         width = width / 2 < 1 ? 1 : width / 2;
         height = height / 2 < 1 ? 1 : height / 2;
     }
-    const int maxSize = GetGfxCapsQueries().maxTextureSize;
+    const int maxSize = GetGraphicsCaps().maxTextureSize;
     return width <= maxSize && height <= maxSize;
 }
 
@@ -1293,10 +1371,15 @@ int GetDecompressionFallbackFormat(int textureFormat)
 {
     if (textureFormat == 24)
     {
-        const GfxCapsQueries& caps = GetGfxCapsQueries();
-        return caps.isFormatSupported != nullptr && caps.isFormatSupported(48, -1) ? 17 : 4;
+        return GetGraphicsCaps().IsFormatSupported(kFormatR16G16B16A16_SFloat, kUsageSample, 0) ? 17 : 4;
     }
     return 4;
+}
+
+GfxShaderPropertyServices& GetGfxShaderPropertyServices()
+{
+    static GfxShaderPropertyServices services;
+    return services;
 }
 
 GfxResourceReloaders& GetGfxResourceReloaders()

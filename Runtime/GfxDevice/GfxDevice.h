@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxRenderSurface.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -678,6 +679,14 @@ private:
 // device state block.
 struct BuiltinStateRecord
 {
+    // The record as bytes, the form the render-thread stream carries inline: the changed flag and
+    // the vectors (1940 bytes), the matrices (1344), the texture entries (600), the world,
+    // projection and world-view matrices (64 each), the world-changed flag (padded to 4) and the
+    // device state block (61).
+    static constexpr size_t kByteSize = 4141;
+    void WriteBytes(uint8_t out[kByteSize]) const;
+    void ReadBytes(const uint8_t in[kByteSize]);
+
     BuiltinShaderParamValues builtins;
     Matrix4x4f worldMatrix;
     Matrix4x4f projectionMatrix;
@@ -727,24 +736,15 @@ uint32_t NextResourceID();
 // Installed by their owners; without them the device falls back to neutral answers.
 typedef GpuProgram* (*GpuProgramFactory)(ShaderType type, const ShaderProgramSource& source, GpuProgramStatus& status);
 void SetGpuProgramFactory(GpuProgramFactory factory);
-struct GfxCapsQueries
-{
-    // Whether a graphics format is supported for a usage (3: depth render target; -1: any usage).
-    bool (*isFormatSupported)(GraphicsFormat format, int usage) = nullptr;
-    int maxTextureSize = 4096;
-    int maxRenderTextureSize = 4096;
-    // Non-power-of-two textures: 0 none, 1 without mip maps, 2 full.
-    int npotSupport = 2;
-    bool reversedZ = false;
-    bool minusOneToOneZ = true;
-    RenderTextureFormat defaultRTFormat = 0;
-    RenderTextureFormat defaultHDRRTFormat = 2;
-    // Vertex streams with stride 0 repeat one vertex for every vertex drawn.
-    bool zeroStrideVertexStreams = false;
-    bool has32BitIndices = true;
-};
-GfxCapsQueries& GetGfxCapsQueries();
 int GetActiveGraphicsTier();
+// What the device needs of the shader subsystem, installed when it starts: interning property
+// names, and setting a texture in the global shader properties.
+struct GfxShaderPropertyServices
+{
+    int32_t (*propertyToID)(const char* name) = nullptr;
+    void (*setGlobalTexture)(int32_t nameID, TextureID texture, int32_t dimension) = nullptr;
+};
+GfxShaderPropertyServices& GetGfxShaderPropertyServices();
 // The texture identifier's native resource registered through RegisterNativeTexture, or 0.
 intptr_t GetRegisteredNativeTexture(TextureID id);
 void FreeTextureResourcePages();

@@ -259,8 +259,18 @@ void GfxDevice::BeginSubPassImpl()
     SetRenderTargets(setup);
     if (clearColor || clearDepth)
         Clear((clearColor ? kGfxClearColor : 0u) | (clearDepth ? kGfxClearDepth | kGfxClearStencil : 0u), color, depth, stencil);
-    // Input attachments are bound as the textures "_VivovFBInput0" to "_VivovFBInput7" through the
-    // global property sheet once shader properties exist; the identifiers are the device's.
+    // Input attachments are read as the global textures "_VivovFBInput0" to "_VivovFBInput7"
+    // (framebuffer-fetch emulation).
+    const GfxShaderPropertyServices& services = GetGfxShaderPropertyServices();
+    const size_t inputCount = sub.inputs.size() < 8 ? sub.inputs.size() : 8;
+    for (size_t i = 0; i < inputCount && services.setGlobalTexture != nullptr; ++i)
+    {
+        const int32_t a = sub.inputs[i];
+        if (a < 0 || static_cast<size_t>(a) >= p.attachments.size() || p.attachments[a].surface == nullptr)
+            continue;
+        const RenderSurfaceBase* surface = p.attachments[a].surface;
+        services.setGlobalTexture(m_FBInputPropertyIDs[i], surface->textureID, static_cast<int32_t>(surface->dimension));
+    }
 }
 
 void GfxDevice::NextSubPass()

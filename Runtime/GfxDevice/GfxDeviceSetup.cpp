@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -26,6 +27,15 @@ void NotifyDeviceCreated(GfxDevice* real)
 {
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(real))
         threadable->OnDeviceCreated(false);
+}
+
+int PhysicalMemoryMB()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<int>((static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)) >> 20);
 }
 
 int ProcessorCount()
@@ -93,12 +103,6 @@ void SetGfxInitedNotification(GfxInitedNotification notification)
 }
 
 CallbackArray<>& GetBeforeGfxDeviceCreatedCallbacks()
-{
-    static CallbackArray<> callbacks;
-    return callbacks;
-}
-
-CallbackArray<>& GetGraphicsCapsInitializedCallbacks()
 {
     static CallbackArray<> callbacks;
     return callbacks;
@@ -199,7 +203,7 @@ GfxDevice* InitializeGfxDevice(int renderingAPI)
         SetRealGfxDevice(device);
         SetRealGfxDeviceThreadOwnership(CurrentThread::GetID());
     }
-    GetGraphicsCapsInitializedCallbacks().Invoke();
+    GetGraphicsCaps().InitializeDerivedCaps(PhysicalMemoryMB(), device->GetRenderer());
     device->SetBackBufferActive();
     if (g_FrameLoopInstaller != nullptr)
         g_FrameLoopInstaller(&EndGraphicsJobsAfterScriptUpdate, &EndGraphicsJobsAfterScriptLateUpdate);
@@ -225,8 +229,32 @@ void SetGfxFrameLoopInstaller(GfxFrameLoopInstaller installer)
     g_FrameLoopInstaller = installer;
 }
 
+void FillNullDeviceCaps()
+{
+    // The null device accepts every format and size a texture asks for: nothing is drawn, so
+    // nothing is decompressed or reduced on its behalf.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps = GraphicsCaps();
+    caps.rendererString = "Null Device";
+    caps.vendorString = "Vivov";
+    caps.versionString = "NULL 1.0 [1.0]";
+    caps.apiVersionString = caps.versionString;
+    caps.driverVersionString = "n/a";
+    caps.hasGraphicsDevice = 1;
+    caps.shaderCaps = 0xFEB;
+    caps.maxTextureSize = caps.maxCubeMapSize = caps.maxRenderTextureSize = 4096;
+    caps.maxRenderTargets = 8;
+    caps.npotSupport = caps.npotRenderTextureSupport = 2;
+    caps.usesOpenGLDepthRange = 1;
+    caps.hasUInt32IndexBuffer = 1;
+    caps.hasSRGBReadWrite = 1;
+    for (uint32_t& bits : caps.formatSupport)
+        bits = 0xFFFFFFFFu;
+}
+
 GfxDevice* CreateNullGfxDeviceTestDouble()
 {
+    FillNullDeviceCaps();
     GfxDevice* device = VIVOV_NEW(GfxDevice, kMemGfxDevice, kMemGfxDevice);
     device->SetRenderer(kGfxRendererNull);
     return device;

@@ -42,7 +42,7 @@ void SetGfxDeviceClientFactory(GfxDeviceClientFactory factory);
 
 // Callback lists of device start-up.
 CallbackArray<>& GetBeforeGfxDeviceCreatedCallbacks();
-CallbackArray<>& GetGraphicsCapsInitializedCallbacks();
+// GetGraphicsCapsInitializedCallbacks (GraphicsCaps.h) runs once the capabilities are complete.
 // Told once the device exists (the host's "graphics initialised" message).
 typedef void (*GfxInitedNotification)();
 void SetGfxInitedNotification(GfxInitedNotification notification);

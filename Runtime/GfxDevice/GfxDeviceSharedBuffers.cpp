@@ -64,7 +64,7 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount, uint32_t
             *stride = 0;
         return nullptr;
     }
-    if (GetGfxCapsQueries().zeroStrideVertexStreams)
+    if (GetGraphicsCaps().hasZeroStrideVertexStreams)
     {
         if (stride != nullptr)
             *stride = 0;
@@ -138,7 +138,7 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(uint32_t quadCount)
         }
         return m_QuadIndexBuffer16;
     }
-    if (!GetGfxCapsQueries().has32BitIndices)
+    if (!GetGraphicsCaps().hasUInt32IndexBuffer)
         return nullptr;
     // Six 32-bit indices per quad must fit in a 32-bit byte size.
     if (quadCount > 0xFFFFFFFFu / 24u)

@@ -4,6 +4,6 @@
 
 bool HasNPOTSupport(bool hasMipMaps)
 {
-    const int level = GetGfxCapsQueries().npotSupport;
+    const int level = GetGraphicsCaps().npotSupport;
     return hasMipMaps ? level == 2 : level > 0;
 }

@@ -15,10 +15,7 @@ bool IsCompressedFormatUnsupported(TextureFormat format, bool sRGB)
 {
     if (!IsAnyCompressedTextureFormat(format))
         return false;
-    const GfxCapsQueries& caps = GetGfxCapsQueries();
-    if (caps.isFormatSupported == nullptr)
-        return false;
-    return !caps.isFormatSupported(GetGraphicsFormat(format, sRGB), 0);
+    return !GetGraphicsCaps().IsFormatSupported(GetGraphicsFormat(format, sRGB), kUsageSample, 0);
 }
 
 void WarnUnsupportedCompressedFormat(TextureFormat f)

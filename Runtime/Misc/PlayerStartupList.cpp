@@ -23,6 +23,8 @@
 #include "Runtime/Misc/ComponentRequirements.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/ObjectModelTransfers.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -40,6 +42,9 @@
 #include "Runtime/Scripting/StaticModules.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKitModule.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderTagRegistry.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Time/TimeManager.h"
@@ -197,6 +202,24 @@ void AddPlayerModuleClassBinder(void (*bind)())
     binders.push_back(bind);
 }
 
+// The player asks the shader system whether the GPU can run it, and has it update the built-in
+// time values.
+void InstallShaderPlayerHooks()
+{
+    PlayerModuleHooks& hooks = GetPlayerModuleHooks();
+    hooks.checkGPUSupported = [] {
+        const uint32_t renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : 0u;
+        return GetGraphicsCaps().CheckGPUSupported(renderer, IsLinearColorSpace());
+    };
+    hooks.updateShaderTimeParameters = [](float time) {
+        TimeManager* manager = GetTimeManagerPtr();
+        const float t = time >= 0.0f || manager == nullptr ? (time >= 0.0f ? time : 0.0f) : manager->GetTimeSinceLevelLoad();
+        const float dt = manager != nullptr ? manager->GetDeltaTime() : 0.0f;
+        const float smooth = manager != nullptr ? manager->GetSmoothDeltaTime() : 0.0f;
+        SetBuiltinTimeParameters(t, dt, smooth);
+    };
+}
+
 void RegisterPlayerStaticInitializers()
 {
     // Core: logging, checksums, common strings, module manager.
@@ -227,6 +250,8 @@ void RegisterPlayerStaticInitializers()
     // Shaders: the property-name registry and the built-in parameter names.
     RegisterPropertyNameRegistryStaticInit();
     RegisterShaderTagRegistryStaticInit();
+    RegisterShaderKitModuleStaticInit();
+    InstallShaderPlayerHooks();
 }
 
 void BindPlayerNativeClasses()

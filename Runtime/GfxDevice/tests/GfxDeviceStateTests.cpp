@@ -65,9 +65,17 @@ void ExpectMatrixEq(const Matrix4x4f& a, const Matrix4x4f& b)
         EXPECT_FLOAT_EQ(a[i], b[i]) << "element " << i;
 }
 
+// The device's transforms as an OpenGL ES device sees them: clip-space depth from -1 to 1.
 class GfxDeviceState : public ::testing::Test
 {
 protected:
+    GfxDeviceState() : m_SavedCaps(GetGraphicsCaps())
+    {
+        GetGraphicsCaps() = GraphicsCaps();
+        GetGraphicsCaps().usesOpenGLDepthRange = 1;
+    }
+    ~GfxDeviceState() override { GetGraphicsCaps() = m_SavedCaps; }
+    GraphicsCaps m_SavedCaps;
     GfxDevice device{kMemGfxDevice};
 };
 } // namespace
@@ -204,6 +212,42 @@ TEST_F(GfxDeviceState, InvertProjectionFlipsOnceAndRestoresExactly)
     EXPECT_EQ(1.0f, device.GetBuiltinParamValues().vectors[kShaderVecProjectionParams].x);
 }
 
+TEST_F(GfxDeviceState, DeviceProjectionForTheThreeClipSpaces)
+{
+    // Column-major: element 4c + r is row r of column c. Rows y (1, 5, 9, 13), z (2, 6, 10, 14), w (3, 7, 11, 15).
+    const Matrix4x4f source = MakeMatrix(1);
+    struct Case
+    {
+        bool minusOneToOne;
+        bool reversed;
+        bool invertY;
+        float z[4];
+        float y[4];
+    };
+    const Case cases[] = {
+        // -1..1: untouched, whatever invertY asks.
+        {true, false, true, {3, 7, 11, 15}, {2, 6, 10, 14}},
+        // 0..1: z' = 0.5 z + 0.5 w; y negated when asked.
+        {false, false, true, {3.5f, 7.5f, 11.5f, 15.5f}, {-2, -6, -10, -14}},
+        // 0..1 reversed: z' = -0.5 z + 0.5 w.
+        {false, true, false, {0.5f, 0.5f, 0.5f, 0.5f}, {2, 6, 10, 14}},
+        // -1..1 reversed: z negated.
+        {true, true, false, {-3, -7, -11, -15}, {2, 6, 10, 14}},
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().usesReversedZBuffer = c.reversed ? 1 : 0;
+        Matrix4x4f m = source;
+        device.CalculateDeviceProjectionMatrix(m, c.minusOneToOne, c.invertY);
+        for (int col = 0; col < 4; ++col)
+        {
+            EXPECT_FLOAT_EQ(c.z[col], m[4 * col + 2]) << c.minusOneToOne << c.reversed << " column " << col;
+            EXPECT_FLOAT_EQ(c.y[col], m[4 * col + 1]) << c.minusOneToOne << c.reversed << " column " << col;
+        }
+    }
+    GetGraphicsCaps().usesReversedZBuffer = 0;
+}
+
 TEST_F(GfxDeviceState, DeviceProjectionForAZeroToOneClipSpace)
 {
     Matrix4x4f m;
@@ -280,6 +324,24 @@ TEST_F(GfxDeviceState, SaveAndRestoreBuiltinStateRoundTrips)
     float bias, slope;
     device.GetUserDepthBias(bias, slope);
     EXPECT_EQ(0.5f, bias);
+
+    // The byte form carries the whole state: saved, written, read into a fresh record and restored
+    // on another device, it saves back to the same 4141 bytes.
+    std::vector<uint8_t> bytes(BuiltinStateRecord::kByteSize), again(BuiltinStateRecord::kByteSize);
+    device.SetRenderTargets(RenderTargetSetup());
+    device.SetInvertProjectionMatrix(true);
+    device.SaveBuiltinState(*saved);
+    saved->WriteBytes(bytes.data());
+    BuiltinStateRecord* read = new BuiltinStateRecord();
+    read->ReadBytes(bytes.data());
+    GfxDevice restored(kMemGfxDevice);
+    restored.RestoreBuiltinState(*read);
+    restored.SaveBuiltinState(*read);
+    read->WriteBytes(again.data());
+    EXPECT_EQ(bytes, again);
+    EXPECT_TRUE(restored.GetInvertProjectionMatrix());
+    delete read;
+    device.SetInvertProjectionMatrix(false);
 
     GfxDevice other(kMemGfxDevice);
     other.CopyBuiltinStateFrom(device);
@@ -499,32 +561,41 @@ TEST(GfxDeviceResources, NativeTexturesOutsideTheTableAreRefused)
 
 TEST(GfxDeviceHelpers, DepthStencilFormatFallsBackToTheThirdCandidate)
 {
-    GfxCapsQueries saved = GetGfxCapsQueries();
-    static int supported;
-    GetGfxCapsQueries().isFormatSupported = [](GraphicsFormat f, int usage) { return usage == 3 && f == supported; };
-    supported = 90;
+    GraphicsCaps saved = GetGraphicsCaps();
+    auto supportOnly = [](GraphicsFormat format) {
+        for (uint32_t& bits : GetGraphicsCaps().formatSupport)
+            bits &= ~(1u << kUsageRender);
+        if (format != 0)
+            GetGraphicsCaps().formatSupport[format] |= 1u << kUsageRender;
+    };
+    supportOnly(90);
     EXPECT_EQ(90, GetDepthStencilFormat(1));
-    supported = 0;
+    supportOnly(0);
     EXPECT_EQ(94, GetDepthStencilFormat(1));
-    supported = 94;
+    supportOnly(94);
     EXPECT_EQ(94, GetDepthStencilFormat(2));
     EXPECT_EQ(0, GetDepthStencilFormat(0));
-    GetGfxCapsQueries() = saved;
+    // The depth format follows what the capability record reports for render-target use.
+    supportOnly(92);
+    EXPECT_EQ(92, GetDepthStencilFormat(1));
+    EXPECT_EQ(92, GetDepthStencilFormat(2));
+    GetGraphicsCaps() = saved;
 }
 
 TEST(GfxDeviceHelpers, MipSkip)
 {
-    GfxCapsQueries saved = GetGfxCapsQueries();
-    GetGfxCapsQueries().maxTextureSize = 4096;
+    GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps() = GraphicsCaps();
+    GetGraphicsCaps().maxTextureSize = 4096;
     // 1024x1024 with a limit of 2: level 2 is 256, at least 8.
     EXPECT_EQ(2, ComputeTextureMipSkip(2, 11, 1024, 1024, false));
     EXPECT_EQ(1, ComputeTextureMipSkip(2, 11, 1024, 1024, true));
     // 16x16 with a limit of 3: level 1 (8x8) is the first large enough.
     EXPECT_EQ(1, ComputeTextureMipSkip(3, 5, 16, 16, false));
     // Too large for the device: levels are skipped until it fits.
-    GetGfxCapsQueries().maxTextureSize = 256;
+    GetGraphicsCaps().maxTextureSize = 256;
     EXPECT_EQ(2, ComputeTextureMipSkip(0, 11, 1024, 1024, false));
-    GetGfxCapsQueries() = saved;
+    GetGraphicsCaps() = saved;
     EXPECT_EQ(4, GetDecompressionFallbackFormat(24));
     EXPECT_EQ(4, GetDecompressionFallbackFormat(3));
 }
@@ -880,8 +951,8 @@ public:
 
 TEST(GfxDeviceSharedBuffers, DefaultVertexBuffersGrowToPowersOfTwo)
 {
-    GfxCapsQueries saved = GetGfxCapsQueries();
-    GetGfxCapsQueries().zeroStrideVertexStreams = false;
+    GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().hasZeroStrideVertexStreams = false;
     UploadRecordingDevice device;
     device.CreateDefaultVertexBuffers();
     ASSERT_EQ(2u, device.uploads.size());
@@ -900,15 +971,15 @@ TEST(GfxDeviceSharedBuffers, DefaultVertexBuffersGrowToPowersOfTwo)
     EXPECT_EQ(1.0f, tangent[0]);
     EXPECT_EQ(-1.0f, tangent[3]);
 
-    GetGfxCapsQueries().zeroStrideVertexStreams = true;
+    GetGraphicsCaps().hasZeroStrideVertexStreams = true;
     EXPECT_EQ(b, device.GetDefaultVertexBuffer(0, 100000, &stride));
     EXPECT_EQ(0u, stride);
-    GetGfxCapsQueries() = saved;
+    GetGraphicsCaps() = saved;
 }
 
 TEST(GfxDeviceSharedBuffers, QuadIndexBuffers)
 {
-    GfxCapsQueries saved = GetGfxCapsQueries();
+    GraphicsCaps saved = GetGraphicsCaps();
     UploadRecordingDevice device;
     GfxBuffer* small = device.GetQuadIndexBuffer(10);
     ASSERT_NE(nullptr, small);
@@ -918,9 +989,9 @@ TEST(GfxDeviceSharedBuffers, QuadIndexBuffers)
     std::memcpy(first, device.uploads[0].second.data(), sizeof first);
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), std::vector<uint16_t>(first, first + 12));
 
-    GetGfxCapsQueries().has32BitIndices = false;
+    GetGraphicsCaps().hasUInt32IndexBuffer = false;
     EXPECT_EQ(nullptr, device.GetQuadIndexBuffer(16385));
-    GetGfxCapsQueries().has32BitIndices = true;
+    GetGraphicsCaps().hasUInt32IndexBuffer = true;
     GfxBuffer* large = device.GetQuadIndexBuffer(16385);
     ASSERT_NE(nullptr, large);
     EXPECT_EQ(16385u * 24u, large->size);
@@ -933,7 +1004,7 @@ TEST(GfxDeviceSharedBuffers, QuadIndexBuffers)
     EXPECT_EQ(20000u * 24u, larger->size);
     device.ReleaseDeviceBuffers();
     EXPECT_EQ(device.GetBufferListHead(), device.GetBufferListHead()->next);
-    GetGfxCapsQueries() = saved;
+    GetGraphicsCaps() = saved;
 }
 
 TEST(GfxDeviceRenderTargets, AliasSharesTheDescriptionUnderAnotherIdentifier)
@@ -967,8 +1038,8 @@ TEST(GfxDeviceHelpers, ReloadAfterResetRunsTheStepsInOrder)
 
 TEST(GfxDeviceHelpers, MipSkipAndSizeAddsTheSkippedLevels)
 {
-    GfxCapsQueries saved = GetGfxCapsQueries();
-    GetGfxCapsQueries().maxTextureSize = 4096;
+    GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().maxTextureSize = 4096;
     uint32_t bytes = 0;
     int width = 64, height = 32, skip = -1;
     bool fits = ComputeTextureMipSkipAndSize(2, 4, 7, bytes, width, height, skip, false,
@@ -978,10 +1049,10 @@ TEST(GfxDeviceHelpers, MipSkipAndSizeAddsTheSkippedLevels)
     EXPECT_EQ(64u * 32u * 4u + 32u * 16u * 4u, bytes);
     EXPECT_EQ(16, width);
     EXPECT_EQ(8, height);
-    GetGfxCapsQueries().maxTextureSize = 8;
+    GetGraphicsCaps().maxTextureSize = 8;
     width = 64;
     height = 64;
     EXPECT_FALSE(ComputeTextureMipSkipAndSize(0, 4, 2, bytes, width, height, skip, false, nullptr));
     EXPECT_EQ(1, skip);
-    GetGfxCapsQueries() = saved;
+    GetGraphicsCaps() = saved;
 }

@@ -247,10 +247,11 @@ TEST(ConvertImage, UncompressedImagesThroughBlits)
     EXPECT_EQ(Bytes(8, 0xCD), Bytes(dst.begin() + 16, dst.end()));
 }
 
-bool g_SampleSupported = false;
-bool FakeIsFormatSupported(GraphicsFormat format, int usage)
+// Every format samples or none does.
+void SetSampleSupport(bool supported)
 {
-    return usage == 0 && g_SampleSupported && format != kFormatNone;
+    for (uint32_t& bits : GetGraphicsCaps().formatSupport)
+        bits = supported ? (bits | 1u) : (bits & ~1u);
 }
 
 std::string* g_Console = nullptr;
@@ -265,13 +266,13 @@ bool CaptureConsole(int32_t, const char* format, va_list args)
 
 TEST(TextureDecompression, UnsupportedFormatsAndWarnings)
 {
-    GetGfxCapsQueries().isFormatSupported = &FakeIsFormatSupported;
-    g_SampleSupported = false;
+    const GraphicsCaps saved = GetGraphicsCaps();
+    SetSampleSupport(false);
     EXPECT_TRUE(IsCompressedFormatUnsupported(kTexFormatETC2_RGBA8, false));
     EXPECT_FALSE(IsCompressedFormatUnsupported(kTexFormatRGBA32, false));
-    g_SampleSupported = true;
+    SetSampleSupport(true);
     EXPECT_FALSE(IsCompressedFormatUnsupported(kTexFormatETC2_RGBA8, true));
-    GetGfxCapsQueries().isFormatSupported = nullptr;
+    GetGraphicsCaps() = saved;
 
     std::string console;
     g_Console = &console;
@@ -389,14 +390,14 @@ namespace
 {
 TEST(TextureCaps, NonPowerOfTwoSupportLevels)
 {
-    const int saved = GetGfxCapsQueries().npotSupport;
-    GetGfxCapsQueries().npotSupport = 1;
+    const int saved = GetGraphicsCaps().npotSupport;
+    GetGraphicsCaps().npotSupport = 1;
     EXPECT_TRUE(HasNPOTSupport(false));
     EXPECT_FALSE(HasNPOTSupport(true));
-    GetGfxCapsQueries().npotSupport = 2;
+    GetGraphicsCaps().npotSupport = 2;
     EXPECT_TRUE(HasNPOTSupport(true));
-    GetGfxCapsQueries().npotSupport = 0;
+    GetGraphicsCaps().npotSupport = 0;
     EXPECT_FALSE(HasNPOTSupport(false));
-    GetGfxCapsQueries().npotSupport = saved;
+    GetGraphicsCaps().npotSupport = saved;
 }
 } // namespace
