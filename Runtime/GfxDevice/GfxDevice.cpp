@@ -9,6 +9,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/RenderSurfaceScaleRegistry.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -584,6 +585,8 @@ RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int wi
     if (!CreateColorRenderSurfacePlatform(s, format))
         s->flags |= kSurfacePlatformFailed;
     s->loadAction = 2;
+    if (IsScalableRenderSurface(true, s->flags))
+        GetRenderSurfaceScaleRegistry().RegisterSurface(*this, s);
     return s;
 }
 
@@ -595,6 +598,8 @@ RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int wi
     if (!CreateDepthRenderSurfacePlatform(s, depthFormat))
         s->flags |= kSurfacePlatformFailed;
     s->loadAction = 2;
+    if (IsScalableRenderSurface(false, s->flags))
+        GetRenderSurfaceScaleRegistry().RegisterSurface(*this, s);
     return s;
 }
 
@@ -610,6 +615,8 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
             m_ActiveTargets.colors[i] = nullptr;
     if (m_ActiveTargets.depth == surface)
         m_ActiveTargets.depth = nullptr;
+    if (IsScalableRenderSurface(surface->isColor != 0, surface->flags))
+        GetRenderSurfaceScaleRegistry().UnregisterSurface(*this, surface, false);
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);
     surface = nullptr;
@@ -922,11 +929,25 @@ void GfxDevice::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
     ErrorString("CopyBuffer is not supported by this GfxDevice");
 }
 
+AsyncReadbackData* GfxDevice::CreateAsyncReadbackData()
+{
+    return VIVOV_NEW(GfxAsyncReadbackData, m_Label);
+}
+
+void GfxDevice::DeleteAsyncReadbackData(AsyncReadbackData*& data)
+{
+    if (data != nullptr)
+        VIVOV_DELETE(data, m_Label);
+    data = nullptr;
+}
+
 void GfxDevice::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request)
 {
-    (void)data;
     (void)request;
+    if (data == nullptr)
+        return;
     ErrorString("This GfxDevice does not support asynchronous readback");
+    data->status = GfxAsyncReadbackData::kNoResult;
 }
 
 void GfxDevice::AsyncUploadTimeSlice(int milliseconds, const AsyncUploadSettings* settings)

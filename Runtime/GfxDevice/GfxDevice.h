@@ -10,6 +10,7 @@
 // client keep; add new ones at the end, never in between.
 
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -22,6 +23,41 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Where the device's stereo state reaches a back end. The default implementation does nothing.
+// Recent frame timings of a device. The base measures nothing: no valid records, refresh rate 0.
+// A back end that measures derives from it and writes the records only under the mutex.
+struct FrameTiming
+{
+    uint64_t cpuTimeStamp;
+    double cpuFrameTimeMs;
+    uint64_t gpuTimeStamp;
+    double gpuFrameTimeMs;
+    float heightScale;
+    float widthScale;
+    uint32_t scaleValue;
+};
+
+class FrameTimingManager
+{
+public:
+    virtual ~FrameTimingManager() {}
+    virtual void CaptureLatestTimings() {}
+    virtual void RequestTimingCapture() {}
+    virtual float GetDisplayRefreshRate() { return 0.0f; }
+    virtual uint64_t GetExtraTimingValue1() { return 0; }
+    virtual uint64_t GetExtraTimingValue2() { return 0; }
+
+    uint32_t GetValidTimingCount()
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        return m_Count;
+    }
+
+protected:
+    FrameTiming m_Timings[3];
+    uint32_t m_Count = 0;
+    std::mutex m_Mutex;
+};
+
 class ISinglePassStereoImpl
 {
 public:
@@ -448,8 +484,9 @@ public:
     virtual void CopyBuffer(GfxBuffer* source, GfxBuffer* destination);
 
     // Asynchronous readback records.
-    virtual AsyncReadbackData* CreateAsyncReadbackData() { return nullptr; }
-    virtual void DeleteAsyncReadbackData(AsyncReadbackData*& data) { data = nullptr; }
+    // A base record (status "no result"), freed by DeleteAsyncReadbackData of the same device.
+    virtual AsyncReadbackData* CreateAsyncReadbackData();
+    virtual void DeleteAsyncReadbackData(AsyncReadbackData*& data);
     virtual void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request);
     virtual void UpdateAsyncReadbackData(AsyncReadbackData* data) { (void)data; }
 
@@ -604,6 +641,8 @@ public:
     BuiltinShaderParamValues& GetBuiltinParamValuesForWriting() { return m_BuiltinParamValues; }
     const ImmediateVertexState& GetImmediateVertex() const { return m_ImmediateVertex; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+    // Null unless the back end installed a manager of its own (SetFrameTimingManager).
+    FrameTimingManager* GetFrameTimingManager() const { return m_FrameTimingManager; }
     // Identifiers of "_VivovFBInput0" to "_VivovFBInput7".
     int GetFramebufferInputPropertyID(int index) const { return m_FBInputPropertyIDs[index]; }
 
@@ -619,6 +658,8 @@ protected:
     GfxBuffer* m_QuadIndexBuffer16 = nullptr;
     GfxBuffer* m_QuadIndexBuffer32 = nullptr;
     uint32_t m_QuadIndexCapacity32 = 0;
+    // Owned by the back end that installs it; it deletes it before the device goes.
+    FrameTimingManager* m_FrameTimingManager = nullptr;
 
 private:
     friend struct BuiltinStateRecord;

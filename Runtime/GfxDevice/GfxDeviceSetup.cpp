@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/RenderSurfaceScaleRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -58,17 +59,22 @@ uint32_t RendererTypeForRenderingAPI(int renderingAPI)
 
 GfxThreadingMode SelectGfxThreadingMode()
 {
+    return SelectGfxThreadingModeFor(IsInteractiveRun(), ProcessorCount());
+}
+
+GfxThreadingMode SelectGfxThreadingModeFor(bool interactive, int processorCount)
+{
     if (BootFlag("force-gfx-direct"))
         return GfxThreadingMode::Direct;
     if (BootFlag("force-gfx-st"))
         return GfxThreadingMode::SingleThreaded;
     if (BootFlag("force-gfx-mt"))
         return GfxThreadingMode::MultiThreaded;
-    if (!IsInteractiveRun())
+    if (!interactive)
         return GfxThreadingMode::SingleThreaded;
     if (BootFlag("gfx-disable-mt-rendering"))
         return GfxThreadingMode::Direct;
-    return ProcessorCount() > 1 ? GfxThreadingMode::MultiThreaded : GfxThreadingMode::Direct;
+    return processorCount > 1 ? GfxThreadingMode::MultiThreaded : GfxThreadingMode::Direct;
 }
 
 GfxThreadingMode AdjustGfxThreadingModeForRenderer(GfxThreadingMode mode, uint32_t type)
@@ -198,6 +204,8 @@ GfxDevice* InitializeGfxDevice(int renderingAPI)
         return nullptr;
     ApplyGfxJobsSyncPoint(*device);
     SetGfxDevice(device);
+    // The scale registry hands the device its first render-scale snapshot.
+    GetRenderSurfaceScaleRegistry();
     if (GetGfxThreadingMode() == GfxThreadingMode::Direct)
     {
         SetRealGfxDevice(device);

@@ -21,6 +21,8 @@ uint32_t RendererTypeForRenderingAPI(int renderingAPI);
 // Boot options read here: "force-gfx-direct", "force-gfx-st", "force-gfx-mt",
 // "gfx-disable-mt-rendering" (booleans, false by default) and "gfx-jobs-sync" (text).
 GfxThreadingMode SelectGfxThreadingMode();
+// The same choice for a given run kind (batch runs are not interactive) and processor count.
+GfxThreadingMode SelectGfxThreadingModeFor(bool interactive, int processorCount);
 GfxThreadingMode AdjustGfxThreadingModeForRenderer(GfxThreadingMode mode, uint32_t rendererType);
 
 // Main thread, once: the device for the host's rendering API, or null when none can be made.

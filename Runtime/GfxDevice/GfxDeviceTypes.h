@@ -171,7 +171,13 @@ struct GfxPluginTextureUpdate;
 struct RenderSurfaceBase;
 struct RenderTargetSetup;
 struct RenderPassSetup;
-struct RenderScaleSettings;
+// The scale snapshot handed to SetRenderScaleSettings.
+struct RenderScaleSettings
+{
+    float widthScale = 1.0f;
+    float heightScale = 1.0f;
+    int32_t quality = 0;
+};
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
@@ -200,7 +206,15 @@ struct ComputeSkinJob;
 struct BlendShapeJob;
 struct ScratchMemory;
 struct ImageReference;
-struct AsyncReadbackData;
+// The base record of an asynchronous GPU readback; back ends that read back derive from it.
+struct GfxAsyncReadbackData
+{
+    // No result: at creation and after a failed request. 1: a request is pending.
+    static constexpr int32_t kNoResult = 2147483647;
+    virtual ~GfxAsyncReadbackData() {}
+    int32_t status = kNoResult;
+};
+typedef GfxAsyncReadbackData AsyncReadbackData;
 struct AsyncReadbackRequest;
 struct AsyncUploadSettings;
 struct GPUFence;
