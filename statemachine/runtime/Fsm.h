@@ -18,6 +18,7 @@
 #include "scripting/engine/SceneManagement.h"
 #include "statemachine/runtime/FsmByteCodec.h"
 #include "statemachine/runtime/FsmEvent.h"
+#include "statemachine/runtime/FsmParams.h"
 #include "statemachine/runtime/FsmVariables.h"
 
 namespace StateKit
@@ -220,15 +221,15 @@ public:
     Managed::List<VivovEngine::Object*>* m_ObjectReferences = nullptr;
     Managed::List<FsmGameObjectVariable*>* m_GameObjectVariables = nullptr;
     Managed::List<FsmOwnerDefault*>* m_OwnerDefaults = nullptr;
-    Managed::List<Managed::ManagedObject*>* m_AnimationCurves = nullptr;
-    Managed::List<Managed::ManagedObject*>* m_CallArguments = nullptr;
-    Managed::List<Managed::ManagedObject*>* m_TemplateRunners = nullptr;
+    Managed::List<FsmAnimationCurveValue*>* m_AnimationCurves = nullptr;
+    Managed::List<FsmCallArguments*>* m_CallArguments = nullptr;
+    Managed::List<FsmTemplateRunner*>* m_TemplateRunners = nullptr;
     Managed::List<FsmEventTarget*>* m_EventTargets = nullptr;
-    Managed::List<Managed::ManagedObject*>* m_PropertyBindings = nullptr;
-    Managed::List<Managed::ManagedObject*>* m_LayoutOptions = nullptr;
+    Managed::List<FsmPropertyBinding*>* m_PropertyBindings = nullptr;
+    Managed::List<FsmLayoutOption*>* m_LayoutOptions = nullptr;
     Managed::List<FsmStringVariable*>* m_StringVariables = nullptr;
     Managed::List<FsmObjectVariable*>* m_ObjectVariables = nullptr;
-    Managed::List<Managed::ManagedObject*>* m_AnyValues = nullptr;
+    Managed::List<FsmAnyValue*>* m_AnyValues = nullptr;
     Managed::List<FsmArray*>* m_ArrayVariables = nullptr;
     Managed::List<FsmEnumVariable*>* m_EnumVariables = nullptr;
     Managed::List<FsmFloatVariable*>* m_FloatVariables = nullptr;
@@ -466,7 +467,8 @@ public:
     }
 
     virtual void Bind(FsmState* state);
-    virtual void ResetParameters() {}
+    // Gives the parameters their declared defaults (the action's declaration table).
+    virtual void ResetParameters();
     virtual void Prepare() {}
     virtual void MachineInitialized() {}
     virtual bool HandleEvent(FsmEvent*) { return false; }

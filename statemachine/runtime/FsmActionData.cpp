@@ -7,11 +7,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Debug.h"
 #include "statemachine/runtime/Fsm.h"
 #include "statemachine/runtime/FsmGlobals.h"
+#include "statemachine/runtime/FsmActionShape.h"
 #include "statemachine/runtime/FsmReflection.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
@@ -32,7 +34,6 @@ namespace
 constexpr const char* kOldActionTypeName = "StateKit.Actions.SendMessageAction";
 constexpr const char* kNewActionTypeName = "StateKit.Actions.SendMessage";
 constexpr const char* kActionNamespacePrefix = "StateKit.Actions.";
-constexpr const char* kLayoutSeparator = "|";
 
 template<class T>
 int32_t Count(const List<T>* list)
@@ -164,6 +165,9 @@ FsmParamKind FsmActionData::GetParamKind(const Class* type)
         {C<FsmMaterialVariable*>(), K::MaterialVariable}, {C<FsmTextureVariable*>(), K::TextureVariable},
         {C<FsmQuaternionVariable*>(), K::QuaternionVariable}, {C<FsmVector2Variable*>(), K::Vector2Variable},
         {C<FsmArray*>(), K::ArrayVariable}, {C<FsmEnumVariable*>(), K::EnumVariable},
+        {C<FsmCallArguments*>(), K::CallArguments}, {C<FsmAnimationCurveValue*>(), K::AnimationCurve},
+        {C<FsmLayoutOption*>(), K::LayoutOption}, {C<FsmPropertyBinding*>(), K::PropertyBinding},
+        {C<FsmTemplateRunner*>(), K::TemplateRunner}, {C<FsmAnyValue*>(), K::AnyValue},
     };
     for (const auto& [cls, kind] : exact)
         if (cls == type)
@@ -191,12 +195,7 @@ const std::vector<const Field*>& FsmActionData::GetFields(const Class* type)
     auto it = s_Fields.find(type);
     if (it != s_Fields.end())
         return it->second;
-    std::vector<const Field*> fields;
-    for (const Class* c = type; c != nullptr; c = c->GetParent())
-        for (const Field* f : c->GetFields())
-            if (!f->IsStatic() && (f->GetFlags() & Managed::kFieldAccessMask) == Managed::kFieldPublic)
-                fields.push_back(f);
-    return s_Fields.emplace(type, std::move(fields)).first->second;
+    return s_Fields.emplace(type, FsmReflection::GetPublicFields(type)).first->second;
 }
 
 namespace
@@ -213,10 +212,7 @@ int32_t FsmActionData::GetActionTypeHash(const Class* type)
     auto& cache = HashCache();
     if (auto it = cache.find(type); it != cache.end())
         return it->second;
-    std::string text;
-    for (const Field* f : GetFields(type))
-        text += Managed::ToUTF8(TypeName(f->GetType().GetClass())) + kLayoutSeparator;
-    int32_t hash = ComputeHash(String::New(text));
+    int32_t hash = ComputeHash(String::New(FsmActionRegistry::LayoutHashInput(type)));
     cache.emplace(type, hash);
     return hash;
 }
@@ -545,6 +541,115 @@ bool FsmActionData::ReadValue(Fsm* machine, const Class* type, void* slot, int32
         setRef(v);
         return true;
     }
+    if (type == C<FsmAnyValue*>())
+    {
+        FsmAnyValue* v = At(m_AnyValues, pos);
+        if (v == nullptr)
+            v = Managed::New<FsmAnyValue>();
+        else if (machine != nullptr && v->m_BoundName != nullptr && v->m_BoundName->GetLength() != 0)
+            v->SetNamedVar(machine->m_Variables->GetVariable(v->m_BoundName));
+        setRef(v);
+        return true;
+    }
+    if (type == C<FsmLayoutOption*>())
+    {
+        FsmLayoutOption* v = At(m_LayoutOptions, pos);
+        if (v == nullptr)
+            v = Managed::New<FsmLayoutOption>();
+        else
+        {
+            v->m_BoolValue = NamedOrSelf(v->m_BoolValue, machine, &Fsm::GetFsmBool);
+            v->m_FloatValue = NamedOrSelf(v->m_FloatValue, machine, &Fsm::GetFsmFloat);
+        }
+        setRef(v);
+        return true;
+    }
+    if (type == C<FsmCallArguments*>())
+    {
+        FsmCallArguments* v = At(m_CallArguments, pos);
+        if (v == nullptr)
+            v = Managed::New<FsmCallArguments>();
+        else
+        {
+            // The colour argument is not bound by name.
+            v->m_BoolParameter = NamedOrSelf(v->m_BoolParameter, machine, &Fsm::GetFsmBool);
+            v->m_FloatParameter = NamedOrSelf(v->m_FloatParameter, machine, &Fsm::GetFsmFloat);
+            v->m_GameObjectParameter = NamedOrSelf(v->m_GameObjectParameter, machine, &Fsm::GetFsmGameObject);
+            v->m_IntParameter = NamedOrSelf(v->m_IntParameter, machine, &Fsm::GetFsmInt);
+            v->m_MaterialParameter = NamedOrSelf(v->m_MaterialParameter, machine, &Fsm::GetFsmMaterial);
+            v->m_ObjectParameter = NamedOrSelf(v->m_ObjectParameter, machine, &Fsm::GetFsmObject);
+            v->m_QuaternionParameter = NamedOrSelf(v->m_QuaternionParameter, machine, &Fsm::GetFsmQuaternion);
+            v->m_RectParameter = NamedOrSelf(v->m_RectParameter, machine, &Fsm::GetFsmRect);
+            v->m_StringParameter = NamedOrSelf(v->m_StringParameter, machine, &Fsm::GetFsmString);
+            v->m_TextureParameter = NamedOrSelf(v->m_TextureParameter, machine, &Fsm::GetFsmTexture);
+            v->m_Vector2Parameter = NamedOrSelf(v->m_Vector2Parameter, machine, &Fsm::GetFsmVector2);
+            v->m_Vector3Parameter = NamedOrSelf(v->m_Vector3Parameter, machine, &Fsm::GetFsmVector3);
+            v->m_EnumParameter = NamedOrSelf(v->m_EnumParameter, machine, &Fsm::GetFsmEnum);
+            v->m_ArrayParameter = NamedOrSelf(v->m_ArrayParameter, machine, &Fsm::GetFsmArray);
+        }
+        setRef(v);
+        return true;
+    }
+    if (type == C<FsmPropertyBinding*>())
+    {
+        FsmPropertyBinding* v = At(m_PropertyBindings, pos);
+        if (v == nullptr)
+            v = Managed::New<FsmPropertyBinding>();
+        else
+        {
+            v->m_TargetObject = NamedOrSelf(v->m_TargetObject, machine, &Fsm::GetFsmObject);
+            v->m_BoolParameter = NamedOrSelf(v->m_BoolParameter, machine, &Fsm::GetFsmBool);
+            v->m_FloatParameter = NamedOrSelf(v->m_FloatParameter, machine, &Fsm::GetFsmFloat);
+            v->m_GameObjectParameter = NamedOrSelf(v->m_GameObjectParameter, machine, &Fsm::GetFsmGameObject);
+            v->m_IntParameter = NamedOrSelf(v->m_IntParameter, machine, &Fsm::GetFsmInt);
+            v->m_MaterialParameter = NamedOrSelf(v->m_MaterialParameter, machine, &Fsm::GetFsmMaterial);
+            v->m_ObjectParameter = NamedOrSelf(v->m_ObjectParameter, machine, &Fsm::GetFsmObject);
+            v->m_QuaternionParameter = NamedOrSelf(v->m_QuaternionParameter, machine, &Fsm::GetFsmQuaternion);
+            v->m_RectParameter = NamedOrSelf(v->m_RectParameter, machine, &Fsm::GetFsmRect);
+            v->m_StringParameter = NamedOrSelf(v->m_StringParameter, machine, &Fsm::GetFsmString);
+            v->m_TextureParameter = NamedOrSelf(v->m_TextureParameter, machine, &Fsm::GetFsmTexture);
+            v->m_ColorParameter = NamedOrSelf(v->m_ColorParameter, machine, &Fsm::GetFsmColor);
+            v->m_Vector2Parameter = NamedOrSelf(v->m_Vector2Parameter, machine, &Fsm::GetFsmVector2);
+            v->m_Vector3Parameter = NamedOrSelf(v->m_Vector3Parameter, machine, &Fsm::GetFsmVector3);
+            v->m_EnumParameter = NamedOrSelf(v->m_EnumParameter, machine, &Fsm::GetFsmEnum);
+            v->m_ArrayParameter = NamedOrSelf(v->m_ArrayParameter, machine, &Fsm::GetFsmArray);
+        }
+        setRef(v);
+        return true;
+    }
+    if (type == C<FsmTemplateRunner*>() && !element)
+    {
+        FsmTemplateRunner* v = At(m_TemplateRunners, pos);
+        if (v != nullptr)
+            for (int32_t o = 0; v->m_Overrides != nullptr && o < v->m_Overrides->GetLength(); ++o)
+            {
+                FsmVariableOverride* entry = v->m_Overrides->GetUnchecked(o);
+                if (entry == nullptr)
+                    continue;
+                Fsm* templateMachine = v->m_Template != nullptr ? v->m_Template->m_Machine : nullptr;
+                if (templateMachine != nullptr && entry->m_Variable != nullptr && entry->m_Variable->UsesVariable())
+                    entry->m_Variable = templateMachine->m_Variables->GetVariable(entry->m_Variable->m_Name);
+                if (entry->m_Value != nullptr && machine != nullptr)
+                {
+                    NamedVariable* bound = entry->m_Value->GetNamedVar();
+                    if (bound != nullptr && bound->UsesVariable())
+                        entry->m_Value->SetNamedVar(machine->m_Variables->GetVariable(bound->m_Name));
+                }
+            }
+        setRef(v);
+        return true;
+    }
+    if (type == C<FsmAnimationCurveValue*>())
+    {
+        FsmAnimationCurveValue* v = At(m_AnimationCurves, pos);
+        if (v == nullptr)
+        {
+            v = Managed::New<FsmAnimationCurveValue>();
+            v->m_Curve = VivovEngine::AnimationCurve::Create();
+        }
+        setRef(v);
+        return true;
+    }
     if (type == C<FsmEvent*>())
     {
         if (stringsInList)
@@ -818,6 +923,18 @@ void FsmActionData::SaveField(Fsm* machine, const Class* type, const void* slot)
         return listAppend(m_OwnerDefaults, K::OwnerDefault);
     if (type == C<FsmStringVariable*>())
         return listAppend(m_StringVariables, K::StringVariable);
+    if (type == C<FsmAnyValue*>())
+        return listAppend(m_AnyValues, K::AnyValue);
+    if (type == C<FsmCallArguments*>())
+        return listAppend(m_CallArguments, K::CallArguments);
+    if (type == C<FsmLayoutOption*>())
+        return listAppend(m_LayoutOptions, K::LayoutOption);
+    if (type == C<FsmPropertyBinding*>())
+        return listAppend(m_PropertyBindings, K::PropertyBinding);
+    if (type == C<FsmTemplateRunner*>())
+        return listAppend(m_TemplateRunners, K::TemplateRunner);
+    if (type == C<FsmAnimationCurveValue*>())
+        return listAppend(m_AnimationCurves, K::AnimationCurve);
     if (type->IsArray())
     {
         const Class* elementType = type->GetElementClass();
@@ -1167,7 +1284,17 @@ bool FsmActionData::TryConvertParam(FsmActionLoadContext& context, FsmAction* ac
     if (stored == K::Enum && target == K::EnumVariable)
     {
         ReportInfo(&context, "enumeration converted to an enum variable: " + field->GetName());
-        auto* v = Managed::New<FsmEnumVariable>();
+        // The field's object-type attribute names the enumeration; without one the general
+        // enumeration type stands.
+        const Class* enumType = Managed::GetCorlibClasses().enumClass;
+        if (auto* attribute = static_cast<FsmObjectTypeAttribute*>(
+                field->GetAttributes().Get(Managed::ManagedClassOf<FsmObjectTypeAttribute>::Get())))
+            if (attribute->m_ObjectType != nullptr)
+                enumType = attribute->m_ObjectType;
+        auto* v = Managed::New<FsmEnumVariable>(String::Empty());
+        v->m_EnumType = enumType;
+        if (enumType != Managed::GetCorlibClasses().enumClass)
+            v->m_EnumTypeName = String::New(enumType->GetFullName());
         v->m_IntValue = FsmByteCodec::BytesToInt(Snapshot(), pos);
         StoreRef(slot, v);
         return false;
@@ -1270,6 +1397,20 @@ List<V*>* CopyVariableList(const List<V*>* source)
     }
     return copy;
 }
+// Records whose copy constructors fill caches of their source.
+template<class V>
+List<V*>* CopyRecordList(const List<V*>* source)
+{
+    if (source == nullptr)
+        return nullptr;
+    auto* copy = List<V*>::New(source->GetCount());
+    for (int32_t i = 0; i < source->GetCount(); ++i)
+    {
+        V* entry = source->Get(i);
+        copy->Add(entry != nullptr ? Managed::New<V>(entry) : nullptr);
+    }
+    return copy;
+}
 } // namespace
 
 FsmActionData::FsmActionData(const FsmActionData* source) : FsmActionData()
@@ -1311,13 +1452,12 @@ FsmActionData::FsmActionData(const FsmActionData* source) : FsmActionData()
     m_EventTargets = CopyVariableList(source->m_EventTargets);
     m_ArrayVariables = CopyVariableList(source->m_ArrayVariables);
     m_EnumVariables = CopyVariableList(source->m_EnumVariables);
-    // Records of kinds this runtime does not build yet are shared rather than dropped.
-    m_AnimationCurves = CopyPlain(source->m_AnimationCurves);
-    m_CallArguments = CopyPlain(source->m_CallArguments);
-    m_TemplateRunners = CopyPlain(source->m_TemplateRunners);
-    m_PropertyBindings = CopyPlain(source->m_PropertyBindings);
-    m_LayoutOptions = CopyPlain(source->m_LayoutOptions);
-    m_AnyValues = CopyPlain(source->m_AnyValues);
+    m_AnimationCurves = CopyRecordList(source->m_AnimationCurves);
+    m_CallArguments = CopyRecordList(source->m_CallArguments);
+    m_TemplateRunners = CopyRecordList(source->m_TemplateRunners);
+    m_PropertyBindings = CopyRecordList(source->m_PropertyBindings);
+    m_LayoutOptions = CopyRecordList(source->m_LayoutOptions);
+    m_AnyValues = CopyRecordList(source->m_AnyValues);
     m_CodeActions = source->m_CodeActions;
 }
 

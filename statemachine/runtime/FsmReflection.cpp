@@ -1,5 +1,10 @@
 #include "statemachine/runtime/FsmReflection.h"
 
+#include "platform/managed/Exceptions.h"
+#include "platform/managed/Runtime.h"
+#include "platform/managed/Text.h"
+
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -66,6 +71,223 @@ const Managed::Class* FsmReflection::FindType(Managed::String* name)
     if (found != nullptr)
         cache.emplace(text, found);
     return found;
+}
+
+std::vector<const Managed::Field*> FsmReflection::GetPublicFields(const Managed::Class* type)
+{
+    // The most derived class's fields first, as the platform lists them.
+    std::vector<const Managed::Field*> fields;
+    for (const Managed::Class* c = type; c != nullptr; c = c->GetParent())
+        for (const Managed::Field* f : c->GetFields())
+            if (!f->IsStatic() && (f->GetFlags() & Managed::kFieldAccessMask) == Managed::kFieldPublic)
+                fields.push_back(f);
+    return fields;
+}
+
+FsmMember FsmReflection::FindMember(const Managed::Class* type, std::string_view name)
+{
+    FsmMember member;
+    if (type == nullptr || name.empty())
+        return member;
+    const std::string getName = "get_" + std::string(name);
+    const std::string setName = "set_" + std::string(name);
+    for (const Managed::Class* c = type; c != nullptr; c = c->GetParent())
+    {
+        const Managed::Method* getter = c->FindMethod(getName, 0);
+        if (getter != nullptr && member.getter == nullptr)
+            member.getter = getter;
+        const Managed::Method* setter = c->FindMethod(setName, 1);
+        if (setter != nullptr && member.setter == nullptr)
+            member.setter = setter;
+    }
+    if (member.getter != nullptr || member.setter != nullptr)
+    {
+        member.kind = FsmMember::Kind::Property;
+        member.valueType = member.getter != nullptr ? member.getter->GetReturnType().GetClass()
+                                                    : member.setter->GetParamType(0).GetClass();
+        return member;
+    }
+    for (const Managed::Class* c = type; c != nullptr; c = c->GetParent())
+        for (const Managed::Field* f : c->GetFields())
+            if (f->GetName() == name && (f->GetFlags() & Managed::kFieldAccessMask) == Managed::kFieldPublic)
+            {
+                member.kind = FsmMember::Kind::Field;
+                member.field = f;
+                member.valueType = f->GetType().GetClass();
+                return member;
+            }
+    return member;
+}
+
+bool FsmReflection::GetMemberPath(const Managed::Class* type, Managed::String* path, std::vector<FsmMember>& members)
+{
+    members.clear();
+    if (type == nullptr)
+        return false;
+    std::string text = Managed::ToUTF8(path);
+    size_t start = 0;
+    const Managed::Class* current = type;
+    while (true)
+    {
+        size_t dot = text.find('.', start);
+        std::string segment = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        FsmMember member = FindMember(current, segment);
+        if (member.kind == FsmMember::Kind::None)
+        {
+            members.clear();
+            return false;
+        }
+        members.push_back(member);
+        current = member.valueType;
+        if (dot == std::string::npos)
+            return true;
+        start = dot + 1;
+    }
+}
+
+const Managed::Class* FsmReflection::GetMemberPathType(const Managed::Class* type, Managed::String* path)
+{
+    if (type == nullptr)
+        Managed::RaiseArgumentNull("type");
+    std::vector<FsmMember> members;
+    if (!GetMemberPath(type, path, members))
+        return nullptr;
+    return members.back().valueType;
+}
+
+const Managed::Class* FsmReflection::GetMemberType(const FsmMember& member)
+{
+    if (member.kind == FsmMember::Kind::None)
+        Managed::RaiseArgument("The member is neither a field nor a property.", "member");
+    return member.valueType;
+}
+
+bool FsmReflection::CanReadMember(const FsmMember& member)
+{
+    return member.kind == FsmMember::Kind::Field || (member.kind == FsmMember::Kind::Property && member.getter != nullptr);
+}
+
+bool FsmReflection::CanWriteMember(const FsmMember& member)
+{
+    return member.kind == FsmMember::Kind::Field || (member.kind == FsmMember::Kind::Property && member.setter != nullptr);
+}
+
+namespace
+{
+// Where an instance member's code finds its object: the value's data for a boxed value type.
+void* InstanceTarget(Managed::ManagedObject* target)
+{
+    return target->GetClass()->IsValueType() ? Managed::Unbox(target) : static_cast<void*>(target);
+}
+
+void RaiseFrom(Managed::ManagedObject* exception)
+{
+    if (exception != nullptr)
+        Managed::Raise(exception);
+}
+} // namespace
+
+Managed::ManagedObject* FsmReflection::GetMemberValue(const FsmMember& member, Managed::ManagedObject* target)
+{
+    if (target == nullptr)
+        Managed::RaiseNullReference();
+    if (member.kind == FsmMember::Kind::Field)
+    {
+        void* slot = reinterpret_cast<uint8_t*>(target) + member.field->GetOffset();
+        if (member.valueType != nullptr && member.valueType->IsValueType())
+            return Managed::BoxValue(member.valueType, slot);
+        Managed::ManagedObject* value = nullptr;
+        std::memcpy(&value, slot, sizeof value);
+        return value;
+    }
+    if (member.kind == FsmMember::Kind::Property)
+    {
+        if (member.getter == nullptr)
+            Managed::RaiseArgument("The property cannot be read.", "member");
+        Managed::ManagedObject* exception = nullptr;
+        Managed::ManagedObject* result = Managed::InvokeWithConversion(member.getter, InstanceTarget(target), nullptr, 0, &exception);
+        RaiseFrom(exception);
+        return result;
+    }
+    Managed::RaiseArgument("The member is neither a field nor a property.", "member");
+}
+
+void FsmReflection::SetMemberValue(const FsmMember& member, Managed::ManagedObject* target, Managed::ManagedObject* value)
+{
+    if (target == nullptr)
+        Managed::RaiseNullReference();
+    if (member.kind == FsmMember::Kind::Field)
+    {
+        void* slot = reinterpret_cast<uint8_t*>(target) + member.field->GetOffset();
+        const Managed::Class* type = member.valueType;
+        if (type != nullptr && type->IsValueType())
+        {
+            if (value == nullptr)
+                Managed::RaiseNullReference();
+            if (value->GetClass() != type)
+                Managed::RaiseInvalidCast(value->GetClass(), type);
+            std::memcpy(slot, Managed::Unbox(value), type->GetValueSize());
+            return;
+        }
+        if (value != nullptr && type != nullptr && Managed::IsInstanceOf(value, type) == nullptr)
+            Managed::RaiseArgument("The value does not fit the field.", "value");
+        std::memcpy(slot, &value, sizeof value);
+        return;
+    }
+    if (member.kind == FsmMember::Kind::Property)
+    {
+        if (member.setter == nullptr)
+            Managed::RaiseArgument("The property cannot be written.", "member");
+        Managed::ManagedObject* exception = nullptr;
+        Managed::ManagedObject* args[1] = {value};
+        Managed::InvokeWithConversion(member.setter, InstanceTarget(target), args, 1, &exception);
+        RaiseFrom(exception);
+        return;
+    }
+    Managed::RaiseArgument("The member is neither a field nor a property.", "member");
+}
+
+Managed::ManagedObject* FsmReflection::GetMemberPathValue(const std::vector<FsmMember>& members, Managed::ManagedObject* target)
+{
+    Managed::ManagedObject* current = target;
+    for (const FsmMember& member : members)
+        current = GetMemberValue(member, current);
+    return current;
+}
+
+void FsmReflection::SetMemberPathValue(const std::vector<FsmMember>& members, Managed::ManagedObject* target,
+                                       Managed::ManagedObject* value)
+{
+    if (members.empty())
+        return;
+    Managed::ManagedObject* current = target;
+    Managed::ManagedObject* parent = nullptr;
+    const FsmMember* parentMember = nullptr;
+    for (size_t i = 0; i + 1 < members.size(); ++i)
+    {
+        parent = current;
+        parentMember = &members[i];
+        current = GetMemberValue(members[i], current);
+    }
+    if (current != nullptr && current->GetClass()->IsValueType() && parentMember != nullptr)
+        SetValueInParent(parent, *parentMember, current, members.back(), value);
+    else
+        SetMemberValue(members.back(), current, value);
+}
+
+void FsmReflection::SetValueInParent(Managed::ManagedObject* parent, const FsmMember& parentMember,
+                                     Managed::ManagedObject* holder, const FsmMember& member, Managed::ManagedObject* value)
+{
+    SetMemberValue(member, holder, value);
+    SetMemberValue(parentMember, parent, holder);
+}
+
+bool FsmReflection::DeclaresMethod(const Managed::Class* type, std::string_view name)
+{
+    for (const Managed::Class* c = type; c != nullptr; c = c->GetParent())
+        if (const Managed::Method* m = c->FindMethod(name))
+            return m->GetDeclaringClass() == type;
+    return false;
 }
 
 } // namespace StateKit

@@ -750,29 +750,6 @@ bool FsmEnumVariable::TestTypeConstraint(FsmVariableType code, const Class* obje
 NamedVariable* FsmEnumVariable::Clone() { return Managed::New<FsmEnumVariable>(this); }
 String* FsmEnumVariable::ToString() { return get_Value()->ToString(); }
 
-// ---- array ---------------------------------------------------------------------------------------
-
-FsmArray::FsmArray(const FsmArray* source) : NamedVariable(source, true)
-{
-    if (source != nullptr)
-    {
-        m_ElementType = source->m_ElementType;
-        CopyValues(source);
-    }
-}
-NamedVariable* FsmArray::Clone() { return Managed::New<FsmArray>(this); }
-void FsmArray::CopyValues(const FsmArray* source)
-{
-    if (source == nullptr || source->m_Values == nullptr)
-    {
-        m_Values = nullptr;
-        return;
-    }
-    m_Values = List<ManagedObject*>::New(source->m_Values->GetCount());
-    for (int32_t i = 0; i < source->m_Values->GetCount(); ++i)
-        m_Values->Add(source->m_Values->Get(i));
-}
-
 // ---- the variable set ---------------------------------------------------------------------------
 
 FsmVariables::FsmVariables()

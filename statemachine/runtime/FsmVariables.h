@@ -376,21 +376,64 @@ private:
     Managed::ManagedObject* ComputeValue();
 };
 
-// The array variable: the least the variable set needs of it (its kind, a copy, value transfer).
+// The array variable: a list of values of one element type. Kept twice: one typed store per
+// family of element types (the stored form) and a live list of boxed values built from the store
+// on first use; SaveChanges writes the live list back, converting each value to the element type.
 class FsmArray : public NamedVariable
 {
 public:
     using Super = NamedVariable;
     int32_t m_ElementType = -1;
-    Managed::List<Managed::ManagedObject*>* m_Values = nullptr;
+    Managed::String* m_ObjectTypeName = nullptr;
+    const Managed::Class* m_ObjectType = nullptr;
+    Managed::ArrayOf<float>* m_FloatStore = nullptr;
+    Managed::ArrayOf<int32_t>* m_IntStore = nullptr;
+    Managed::ArrayOf<bool>* m_BoolStore = nullptr;
+    Managed::ArrayOf<Managed::String*>* m_StringStore = nullptr;
+    Managed::ArrayOf<VivovEngine::Vector4>* m_VectorStore = nullptr;
+    Managed::ArrayOf<VivovEngine::Object*>* m_ObjectStore = nullptr;
+    Managed::Array* m_StoreInUse = nullptr;
+    // The live list; absent until first use.
+    Managed::ArrayOf<Managed::ManagedObject*>* m_Values = nullptr;
+
     FsmArray() = default;
     explicit FsmArray(Managed::String* name) : NamedVariable(name) {}
     FsmArray(const FsmArray* source);
     FsmVariableType VariableType() override { return FsmVariableType::Array; }
+    FsmVariableType TypeConstraint() override { return static_cast<FsmVariableType>(m_ElementType); }
+    const Managed::Class* get_ObjectType() override;
+    void set_ObjectType(const Managed::Class* type) override;
+    Managed::ManagedObject* get_BoxedValue() override { return m_Values; }
+    void set_BoxedValue(Managed::ManagedObject* value) override;
+    bool TestTypeConstraint(FsmVariableType code, const Managed::Class* objectType) override;
     NamedVariable* Clone() override;
-    void Clear() override { m_Values = nullptr; }
-    // Takes a copy of the source's elements.
-    void CopyValues(const FsmArray* source);
+    void Clear() override { Reset(); }
+    Managed::String* ToString() override;
+
+    int32_t get_ElementType() const { return m_ElementType; }
+    void set_ElementType(int32_t code);
+    Managed::ArrayOf<Managed::ManagedObject*>* get_Values();
+    void set_Values(Managed::ArrayOf<Managed::ManagedObject*>* values) { m_Values = values; }
+    int32_t get_Length();
+    Managed::ManagedObject* Get(int32_t index);
+    void Set(int32_t index, Managed::ManagedObject* value);
+    void Resize(int32_t length);
+    void SaveChanges();
+    // Takes the source's elements (shared, not duplicated) and saves.
+    void CopyValues(FsmArray* source);
+    void Reset();
+    void BuildValues();
+    // The platform array type of the elements (none for Unknown and for arrays of arrays).
+    const Managed::Class* get_ArrayType();
+    // The element value type of a code (the per-kind system types).
+    static const Managed::Class* ElementClassOf(int32_t code);
+
+private:
+    Managed::Array* GetStore();
+    Managed::ManagedObject* Load(int32_t index);
+    void Save(int32_t index, Managed::ManagedObject* value);
+    void ResizeStore();
+    void DropStores();
 };
 
 // The named variables of one machine, one list per type; the global set belongs to FsmGlobals.

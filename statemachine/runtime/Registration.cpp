@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
+#include "statemachine/runtime/FsmActionShape.h"
 #include "statemachine/runtime/FsmGlobals.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
@@ -72,7 +73,80 @@ void RegisterVariables(Image* image)
         .Field("enumTypeName", &FsmEnumVariable::m_EnumTypeName)
         .Field("intValue", &FsmEnumVariable::m_IntValue);
     DefineClass<FsmArray>(image, kStateKitNamespace, "FsmArray").Serializable()
-        .Field("elementType", &FsmArray::m_ElementType);
+        .Field("elementType", &FsmArray::m_ElementType)
+        .Field("objectTypeName", &FsmArray::m_ObjectTypeName)
+        .Field("floatValues", &FsmArray::m_FloatStore)
+        .Field("intValues", &FsmArray::m_IntStore)
+        .Field("boolValues", &FsmArray::m_BoolStore)
+        .Field("stringValues", &FsmArray::m_StringStore)
+        .Field("vector4Values", &FsmArray::m_VectorStore)
+        .Field("objectReferences", &FsmArray::m_ObjectStore);
+    DefineClass<FsmAnyValue>(image, kStateKitNamespace, "FsmAnyValue").Serializable()
+        .Field("boundName", &FsmAnyValue::m_BoundName)
+        .Field("typeName", &FsmAnyValue::m_TypeName)
+        .Field("isBound", &FsmAnyValue::m_IsBound)
+        .Field("kind", &FsmAnyValue::m_Kind)
+        .Field("floatStore", &FsmAnyValue::m_FloatStore)
+        .Field("intStore", &FsmAnyValue::m_IntStore)
+        .Field("boolStore", &FsmAnyValue::m_BoolStore)
+        .Field("stringStore", &FsmAnyValue::m_StringStore)
+        .Field("vectorStore", &FsmAnyValue::m_VectorStore)
+        .Field("objectStore", &FsmAnyValue::m_ObjectStore)
+        .Field("arrayStore", &FsmAnyValue::m_ArrayStore);
+    DefineClass<FsmVariableOverride>(image, kStateKitNamespace, "FsmVariableOverride").Serializable()
+        .Field("variable", &FsmVariableOverride::m_Variable)
+        .Field("value", &FsmVariableOverride::m_Value)
+        .Field("marked", &FsmVariableOverride::m_Marked);
+    DefineClass<FsmCallArguments>(image, kStateKitNamespace, "FsmCallArguments").Serializable()
+        .Field("functionName", &FsmCallArguments::m_FunctionName)
+        .Field("parameterType", &FsmCallArguments::m_ParameterTypeName)
+        .Field("boolParameter", &FsmCallArguments::m_BoolParameter)
+        .Field("floatParameter", &FsmCallArguments::m_FloatParameter)
+        .Field("intParameter", &FsmCallArguments::m_IntParameter)
+        .Field("gameObjectParameter", &FsmCallArguments::m_GameObjectParameter)
+        .Field("objectParameter", &FsmCallArguments::m_ObjectParameter)
+        .Field("stringParameter", &FsmCallArguments::m_StringParameter)
+        .Field("vector2Parameter", &FsmCallArguments::m_Vector2Parameter)
+        .Field("vector3Parameter", &FsmCallArguments::m_Vector3Parameter)
+        .Field("rectParameter", &FsmCallArguments::m_RectParameter)
+        .Field("quaternionParameter", &FsmCallArguments::m_QuaternionParameter)
+        .Field("materialParameter", &FsmCallArguments::m_MaterialParameter)
+        .Field("textureParameter", &FsmCallArguments::m_TextureParameter)
+        .Field("colorParameter", &FsmCallArguments::m_ColorParameter)
+        .Field("enumParameter", &FsmCallArguments::m_EnumParameter)
+        .Field("arrayParameter", &FsmCallArguments::m_ArrayParameter);
+    Managed::DefineEnum<FsmLayoutOptionKind>(image, kStateKitNamespace, "FsmLayoutOptionKind")
+        .Value("Width", FsmLayoutOptionKind::Width).Value("Height", FsmLayoutOptionKind::Height)
+        .Value("MinWidth", FsmLayoutOptionKind::MinWidth).Value("MaxWidth", FsmLayoutOptionKind::MaxWidth)
+        .Value("MinHeight", FsmLayoutOptionKind::MinHeight).Value("MaxHeight", FsmLayoutOptionKind::MaxHeight)
+        .Value("ExpandWidth", FsmLayoutOptionKind::ExpandWidth).Value("ExpandHeight", FsmLayoutOptionKind::ExpandHeight);
+    DefineClass<GUILayoutOption>(image, kStateKitNamespace, "GUILayoutOption");
+    DefineClass<FsmLayoutOption>(image, kStateKitNamespace, "FsmLayoutOption").Serializable()
+        .Field("option", &FsmLayoutOption::m_Kind)
+        .Field("floatParam", &FsmLayoutOption::m_FloatValue)
+        .Field("boolParam", &FsmLayoutOption::m_BoolValue);
+    DefineClass<FsmAnimationCurveValue>(image, kStateKitNamespace, "FsmAnimationCurveValue").Serializable()
+        .Field("curve", &FsmAnimationCurveValue::m_Curve);
+    DefineClass<FsmPropertyBinding>(image, kStateKitNamespace, "FsmPropertyBinding").Serializable()
+        .Field("TargetObject", &FsmPropertyBinding::m_TargetObject)
+        .Field("targetTypeName", &FsmPropertyBinding::m_TargetTypeName)
+        .Field("propertyPath", &FsmPropertyBinding::m_PropertyPath)
+        .Field("BoolParameter", &FsmPropertyBinding::m_BoolParameter)
+        .Field("FloatParameter", &FsmPropertyBinding::m_FloatParameter)
+        .Field("IntParameter", &FsmPropertyBinding::m_IntParameter)
+        .Field("GameObjectParameter", &FsmPropertyBinding::m_GameObjectParameter)
+        .Field("StringParameter", &FsmPropertyBinding::m_StringParameter)
+        .Field("Vector2Parameter", &FsmPropertyBinding::m_Vector2Parameter)
+        .Field("Vector3Parameter", &FsmPropertyBinding::m_Vector3Parameter)
+        .Field("RectParameter", &FsmPropertyBinding::m_RectParameter)
+        .Field("QuaternionParameter", &FsmPropertyBinding::m_QuaternionParameter)
+        .Field("ObjectParameter", &FsmPropertyBinding::m_ObjectParameter)
+        .Field("MaterialParameter", &FsmPropertyBinding::m_MaterialParameter)
+        .Field("TextureParameter", &FsmPropertyBinding::m_TextureParameter)
+        .Field("ColorParameter", &FsmPropertyBinding::m_ColorParameter)
+        .Field("EnumParameter", &FsmPropertyBinding::m_EnumParameter)
+        .Field("ArrayParameter", &FsmPropertyBinding::m_ArrayParameter)
+        .Field("setMode", &FsmPropertyBinding::m_SetMode);
     DefineClass<FsmVariables>(image, kStateKitNamespace, "FsmVariables").Serializable()
         .Field("floatVariables", &FsmVariables::m_FloatVariables)
         .Field("intVariables", &FsmVariables::m_IntVariables)
@@ -208,6 +282,7 @@ void RegisterMachine(Image* image)
         .Field("paramFieldNames", &FsmActionData::m_ParamFieldNames)
         .Field("paramValuePositions", &FsmActionData::m_ParamValuePositions)
         .Field("paramByteCounts", &FsmActionData::m_ParamByteCounts);
+    DefineClass<FsmObjectTypeAttribute>(image, kStateKitNamespace, "FsmObjectTypeAttribute");
     DefineClass<FsmAction>(image, kStateKitNamespace, "FsmAction").Abstract();
     DefineClass<FsmMissingAction>(image, kStateKitNamespace, "FsmMissingAction")
         .Field("actionName", &FsmMissingAction::m_ActionName);
@@ -267,6 +342,9 @@ void RegisterComponents(Image* image)
         .Field("category", &FsmTemplate::m_Category)
         .Field("machine", &FsmTemplate::m_Machine)
         .Method("OnEnable", &FsmTemplate::OnEnable);
+    DefineClass<FsmTemplateRunner>(image, kStateKitNamespace, "FsmTemplateRunner").Serializable()
+        .Field("fsmTemplate", &FsmTemplateRunner::m_Template)
+        .Field("fsmVarOverrides", &FsmTemplateRunner::m_Overrides);
     DefineClass<FsmGlobals>(image, kStateKitNamespace, "FsmGlobals")
         .Field("variables", &FsmGlobals::m_Variables)
         .Field("events", &FsmGlobals::m_Events);
