@@ -518,11 +518,14 @@ List<Fsm*>* Fsm::get_SubMachines()
     return m_SubMachines;
 }
 
-Fsm* Fsm::CreateSubMachine(Fsm* templateMachine, FsmVariables* overrides)
+Fsm* Fsm::CreateSubMachine(FsmTemplateRunner* runner)
 {
-    Fsm* copy = Managed::New<Fsm>(templateMachine, overrides);
+    if (runner == nullptr)
+        Managed::RaiseNullReference();
+    Fsm* copy = runner->InstantiateFsm();
     copy->m_Host = this;
     copy->Init(m_Owner);
+    runner->m_Identifier = get_SubMachines()->GetCount();
     get_SubMachines()->Add(copy);
     return copy;
 }

@@ -797,7 +797,8 @@ public:
     FsmVariables* get_Variables() const { return m_Variables; }
     FsmLog* get_Log();
     Managed::List<Fsm*>* get_SubMachines();
-    Fsm* CreateSubMachine(Fsm* templateMachine, FsmVariables* overrides);
+    // A copy of the runner's template machine with its overrides applied, hosted by this machine.
+    Fsm* CreateSubMachine(FsmTemplateRunner* runner);
     Fsm* GetSubMachine(Managed::String* name);
     static Managed::List<Fsm*>* get_AllMachines();
     static Managed::List<Fsm*>* get_SortedMachineList();

@@ -420,7 +420,11 @@ TEST_F(StateMachineTest, SubMachineNeedsLandOnTheRootAndHostsKeepTheirFlags)
     Fsm* host = BuildMachine("A", {{"A", {}, {}}});
     StateKitFSM* c = Run("Host", host);
     Fsm* templateMachine = BuildMachine("S", {{"S", {}, {{"TriggerEnter2D", "T"}}}, {"T", {}, {}}});
-    Fsm* sub = host->CreateSubMachine(templateMachine, nullptr);
+    auto* machineTemplate = Managed::New<FsmTemplate>();
+    machineTemplate->m_Machine = templateMachine;
+    auto* runner = Managed::New<FsmTemplateRunner>();
+    runner->m_Template = machineTemplate;
+    Fsm* sub = host->CreateSubMachine(runner);
     EXPECT_EQ(host->get_SubMachines()->GetCount(), 1);
     EXPECT_EQ(sub->m_Host, host);
     EXPECT_TRUE(host->m_HandleTriggerEnter2D);
