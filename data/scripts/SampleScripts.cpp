@@ -11,6 +11,7 @@
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/SynchronizationContext.h"
+#include "statemachine/runtime/FsmActionShape.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
 namespace VivovSample
@@ -30,33 +31,31 @@ const char* PhaseName(VivovEngine::TouchPhase phase)
     return "unknown";
 }
 
-// The greeter's machine: "Idle" and "Touched", switching on the event "Touch" both ways. Built in
-// code as a template (stored machine data comes with the scenes later).
-StateKit::FsmTemplate* MakeTouchMachineTemplate()
+// VivovSample.SayText, the sample machine's action: on enter it counts into an int variable (when
+// one is given) and logs "Machine says <text> (<count>)", then finishes.
+class SayText : public StateKit::FsmAction
 {
-    using Managed::String;
-    StateKit::Fsm* machine = StateKit::Fsm::NewMachine();
-    machine->m_Name = String::New("TouchMachine");
-    machine->m_StartState = String::New("Idle");
-    machine->m_States = Managed::ArrayOf<StateKit::FsmState*>::New(2);
-    const char* names[2] = {"Idle", "Touched"};
-    for (int32_t i = 0; i < 2; ++i)
+public:
+    using Super = StateKit::FsmAction;
+    StateKit::FsmStringVariable* text = nullptr;
+    StateKit::FsmIntVariable* count = nullptr;
+    static auto Declaration()
     {
-        StateKit::FsmState* state = Managed::New<StateKit::FsmState>(machine);
-        state->m_Name = String::New(names[i]);
-        auto* transition = Managed::New<StateKit::FsmTransition>();
-        transition->m_FsmEvent = StateKit::FsmEvent::GetFsmEvent("Touch");
-        transition->m_ToState = String::New(names[1 - i]);
-        state->m_Transitions = Managed::ArrayOf<StateKit::FsmTransition*>::New(1);
-        state->m_Transitions->GetUnchecked(0) = transition;
-        machine->m_States->GetUnchecked(i) = state;
+        return StateKit::FsmActionTable<SayText>(StateKit::FsmConstant("text", &SayText::text, "Hello"),
+                                                 StateKit::FsmNone("count", &SayText::count));
     }
-    auto* asset = VivovEngine::ScriptableObject::CreateInstance<StateKit::FsmTemplate>();
-    if (asset == nullptr)
-        return nullptr;
-    asset->m_Machine = machine;
-    return asset;
-}
+    void Enter() override
+    {
+        std::string line = "Machine says " + Managed::ToUTF8(text != nullptr ? text->get_Value() : nullptr);
+        if (count != nullptr && !count->IsNone())
+        {
+            count->set_Value(count->get_Value() + 1);
+            line += " (" + std::to_string(count->get_Value()) + ")";
+        }
+        VivovEngine::MonoBehaviour::print(Managed::String::New(line));
+        Finish();
+    }
+};
 
 // The script side of VivovEngine.Input's touch members: internal calls resolved by name.
 Managed::InternalCallSlot<int32_t (*)()> s_TouchCount(VivovEngine::kInputTouchCountCall);
@@ -70,12 +69,8 @@ public:
     void Start()
     {
         Log("Greeter started on " + Managed::ToUTF8(name()));
-        if (StateKit::FsmTemplate* machineTemplate = MakeTouchMachineTemplate())
-        {
-            m_Machine = gameObject()->AddComponent<StateKit::StateKitFSM>();
-            if (m_Machine != nullptr)
-                m_Machine->SetTemplate(machineTemplate);
-        }
+        // The machine comes with the scene (written with its actions by the data writer).
+        m_Machine = gameObject()->GetComponent<StateKit::StateKitFSM>();
         Log("Greeter says " + Managed::ToUTF8(greeting) + " (" + std::to_string(repeat) + " times)");
         if (VivovEngine::VivovSynchronizationContext* context = VivovEngine::VivovSynchronizationContext::Current())
             context->Post(VivovEngine::SendOrPostCallback::Create(this, &Greeter::PostedWork), nullptr);
@@ -150,7 +145,9 @@ void RegisterSampleScripts()
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         Managed::InitializeRuntime();
+        StateKit::RegisterStateMachineClasses();
         Managed::Image* image = Managed::CreateImage(kAssemblyName);
+        StateKit::RegisterAction<SayText>(image, kNamespace, "SayText");
         Managed::DefineClass<Greeter>(image, kNamespace, kGreeterClassName)
             .Field("greeting", &Greeter::greeting)
             .Field("repeat", &Greeter::repeat)

@@ -5,9 +5,10 @@
 // VivovSample.Greeter: logs "Greeter started on <object name>" and "Greeter says <greeting> (<repeat>
 // times)" (two serialized fields) in Start and posts one piece of work
 // to the main thread's synchronization context, which logs "Greeter: posted work ran" when the
-// engine runs the context's tasks. It also gives its game object a state machine ("Idle" and
-// "Touched", switched by the event "Touch"), sends it "Touch" on every touch that begins and logs
-// the machine's state after it ("Greeter machine: Touched"). Each Update is counted, and every
+// engine runs the context's tasks. Its game object carries a state machine from the scene ("Idle"
+// and "Touched", switched by the event "Touch"; entering "Touched" runs the action
+// VivovSample.SayText), which it sends "Touch" on every touch that begins, logging the machine's
+// state after it ("Greeter machine: Touched"). Each Update is counted, and every
 // touch that is not stationary is logged as "Greeter update <n>: touch <id> <phase>". Focus and pause changes are logged with the
 // number of updates run before them ("Greeter pause true after update <n>"), and OnApplicationQuit
 // logs the count.
@@ -23,6 +24,7 @@ inline constexpr const char* kNamespace = "VivovSample";
 inline constexpr const char* kGreeterClassName = "Greeter";
 inline constexpr const char* kCounterClassName = "Counter";
 
-// Registers the classes once (after the engine API's classes); later calls do nothing.
+// Registers the classes once (after the engine API's classes; the state-machine runtime's classes
+// are registered first); later calls do nothing.
 void RegisterSampleScripts();
 } // namespace VivovSample

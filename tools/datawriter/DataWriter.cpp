@@ -1,5 +1,6 @@
 #include "tools/datawriter/DataWriter.h"
 #include "platform/host/PropertyList.h"
+#include "tools/datawriter/MachineWriter.h"
 
 #include "Modules/Physics2D/Physics2DModule.h"
 
@@ -740,10 +741,10 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     {
         dynamic_array<core::string> assemblies(kMemTempAlloc);
         dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"VivovGame.dll", "VivovEngine.CoreModule.dll", "VivovEngine.AudioModule.dll", "VivovEngine.dll"})
+        for (const char* name : {"VivovGame.dll", "StateKit.dll", "VivovEngine.CoreModule.dll", "VivovEngine.AudioModule.dll", "VivovEngine.dll"})
         {
             assemblies.push_back(core::string(name));
-            types.push_back(assemblies.size() == 1 ? 0 : 4);
+            types.push_back(assemblies.size() <= 2 ? 0 : 4); // the game's assemblies, then the engine's
         }
         static_cast<MonoManager*>(manager)->SetAssemblies(assemblies, types);
         SetManagerInContext(ManagerContext::kMonoManager, manager);
@@ -770,6 +771,29 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
         if (files == doc.MemberEnd() || !files->value.IsArray())
             Fail("the source needs a list of \"files\"");
         const char* engineVersion = StringMember(doc, "engineVersion");
+        // Machines of script objects given with readable actions get their stored action records.
+        for (auto& file : files->value.GetArray())
+        {
+            auto objects = file.IsObject() ? file.FindMember("objects") : file.MemberEnd();
+            if (!file.IsObject() || objects == file.MemberEnd() || !objects->value.IsArray())
+                continue;
+            for (auto& object : objects->value.GetArray())
+            {
+                auto fields = object.IsObject() ? object.FindMember("fields") : object.MemberEnd();
+                const char* className = object.IsObject() ? StringMember(object, "class") : nullptr;
+                if (fields == object.MemberEnd() || className == nullptr || std::strcmp(className, "MonoBehaviour") != 0)
+                    continue;
+                try
+                {
+                    ExpandMachines(fields->value, doc.GetAllocator());
+                }
+                catch (const MachineError& e)
+                {
+                    const char* name = StringMember(object, "name");
+                    Fail(std::string(name != nullptr ? name : "MonoBehaviour") + ": " + e.what());
+                }
+            }
+        }
 
         std::map<std::string, Location> names;
         std::vector<FilePlan> plans = PlanFiles(files->value, names);

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     }
     std::stringstream text;
     text << in.rdbuf();
+    // The sample scripts register the state-machine runtime's classes first.
     datawriter::InitializeEngineForWriting(&VivovSample::RegisterSampleScripts);
     datawriter::Result result = datawriter::WriteAppFolder(text.str(), argv[2]);
     if (!result.ok)
