@@ -26,6 +26,8 @@
 #include "serialization/SerializedFile.h"
 #include "serialization/scripting/ScriptHolderTransfer.h"
 #include "tools/datawriter/DataWriter.h"
+#include "statemachine/runtime/FsmGlobals.h"
+#include "statemachine/runtime/StateKitFSM.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "data/scripts/SampleScripts.h"
@@ -318,7 +320,7 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     int scriptEntries = 0;
     for (const SerializedType& type : m_Manager->GetStreamFileForPath(core::string("level0"))->GetTypes())
         scriptEntries += type.m_Class == &NativeType::MonoBehaviour && type.m_ScriptTypeIndex >= 0;
-    EXPECT_EQ(scriptEntries, 2);
+    EXPECT_EQ(scriptEntries, 3);
     MonoBehaviour* greeter = Load<MonoBehaviour>("level0", 3);
     MonoBehaviour* counter = Load<MonoBehaviour>("level0", 6);
     ASSERT_NE(greeter, nullptr);
@@ -326,6 +328,98 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     EXPECT_EQ(greeter->GetScriptFullClassName(), "VivovSample.Greeter");
     EXPECT_EQ(counter->GetScriptFullClassName(), "VivovSample.Counter");
     EXPECT_NE(counter->GetInstance(), nullptr);
+}
+
+// The machine component of a loaded level (the first script component of the machine class).
+StateKit::StateKitFSM* LoadedMachine(PathNamePersistentManager& manager, const char* path)
+{
+    for (const SerializedObjectInfo& info : manager.GetStreamFileForPath(core::string(path))->GetObjects())
+    {
+        auto* behaviour = dynamic_cast<MonoBehaviour*>(
+            PPtr<Object>(manager.InstanceIDForPath(core::string(path), info.pathID)).Dereference());
+        if (behaviour != nullptr && behaviour->GetScriptFullClassName() == "StateKit.StateKitFSM")
+            return static_cast<StateKit::StateKitFSM*>(behaviour->GetInstance());
+    }
+    return nullptr;
+}
+
+TEST_F(DataWriterTest, TheSampleMachineIsWrittenWithItsActionsAndRunsThemWhenLoaded)
+{
+    using namespace StateKit;
+    datawriter::Result result = datawriter::WriteAppFolder(ReadAll(std::string(VIVOV_SOURCE_DIR) + "/data/minimal-app.json"), m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("globalgamemanagers.assets")), 0);
+    ASSERT_EQ(m_Manager->LoadWholeFile(core::string("level0")), 0);
+    StateKitFSM* component = LoadedMachine(*m_Manager, "level0");
+    ASSERT_NE(component, nullptr);
+    Fsm* machine = component->m_Fsm;
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(Managed::ToUTF8(machine->m_Name), "TouchMachine");
+    ASSERT_NE(machine->m_States, nullptr);
+    ASSERT_EQ(machine->m_States->GetLength(), 2);
+
+    // The stored record names the action's class, its parameters in declaration order and the
+    // layout hash the loader computes for that class.
+    FsmActionData* data = machine->m_States->GetUnchecked(1)->m_ActionData;
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->m_ActionTypeNames->GetCount(), 1);
+    EXPECT_EQ(Managed::ToUTF8(data->m_ActionTypeNames->Get(0)), "VivovSample.SayText");
+    const Managed::Class* sayText = FsmReflection::FindType(Managed::String::New("VivovSample.SayText"));
+    ASSERT_NE(sayText, nullptr);
+    EXPECT_EQ(data->m_ActionLayoutHashes->Get(0), FsmActionData::GetActionTypeHash(sayText));
+    ASSERT_EQ(data->m_ParamFieldNames->GetCount(), 2);
+    EXPECT_EQ(Managed::ToUTF8(data->m_ParamFieldNames->Get(0)), "text");
+    EXPECT_EQ(Managed::ToUTF8(data->m_ParamFieldNames->Get(1)), "count");
+
+    // Started, the machine builds its actions from the record; the action is bound to the
+    // machine's own counter and runs on each entry into "Touched". (This world has no resources,
+    // the globals asset is an empty one, and it runs as the playing game does.)
+    FsmGlobals::s_Instance = Managed::New<FsmGlobals>();
+    FsmGlobals::s_Initialized = true;
+    FsmGlobals::s_IsPlaying = true;
+    component->Awake();
+    component->OnEnable();
+    component->Start();
+    EXPECT_EQ(Managed::ToUTF8(component->get_ActiveStateName()), "Idle");
+    FsmIntVariable* touches = machine->m_Variables->FindIntVariable(Managed::String::New("Touches"));
+    ASSERT_NE(touches, nullptr);
+    ASSERT_TRUE(machine->get_IsActive());
+    component->SendEvent(Managed::String::New("Touch"));
+    EXPECT_EQ(Managed::ToUTF8(component->get_ActiveStateName()), "Touched");
+    EXPECT_EQ(touches->m_Value, 1);
+    component->SendEvent(Managed::String::New("Touch"));
+    component->SendEvent(Managed::String::New("Touch"));
+    EXPECT_EQ(touches->m_Value, 2);
+    FsmGlobals::ResetStaticState();
+    FsmGlobals::s_IsPlaying = false;
+}
+
+TEST_F(DataWriterTest, MachineActionsThatCannotBeWrittenAreRefused)
+{
+    auto source = [](const char* action) {
+        return std::string(R"({"files": [{"path": "a", "objects": [
+          {"name": "s", "class": "MonoScript", "id": 1, "fields": {"m_ClassName": "StateKitFSM", "m_Namespace": "StateKit", "m_AssemblyName": "StateKit.dll"}},
+          {"name": "m", "class": "MonoBehaviour", "fields": {"m_Script": {"ref": "s"}, "fsm": {"startState": "A", "states": [
+            {"name": "A", "actions": [)") + action + "]}]}}}]}]}";
+    };
+    struct Case
+    {
+        const char* action;
+        const char* reason;
+    } cases[] = {
+        {R"({"type": "VivovSample.NoSuchAction"})", "no action class is called 'VivovSample.NoSuchAction'"},
+        {R"({"type": "VivovSample.SayText", "fields": {"loud": true}})", "has no parameter 'loud'"},
+        {R"({"type": "VivovSample.SayText", "fields": {"text": 3}})", "takes a text"},
+        {R"({"type": "VivovSample.SayText", "fields": {"count": {"nam": "x"}}})", "has no field 'nam'"},
+        {R"({"fields": {}})", "needs its \"type\""},
+    };
+    for (const Case& c : cases)
+    {
+        datawriter::Result result = datawriter::WriteAppFolder(source(c.action), m_App);
+        EXPECT_FALSE(result.ok) << c.action;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.action << " -> " << result.error;
+    }
 }
 
 TEST_F(DataWriterTest, ReferencesResolveWithinAndAcrossFiles)
