@@ -8,6 +8,8 @@
 
 #include "Classes/TouchInput.h"
 #include "Classes/VivovAppController.h"
+#include "PlatformDependent/iPhonePlayer/PlatformServicesIPhone.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Time/RealtimeClock.h"
 #include "Runtime/Utilities/BootConfig.h"
@@ -28,17 +30,9 @@ struct HostEngineState
     bool pauseMessageScheduled = false;
     bool inputStarted = false;
     bool engineShutDown = false;
-    // Platform-event delivery.
-    bool pauseTrueScheduled = false;
-    bool pauseFalseScheduled = false;
-    // Screen manager share the host keeps.
-    unsigned systemWidth = 0, systemHeight = 0;
-    int screenWidth = 0, screenHeight = 0;
+    // The screen state itself is the screen manager's; the host keeps the safe area it reported
+    // and whether the allowed orientations changed since it last looked.
     float safeArea[4] = {0, 0, 0, 0};
-    int requestedOrientation = 1;
-    int currentOrientation = 1;
-    bool orientationPending = false;
-    bool autorotation = false;
     bool allowedChanged = false;
     int allowedMask = 0xf;
     bool haveScreenManager = false;
@@ -110,6 +104,8 @@ void HostExit(int status)
 void ResetHostInterfaceState()
 {
     g_State = HostEngineState();
+    ResetPendingRequests();
+    ResetScreenManagerIPhoneState();
     g_MainThread = pthread_self();
 }
 
@@ -209,6 +205,9 @@ void VivovPlayerLoopStep(int /*batchMode*/)
 {
     if (g_State.engineShutDown)
         return;
+    // The requests the host's repaint carries out (this host has no keyboard window or home
+    // indicator, so they only change the shared state).
+    RunRepaintRequests(RepaintRequestHandlers());
     if (g_State.firstLevelLoaded && g_Player.playerLoop)
         g_Player.playerLoop();
     if (g_Player.quitRequested && g_Player.quitRequested())
@@ -284,19 +283,19 @@ bool VivovPlayerPaused()
 void VivovPrepareForPause()
 {
     WarnIfNotMainThread();
-    if (VivovPlayerPaused() || g_State.pauseFalseScheduled)
+    if (VivovPlayerPaused() || IsResumePending())
         return;
     g_State.pauseMessageScheduled = true;
-    g_State.pauseTrueScheduled = true;
+    RaiseApplicationWillResignActive();
 }
 
 void VivovPrepareForResume()
 {
     WarnIfNotMainThread();
-    if (!VivovPlayerPaused() || g_State.pauseTrueScheduled)
+    if (!VivovPlayerPaused() || IsPausePending())
         return;
     g_State.pauseMessageScheduled = true;
-    g_State.pauseFalseScheduled = true;
+    RaiseApplicationDidBecomeActive();
 }
 
 void VivovSetFocus(int focus)
@@ -317,16 +316,8 @@ void VivovLowMemory()
 
 void DeliverHostPlatformEvents()
 {
-    if (g_State.pauseTrueScheduled)
-    {
-        g_State.pauseTrueScheduled = false;
-        Broadcast("OnApplicationPause", true);
-    }
-    if (g_State.pauseFalseScheduled)
-    {
-        g_State.pauseFalseScheduled = false;
-        Broadcast("OnApplicationPause", false);
-    }
+    SetPauseMessageSender([](bool paused) { Broadcast("OnApplicationPause", paused); });
+    DeliverIosPlatformEvents();
     if (g_State.displayListChanged)
     {
         g_State.displayListChanged = false;
@@ -379,38 +370,24 @@ int VivovRenderingAPICandidates(int capacity, int* out)
 
 int VivovReportSurfaceSize(unsigned width, unsigned height, int orientation)
 {
-    g_State.systemWidth = width;
-    g_State.systemHeight = height;
-    if (width > height)
-    {
-        if (orientation == 1)
-            orientation = 3;
-        else if (orientation == 2)
-            orientation = 4;
-    }
-    else if (width < height)
-    {
-        if (orientation == 3)
-            orientation = 2;
-        else if (orientation == 4)
-            orientation = 1;
-    }
-    g_State.screenWidth = static_cast<int>(width);
-    g_State.screenHeight = static_cast<int>(height);
+    orientation = SetScreenSize(width, height, orientation);
     if (g_Player.setCurrentScreenSize)
-        g_Player.setCurrentScreenSize(g_State.screenWidth, g_State.screenHeight);
-    g_State.currentOrientation = orientation;
+    {
+        int w = 0, h = 0;
+        VivovCurrentScreenSize(&w, &h);
+        g_Player.setCurrentScreenSize(w, h);
+    }
     return orientation;
 }
 
 void VivovSystemSurfaceSize(unsigned* width, unsigned* height)
 {
-    *width = g_State.systemWidth;
-    *height = g_State.systemHeight;
+    GetScreenSize(width, height);
 }
 
 void VivovReportSafeArea(float x, float y, float width, float height)
 {
+    SetSafeArea(x, y, width, height);
     g_State.safeArea[0] = x;
     g_State.safeArea[1] = y;
     g_State.safeArea[2] = width;
@@ -425,23 +402,24 @@ void VivovGetSafeArea(float out[4])
 
 void VivovCurrentScreenSize(int* width, int* height)
 {
-    *width = g_State.screenWidth;
-    *height = g_State.screenHeight;
+    const ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+    *width = screen.GetWidth();
+    *height = screen.GetHeight();
 }
 
 int VivovRequestedOrientation()
 {
-    return g_State.orientationPending ? g_State.requestedOrientation : g_State.currentOrientation;
+    return GetRequestedOrientation();
 }
 
 bool VivovOrientationRequestPending()
 {
-    return g_State.orientationPending;
+    return IsOrientationRequested();
 }
 
 bool VivovAutorotationRequested()
 {
-    return g_State.autorotation;
+    return IsAutoRotationRequested();
 }
 
 bool VivovAllowedOrientationsChanged()
@@ -451,7 +429,8 @@ bool VivovAllowedOrientationsChanged()
 
 void VivovClearOrientationRequest()
 {
-    g_State.orientationPending = false;
+    ClearOrientationRequested();
+    TakeAllowedOrientationsChanged();
     g_State.allowedChanged = false;
 }
 
@@ -468,9 +447,7 @@ void VivovRequestOrientation(int orientation)
 {
     if (orientation < 1 || orientation > 5)
         return;
-    g_State.requestedOrientation = orientation;
-    g_State.autorotation = orientation == 5;
-    g_State.orientationPending = true;
+    GetScreenManagerIPhone().RequestOrientation(orientation);
 }
 
 void VivovSetAllowedOrientationMask(int mask)

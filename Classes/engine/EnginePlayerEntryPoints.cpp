@@ -14,7 +14,10 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
+#include "PlatformDependent/iPhonePlayer/PlatformServicesIPhone.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Classes/DebugAlert.h"
 #include "Runtime/Misc/Player.h"
@@ -56,6 +59,12 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterAudioModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
+        // The phone's screen manager answers the screen queries from what the host reports.
+        SetScreenManager(&GetScreenManagerIPhone());
+        PlayerModuleHooks& modules = GetPlayerModuleHooks();
+        modules.hasScreenManager = [] { return GetScreenManagerPtr() != nullptr; };
+        modules.hideCursor = [] { GetScreenManagerPtr()->SetShowCursor(false); };
+        modules.setRequestedCursorLockMode = [](int32_t mode) { GetScreenManagerPtr()->SetCursorLockState(mode); };
         InitializePlayerRuntime();
         CreateScriptingProfilerMarkers();
         GetPlayerServiceHooks().deliverPlatformEvents = &DeliverHostPlatformEvents;
@@ -85,7 +94,10 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         return true;
     };
     p.playerInitEngineNoGraphics = [](const std::string& data, const std::string& app) {
-        return PlayerInitEngineNoGraphics(core::string(data.c_str()), core::string(app.c_str()));
+        const bool started = PlayerInitEngineNoGraphics(core::string(data.c_str()), core::string(app.c_str()));
+        // A scene load hides the on-screen keyboard before it starts.
+        GetSceneLoadHooks().hideKeyboard = &KeyboardHideForSceneLoad;
+        return started;
     };
     p.readPlayerSettings = [] {
         HostPlayerSettings h;

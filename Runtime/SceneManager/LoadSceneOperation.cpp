@@ -55,6 +55,11 @@ void SetSceneLoadHooks(const SceneLoadHooks& hooks)
     g_Hooks = hooks;
 }
 
+SceneLoadHooks& GetSceneLoadHooks()
+{
+    return g_Hooks;
+}
+
 CallbackArray<const SceneLoadTimes&, const char*>& GetSceneLoadTimeCallbacks()
 {
     static CallbackArray<const SceneLoadTimes&, const char*> callbacks;

@@ -82,6 +82,8 @@ struct SceneLoadHooks
     void (*physicsAwakeAfterLoad)() = nullptr;
 };
 void SetSceneLoadHooks(const SceneLoadHooks& hooks);
+// The installed hooks, for a module that adds its entry after the player installed the others.
+SceneLoadHooks& GetSceneLoadHooks();
 
 // A default level manager of one kind (reset, awakened, named after its class); 0 when the class is
 // not in this build.

@@ -16,6 +16,7 @@
 #include "scripting/engine/SynchronizationContext.h"
 #include "scripting/engine/Transform.h"
 #include "scripting/engine/UnsafeUtility.h"
+#include "scripting/engine/ViewClasses.h"
 
 using namespace Managed;
 
@@ -113,6 +114,7 @@ void RegisterEngineObjectClasses(Image* image)
     RegisterUnmanagedArrayClasses(image);
     RegisterAnimationCurveClasses(image);
     RegisterAttributeHelperClasses(image);
+    RegisterViewClasses(image);
 }
 
 

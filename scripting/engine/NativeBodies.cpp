@@ -13,6 +13,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "scripting/engine/ApplicationBodies.h"
 #include "scripting/engine/CoreTypes.h"
+#include "scripting/engine/DeviceBodies.h"
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/EngineObjects.h"
 
@@ -104,6 +105,7 @@ void RegisterEngineApiInternalCalls()
     RegisterSceneInternalCalls();
     RegisterResourceInternalCalls();
     RegisterCoreTypeInternalCalls();
+    RegisterDeviceInternalCalls();
 }
 
 } // namespace VivovEngine

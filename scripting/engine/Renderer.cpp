@@ -1,0 +1,115 @@
+// Renderer, sorting-group, sorting-layer and trail forwards.
+
+#include "scripting/engine/Renderer.h"
+
+#include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
+#include "scripting/engine/Bindings.h"
+
+using Managed::String;
+
+namespace VivovEngine
+{
+namespace
+{
+template<BindingName Name, class R, class Self>
+R Get(Self* self)
+{
+    return Bound<Name, R (*)(Self*)>()(self);
+}
+template<BindingName Name, class V, class Self>
+void Set(Self* self, V value)
+{
+    Bound<Name, void (*)(Self*, V)>()(self, value);
+}
+} // namespace
+
+bool Renderer::enabled() { return Get<"VivovEngine.Renderer::get_enabled()", bool>(this); }
+void Renderer::set_enabled(bool v) { Set<"VivovEngine.Renderer::set_enabled(System.Boolean)">(this, v); }
+bool Renderer::isVisible() { return Get<"VivovEngine.Renderer::get_isVisible()", bool>(this); }
+int32_t Renderer::shadowCastingMode() { return Get<"VivovEngine.Renderer::get_shadowCastingMode()", int32_t>(this); }
+void Renderer::set_shadowCastingMode(int32_t v) { Set<"VivovEngine.Renderer::set_shadowCastingMode(VivovEngine.Rendering.ShadowCastingMode)">(this, v); }
+bool Renderer::receiveShadows() { return Get<"VivovEngine.Renderer::get_receiveShadows()", bool>(this); }
+void Renderer::set_receiveShadows(bool v) { Set<"VivovEngine.Renderer::set_receiveShadows(System.Boolean)">(this, v); }
+int32_t Renderer::motionVectorGenerationMode() { return Get<"VivovEngine.Renderer::get_motionVectorGenerationMode()", int32_t>(this); }
+void Renderer::set_motionVectorGenerationMode(int32_t v) { Set<"VivovEngine.Renderer::set_motionVectorGenerationMode(VivovEngine.MotionVectorGenerationMode)">(this, v); }
+int32_t Renderer::lightProbeUsage() { return Get<"VivovEngine.Renderer::get_lightProbeUsage()", int32_t>(this); }
+void Renderer::set_lightProbeUsage(int32_t v) { Set<"VivovEngine.Renderer::set_lightProbeUsage(VivovEngine.Rendering.LightProbeUsage)">(this, v); }
+int32_t Renderer::reflectionProbeUsage() { return Get<"VivovEngine.Renderer::get_reflectionProbeUsage()", int32_t>(this); }
+void Renderer::set_reflectionProbeUsage(int32_t v) { Set<"VivovEngine.Renderer::set_reflectionProbeUsage(VivovEngine.Rendering.ReflectionProbeUsage)">(this, v); }
+String* Renderer::sortingLayerName() { return Get<"VivovEngine.Renderer::get_sortingLayerName()", String*>(this); }
+void Renderer::set_sortingLayerName(String* v) { Set<"VivovEngine.Renderer::set_sortingLayerName(System.String)">(this, v); }
+int32_t Renderer::sortingLayerID() { return Get<"VivovEngine.Renderer::get_sortingLayerID()", int32_t>(this); }
+void Renderer::set_sortingLayerID(int32_t v) { Set<"VivovEngine.Renderer::set_sortingLayerID(System.Int32)">(this, v); }
+int32_t Renderer::sortingOrder() { return Get<"VivovEngine.Renderer::get_sortingOrder()", int32_t>(this); }
+void Renderer::set_sortingOrder(int32_t v) { Set<"VivovEngine.Renderer::set_sortingOrder(System.Int32)">(this, v); }
+bool Renderer::allowOcclusionWhenDynamic() { return Get<"VivovEngine.Renderer::get_allowOcclusionWhenDynamic()", bool>(this); }
+void Renderer::set_allowOcclusionWhenDynamic(bool v) { Set<"VivovEngine.Renderer::set_allowOcclusionWhenDynamic(System.Boolean)">(this, v); }
+GameObject* Renderer::lightProbeProxyVolumeOverride() { return Get<"VivovEngine.Renderer::get_lightProbeProxyVolumeOverride()", GameObject*>(this); }
+void Renderer::set_lightProbeProxyVolumeOverride(GameObject* v) { Set<"VivovEngine.Renderer::set_lightProbeProxyVolumeOverride(VivovEngine.GameObject)">(this, v); }
+Transform* Renderer::probeAnchor() { return Get<"VivovEngine.Renderer::get_probeAnchor()", Transform*>(this); }
+void Renderer::set_probeAnchor(Transform* v) { Set<"VivovEngine.Renderer::set_probeAnchor(VivovEngine.Transform)">(this, v); }
+
+Bounds Renderer::bounds()
+{
+    Bounds result{};
+    Bound<"VivovEngine.Renderer::get_bounds_Injected(VivovEngine.Bounds&)", void (*)(Renderer*, Bounds*)>()(this, &result);
+    return result;
+}
+
+Material* Renderer::material() { return Get<"VivovEngine.Renderer::GetMaterial()", Material*>(this); }
+void Renderer::set_material(Material* v) { Set<"VivovEngine.Renderer::SetMaterial(VivovEngine.Material)">(this, v); }
+Material* Renderer::sharedMaterial() { return Get<"VivovEngine.Renderer::GetSharedMaterial()", Material*>(this); }
+Managed::ArrayOf<Material*>* Renderer::materials() { return Get<"VivovEngine.Renderer::GetMaterialArray()", Managed::ArrayOf<Material*>*>(this); }
+void Renderer::set_materials(Managed::ArrayOf<Material*>* v) { Set<"VivovEngine.Renderer::SetMaterialArray(VivovEngine.Material[])">(this, v); }
+Managed::ArrayOf<Material*>* Renderer::sharedMaterials()
+{
+    return Get<"VivovEngine.Renderer::GetSharedMaterialArray()", Managed::ArrayOf<Material*>*>(this);
+}
+void Renderer::SetPropertyBlock(Managed::ManagedObject* block)
+{
+    Set<"VivovEngine.Renderer::Internal_SetPropertyBlock(VivovEngine.MaterialPropertyBlock)">(this, block);
+}
+void Renderer::GetPropertyBlock(Managed::ManagedObject* block)
+{
+    Set<"VivovEngine.Renderer::Internal_GetPropertyBlock(VivovEngine.MaterialPropertyBlock)">(this, block);
+}
+
+using Rendering::SortingGroup;
+String* SortingGroup::sortingLayerName() { return Get<"VivovEngine.Rendering.SortingGroup::get_sortingLayerName()", String*>(this); }
+void SortingGroup::set_sortingLayerName(String* v) { Set<"VivovEngine.Rendering.SortingGroup::set_sortingLayerName(System.String)">(this, v); }
+int32_t SortingGroup::sortingLayerID() { return Get<"VivovEngine.Rendering.SortingGroup::get_sortingLayerID()", int32_t>(this); }
+void SortingGroup::set_sortingLayerID(int32_t v) { Set<"VivovEngine.Rendering.SortingGroup::set_sortingLayerID(System.Int32)">(this, v); }
+int32_t SortingGroup::sortingOrder() { return Get<"VivovEngine.Rendering.SortingGroup::get_sortingOrder()", int32_t>(this); }
+void SortingGroup::set_sortingOrder(int32_t v) { Set<"VivovEngine.Rendering.SortingGroup::set_sortingOrder(System.Int32)">(this, v); }
+
+int32_t SortingLayer::NameToID(String* name)
+{
+    return Bound<"VivovEngine.SortingLayer::NameToID(System.String)", int32_t (*)(String*)>()(name);
+}
+int32_t SortingLayer::GetLayerValueFromID(int32_t id)
+{
+    return Bound<"VivovEngine.SortingLayer::GetLayerValueFromID(System.Int32)", int32_t (*)(int32_t)>()(id);
+}
+
+void TrailRenderer::set_time(float v) { Set<"VivovEngine.TrailRenderer::set_time(System.Single)">(this, v); }
+float TrailRenderer::startWidth() { return Get<"VivovEngine.TrailRenderer::get_startWidth()", float>(this); }
+void TrailRenderer::set_startWidth(float v) { Set<"VivovEngine.TrailRenderer::set_startWidth(System.Single)">(this, v); }
+float TrailRenderer::endWidth() { return Get<"VivovEngine.TrailRenderer::get_endWidth()", float>(this); }
+void TrailRenderer::set_endWidth(float v) { Set<"VivovEngine.TrailRenderer::set_endWidth(System.Single)">(this, v); }
+void TrailRenderer::Clear() { Bound<"VivovEngine.TrailRenderer::Clear()", void (*)(TrailRenderer*)>()(this); }
+
+void RegisterRendererClasses(Managed::Image* image)
+{
+    using namespace Managed;
+    DefineClass<Material>(image, "VivovEngine", "Material");
+    DefineClass<Renderer>(image, "VivovEngine", "Renderer")
+        .Method("get_enabled", &Renderer::enabled)
+        .Method("set_enabled", &Renderer::set_enabled)
+        .Method("get_sortingOrder", &Renderer::sortingOrder)
+        .Method("set_sortingOrder", &Renderer::set_sortingOrder);
+    DefineClass<SortingGroup>(image, "VivovEngine.Rendering", "SortingGroup").Sealed();
+    DefineStubClass(image, "VivovEngine", "SortingLayer", GetCorlibClasses().object);
+    DefineClass<TrailRenderer>(image, "VivovEngine", "TrailRenderer").Sealed();
+}
+} // namespace VivovEngine

@@ -1,0 +1,101 @@
+#pragma once
+// VivovEngine.Renderer, the base of every drawing component; VivovEngine.Rendering.SortingGroup,
+// VivovEngine.SortingLayer and VivovEngine.TrailRenderer. All binding wrappers: the material copy
+// that `material` hands out is made by the engine.
+
+#include <cstdint>
+
+#include "scripting/engine/GameObject.h"
+#include "scripting/engine/Rect.h"
+#include "scripting/engine/Transform.h"
+
+namespace VivovEngine
+{
+// The material wrapper; its members belong to the material API.
+class Material : public Object
+{
+public:
+    using Super = Object;
+};
+
+class Renderer : public Component
+{
+public:
+    using Super = Component;
+
+    bool enabled();
+    void set_enabled(bool value);
+    bool isVisible();
+    int32_t shadowCastingMode();
+    void set_shadowCastingMode(int32_t value);
+    bool receiveShadows();
+    void set_receiveShadows(bool value);
+    int32_t motionVectorGenerationMode();
+    void set_motionVectorGenerationMode(int32_t value);
+    int32_t lightProbeUsage();
+    void set_lightProbeUsage(int32_t value);
+    int32_t reflectionProbeUsage();
+    void set_reflectionProbeUsage(int32_t value);
+    Managed::String* sortingLayerName();
+    void set_sortingLayerName(Managed::String* value);
+    int32_t sortingLayerID();
+    void set_sortingLayerID(int32_t value);
+    int32_t sortingOrder();
+    void set_sortingOrder(int32_t value);
+    bool allowOcclusionWhenDynamic();
+    void set_allowOcclusionWhenDynamic(bool value);
+    GameObject* lightProbeProxyVolumeOverride();
+    void set_lightProbeProxyVolumeOverride(GameObject* value);
+    Transform* probeAnchor();
+    void set_probeAnchor(Transform* value);
+    Bounds bounds();
+
+    // The renderer's own copy of its first material (" (Instance)"), made on first read.
+    Material* material();
+    void set_material(Material* value);
+    Material* sharedMaterial();
+    void set_sharedMaterial(Material* value) { set_material(value); }
+    Managed::ArrayOf<Material*>* materials();
+    void set_materials(Managed::ArrayOf<Material*>* value);
+    Managed::ArrayOf<Material*>* sharedMaterials();
+    void set_sharedMaterials(Managed::ArrayOf<Material*>* value) { set_materials(value); }
+    void SetPropertyBlock(Managed::ManagedObject* block);
+    void GetPropertyBlock(Managed::ManagedObject* block);
+};
+
+namespace Rendering
+{
+class SortingGroup : public Behaviour
+{
+public:
+    using Super = Behaviour;
+    Managed::String* sortingLayerName();
+    void set_sortingLayerName(Managed::String* value);
+    int32_t sortingLayerID();
+    void set_sortingLayerID(int32_t value);
+    int32_t sortingOrder();
+    void set_sortingOrder(int32_t value);
+};
+} // namespace Rendering
+
+struct SortingLayer
+{
+    // The unique ID of the named layer (0 for none), and a layer's value relative to the default.
+    static int32_t NameToID(Managed::String* name);
+    static int32_t GetLayerValueFromID(int32_t id);
+};
+
+class TrailRenderer : public Renderer
+{
+public:
+    using Super = Renderer;
+    void set_time(float value);
+    float startWidth();
+    void set_startWidth(float value);
+    float endWidth();
+    void set_endWidth(float value);
+    void Clear();
+};
+
+void RegisterRendererClasses(Managed::Image* image);
+} // namespace VivovEngine
