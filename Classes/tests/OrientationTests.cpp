@@ -5,6 +5,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/VivovView.h"
 #include "Classes/tests/HostHarness.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
 TEST(OrientationSupportTest, OrientationAfterRotations)
 {
@@ -202,4 +203,26 @@ TEST(ViewControllerTest, ReorientingFinishesGraphicsWorkAndTheStatusBarOrientati
     EXPECT_EQ(h.controller->rootViewController()->supportedInterfaceOrientations(), 2);
     EXPECT_EQ(h.controller->supportedInterfaceOrientationsForWindow(), 2 | 8);
     EXPECT_EQ(finishes, 1); // no interface re-orientation of its own
+}
+
+TEST(HostScreenTest, ReportedSurfaceAndOrientationRequestsGoThroughTheScreenManager)
+{
+    ResetHostInterfaceState();
+    ScreenDeviceTable table;
+    table.supportsUpsideDown = false;
+    table.orientationMask = 26;
+    SetScreenDeviceTable(table);
+    EXPECT_EQ(VivovReportSurfaceSize(2436, 1125, 1), 3);
+    int w = 0, h = 0;
+    VivovCurrentScreenSize(&w, &h);
+    EXPECT_EQ(w, 2436);
+    EXPECT_EQ(h, 1125);
+    EXPECT_EQ(GetScreenManagerIPhone().GetScreenOrientation(), 3);
+    VivovRequestOrientation(2);
+    EXPECT_EQ(VivovRequestedOrientation(), 1);
+    EXPECT_TRUE(VivovOrientationRequestPending());
+    VivovClearOrientationRequest();
+    EXPECT_FALSE(VivovOrientationRequestPending());
+    UseHostScreenDeviceTable();
+    ResetHostInterfaceState();
 }

@@ -265,6 +265,11 @@ void SetScreenDeviceTable(const ScreenDeviceTable& table)
     g_HaveDeviceTable = true;
 }
 
+void UseHostScreenDeviceTable()
+{
+    g_HaveDeviceTable = false;
+}
+
 const ScreenDeviceTable& GetScreenDeviceTable()
 {
     if (!g_HaveDeviceTable)

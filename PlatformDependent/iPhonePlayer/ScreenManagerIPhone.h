@@ -50,6 +50,8 @@ ScreenManagerIPhone& GetScreenManagerIPhone();
 // Forgets every reported and requested value (start of a run, tests).
 void ResetScreenManagerIPhoneState();
 void SetScreenDeviceTable(const ScreenDeviceTable& table);
+// Back to the host's device tables.
+void UseHostScreenDeviceTable();
 const ScreenDeviceTable& GetScreenDeviceTable();
 // Called for each camera whose aspect follows the screen when the render size changes; none until
 // cameras exist in the build.

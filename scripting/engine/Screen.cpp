@@ -47,12 +47,12 @@ int64_t DaysFromYearOne(int64_t year, int64_t month, int64_t day)
         ++days;
     return days;
 }
-
-void ClassInitLocalNotification()
-{
-    iOS::LocalNotification::referenceDateTicks = DaysFromYearOne(2001, 1, 1) * 864000000000LL;
-}
 } // namespace
+
+void iOS::LocalNotification::ClassInit()
+{
+    referenceDateTicks = DaysFromYearOne(2001, 1, 1) * 864000000000LL;
+}
 
 int32_t Screen::width() { return IntCall<"VivovEngine.Screen::get_width()">(); }
 int32_t Screen::height() { return IntCall<"VivovEngine.Screen::get_height()">(); }
@@ -262,7 +262,7 @@ void RegisterScreenClasses(Managed::Image* image)
         .Sealed()
         .Field("notificationWrapper", &iOS::LocalNotification::m_Ptr, kFieldPrivate)
         .StaticField("m_NSReferenceDateTicks", &iOS::LocalNotification::referenceDateTicks, kFieldPrivate | kFieldStatic)
-        .ClassInitializer(&ClassInitLocalNotification)
+        .ClassInitializer(&iOS::LocalNotification::ClassInit)
         .Finalizer(&iOS::LocalNotification::Finalize);
     DefineClass<iOS::RemoteNotification>(image, "VivovEngine.iOS", "RemoteNotification")
         .Sealed()

@@ -111,6 +111,7 @@ public:
     void* m_Ptr = nullptr;
     // Ticks of 2001-01-01 00:00:00 UTC.
     static int64_t referenceDateTicks;
+    static void ClassInit();
     static void Finalize(LocalNotification* notification);
 };
 

@@ -12,6 +12,8 @@
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Metadata.h"
 #include "platform/managed/Runtime.h"
+#include "scripting/engine/EngineApi.h"
+#include <cstring>
 
 using host::kTouchBegan;
 using host::kTouchEnded;
@@ -154,4 +156,24 @@ TEST_F(ScriptTouchTest, MultiTouchSetterReachesTheEngineView)
     set(true);
     EXPECT_TRUE(h.controller->vivovView()->multipleTouchEnabled());
     EXPECT_TRUE(VivovMultiTouchEnabled());
+}
+
+TEST_F(ScriptTouchTest, TheScriptInputClassCopiesTheWholeRecord)
+{
+    VivovEngine::RegisterEngineApiClasses();
+    EXPECT_EQ(VivovEngine::Input::touches()->GetLength(), 0);
+    h.Touch(kTouchBegan, 1, 10, 20);
+    h.Touch(kTouchBegan, 2, 30, 40);
+    h.StepFrames(1);
+    const VivovEngine::Touch first = VivovEngine::Input::GetTouch(0);
+    EXPECT_EQ(first.phase(), VivovEngine::TouchPhase::Began);
+    EXPECT_TRUE(first.deltaPosition().Equals(VivovEngine::Vector2(0, 0)));
+    EXPECT_EQ(first.deltaTime(), 0.0f);
+    EXPECT_EQ(first.m_maximumPossiblePressure, 1.0f);
+    Managed::ArrayOf<VivovEngine::Touch>* all = VivovEngine::Input::touches();
+    ASSERT_EQ(all->GetLength(), 2);
+    EXPECT_EQ(std::memcmp(&all->GetUnchecked(0), &first, sizeof first), 0);
+    EXPECT_EQ(all->GetUnchecked(1).fingerId(), 1);
+    const int32_t count = VivovEngine::Input::touchCount();
+    EXPECT_EQ(RaisedMessage([&] { VivovEngine::Input::GetTouch(count); }), "Index out of bounds.");
 }
