@@ -16,6 +16,8 @@ PACKAGES=(
   libbox2d-dev
   # the desktop player's test runs its window on a virtual display
   xvfb xauth
+  # OpenGL ES device: EGL and GLES headers and loaders, Mesa's EGL and software rasteriser (llvmpipe)
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 # scripts/sanitize.sh and the fuzz targets (-DVIVOV_BUILD_FUZZ=ON) build with clang and its sanitizer
 # and libFuzzer runtimes: "scripts/install-deps.sh --sanitizers" adds them.

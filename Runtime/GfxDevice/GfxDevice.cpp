@@ -771,13 +771,20 @@ void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture,
     (void)dimension;
     if (!CheckResourceID(texture, "RegisterNativeTexture"))
         return;
+    UpdateResource(texture, nativeTexture);
+}
+
+void UpdateResource(TextureID texture, intptr_t record)
+{
+    if (!CheckResourceID(texture, "UpdateResource"))
+        return;
     intptr_t*& page = g_ResourcePages[texture / kResourcePageSize];
     if (page == nullptr)
     {
         page = static_cast<intptr_t*>(VIVOV_MALLOC(kMemGfxDevice, sizeof(intptr_t) * kResourcePageSize));
         std::memset(page, 0, sizeof(intptr_t) * kResourcePageSize);
     }
-    page[texture % kResourcePageSize] = nativeTexture;
+    page[texture % kResourcePageSize] = record;
 }
 
 void GfxDevice::UnregisterNativeTexture(TextureID texture)
@@ -1120,6 +1127,40 @@ void GfxDevice::SyncGraphicsJobs(int32_t syncPoint)
 {
     if (syncPoint == 4 || syncPoint == m_JobsSyncPoint)
         EndGeometryJobFrame();
+}
+
+VertexDeclaration* GfxDevice::GetCachedVertexDeclaration(const VertexChannelsInfo& channels, int cacheIndex)
+{
+    VertexDeclarationMRUCache& c = m_VertexDeclarationCaches[cacheIndex & 3];
+    int position = 0;
+    int slot = -1;
+    for (; position < 4; ++position)
+    {
+        const uint8_t s = c.order[position];
+        if (s == 0xFF)
+        {
+            slot = position;
+            break;
+        }
+        if (c.keys[s] == channels)
+        {
+            for (int k = position; k > 0; --k)
+                c.order[k] = c.order[k - 1];
+            c.order[0] = s;
+            return c.declarations[s];
+        }
+    }
+    if (slot < 0)
+    {
+        slot = c.order[3];
+        position = 3;
+    }
+    c.keys[slot] = channels;
+    c.declarations[slot] = CreateVertexDeclaration(channels);
+    for (int k = position; k > 0; --k)
+        c.order[k] = c.order[k - 1];
+    c.order[0] = static_cast<uint8_t>(slot);
+    return c.declarations[slot];
 }
 
 TextureID GfxDevice::CreateDeviceOwnedTextureID()

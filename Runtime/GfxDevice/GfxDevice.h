@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxRenderSurface.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -608,6 +609,9 @@ public:
     // The 16-bit buffer for up to 16384 quads; above that the 32-bit one (null without 32-bit indices).
     GfxBuffer* GetQuadIndexBuffer(uint32_t quadCount);
     void ReleaseDeviceBuffers();
+    // The declaration of a layout through the small cache `cacheIndex` (0 meshes, 1 instanced draws,
+    // 2 other meshes, sprites and dynamic geometry), falling back to CreateVertexDeclaration.
+    VertexDeclaration* GetCachedVertexDeclaration(const VertexChannelsInfo& channels, int cacheIndex);
     // Texture identifiers this device made for itself; freed with it.
     TextureID CreateDeviceOwnedTextureID();
     void RegisterCallback(GfxDeviceCallback callback) { m_Callbacks.push_back(callback); }
@@ -667,6 +671,7 @@ private:
 
     SinglePassStereoSupport m_Stereo;
     DefaultGfxDeviceImpl m_DefaultStereoImpl;
+    VertexDeclarationMRUCache m_VertexDeclarationCaches[4];
     MemLabelId m_Label;
     BuiltinShaderParamValues m_BuiltinParamValues;
     Matrix4x4f m_WorldMatrix;
@@ -788,6 +793,9 @@ struct GfxShaderPropertyServices
 GfxShaderPropertyServices& GetGfxShaderPropertyServices();
 // The texture identifier's native resource registered through RegisterNativeTexture, or 0.
 intptr_t GetRegisteredNativeTexture(TextureID id);
+// Stores a back end's texture record under the identifier (0 removes it); identifiers above 0xFFFFF
+// are refused with an error.
+void UpdateResource(TextureID id, intptr_t record);
 void FreeTextureResourcePages();
 
 // ---- helpers defined with the device ----

@@ -94,6 +94,7 @@ struct GraphicsCapsGLES
     bool isVideoCoreGpu = false, isPvrGpu = false, isMaliGpu = false, isAdrenoGpu = false, isTegraGpu = false, isIntelGpu = false,
          isNvidiaGpu = false, isAMDGpu = false, isAMDVegaGpu = false, isVivanteGpu = false, isES2OnlyGpu = false;
     bool useDiscardForDontCare = false, useClearForDontCare = false;
+    bool isTiledGpu = false, isTiledGpuAdrenoPvr = false, hasDynamicIndexingES2 = false;
 
     bool hasTextureSRGBDecode = false, hasTextureView = false, hasUniformBuffer = false, hasDebugLabel = false, hasBlitFramebuffer = false,
          hasSeparateReadDrawFramebuffers = false;

@@ -1,0 +1,134 @@
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+
+GLFormatDesc GetGLFormat(GraphicsFormat f)
+{
+    switch (f)
+    {
+        case kFormatR8_UNorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        case kFormatR8G8_UNorm: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+        case kFormatR8G8B8_UNorm: return {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE};
+        case kFormatR8G8B8_SRGB: return {GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE};
+        case kFormatR8G8B8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case kFormatR8G8B8A8_SRGB: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case kFormatR16_SFloat: return {GL_R16F, GL_RED, GL_HALF_FLOAT};
+        case kFormatR16G16_SFloat: return {GL_RG16F, GL_RG, GL_HALF_FLOAT};
+        case kFormatR16G16B16A16_SFloat: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+        case kFormatR32_SFloat: return {GL_R32F, GL_RED, GL_FLOAT};
+        case kFormatR32G32_SFloat: return {GL_RG32F, GL_RG, GL_FLOAT};
+        case kFormatR32G32B32A32_SFloat: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+        default: return {0, 0, 0};
+    }
+}
+
+TextureGLES* GetTextureGLES(TextureID id)
+{
+    return reinterpret_cast<TextureGLES*>(GetRegisteredNativeTexture(id));
+}
+
+TextureGLES* UploadTexture2DGLES(GLWrapperGLES& w, TextureID id, GraphicsFormat format, int32_t width, int32_t height, int32_t mipCount,
+                                 const uint8_t* data)
+{
+    const GLFormatDesc gl = GetGLFormat(format);
+    if (gl.internalFormat == 0 || width <= 0 || height <= 0 || mipCount <= 0)
+    {
+        ErrorString("Texture format or size not supported by the OpenGL ES device");
+        return nullptr;
+    }
+    TextureGLES* texture = GetTextureGLES(id);
+    if (texture == nullptr)
+    {
+        texture = new TextureGLES();
+        w.gl.glGenTextures(1, &texture->name);
+        UpdateResource(id, reinterpret_cast<intptr_t>(texture));
+        if (GetTextureGLES(id) != texture)
+        {
+            w.DeleteTexture(texture->name);
+            delete texture;
+            return nullptr;
+        }
+    }
+    else if (texture->width != width || texture->height != height || texture->format != format || texture->mipCount != mipCount)
+    {
+        // Immutable storage cannot change shape: a fresh GL texture.
+        w.DeleteTexture(texture->name);
+        w.gl.glGenTextures(1, &texture->name);
+        texture->width = 0;
+    }
+    w.BindTexture(0, GL_TEXTURE_2D, texture->name);
+    w.gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool fresh = texture->width == 0;
+    texture->target = GL_TEXTURE_2D;
+    texture->width = width;
+    texture->height = height;
+    texture->mipCount = mipCount;
+    texture->format = format;
+    const bool immutable = GetGraphicsCaps().gles.hasTextureStorage && w.gl.glTexStorage2D != nullptr;
+    if (fresh && immutable)
+        w.gl.glTexStorage2D(GL_TEXTURE_2D, mipCount, gl.internalFormat, width, height);
+    const uint8_t* level = data;
+    int32_t lw = width, lh = height;
+    for (int32_t m = 0; m < mipCount; ++m)
+    {
+        if (immutable)
+        {
+            if (level != nullptr)
+                w.gl.glTexSubImage2D(GL_TEXTURE_2D, m, 0, 0, lw, lh, gl.format, gl.type, level);
+        }
+        else
+            w.gl.glTexImage2D(GL_TEXTURE_2D, m, static_cast<GLint>(gl.internalFormat), lw, lh, 0, gl.format, gl.type, level);
+        if (level != nullptr)
+            level += ComputeImageSize(lw, lh, format);
+        lw = lw > 1 ? lw / 2 : 1;
+        lh = lh > 1 ? lh / 2 : 1;
+    }
+    if (GetGraphicsCaps().gles.hasTextureMaxLevel)
+        w.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    w.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    w.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
+}
+
+void DeleteTextureGLES(GLWrapperGLES& w, TextureID id)
+{
+    TextureGLES* texture = GetTextureGLES(id);
+    if (texture == nullptr)
+        return;
+    w.DeleteTexture(texture->name);
+    UpdateResource(id, 0);
+    delete texture;
+}
+
+void BindUnitTexture(GLWrapperGLES& w, int unit, TextureID id)
+{
+    if (TextureGLES* texture = GetTextureGLES(id))
+        w.BindTexture(unit, texture->target, texture->name);
+}
+
+bool ReadTexturePixelsRGBA8(GLWrapperGLES& w, TextureID id, int level, int x, int y, int width, int height, uint8_t* out)
+{
+    TextureGLES* texture = GetTextureGLES(id);
+    if (texture == nullptr || out == nullptr || width <= 0 || height <= 0)
+        return false;
+    // The rectangle must lie inside the level: nothing is written past the caller's rows.
+    const int lw = texture->width >> level > 0 ? texture->width >> level : 1;
+    const int lh = texture->height >> level > 0 ? texture->height >> level : 1;
+    if (x < 0 || y < 0 || x + width > lw || y + height > lh)
+        return false;
+    GLuint framebuffer = 0;
+    w.gl.glGenFramebuffers(1, &framebuffer);
+    w.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    w.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, level);
+    const bool complete = w.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+    {
+        w.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        w.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    }
+    w.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    w.gl.glDeleteFramebuffers(1, &framebuffer);
+    return complete;
+}

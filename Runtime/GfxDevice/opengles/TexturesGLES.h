@@ -1,0 +1,41 @@
+#pragma once
+// Textures of the OpenGL ES device: the GL record kept in the texture resource table under the
+// engine's texture identifier, storage and upload of 2D images, and reading a level back through
+// a framebuffer. The GL formats come from the translation table of the graphics formats.
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+
+// GL upload form of a graphics format; internalFormat 0 when the format has none here.
+struct GLFormatDesc
+{
+    GLenum internalFormat;
+    GLenum format;
+    GLenum type;
+};
+GLFormatDesc GetGLFormat(GraphicsFormat format);
+
+struct TextureGLES
+{
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t mipCount = 1;
+    GraphicsFormat format = 0;
+};
+
+// The record of a texture identifier, or null (identifiers above 0xFFFFF log an error).
+TextureGLES* GetTextureGLES(TextureID id);
+// Creates (or re-creates) a 2D texture for the identifier and uploads its levels: `data` holds
+// mipCount levels, tightly packed, largest first (null leaves the storage undefined).
+TextureGLES* UploadTexture2DGLES(GLWrapperGLES& wrapper, TextureID id, GraphicsFormat format, int32_t width, int32_t height, int32_t mipCount,
+                                 const uint8_t* data);
+void DeleteTextureGLES(GLWrapperGLES& wrapper, TextureID id);
+// Binds the texture to the unit (unit 0 .. 31); a missing record binds nothing.
+void BindUnitTexture(GLWrapperGLES& wrapper, int unit, TextureID id);
+// Reads a rectangle of a level as 8-bit RGBA rows (width * 4 bytes each) through a temporary
+// framebuffer; false when the texture is missing or cannot be attached.
+bool ReadTexturePixelsRGBA8(GLWrapperGLES& wrapper, TextureID id, int level, int x, int y, int width, int height, uint8_t* out);

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/ShaderGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/tests/EGLTestContext.h"
+
+namespace
+{
+// An ES 3.0 context with the GL layer started on it.
+struct GLESFixture : ::testing::Test
+{
+    EGLTestContext egl{EGLTestContext::kGLES3};
+    GLWrapperGLES wrapper;
+    void SetUp() override
+    {
+        if (!egl.IsValid())
+            return;
+        int level = kGLESLevelES30;
+        InitGLWrapper(wrapper, level);
+    }
+    std::vector<uint8_t> Pattern(int width, int height, uint8_t seed)
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i / 4) * 13);
+        return bytes;
+    }
+};
+} // namespace
+
+TEST_F(GLESFixture, DataBuffersAreReusedPooledAndTrimmed)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    // The fake frame counter: the fence path is exercised below.
+    GetGraphicsCaps().gles.hasFenceSync = false;
+    DataBufferManagerGLES manager(wrapper);
+    DataBufferGLES* a = manager.Acquire(1500, kDataBufferVertexStatic, false);
+    ASSERT_NE(nullptr, a);
+    a->Upload(0, 1500, std::vector<uint8_t>(1500, 1).data());
+    EXPECT_NE(0u, a->GetName());
+    manager.Release(a);
+    EXPECT_EQ(1u, manager.GetPooledCount(kDataBufferVertexStatic));
+    // Up to 1.5 times the request is taken from the pool.
+    DataBufferGLES* b = manager.Acquire(1000, kDataBufferVertexStatic, false);
+    EXPECT_EQ(a, b);
+    manager.Release(b);
+    DataBufferGLES* c = manager.Acquire(999, kDataBufferVertexStatic, false);
+    EXPECT_NE(a, c);
+    manager.Release(c);
+    // Dynamic usages take only an exact capacity.
+    DataBufferGLES* d = manager.Acquire(1000, kDataBufferVertexDynamic, false);
+    manager.Release(d);
+    EXPECT_EQ(d, manager.Acquire(1000, kDataBufferVertexDynamic, false));
+    DataBufferGLES* e = manager.Acquire(999, kDataBufferVertexDynamic, false);
+    EXPECT_NE(d, e);
+    manager.Release(d);
+    manager.Release(e);
+    EXPECT_EQ(nullptr, manager.Acquire(16, 11, false));
+
+    // A buffer used this frame waits until a later frame has completed.
+    DataBufferGLES* used = manager.Acquire(4096, kDataBufferIndexStatic, true);
+    used->MarkUsed();
+    manager.Release(used);
+    EXPECT_EQ(1u, manager.GetPendingCount());
+    DataBufferGLES* fresh = manager.Acquire(4096, kDataBufferIndexStatic, false);
+    EXPECT_NE(used, fresh);
+    manager.SetLastCompletedFrame(manager.GetCurrentFrame() - 1);
+    manager.AdvanceFrame();
+    EXPECT_EQ(0u, manager.GetPendingCount());
+    DataBufferGLES* again = manager.Acquire(4096, kDataBufferIndexStatic, false);
+    EXPECT_EQ(used, again);
+    manager.Release(again);
+    manager.Release(fresh);
+
+    // Idle small buffers are trimmed after about 59 frames.
+    for (int i = 0; i < 70; ++i)
+        manager.AdvanceFrame();
+    EXPECT_EQ(0u, manager.GetPooledCount(kDataBufferVertexStatic));
+    EXPECT_EQ(0u, manager.GetPooledCount(kDataBufferIndexStatic));
+    EXPECT_TRUE(CheckGLErrors(wrapper, "buffers", __FILE__, __LINE__));
+}
+
+TEST_F(GLESFixture, FencesCompleteFrames)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasFenceSync);
+    DataBufferManagerGLES manager(wrapper);
+    const uint32_t first = manager.GetCurrentFrame();
+    manager.AdvanceFrame();
+    wrapper.gl.glFinish();
+    manager.AdvanceFrame();
+    // The first frame's fence has signalled after the finish.
+    EXPECT_EQ(first, manager.GetLastCompletedFrame());
+    EXPECT_EQ(first + 2, manager.GetCurrentFrame());
+}
+
+TEST_F(GLESFixture, TexturesReadBackTheirBytes)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    const TextureID id = CreateTextureID();
+    std::vector<uint8_t> pixels = Pattern(8, 4, 3);
+    // Two levels: 8x4 and 4x2.
+    std::vector<uint8_t> levels = pixels;
+    const std::vector<uint8_t> small = Pattern(4, 2, 90);
+    levels.insert(levels.end(), small.begin(), small.end());
+    ASSERT_NE(nullptr, UploadTexture2DGLES(wrapper, id, kFormatR8G8B8A8_UNorm, 8, 4, 2, levels.data()));
+    std::vector<uint8_t> read(pixels.size());
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, id, 0, 0, 0, 8, 4, read.data()));
+    EXPECT_EQ(pixels, read);
+    std::vector<uint8_t> readSmall(small.size());
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, id, 1, 0, 0, 4, 2, readSmall.data()));
+    EXPECT_EQ(small, readSmall);
+    // A rectangle past the level is refused rather than read past the caller's rows.
+    EXPECT_FALSE(ReadTexturePixelsRGBA8(wrapper, id, 0, 4, 0, 8, 4, read.data()));
+    DeleteTextureGLES(wrapper, id);
+    EXPECT_EQ(nullptr, GetTextureGLES(id));
+    FreeTextureID(id);
+    EXPECT_TRUE(CheckGLErrors(wrapper, "textures", __FILE__, __LINE__));
+}
+
+TEST_F(GLESFixture, BlitterCopiesATexturePixelExact)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    const TextureID source = CreateTextureID();
+    const TextureID target = CreateTextureID();
+    const std::vector<uint8_t> pixels = Pattern(16, 8, 11);
+    ASSERT_NE(nullptr, UploadTexture2DGLES(wrapper, source, kFormatR8G8B8A8_UNorm, 16, 8, 1, pixels.data()));
+    ASSERT_NE(nullptr, UploadTexture2DGLES(wrapper, target, kFormatR8G8B8A8_UNorm, 16, 8, 1, nullptr));
+    // Nearest sampling, so that texel centres map one to one.
+    wrapper.BindTexture(0, GL_TEXTURE_2D, GetTextureGLES(source)->name);
+    wrapper.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    wrapper.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    GLuint framebuffer = 0;
+    wrapper.gl.glGenFramebuffers(1, &framebuffer);
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    wrapper.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureGLES(target)->name, 0);
+    ASSERT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE), wrapper.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    wrapper.gl.glViewport(0, 0, 16, 8);
+    TextureBlitterGLES blitter;
+    ASSERT_TRUE(blitter.Prepare(wrapper, 1, 0));
+    blitter.BlitFull(wrapper, source);
+    std::vector<uint8_t> read(pixels.size());
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, target, 0, 0, 0, 16, 8, read.data()));
+    EXPECT_EQ(pixels, read);
+
+    // A sub-rectangle into the lower-left quarter.
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const GfxRectInt from = {8, 4, 8, 4};
+    const GfxRectInt to = {0, 0, 8, 4};
+    blitter.BlitRect(wrapper, 16, 8, source, from, to);
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, target, 0, 0, 0, 16, 8, read.data()));
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(0, std::memcmp(&read[static_cast<size_t>(y) * 64], &pixels[static_cast<size_t>(y + 4) * 64 + 32], 32)) << "row " << y;
+    blitter.Destroy(wrapper);
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    wrapper.gl.glDeleteFramebuffers(1, &framebuffer);
+    DeleteTextureGLES(wrapper, source);
+    DeleteTextureGLES(wrapper, target);
+    FreeTextureID(source);
+    FreeTextureID(target);
+    EXPECT_TRUE(CheckGLErrors(wrapper, "blit", __FILE__, __LINE__));
+}
+
+TEST(TextureBlitterSources, VersionLinesAndExpressions)
+{
+    const std::string es2 = TextureBlitterGLES::MakeFragmentSource(kGLESLevelES20, 0, false);
+    EXPECT_EQ(0u, es2.find("\n#define ATTRIBUTE_IN attribute"));
+    EXPECT_NE(std::string::npos, es2.find("FRAG_COLOR = vec4(c.rgb, 1.0);"));
+    const std::string es3 = TextureBlitterGLES::MakeFragmentSource(kGLESLevelES30, 1, true);
+    EXPECT_EQ(0u, es3.find("#version 300 es\n"));
+    EXPECT_NE(std::string::npos, es3.find("FRAG_COLOR = vec4(LinearToSRGB(c.rgb), c.a);"));
+    EXPECT_NE(std::string::npos, es3.find("vec3 LinearToSRGB(vec3 c)"));
+    EXPECT_EQ(0u, TextureBlitterGLES::MakeVertexSource(kGLESLevelGL45).find("#version 150\n"));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The self-describing parameter buffer a GPU program applies: value groups (global values, then
+// one group per constant buffer; each entry a header (count << 16 | position) and its data, the
+// group ended by 0xFFFF), texture bindings, buffer bindings ended by -1, and samplers. Values are
+// fetched through the property lookup (material sheet, global sheet, built-ins, defaults).
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+// Appends one parameter buffer for the table. missingTexture (optional) is set when a texture was
+// found nowhere.
+void WriteParameterValues(const GpuProgramParameters& parameters, const ShaderPropertySheet* first, const ShaderPropertySheet* second,
+                          std::vector<uint8_t>& out, bool* missingTexture = nullptr);
+// Only the parameters present in the sheet.
+void WriteSheetParameterValues(const GpuProgramParameters& parameters, const ShaderPropertySheet& sheet, std::vector<uint8_t>& out);
