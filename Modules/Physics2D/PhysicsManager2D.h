@@ -18,6 +18,11 @@ class Collider2D;
 class GameObject;
 class Rigidbody2D;
 struct ContactRecord2D;
+struct ParticleBlock2D;
+struct ParticleCollision2D;
+struct ParticleCollisionParameters2D;
+struct ParticleForce2D;
+struct ParticleOverlapBlock2D;
 struct RaycastHit2D;
 
 class PhysicsManager2D : public IPhysics2D
@@ -50,6 +55,14 @@ public:
     virtual bool IsDefaultPhysicsScene(int32_t handle) const { return handle == m_DefaultSceneHandle; }
     virtual int32_t GetDefaultPhysicsSceneHandle() const { return m_DefaultSceneHandle; }
     virtual int32_t GetPhysicsSceneHandle(GameObject* gameObject) const;
+    // The particle system's services: its particles against the scene's colliders, its particle paths
+    // against a list of colliders, and the forces it collected (applied later in the frame).
+    virtual void FindParticleCollisions(int32_t handle, const float* parameters, const ParticleBlock2D* blocks, int32_t blockCount,
+                                        int32_t particleCount, const ParticleCollisionParameters2D& collision,
+                                        std::vector<ParticleCollision2D>& collisions, std::vector<ParticleForce2D>& forces);
+    virtual void TestParticleOverlaps(ParticleOverlapBlock2D* blocks, int32_t blockCount, Collider2D* const* colliders,
+                                      int32_t colliderCount);
+    virtual void ApplyParticleForces(const std::vector<ParticleForce2D>& forces);
 
     bool Simulate(PhysicsScene2D* scene, float step);
     void SyncTransforms();
