@@ -1,5 +1,7 @@
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 
+#include <box2d/b2_time_of_impact.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -169,6 +171,148 @@ bool OverlapShapes(const b2Shape& query, const b2Transform& xfQuery, const b2Fix
                 return true;
     return false;
 }
+
+// A circle or box moving from start to end: the candidates of the swept box, their times of impact,
+// then a manifold for each kept one in fraction order.
+struct CastCandidate
+{
+    b2Fixture* fixture = nullptr;
+    int32 childIndex = 0;
+    float fraction = 0.0f;
+};
+
+class Cast2DQuery
+{
+public:
+    Cast2DQuery(const b2BroadPhase& broadPhase, const ContactFilter2D& filter, std::vector<CastCandidate>& out)
+        : m_BroadPhase(broadPhase), m_Filter(filter), m_Out(out)
+    {
+    }
+    bool QueryCallback(int32 proxyId)
+    {
+        auto* proxy = static_cast<b2FixtureProxy*>(m_BroadPhase.GetUserData(proxyId));
+        if (Accept(proxy->fixture, m_Filter, nullptr))
+            m_Out.push_back(CastCandidate{proxy->fixture, proxy->childIndex, 0.0f});
+        return true;
+    }
+
+private:
+    const b2BroadPhase& m_BroadPhase;
+    const ContactFilter2D& m_Filter;
+    std::vector<CastCandidate>& m_Out;
+};
+
+void ShapeCast(PhysicsScene2D* scene, const b2Shape& shape, float angle, const Vector2f& origin, const Vector2f& direction,
+               float distance, const ContactFilter2D& filter, std::vector<RaycastHit2D>& results)
+{
+    if (!Usable(scene))
+        return;
+    ContactFilter2D f = filter;
+    f.Normalize();
+    b2Vec2 dir(direction.x, direction.y);
+    float length = dir.Length();
+    if (length > 0.0f)
+        dir *= 1.0f / length;
+    bool infinite = std::isinf(distance) && distance > 0.0f;
+    float d = infinite ? kInfiniteDistance : distance;
+    b2Vec2 start(origin.x, origin.y);
+    b2Vec2 end = start + d * dir;
+    b2Rot rotation(angle);
+    b2Transform xfStart(start, rotation), xfEnd(end, rotation);
+    b2AABB a, b;
+    shape.ComputeAABB(&a, xfStart, 0);
+    shape.ComputeAABB(&b, xfEnd, 0);
+    a.Combine(b);
+    if (!a.IsValid())
+        return;
+    std::vector<CastCandidate> candidates;
+    const b2BroadPhase& broadPhase = scene->GetWorld()->GetContactManager().m_broadPhase;
+    Cast2DQuery query(broadPhase, f, candidates);
+    broadPhase.Query(&query, a);
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    bool startInside = settings == nullptr || settings->GetQueriesStartInColliders();
+    b2TOIInput input;
+    input.proxyA.Set(&shape, 0);
+    input.sweepA.localCenter.SetZero();
+    input.sweepA.c0 = start;
+    input.sweepA.c = end;
+    input.sweepA.a0 = input.sweepA.a = angle;
+    input.sweepA.alpha0 = 0.0f;
+    input.tMax = 1.0f;
+    std::vector<CastCandidate> kept;
+    for (CastCandidate& c : candidates)
+    {
+        const b2Body* body = c.fixture->GetBody();
+        input.proxyB.Set(c.fixture->GetShape(), c.childIndex);
+        input.sweepB.localCenter.SetZero();
+        input.sweepB.c0 = input.sweepB.c = body->GetPosition();
+        input.sweepB.a0 = input.sweepB.a = body->GetAngle();
+        input.sweepB.alpha0 = 0.0f;
+        b2TOIOutput output;
+        b2TimeOfImpact(&output, &input);
+        if (output.state == b2TOIOutput::e_touching)
+        {
+            if (output.t <= 1.1920929e-6f && !startInside &&
+                b2TestOverlap(&shape, 0, c.fixture->GetShape(), c.childIndex, xfStart, body->GetTransform()))
+                continue;
+        }
+        else if (!(output.state == b2TOIOutput::e_overlapped && startInside))
+        {
+            continue;
+        }
+        c.fraction = output.t;
+        kept.push_back(c);
+    }
+    std::sort(kept.begin(), kept.end(), [](const CastCandidate& x, const CastCandidate& y) { return x.fraction < y.fraction; });
+    size_t first = results.size();
+    for (const CastCandidate& c : kept)
+    {
+        b2Vec2 centroid = start + c.fraction * (end - start);
+        b2Transform xfHit(centroid, rotation);
+        b2WorldManifold world;
+        int32 pointCount = 0;
+        float separations[2] = {0.0f, 0.0f};
+        bool fixtureFirst = true;
+        if (!Physics2D::CollideShapes(*c.fixture->GetShape(), c.childIndex, c.fixture->GetBody()->GetTransform(), shape, 0, xfHit, world,
+                                      pointCount, separations, fixtureFirst) ||
+            pointCount == 0)
+            continue;
+        // From the collider towards the cast shape.
+        b2Vec2 n = fixtureFirst ? world.normal : -world.normal;
+        if (!AcceptNormal(n, f))
+            continue;
+        b2Vec2 point = world.points[0];
+        if (pointCount > 1)
+        {
+            if (std::fabs(separations[0] - separations[1]) <= 0.000025f)
+                point = 0.5f * (world.points[0] + world.points[1]);
+            else if (separations[1] < separations[0])
+                point = world.points[1];
+        }
+        RaycastHit2D hit;
+        hit.centroid = Vector2f(centroid.x, centroid.y);
+        hit.point = Vector2f(point.x, point.y);
+        hit.normal = Vector2f(n.x, n.y);
+        hit.distance = (centroid - start).Length();
+        hit.fraction = c.fraction;
+        hit.collider = GetFixtureCollider(c.fixture)->GetInstanceID();
+        bool merged = false;
+        for (size_t i = first; i < results.size(); ++i)
+        {
+            if (results[i].collider != hit.collider)
+                continue;
+            if (hit.fraction < results[i].fraction)
+                results[i] = hit;
+            merged = true;
+            break;
+        }
+        if (!merged)
+            results.push_back(hit);
+    }
+    if (infinite)
+        for (size_t i = first; i < results.size(); ++i)
+            results[i].fraction *= kInfiniteDistance;
+}
 } // namespace
 
 void ContactFilter2D::Normalize()
@@ -262,6 +406,38 @@ int RaycastNonAlloc(PhysicsScene2D* scene, const Vector2f& origin, const Vector2
         return 0;
     std::vector<RaycastHit2D> hits;
     Raycast(scene, origin, direction, distance, filter, hits);
+    int n = std::min(capacity, static_cast<int>(hits.size()));
+    std::copy(hits.begin(), hits.begin() + n, buffer);
+    return n;
+}
+
+void CircleCast(PhysicsScene2D* scene, const Vector2f& origin, float radius, const Vector2f& direction, float distance,
+                const ContactFilter2D& filter, std::vector<RaycastHit2D>& results)
+{
+    if (!(radius > 0.0001f))
+        return;
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    ShapeCast(scene, circle, 0.0f, origin, direction, distance, filter, results);
+}
+
+void BoxCast(PhysicsScene2D* scene, const Vector2f& origin, const Vector2f& size, float angleDegrees, const Vector2f& direction,
+             float distance, const ContactFilter2D& filter, std::vector<RaycastHit2D>& results)
+{
+    if (!(size.x > 0.0001f) || !(size.y > 0.0001f) || !std::isfinite(angleDegrees))
+        return;
+    b2PolygonShape box;
+    box.SetAsBox(size.x * 0.5f, size.y * 0.5f);
+    ShapeCast(scene, box, angleDegrees * 0.017453292f, origin, direction, distance, filter, results);
+}
+
+int GetRayIntersectionNonAlloc(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, float distance,
+                               int32_t layerMask, RaycastHit2D* buffer, int capacity)
+{
+    if (capacity <= 0 || buffer == nullptr)
+        return 0;
+    std::vector<RaycastHit2D> hits;
+    GetRayIntersection(scene, origin, direction, distance, layerMask, hits);
     int n = std::min(capacity, static_cast<int>(hits.size()));
     std::copy(hits.begin(), hits.begin() + n, buffer);
     return n;

@@ -64,6 +64,14 @@ void Raycast(PhysicsScene2D* scene, const Vector2f& origin, const Vector2f& dire
              const ContactFilter2D& filter, std::vector<RaycastHit2D>& results);
 int RaycastNonAlloc(PhysicsScene2D* scene, const Vector2f& origin, const Vector2f& direction, float distance,
                     const ContactFilter2D& filter, RaycastHit2D* buffer, int capacity);
+// Circle and box casts: the shape swept from origin along the direction; hits sorted by fraction,
+// one per collider, with the normal from the collider towards the shape.
+void CircleCast(PhysicsScene2D* scene, const Vector2f& origin, float radius, const Vector2f& direction, float distance,
+                const ContactFilter2D& filter, std::vector<RaycastHit2D>& results);
+void BoxCast(PhysicsScene2D* scene, const Vector2f& origin, const Vector2f& size, float angleDegrees, const Vector2f& direction,
+             float distance, const ContactFilter2D& filter, std::vector<RaycastHit2D>& results);
+int GetRayIntersectionNonAlloc(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, float distance,
+                               int32_t layerMask, RaycastHit2D* buffer, int capacity);
 void GetRayIntersection(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, float distance,
                         int32_t layerMask, std::vector<RaycastHit2D>& results);
 
