@@ -1,8 +1,12 @@
-// The native half of the 2D physics script API for what this module builds: rigid bodies,
-// colliders, materials, the settings' switches and the single-result queries. Each body checks its
-// target, converts its arguments, calls one native operation and converts the result.
+// The native half of the 2D physics script API: rigid bodies, colliders, joints, effectors,
+// materials, the settings' switches and the queries (single results, results written into script
+// arrays in place, and new script arrays). Each body checks its target, converts its arguments,
+// calls one native operation and converts the result.
 
 #include "Modules/Physics2D/Physics2DModule.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "Modules/Physics2D/AreaEffector2D.h"
 #include "Modules/Physics2D/Collider2D.h"
@@ -15,6 +19,8 @@
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/SurfaceEffector2D.h"
 #include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 
 namespace
@@ -181,10 +187,18 @@ void P_set_queriesStartInColliders(int32_t v)
     if (Physics2DSettings* s = GetPhysics2DSettings())
         s->SetQueriesStartInColliders(v != 0);
 }
+// A collider argument that is null or destroyed is an argument error naming the parameter.
+Collider2D* ColliderArgument(ObjectPtr wrapper, const char* name)
+{
+    Collider2D* c = NativeOf<Collider2D>(wrapper);
+    if (c == nullptr)
+        RaiseScriptingException(CreateArgumentNullException(name));
+    return c;
+}
 void P_IgnoreCollision(ObjectPtr a, ObjectPtr b, int32_t ignore)
 {
-    Collider2D* ca = NativeOf<Collider2D>(a);
-    Collider2D* cb = NativeOf<Collider2D>(b);
+    Collider2D* ca = ColliderArgument(a, "collider1");
+    Collider2D* cb = ColliderArgument(b, "collider2");
     PhysicsManager2D* m = GetPhysicsManager2D();
     if (ca == nullptr || cb == nullptr || m == nullptr)
         return;
@@ -195,7 +209,9 @@ void P_IgnoreCollision(ObjectPtr a, ObjectPtr b, int32_t ignore)
 }
 void P_Distance(ObjectPtr a, ObjectPtr b, ColliderDistance2D* out)
 {
-    *out = PhysicsQuery2D::Distance(NativeOf<Collider2D>(a), NativeOf<Collider2D>(b));
+    Collider2D* ca = ColliderArgument(a, "colliderA");
+    Collider2D* cb = ColliderArgument(b, "colliderB");
+    *out = PhysicsQuery2D::Distance(ca, cb);
 }
 
 void S_Linecast(const int32_t* scene, const Vector2f* start, const Vector2f* end, const ContactFilter2D* filter, RaycastHit2D* out)
@@ -221,6 +237,203 @@ void S_GetRayIntersection(const int32_t* scene, const Vector3f* origin, const Ve
 ObjectPtr S_OverlapPoint(const int32_t* scene, const Vector2f* point, const ContactFilter2D* filter)
 {
     return Scripting::ScriptingWrapperFor(PhysicsQuery2D::OverlapPointOne(SceneOf(scene), *point, *filter));
+}
+
+// ---- array queries ----
+Scripting::ClassPtr ElementClassOrRaise(const char* assembly, const char* name)
+{
+    Scripting::ClassPtr klass = FindScriptingClass(assembly, "VivovEngine", name);
+    if (klass == nullptr)
+        RaiseScriptingException(CreateArgumentException("Cannot unmarshal. No scripting class type for element!"));
+    return klass;
+}
+constexpr const char* kPhysics2DAssembly = "VivovEngine.Physics2DModule.dll";
+
+Scripting::ArrayPtr HitArray(const std::vector<RaycastHit2D>& hits)
+{
+    Scripting::ClassPtr klass = ElementClassOrRaise(kPhysics2DAssembly, "RaycastHit2D");
+    Scripting::ArrayPtr array = ScriptingArrayNew(klass, sizeof(RaycastHit2D), static_cast<uint32_t>(hits.size()));
+    if (!hits.empty())
+        std::memcpy(ScriptingArrayElementPtr(array, 0, sizeof(RaycastHit2D)), hits.data(), hits.size() * sizeof(RaycastHit2D));
+    return array;
+}
+Scripting::ArrayPtr ColliderArray(const std::vector<Collider2D*>& colliders)
+{
+    Scripting::ClassPtr klass = ElementClassOrRaise(kPhysics2DAssembly, "Collider2D");
+    Scripting::ArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), static_cast<uint32_t>(colliders.size()));
+    for (size_t i = 0; i < colliders.size(); ++i)
+        ScriptingArraySetObject(array, static_cast<int32_t>(i), Scripting::ScriptingWrapperFor(colliders[i]));
+    return array;
+}
+// The script array's own storage receives the hits: no native copy.
+RaycastHit2D* HitStorage(Scripting::ArrayPtr array, int& capacity)
+{
+    capacity = static_cast<int>(GetScriptingArrayLength(array));
+    if (capacity == 0)
+        return nullptr;
+    ElementClassOrRaise(kPhysics2DAssembly, "RaycastHit2D");
+    return static_cast<RaycastHit2D*>(ScriptingArrayElementPtr(array, 0, sizeof(RaycastHit2D)));
+}
+
+int32_t S_RaycastNonAlloc(const int32_t* scene, const Vector2f* origin, const Vector2f* direction, float distance,
+                          const ContactFilter2D* filter, Scripting::ArrayPtr results)
+{
+    int capacity = 0;
+    RaycastHit2D* buffer = HitStorage(results, capacity);
+    return PhysicsQuery2D::RaycastNonAlloc(SceneOf(scene), *origin, *direction, distance, *filter, buffer, capacity);
+}
+void S_CircleCast(const int32_t* scene, const Vector2f* origin, float radius, const Vector2f* direction, float distance,
+                  const ContactFilter2D* filter, RaycastHit2D* out)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::CircleCast(SceneOf(scene), *origin, radius, *direction, distance, *filter, hits);
+    *out = hits.empty() ? RaycastHit2D() : hits[0];
+}
+int32_t S_GetRayIntersectionNonAlloc(const int32_t* scene, const Vector3f* origin, const Vector3f* direction, float distance,
+                                     int32_t mask, Scripting::ArrayPtr results)
+{
+    int capacity = 0;
+    RaycastHit2D* buffer = HitStorage(results, capacity);
+    return PhysicsQuery2D::GetRayIntersectionNonAlloc(SceneOf(scene), *origin, *direction, distance, mask, buffer, capacity);
+}
+int32_t S_OverlapCollider(ObjectPtr colliderWrapper, const ContactFilter2D* filter, Scripting::ArrayPtr results)
+{
+    Collider2D* collider = ColliderArgument(colliderWrapper, "collider");
+    uint32_t length = GetScriptingArrayLength(results);
+    if (length == 0)
+        return 0;
+    std::vector<Collider2D*> found;
+    PhysicsQuery2D::OverlapCollider(collider, *filter, found);
+    // Elements past the count keep their objects.
+    uint32_t count = std::min<uint32_t>(length, static_cast<uint32_t>(found.size()));
+    for (uint32_t i = 0; i < count; ++i)
+        ScriptingArraySetObject(results, static_cast<int32_t>(i), Scripting::ScriptingWrapperFor(found[i]));
+    return static_cast<int32_t>(count);
+}
+Scripting::ArrayPtr P_LinecastAll(const int32_t* scene, const Vector2f* start, const Vector2f* end, const ContactFilter2D* filter)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::Linecast(SceneOf(scene), *start, *end, *filter, nullptr, false, hits);
+    return HitArray(hits);
+}
+Scripting::ArrayPtr P_RaycastAll(const int32_t* scene, const Vector2f* origin, const Vector2f* direction, float distance,
+                                 const ContactFilter2D* filter)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::Raycast(SceneOf(scene), *origin, *direction, distance, *filter, hits);
+    return HitArray(hits);
+}
+Scripting::ArrayPtr P_CircleCastAll(const int32_t* scene, const Vector2f* origin, float radius, const Vector2f* direction, float distance,
+                                    const ContactFilter2D* filter)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::CircleCast(SceneOf(scene), *origin, radius, *direction, distance, *filter, hits);
+    return HitArray(hits);
+}
+Scripting::ArrayPtr P_BoxCastAll(const int32_t* scene, const Vector2f* origin, const Vector2f* size, float angle, const Vector2f* direction,
+                                 float distance, const ContactFilter2D* filter)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::BoxCast(SceneOf(scene), *origin, *size, angle, *direction, distance, *filter, hits);
+    return HitArray(hits);
+}
+Scripting::ArrayPtr P_GetRayIntersectionAll(const int32_t* scene, const Vector3f* origin, const Vector3f* direction, float distance,
+                                            int32_t mask)
+{
+    std::vector<RaycastHit2D> hits;
+    PhysicsQuery2D::GetRayIntersection(SceneOf(scene), *origin, *direction, distance, mask, hits);
+    return HitArray(hits);
+}
+Scripting::ArrayPtr P_OverlapPointAll(const int32_t* scene, const Vector2f* point, const ContactFilter2D* filter)
+{
+    std::vector<Collider2D*> found;
+    PhysicsQuery2D::OverlapPoint(SceneOf(scene), *point, *filter, nullptr, found);
+    return ColliderArray(found);
+}
+Scripting::ArrayPtr P_OverlapCircleAll(const int32_t* scene, const Vector2f* point, float radius, const ContactFilter2D* filter)
+{
+    std::vector<Collider2D*> found;
+    PhysicsQuery2D::OverlapCircle(SceneOf(scene), *point, radius, *filter, found);
+    return ColliderArray(found);
+}
+Scripting::ArrayPtr P_OverlapBoxAll(const int32_t* scene, const Vector2f* point, const Vector2f* size, float angle,
+                                    const ContactFilter2D* filter)
+{
+    std::vector<Collider2D*> found;
+    PhysicsQuery2D::OverlapBox(SceneOf(scene), *point, *size, angle, *filter, found);
+    return ColliderArray(found);
+}
+
+// ---- points, bounds, materials ----
+struct ScriptBounds
+{
+    Vector3f center;
+    Vector3f extents;
+};
+void C_get_bounds(ObjectPtr self, ScriptBounds* out)
+{
+    Collider2D* c = Self<C2>(self);
+    *out = ScriptBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    b2AABB box;
+    if (!c->ComputeShapeAABB(box))
+        return;
+    Transform* t = TransformOfComponent(c);
+    float z = t != nullptr ? t->GetPosition().z : 0.0f;
+    b2Vec2 centre = box.GetCenter(), extents = box.GetExtents();
+    *out = ScriptBounds{Vector3f(centre.x, centre.y, z), Vector3f(extents.x, extents.y, 0.0f)};
+}
+Scripting::ArrayPtr PointArray(const dynamic_array<Vector2f>& points)
+{
+    Scripting::ClassPtr klass = ElementClassOrRaise("VivovEngine.CoreModule.dll", "Vector2");
+    Scripting::ArrayPtr array = ScriptingArrayNew(klass, sizeof(Vector2f), static_cast<uint32_t>(points.size()));
+    if (!points.empty())
+        std::memcpy(ScriptingArrayElementPtr(array, 0, sizeof(Vector2f)), points.data(), points.size() * sizeof(Vector2f));
+    return array;
+}
+std::vector<Vector2f> PointsOf(Scripting::ArrayPtr array)
+{
+    uint32_t n = GetScriptingArrayLength(array);
+    std::vector<Vector2f> points(n);
+    if (n > 0)
+        std::memcpy(points.data(), ScriptingArrayElementPtr(array, 0, sizeof(Vector2f)), n * sizeof(Vector2f));
+    return points;
+}
+Scripting::ArrayPtr Edge_get_points(ObjectPtr self) { return PointArray(Self<EdgeCollider2D>(self)->GetPoints()); }
+void Edge_set_points(ObjectPtr self, Scripting::ArrayPtr points)
+{
+    EdgeCollider2D* edge = Self<EdgeCollider2D>(self);
+    std::vector<Vector2f> copy = PointsOf(points);
+    edge->SetPoints(copy.data(), copy.size());
+}
+Scripting::ArrayPtr Polygon_get_points(ObjectPtr self)
+{
+    PolygonCollider2D* polygon = Self<PolygonCollider2D>(self);
+    dynamic_array<Vector2f> none;
+    return PointArray(polygon->GetPathCount() > 0 ? polygon->GetPath(0) : none);
+}
+void Polygon_set_points(ObjectPtr self, Scripting::ArrayPtr points)
+{
+    PolygonCollider2D* polygon = Self<PolygonCollider2D>(self);
+    std::vector<Vector2f> copy = PointsOf(points);
+    polygon->SetPoints(copy.data(), copy.size());
+}
+void Polygon_SetPath(ObjectPtr self, int32_t index, Scripting::ArrayPtr points)
+{
+    PolygonCollider2D* polygon = Self<PolygonCollider2D>(self);
+    std::vector<Vector2f> copy = PointsOf(points);
+    polygon->SetPath(index, copy.data(), copy.size());
+}
+void M_Create(ObjectPtr wrapper, Scripting::StringPtr name)
+{
+    auto* material = static_cast<PhysicsMaterial2D*>(
+        Object::Produce(TypeOf<PhysicsMaterial2D>(), TypeOf<PhysicsMaterial2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr)
+        return;
+    material->Reset();
+    material->SetName(ScriptingStringToCoreString(name).c_str());
+    material->AwakeAfterLoad(0);
+    SetNativePtrOnScriptingWrapper(wrapper, material);
+    material->SetCachedScriptingObject(wrapper);
 }
 
 // ---- joints ----
@@ -508,4 +721,24 @@ void RegisterPhysics2DInternalCalls()
     Add("VivovEngine.SurfaceEffector2D::set_useFriction", &SE_set_useFriction);
     Add("VivovEngine.SurfaceEffector2D::get_useBounce", &SE_get_useBounce);
     Add("VivovEngine.SurfaceEffector2D::set_useBounce", &SE_set_useBounce);
+
+    Add("VivovEngine.PhysicsScene2D::RaycastNonAlloc_Internal_Injected", &S_RaycastNonAlloc);
+    Add("VivovEngine.PhysicsScene2D::CircleCast_Internal_Injected", &S_CircleCast);
+    Add("VivovEngine.PhysicsScene2D::GetRayIntersectionNonAlloc_Internal_Injected", &S_GetRayIntersectionNonAlloc);
+    Add("VivovEngine.PhysicsScene2D::OverlapCollider_Internal_Injected", &S_OverlapCollider);
+    Add("VivovEngine.Physics2D::LinecastAll_Internal_Injected", &P_LinecastAll);
+    Add("VivovEngine.Physics2D::RaycastAll_Internal_Injected", &P_RaycastAll);
+    Add("VivovEngine.Physics2D::CircleCastAll_Internal_Injected", &P_CircleCastAll);
+    Add("VivovEngine.Physics2D::BoxCastAll_Internal_Injected", &P_BoxCastAll);
+    Add("VivovEngine.Physics2D::GetRayIntersectionAll_Internal_Injected", &P_GetRayIntersectionAll);
+    Add("VivovEngine.Physics2D::OverlapPointAll_Internal_Injected", &P_OverlapPointAll);
+    Add("VivovEngine.Physics2D::OverlapCircleAll_Internal_Injected", &P_OverlapCircleAll);
+    Add("VivovEngine.Physics2D::OverlapBoxAll_Internal_Injected", &P_OverlapBoxAll);
+    Add("VivovEngine.Collider2D::get_bounds_Injected", &C_get_bounds);
+    Add("VivovEngine.EdgeCollider2D::get_points", &Edge_get_points);
+    Add("VivovEngine.EdgeCollider2D::set_points", &Edge_set_points);
+    Add("VivovEngine.PolygonCollider2D::get_points", &Polygon_get_points);
+    Add("VivovEngine.PolygonCollider2D::set_points", &Polygon_set_points);
+    Add("VivovEngine.PolygonCollider2D::SetPath_Internal", &Polygon_SetPath);
+    Add("VivovEngine.PhysicsMaterial2D::Create_Internal", &M_Create);
 }

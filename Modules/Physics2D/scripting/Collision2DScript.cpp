@@ -1,4 +1,5 @@
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
+#include "Modules/Physics2D/scripting/Physics2DScript.h"
 
 #include <mutex>
 
@@ -20,8 +21,8 @@ void Fill(const ContactRecord2D& record, Collision2D& report, ArrayOf<ContactPoi
     // The receiving collider is "otherCollider"; the report is seen from the other side when it is
     // the record's second collider.
     bool second = record.receivingCollider == record.colliderB;
-    const Collider2D* collider = second ? record.colliderA : record.colliderB;
-    const Collider2D* other = second ? record.colliderB : record.colliderA;
+    const ::Collider2D* collider = second ? record.colliderA : record.colliderB;
+    const ::Collider2D* other = second ? record.colliderB : record.colliderA;
     int32_t rigidbody = second ? record.rigidbodyA : record.rigidbodyB;
     int32_t otherRigidbody = second ? record.rigidbodyB : record.rigidbodyA;
     float sign = second ? -1.0f : 1.0f;
@@ -122,6 +123,7 @@ void RegisterPhysics2DScriptClasses()
             .Field("m_ContactCount", &Collision2D::m_ContactCount, Managed::kFieldPrivate)
             .Field("m_ReusedContacts", &Collision2D::m_ReusedContacts, Managed::kFieldPrivate)
             .Field("m_LegacyContacts", &Collision2D::m_LegacyContacts, Managed::kFieldPrivate);
+        RegisterPhysics2DApiClasses(image);
     });
     SetCollision2DFactory(&MakeCollision2D);
 }
