@@ -9,6 +9,7 @@
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -407,6 +408,14 @@ bool InitClip(ObjectPtr self, Scripting::StringPtr name, int32_t lengthSamples, 
     return clip->InitScriptClip(lengthSamples, channels, frequency, stream, &ManagedClipRead, &ManagedClipSetPosition, clip);
 }
 
+// The script face of a sample provider: notifications go to the given object (none: detached).
+void InternalSetScriptingPtr(uint32_t id, ObjectPtr provider)
+{
+    SampleProviderRef p;
+    if (AcquireSampleProvider(id, p))
+        p->SetScriptingObject(provider);
+}
+
 // No spatializer or ambisonic plug-in exists in this system: no extension properties are stored.
 int32_t GetListenerNumExtensionProperties(ObjectPtr self) { GetSelfOrRaise<AudioListener>(self); return 0; }
 float ReadListenerExtensionPropertyValue(ObjectPtr self, int32_t) { GetSelfOrRaise<AudioListener>(self); return 0.0f; }
@@ -489,6 +498,7 @@ void RegisterAudioInternalCalls()
     AUDIO_ICALL("AudioClip::get_ambisonic", GetClipAmbisonic);
     AUDIO_ICALL("AudioClip::get_loadInBackground", GetClipLoadInBackground);
     AUDIO_ICALL("AudioClip::GetData", GetClipData);
+    AUDIO_ICALL("Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr", InternalSetScriptingPtr);
     AUDIO_ICALL("AudioClip::SetData", SetClipData);
     AUDIO_ICALL("AudioClip::Construct_Internal", ConstructClip);
     AUDIO_ICALL("AudioClip::Init_Internal", InitClip);

@@ -301,6 +301,33 @@ void AudioSettings::InvokeOnAudioSourcePlay(AudioSource* source)
     (void)source;
 }
 
+// ---- AudioSampleProvider ----
+
+namespace Experimental::Audio
+{
+void AudioSampleProvider::Dispose()
+{
+    if (m_Id != 0)
+    {
+        Bound<"VivovEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr(System.UInt32,VivovEngine.Experimental.Audio.AudioSampleProvider)",
+              void (*)(uint32_t, ManagedObject*)>()(m_Id, nullptr);
+        m_Id = 0;
+    }
+}
+
+void AudioSampleProvider::InvokeSampleFramesAvailable(int32_t sampleFrameCount)
+{
+    if (SampleFramesHandler* handler = sampleFramesAvailable)
+        handler->Invoke(this, static_cast<uint32_t>(sampleFrameCount));
+}
+
+void AudioSampleProvider::InvokeSampleFramesOverflow(int32_t droppedSampleFrameCount)
+{
+    if (SampleFramesHandler* handler = sampleFramesOverflow)
+        handler->Invoke(this, static_cast<uint32_t>(droppedSampleFrameCount));
+}
+} // namespace Experimental::Audio
+
 // ---- registration ----
 
 void RegisterAudioClasses()
@@ -354,6 +381,16 @@ void RegisterAudioClasses()
         Detail::AddCallable(settings, "GetAmbisonicDecoderPluginName", &AudioSettings::GetAmbisonicDecoderPluginName,
                             kMethodPublic | kMethodStatic);
         DefineStubClass(image, "VivovEngine", "AudioExtensionManager", GetCorlibClasses().object);
+        using Experimental::Audio::AudioSampleProvider;
+        DefineClass<AudioSampleProvider>(image, "VivovEngine.Experimental.Audio", "AudioSampleProvider")
+            .Sealed()
+            .Field("m_Id", &AudioSampleProvider::m_Id, kFieldPrivate)
+            .Field("sampleFramesAvailable", &AudioSampleProvider::sampleFramesAvailable, kFieldPrivate)
+            .Field("sampleFramesOverflow", &AudioSampleProvider::sampleFramesOverflow, kFieldPrivate)
+            .Method("Dispose", &AudioSampleProvider::Dispose)
+            .Method("InvokeSampleFramesAvailable", &AudioSampleProvider::InvokeSampleFramesAvailable, kMethodPrivate)
+            .Method("InvokeSampleFramesOverflow", &AudioSampleProvider::InvokeSampleFramesOverflow, kMethodPrivate)
+            .Finalizer([](AudioSampleProvider* p) { p->Dispose(); });
     });
 }
 

@@ -192,6 +192,32 @@ public:
     static void InvokeOnAudioSourcePlay(AudioSource* source);
 };
 
+namespace Experimental::Audio
+{
+// A script handle on an engine sample provider (a queue of sample frames); id 0 means detached.
+class AudioSampleProvider : public Managed::ManagedObject
+{
+public:
+    using SampleFramesHandler = Managed::DelegateOf<void(AudioSampleProvider*, uint32_t)>;
+    using ConsumeSampleFramesFunction = Managed::DelegateOf<uint32_t(uint32_t, void*, uint32_t)>;
+
+    uint32_t m_Id = 0;
+    SampleFramesHandler* sampleFramesAvailable = nullptr;
+    SampleFramesHandler* sampleFramesOverflow = nullptr;
+
+    uint32_t id() const { return m_Id; }
+    void add_sampleFramesAvailable(SampleFramesHandler* h) { Managed::EventAdd(sampleFramesAvailable, h); }
+    void remove_sampleFramesAvailable(SampleFramesHandler* h) { Managed::EventRemove(sampleFramesAvailable, h); }
+    void add_sampleFramesOverflow(SampleFramesHandler* h) { Managed::EventAdd(sampleFramesOverflow, h); }
+    void remove_sampleFramesOverflow(SampleFramesHandler* h) { Managed::EventRemove(sampleFramesOverflow, h); }
+    // Detaches from the engine provider once; later calls do nothing.
+    void Dispose();
+    // Called by the engine by name on the producer's thread.
+    void InvokeSampleFramesAvailable(int32_t sampleFrameCount);
+    void InvokeSampleFramesOverflow(int32_t droppedSampleFrameCount);
+};
+} // namespace Experimental::Audio
+
 // Registers the audio classes in "VivovEngine.AudioModule.dll"; called by the engine API's
 // registration.
 void RegisterAudioClasses();

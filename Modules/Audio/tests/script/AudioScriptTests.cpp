@@ -14,6 +14,7 @@
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -33,9 +34,12 @@
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Audio.h"
+#include "scripting/engine/Bindings.h"
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "tests/support/TestStartup.h"
+
+using VivovEngine::Bound;
 
 namespace
 {
@@ -90,6 +94,10 @@ std::vector<int32_t> g_Positions;
 class ClipScripts : public Managed::ManagedObject
 {
 public:
+    void Frames(VivovEngine::Experimental::Audio::AudioSampleProvider* provider, uint32_t count)
+    {
+        g_Positions.push_back(provider != nullptr ? int32_t(count) : -1);
+    }
     void Fill(Managed::ArrayOf<float>* data)
     {
         ++g_ReaderCalls;
@@ -341,5 +349,32 @@ TEST_F(AudioScripts, ASoundManagerScriptDrivesItsSourceThroughTheInternalCalls)
     auto* script = static_cast<SoundPlayer*>(player->GetInstance());
     EXPECT_TRUE(script->started);
     EXPECT_NEAR(Mix(0.1), 0.25f, 1e-4f); // 0.5 at volume 0.5
+}
+TEST_F(AudioScripts, SampleProviderScriptObjectHearsAvailableAndOverflowNotices)
+{
+    using VivovEngine::Experimental::Audio::AudioSampleProvider;
+    const uint32_t id = CreateSampleProvider(1, 100);
+    auto* script = Managed::New<AudioSampleProvider>();
+    script->m_Id = id;
+    auto* listener = Managed::New<ClipScripts>();
+    script->add_sampleFramesAvailable(AudioSampleProvider::SampleFramesHandler::Create(listener, &ClipScripts::Frames));
+    script->add_sampleFramesOverflow(AudioSampleProvider::SampleFramesHandler::Create(listener, &ClipScripts::Frames));
+    Bound<"VivovEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr(System.UInt32,VivovEngine.Experimental.Audio.AudioSampleProvider)",
+          void (*)(uint32_t, Managed::ManagedObject*)>()(id, script);
+    SampleProviderRef provider;
+    ASSERT_TRUE(AcquireSampleProvider(id, provider));
+    provider->SetFreeSampleFrameCountLowThreshold(10);
+    provider->SetEnableSampleFramesAvailableEvents(true);
+    std::vector<float> frames(150, 0.5f);
+    EXPECT_EQ(provider->QueueSampleFrames(frames.data(), 150), 100u);
+    EXPECT_EQ(g_Positions, (std::vector<int32_t>{100, 50})); // available 100, then 50 dropped
+    script->Dispose();
+    EXPECT_EQ(script->id(), 0u);
+    g_Positions.clear();
+    std::vector<float> block(50);
+    provider->ConsumeSampleFrames(block.data(), 50);
+    provider->QueueSampleFrames(frames.data(), 100);
+    EXPECT_TRUE(g_Positions.empty()); // detached: no more script notices
+    DestroySampleProvider(id);
 }
 } // namespace
