@@ -382,6 +382,7 @@ void AudioClip::AwakeAfterLoad(int32_t mode)
 void AudioClip::CleanupBeforeDestroy()
 {
     UnloadSound();
+    ReleaseStream();
     Super::CleanupBeforeDestroy();
 }
 
@@ -395,6 +396,8 @@ bool AudioClip::LoadSound()
     if (m_Script)
         return InitScriptClip(m_Script->lengthSamples, m_Channels, m_Frequency, m_Script->stream, m_Script->reader,
                               m_Script->setPosition, m_Script->userData);
+    if (m_Legacy && m_Legacy->hasStreamSource)
+        return LoadStreamSound();
     if (m_Resource.m_Source.empty())
         return false;
     audio::Result result = audio::kOK;

@@ -136,7 +136,33 @@ public:
     bool InitScriptClip(int lengthSamples, int channels, int frequency, bool stream, PCMReader reader,
                         PCMSetPosition setPosition, void* userData);
 
+    // A clip fed from a download stream (retained while held) or a movie's sound track. A type of
+    // 0 is taken from the URL's extension; an unknown type, or a tracker type that should stream,
+    // is refused.
+    bool InitStream(class IWWWStream* stream, const char* url, void* movie, bool streaming, bool compressed, int audioType);
+    void SetMovie(void* movie);
+    void* GetMovie() const { return m_Legacy ? m_Legacy->movie : nullptr; }
+    // The movie path's byte queue: the producer appends, the engine takes whole requests only.
+    void QueueAudioData(const void* data, uint32_t bytes);
+    bool GetQueuedAudioData(void* buffer, uint32_t bytes);
+    static audio::Result MoviePCMRead(audio::Sound* sound, void* data, unsigned int length);
+
 private:
+    struct LegacyData
+    {
+        class IWWWStream* stream = nullptr;
+        void* movie = nullptr;
+        int audioType = 0;
+        int sampleFormat = 0;
+        bool hasStreamSource = false;
+        bool streaming = false;
+        bool compressed = false;
+        std::vector<uint8_t> queue;
+    };
+    std::unique_ptr<LegacyData> m_Legacy;
+    bool LoadStreamSound();
+    void ReleaseStream();
+
     static audio::Result ScriptPCMRead(audio::Sound* sound, void* data, unsigned int length);
     static audio::Result ScriptPCMSetPos(audio::Sound* sound, int subSound, unsigned int position, audio::TimeUnit unit);
 
