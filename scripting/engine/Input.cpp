@@ -2,6 +2,7 @@
 
 #include "scripting/engine/Input.h"
 
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Bindings.h"
@@ -142,6 +143,6 @@ void RegisterInputClasses(Managed::Image* image)
         .Field("m_RadiusVariance", &Touch::m_RadiusVariance, kFieldPrivate)
         .Field("m_AltitudeAngle", &Touch::m_AltitudeAngle, kFieldPrivate)
         .Field("m_AzimuthAngle", &Touch::m_AzimuthAngle, kFieldPrivate);
-    DefineStubClass(image, "VivovEngine", "Input", GetCorlibClasses().object);
+    DefineStubClass(image, "VivovEngine", "Input", Managed::GetCorlibClasses().object);
 }
 } // namespace VivovEngine

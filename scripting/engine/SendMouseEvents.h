@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/managed/ManagedObject.h"
+#include "platform/managed/Metadata.h"
 
 namespace VivovEngine
 {
