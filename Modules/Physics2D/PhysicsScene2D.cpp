@@ -11,6 +11,7 @@
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Transform/Transform.h"
 

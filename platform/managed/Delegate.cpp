@@ -14,7 +14,8 @@ struct DelegateAccess
     static MulticastDelegate* NewLike(const Delegate* model)
     {
         void* memory = AllocateManagedMemory(sizeof(MulticastDelegate), false);
-        auto* d = ::new (memory) MulticastDelegate();
+        // Every delegate made here is a multicast one (or a typed one derived from it).
+        auto* d = static_cast<const MulticastDelegate*>(model)->ConstructSameKind(memory);
         FinishManagedObject(d, model->GetClass());
         d->m_Target = model->m_Target;
         d->m_Method = model->m_Method;

@@ -33,6 +33,10 @@ public:
     // delegates call every entry and return the last result.
     ManagedObject* DynamicInvoke(void** args);
 
+    // The typed C++ thunk, or null for a method delegate; and the stored C++ callable.
+    void* GetThunk() const { return m_Thunk; }
+    const unsigned char* GetCallable() const { return m_Callable; }
+
 protected:
     friend struct DelegateAccess;
     ManagedObject* m_Target = nullptr;
@@ -53,6 +57,9 @@ public:
 
 protected:
     friend struct DelegateAccess;
+    // Builds, in memory, an empty delegate of this one's own C++ type, so that a delegate combined
+    // from typed ones is of their type too.
+    virtual MulticastDelegate* ConstructSameKind(void* memory) const { return ::new (memory) MulticastDelegate(); }
     ArrayOf<Delegate*>* m_List = nullptr;
 };
 
@@ -120,6 +127,11 @@ public:
     }
 
 private:
+    MulticastDelegate* ConstructSameKind(void* memory) const override
+    {
+        static_assert(sizeof(DelegateOf) == sizeof(MulticastDelegate), "delegates of every type share one size");
+        return ::new (memory) DelegateOf();
+    }
     static DelegateOf* Make()
     {
         void* memory = AllocateManagedMemory(sizeof(DelegateOf), false);
@@ -138,32 +150,31 @@ private:
     {
         // Typed entries carry a thunk of this signature; an entry made from a method without one
         // (Delegate::CreateForMethod) is called through the method's invoker.
-        void* thunk = static_cast<DelegateOf*>(e)->m_Thunk;
+        void* thunk = e->GetThunk();
         if (thunk == nullptr)
             return MethodThunk(e, args...);
         return reinterpret_cast<Thunk>(thunk)(e, args...);
     }
+    // The thunks read the entry through its base: a combined delegate's entries may be of any
+    // delegate type with this signature.
     template<class T>
     static R MemberThunk(const Delegate* self, A... args)
     {
-        auto* d = static_cast<const DelegateOf*>(self);
         R (T::*f)(A...);
-        std::memcpy(&f, d->m_Callable, sizeof f);
-        return (static_cast<T*>(d->m_Target)->*f)(args...);
+        std::memcpy(&f, self->GetCallable(), sizeof f);
+        return (static_cast<T*>(self->GetTarget())->*f)(args...);
     }
     static R StaticThunk(const Delegate* self, A... args)
     {
-        auto* d = static_cast<const DelegateOf*>(self);
         R (*f)(A...);
-        std::memcpy(&f, d->m_Callable, sizeof f);
+        std::memcpy(&f, self->GetCallable(), sizeof f);
         return f(args...);
     }
     static R MethodThunk(const Delegate* self, A... args)
     {
-        auto* d = static_cast<const DelegateOf*>(self);
         void* pointers[sizeof...(A) + 1] = {ArgumentPointer<A>(args)...};
         ManagedObject* exception = nullptr;
-        ManagedObject* result = Managed::Invoke(d->m_Method, d->m_Target, pointers, &exception);
+        ManagedObject* result = Managed::Invoke(self->GetMethod(), self->GetTarget(), pointers, &exception);
         if (exception)
             Raise(exception);
         if constexpr (std::is_void_v<R>)

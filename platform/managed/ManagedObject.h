@@ -108,6 +108,9 @@ public:
 
     // New zeroed array of the element class; a negative length raises OverflowException.
     static Array* New(const Class* elementClass, int32_t length);
+    // The same, with the object built by construct in the array's memory (a typed view's own type,
+    // so that it is used as the type it was built as).
+    static Array* New(const Class* elementClass, int32_t length, Array* (*construct)(void* memory));
 
 private:
     friend struct ArrayAccess;

@@ -157,7 +157,8 @@ ArrayOf<T>* ArrayOf<T>::New(int32_t length)
     const Class* e = TypeClass<T>::Get();
     if (e == nullptr)
         FailUnregisteredClass(__PRETTY_FUNCTION__);
-    return static_cast<ArrayOf<T>*>(Array::New(e, length));
+    static_assert(sizeof(ArrayOf<T>) == sizeof(Array), "typed arrays add no storage");
+    return static_cast<ArrayOf<T>*>(Array::New(e, length, [](void* memory) -> Array* { return ::new (memory) ArrayOf<T>(); }));
 }
 
 // Result conversion of the invokers: managed pointers pass through, values are boxed.
