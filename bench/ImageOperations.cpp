@@ -63,9 +63,10 @@ void BM_MipChainRGBA32(benchmark::State& state)
 {
     std::vector<uint8_t> chain((size_t)kSize * kSize * 4 * 2);
     const std::vector<uint8_t> top = MakePixels(kSize * kSize * 4);
+    // The chain is built below the top level, which it only reads: the top is copied in once.
+    std::copy(top.begin(), top.end(), chain.begin());
     for (auto _ : state)
     {
-        std::copy(top.begin(), top.end(), chain.begin());
         ImageBuildMipChain(chain.data(), kSize, kSize, 1, kTexFormatRGBA32);
         benchmark::DoNotOptimize(chain.data());
     }

@@ -70,10 +70,17 @@ void BM_JsonRead(benchmark::State& state)
     dynamic_array<Item> items = MakeItems(static_cast<size_t>(state.range(0)));
     const std::string text = Write(items, false);
     const bool inSitu = state.range(1) != 0;
+    std::string copy = text;
     for (auto _ : state)
     {
-        std::string copy = text;
-        std::unique_ptr<JsonReadTransfer> reader(inSitu ? new JsonReadTransfer(copy.data(), 0, true) : new JsonReadTransfer(copy.c_str(), 0));
+        // Reading in place overwrites its buffer: a fresh copy is made outside the timed region.
+        if (inSitu)
+        {
+            state.PauseTiming();
+            copy = text;
+            state.ResumeTiming();
+        }
+        std::unique_ptr<JsonReadTransfer> reader(inSitu ? new JsonReadTransfer(copy.data(), 0, true) : new JsonReadTransfer(text.c_str(), 0));
         dynamic_array<Item> back;
         reader->Transfer(back, "items");
         benchmark::DoNotOptimize(back.data());

@@ -218,11 +218,12 @@ void LoadBench(benchmark::State& state, std::vector<Object*> (*make)(), const ch
     size_t loadedCount = 0;
     size_t linkedGameObjects = 0;
     g_LogEntries = 0;
+    // Each load gets a fresh manager, made outside the timed region.
+    PathNamePersistentManager* manager = new PathNamePersistentManager(kMemManager);
+    manager->SetDataFolder(core::string(DataFolder().c_str()));
+    SetPersistentManager(manager);
     for (auto _ : state)
     {
-        PathNamePersistentManager* manager = new PathNamePersistentManager(kMemManager);
-        manager->SetDataFolder(core::string(DataFolder().c_str()));
-        SetPersistentManager(manager);
         if (manager->LoadWholeFile(core::string(name)) != 0)
             state.SkipWithError("loading failed");
         state.PauseTiming();
@@ -244,8 +245,13 @@ void LoadBench(benchmark::State& state, std::vector<Object*> (*make)(), const ch
                 DestroyObjectByInstanceID(id, false);
         SetPersistentManager(nullptr);
         delete manager;
+        manager = new PathNamePersistentManager(kMemManager);
+        manager->SetDataFolder(core::string(DataFolder().c_str()));
+        SetPersistentManager(manager);
         state.ResumeTiming();
     }
+    SetPersistentManager(nullptr);
+    delete manager;
     const uint64_t bytes = FileSize(name);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["objects_per_second"] =

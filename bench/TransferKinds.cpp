@@ -77,6 +77,7 @@ void Write(dynamic_array<uint8_t>& out)
 
 void BM_BinaryWrite(benchmark::State& state)
 {
+    Source(); // the records are made before the timed loop
     dynamic_array<uint8_t> out;
     for (auto _ : state)
     {

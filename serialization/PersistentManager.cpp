@@ -1291,7 +1291,6 @@ bool PersistentManager::WriteFile(const core::string& path, Object* const* objec
     for (int i = 0; i < count && ok; ++i)
     {
         Object& object = *objects[i];
-        TypeTree tree(kMemTypeTree);
         if (!IsObjectTransferRegistered(object.GetTypeVirtual()))
         {
             ErrorString(FormatString("The object of class '%s' cannot be written: its class has no serialization routine.",
@@ -1300,7 +1299,6 @@ bool PersistentManager::WriteFile(const core::string& path, Object* const* objec
             ok = false;
             break;
         }
-        BuildObjectTypeTree(object, tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
         WriteObjectToMemory(object, bytes, kFileReferences);
         // Script components are laid out by their script class: one type entry per script, which
         // names the script through the file's script references.
@@ -1312,8 +1310,16 @@ bool PersistentManager::WriteFile(const core::string& path, Object* const* objec
             if (script.pathID != 0)
                 scriptTypeIndex = writer.AddScriptReference(script.fileID, script.pathID);
         }
-        const uint32_t typeIndex = writer.AddType(object.GetType()->persistentTypeID, tree, scriptTypeIndex);
-        writer.AddObject(pathIDs[i], typeIndex, bytes.data(), bytes.size());
+        // The file keeps one tree per (class, script): it is built for the first object of each.
+        const int32_t persistentTypeID = object.GetType()->persistentTypeID;
+        int32_t typeIndex = writer.FindType(persistentTypeID, scriptTypeIndex);
+        if (typeIndex < 0)
+        {
+            TypeTree tree(kMemTypeTree);
+            BuildObjectTypeTree(object, tree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
+            typeIndex = static_cast<int32_t>(writer.AddType(persistentTypeID, tree, scriptTypeIndex));
+        }
+        writer.AddObject(pathIDs[i], static_cast<uint32_t>(typeIndex), bytes.data(), bytes.size());
     }
     m_WritingFileIndex = previousWriting;
     if (!ok)

@@ -73,12 +73,20 @@ SerializedFileWriter::~SerializedFileWriter()
         delete t.tree;
 }
 
-uint32_t SerializedFileWriter::AddType(int32_t persistentTypeID, const TypeTree& tree, int16_t scriptTypeIndex, bool stripped)
+int32_t SerializedFileWriter::FindType(int32_t persistentTypeID, int16_t scriptTypeIndex, bool stripped) const
 {
     for (size_t i = 0; i < m_Types.size(); ++i)
         if (m_Types[i].persistentTypeID == persistentTypeID && m_Types[i].scriptTypeIndex == scriptTypeIndex &&
             m_Types[i].stripped == stripped)
-            return static_cast<uint32_t>(i);
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+uint32_t SerializedFileWriter::AddType(int32_t persistentTypeID, const TypeTree& tree, int16_t scriptTypeIndex, bool stripped)
+{
+    const int32_t found = FindType(persistentTypeID, scriptTypeIndex, stripped);
+    if (found >= 0)
+        return static_cast<uint32_t>(found);
     m_Types.push_back(Type{persistentTypeID, scriptTypeIndex, stripped, new TypeTree(tree)});
     return static_cast<uint32_t>(m_Types.size() - 1);
 }

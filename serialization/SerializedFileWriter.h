@@ -27,6 +27,9 @@ public:
     // The type entry for (class, script index), added with a copy of the tree the first time.
     // persistentTypeID -1 stands for an unknown class.
     uint32_t AddType(int32_t persistentTypeID, const TypeTree& tree, int16_t scriptTypeIndex = -1, bool stripped = false);
+    // The index of the type entry for (class, script index), or -1 before its first AddType: a
+    // writer builds a class's tree only for the first object of the class.
+    int32_t FindType(int32_t persistentTypeID, int16_t scriptTypeIndex = -1, bool stripped = false) const;
     // Index of the script reference (file index: 0 this file, n the n-th external).
     int16_t AddScriptReference(int32_t fileIndex, int64_t pathID);
     // The 1-based file ID under which objects refer to the external.

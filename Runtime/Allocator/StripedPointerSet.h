@@ -124,21 +124,32 @@ public:
         __atomic_store_n(&s.count, s.count - 1, __ATOMIC_RELAXED);
     }
 
-    // After an allocation in stripe s: raises peak to the summed used bytes when they may have
-    // passed it. Each time the stripes are summed, the room left below the peak is shared out
-    // among the stripes that hold blocks; a stripe that grows past its share sums again. The
-    // total can only pass the peak when some stripe passes its share, so a new peak is always
-    // seen by the allocation that makes it, while in steady state (room left below the peak)
-    // allocations write nothing shared.
-    void NotePeak(const Stripe& s, uint64_t* peak)
+    // The peak is raised where the summed used bytes stop rising, that is before a free. Each time
+    // the stripes are summed, the room left below the peak is shared out among the stripes that
+    // hold blocks; an allocation that takes its stripe past its share sets the pending mark, and
+    // the next free sums the stripes (while the block it frees is still counted) and raises the
+    // peak. A total above the peak can only be reached through a stripe past its share, so the
+    // highest total is always recorded by the free that ends it (or read as the current total by
+    // GetPeak), while allocations that keep growing the total, as a level load does, write
+    // nothing shared beyond the one mark and sum nothing.
+    void NoteGrowth(const Stripe& s)
     {
-        if (__atomic_load_n(&s.used, __ATOMIC_RELAXED) > __atomic_load_n(&m_Limits[IndexOf(s)], __ATOMIC_RELAXED))
+        if (__atomic_load_n(&s.used, __ATOMIC_RELAXED) > __atomic_load_n(&m_Limits[IndexOf(s)], __ATOMIC_RELAXED) &&
+            __atomic_load_n(&m_PeakPending, __ATOMIC_RELAXED) == 0)
+            __atomic_store_n(&m_PeakPending, 1u, __ATOMIC_RELAXED);
+    }
+    // Before used bytes are taken off any stripe.
+    void NotePeakBeforeFree(uint64_t* peak)
+    {
+        if (__atomic_load_n(&m_PeakPending, __ATOMIC_RELAXED) != 0)
             Resum(peak);
     }
 
 private:
     void Resum(uint64_t* peak)
     {
+        // Cleared before the stripes are read: growth after this read marks again.
+        __atomic_store_n(&m_PeakPending, 0u, __ATOMIC_RELAXED);
         uint64_t usedOf[kStripeCount];
         uint64_t total = 0;
         uint64_t active = 0;
@@ -172,4 +183,6 @@ private:
     // Used bytes up to which each stripe may grow before the stripes are summed again; written
     // only when they are summed, so they live apart from the stripes' busy lines.
     alignas(64) uint64_t m_Limits[kStripeCount] = {};
+    // Set when some stripe grew past its share; read by every free, written once per rise.
+    alignas(64) uint32_t m_PeakPending = 0;
 };

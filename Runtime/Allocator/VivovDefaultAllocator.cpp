@@ -48,7 +48,7 @@ bool VivovDefaultAllocator<LL>::Register(void* user, size_t size)
         StripedPointerSet::AddLocked(stripe, size);
     }
     m_Owned.MarkActive(stripe);
-    m_Owned.NotePeak(stripe, &m_PeakUsedBytes);
+    m_Owned.NoteGrowth(stripe);
     return true;
 }
 
@@ -93,6 +93,7 @@ void* VivovDefaultAllocator<LL>::Reallocate(void* p, size_t size, int align)
     // the set in one step, so a concurrent free of the same pointer cannot slip in between.
     size_t oldSize;
     size_t oldPad;
+    m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
     {
         StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
         StripeLock::AutoLock lock(stripe.lock);
@@ -129,6 +130,7 @@ bool VivovDefaultAllocator<LL>::TryDeallocate(void* p)
     if (p == nullptr)
         return false;
     char* block;
+    m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
     {
         StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
         StripeLock::AutoLock lock(stripe.lock);

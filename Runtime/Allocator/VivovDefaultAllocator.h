@@ -34,7 +34,8 @@ public:
     size_t GetPtrSize(const void* p) const override;
     // Used bytes and the count are summed from the stripes. Overhead and reserved bytes follow
     // from them: kOverheadPerAllocation per allocation, on top of the used bytes for the reserved
-    // size. The peak is raised on allocation when the summed used bytes may have passed it.
+    // size. The peak is raised before a free when the summed used bytes may have passed it
+    // (and read as the current total while they still rise).
     size_t GetAllocatedMemorySize() const override { return static_cast<size_t>(m_Owned.SumUsed()); }
     int GetNumberOfAllocations() const override { return m_Owned.SumCount(); }
     size_t GetPeakAllocatedMemorySize() const override;
