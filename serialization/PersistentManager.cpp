@@ -840,10 +840,11 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
     return object;
 }
 
-Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockFlags)
+Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockFlags, bool registryChecked)
 {
-    if (Object* existing = InstanceIDMap::Find(instanceID))
-        return existing;
+    if (!registryChecked)
+        if (Object* existing = InstanceIDMap::Find(instanceID))
+            return existing;
     LockScope lock(*this, lockFlags, kMainLockHeld);
     {
         LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
@@ -1015,7 +1016,7 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
     // met in the middle of a read gets the target's placeholder: the object that is already queued,
     // or one produced now whose data is read later in the same load.
     if (m_LoadingFileIndex != -1)
-        return ProducePlaceholder(instanceID, kMainLockHeld);
+        return ProducePlaceholder(instanceID, kMainLockHeld, true);
     SerializedObjectIdentity identity;
     if (!m_Remapper.InstanceIDToIdentity(instanceID, identity))
         return nullptr;
@@ -1120,6 +1121,12 @@ bool PersistentManager::LoadFileObjects(const core::string& path, const int64_t*
                              static_cast<int64_t>(INT32_MAX) - m_Remapper.GetHighestInstanceID() > 2 * highest + 2;
     if (preallocate)
         m_Remapper.BeginPreallocation(index, highest);
+    {
+        // Every object read waits in the activation queue until integration: room for all of them
+        // at once, so the queue is not rehashed again and again while it fills.
+        LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
+        m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<size_t>(count));
+    }
 
     for (int i = 0; i < count; ++i)
     {

@@ -155,7 +155,9 @@ public:
                          LoadProgress* progress, uint32_t lockFlags = kNoLocksHeld);
     // Loads every object of the file and integrates them. 0 on success, else the open result.
     int32_t LoadWholeFile(const core::string& path);
-    Object* ProducePlaceholder(int32_t instanceID, uint32_t lockFlags = kNoLocksHeld);
+    // registryChecked: the caller has just looked the ID up among the live objects (and holds the
+    // main lock since), so the lookup is not repeated.
+    Object* ProducePlaceholder(int32_t instanceID, uint32_t lockFlags = kNoLocksHeld, bool registryChecked = false);
     Object* GetQueuedObject(int32_t instanceID);
     Object* GetCompletedQueuedObject(int32_t instanceID);
     void IntegrateAll(uint32_t lockFlags = kNoLocksHeld);

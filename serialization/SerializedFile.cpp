@@ -906,6 +906,13 @@ const SerializedObjectInfo* SerializedFile::FindObject(int64_t pathID) const
 {
     const SerializedObjectInfo* first = m_Objects.begin();
     const SerializedObjectInfo* last = m_Objects.end();
+    if (first == last)
+        return nullptr;
+    // The table is sorted by path ID, and writers number objects 1, 2, 3...: where the IDs run
+    // without gaps the object sits at its offset from the first one.
+    const uint64_t offset = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(first->pathID);
+    if (offset < m_Objects.size() && first[offset].pathID == pathID)
+        return first + offset;
     const SerializedObjectInfo* it =
         std::lower_bound(first, last, pathID, [](const SerializedObjectInfo& o, int64_t id) { return o.pathID < id; });
     return it != last && it->pathID == pathID ? it : nullptr;

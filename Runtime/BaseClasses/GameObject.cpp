@@ -509,6 +509,7 @@ void GameObject::VisitComponentReferences(void (*visit)(void* userData, int32_t 
 void GameObject::SetComponentsFromReferences(const PPtr<Vivov::Component>* refs, size_t count, uint32_t transferFlags)
 {
     m_Component.clear();
+    m_Component.reserve(count);
     bool dropped = false;
     for (size_t i = 0; i < count; ++i)
     {
