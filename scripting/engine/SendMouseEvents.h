@@ -9,6 +9,11 @@
 #include "platform/managed/ManagedObject.h"
 #include "platform/managed/Metadata.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 class Camera;
