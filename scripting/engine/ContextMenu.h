@@ -9,6 +9,11 @@
 #include "platform/managed/Corlib.h"
 #include "platform/managed/Exceptions.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 class ContextMenu : public Managed::AttributeObject

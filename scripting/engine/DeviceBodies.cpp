@@ -1,6 +1,7 @@
-// Engine-side bodies of the screen, keyboard, handheld, device, notification and preferences
-// calls: they forward to the player's screen manager, the platform services and the preferences
-// store of the phone platform layer.
+// Engine-side bodies of the screen, cursor, keyboard, handheld, device, notification, preferences
+// and system-information calls: they forward to the player's screen manager, the platform services,
+// the device facts and the preferences store of the phone platform layer. Also the player-connection
+// calls, which answer as a player without a connection to a tool.
 
 #include <cmath>
 
@@ -168,6 +169,57 @@ void Prefs_DeleteAll()
 }
 void Prefs_Save() { PlayerPrefs::Sync(); }
 
+// ---- Cursor (the screen manager's) --------------------------------------------------------------
+bool Cursor_get_visible() { return Screens() ? Screens()->GetShowCursor() : true; }
+void Cursor_set_visible(bool value)
+{
+    if (Screens())
+        Screens()->SetShowCursor(value);
+}
+int32_t Cursor_get_lockState() { return Screens() ? Screens()->GetCursorLockState() : 0; }
+void Cursor_set_lockState(int32_t value)
+{
+    if (Screens())
+        Screens()->SetCursorLockState(value);
+}
+
+// ---- SystemInfo (device facts; the graphics answers are the shader system's) -------------------
+Scripting::StringPtr NewText(const core::string& text) { return Managed::String::New(text.c_str()); }
+Scripting::StringPtr NullableText(const char* text) { return text == nullptr ? nullptr : Managed::String::New(text); }
+Scripting::StringPtr Info_GetOperatingSystem() { return NewText(GetOperatingSystem()); }
+int32_t Info_GetOperatingSystemFamily() { return 0; }
+Scripting::StringPtr Info_GetProcessorType() { return NewText(GetProcessorType()); }
+int32_t Info_GetProcessorCount() { return GetProcessorCount(); }
+int32_t Info_GetPhysicalMemoryMB() { return GetPhysicalMemoryMB(); }
+Scripting::StringPtr Info_GetDeviceUniqueIdentifier() { return NullableText(GetDeviceUniqueIdentifier()); }
+Scripting::StringPtr Info_GetDeviceName() { return NullableText(GetDeviceName()); }
+Scripting::StringPtr Info_GetDeviceModel() { return NullableText(GetDeviceModel()); }
+bool Info_AlwaysTrue() { return true; }
+// No motion manager on this host.
+bool Info_IsGyroAvailable() { return false; }
+bool Info_SupportsVibration() { return SupportsVibration(); }
+int32_t Info_GetDeviceType() { return 1; }
+
+// ---- PlayerConnectionInternal: no tool connection in this player --------------------------------
+bool Connection_False() { return false; }
+void Connection_Nothing() {}
+void Connection_DiscardId(Scripting::StringPtr messageId)
+{
+    ScriptingStringArgument id(messageId);
+    id.ToCoreString();
+}
+void Connection_SendMessage(Scripting::StringPtr messageId, Scripting::ObjectPtr, int32_t)
+{
+    Connection_DiscardId(messageId);
+}
+bool Connection_TrySendMessage(Scripting::StringPtr messageId, Scripting::ObjectPtr, int32_t)
+{
+    Connection_DiscardId(messageId);
+    return false;
+}
+// No reflection probes exist in this build, so none is ever updated.
+bool Reflection_BuiltinUpdate() { return false; }
+
 void Add(const char* name, const void* body)
 {
     ::AddInternalCall(name, body);
@@ -209,6 +261,35 @@ void RegisterDeviceInternalCalls()
     Add("VivovEngine.iOS.Device::IsAdvertisingTrackingEnabled", reinterpret_cast<const void*>(&Device_IsAdvertisingTrackingEnabled));
     Add("VivovEngine.iOS.NotificationHelper::DestroyLocal", reinterpret_cast<const void*>(&Notification_Destroy));
     Add("VivovEngine.iOS.NotificationHelper::DestroyRemote", reinterpret_cast<const void*>(&Notification_Destroy));
+
+    Add("VivovEngine.Cursor::get_visible", reinterpret_cast<const void*>(&Cursor_get_visible));
+    Add("VivovEngine.Cursor::set_visible", reinterpret_cast<const void*>(&Cursor_set_visible));
+    Add("VivovEngine.Cursor::get_lockState", reinterpret_cast<const void*>(&Cursor_get_lockState));
+    Add("VivovEngine.Cursor::set_lockState", reinterpret_cast<const void*>(&Cursor_set_lockState));
+
+    Add("VivovEngine.SystemInfo::GetOperatingSystem", reinterpret_cast<const void*>(&Info_GetOperatingSystem));
+    Add("VivovEngine.SystemInfo::GetOperatingSystemFamily", reinterpret_cast<const void*>(&Info_GetOperatingSystemFamily));
+    Add("VivovEngine.SystemInfo::GetProcessorType", reinterpret_cast<const void*>(&Info_GetProcessorType));
+    Add("VivovEngine.SystemInfo::GetProcessorCount", reinterpret_cast<const void*>(&Info_GetProcessorCount));
+    Add("VivovEngine.SystemInfo::GetPhysicalMemoryMB", reinterpret_cast<const void*>(&Info_GetPhysicalMemoryMB));
+    Add("VivovEngine.SystemInfo::GetDeviceUniqueIdentifier", reinterpret_cast<const void*>(&Info_GetDeviceUniqueIdentifier));
+    Add("VivovEngine.SystemInfo::GetDeviceName", reinterpret_cast<const void*>(&Info_GetDeviceName));
+    Add("VivovEngine.SystemInfo::GetDeviceModel", reinterpret_cast<const void*>(&Info_GetDeviceModel));
+    Add("VivovEngine.SystemInfo::SupportsAccelerometer", reinterpret_cast<const void*>(&Info_AlwaysTrue));
+    Add("VivovEngine.SystemInfo::IsGyroAvailable", reinterpret_cast<const void*>(&Info_IsGyroAvailable));
+    Add("VivovEngine.SystemInfo::SupportsLocationService", reinterpret_cast<const void*>(&Info_AlwaysTrue));
+    Add("VivovEngine.SystemInfo::SupportsVibration", reinterpret_cast<const void*>(&Info_SupportsVibration));
+    Add("VivovEngine.SystemInfo::GetDeviceType", reinterpret_cast<const void*>(&Info_GetDeviceType));
+
+    Add("VivovEngine.PlayerConnectionInternal::IsConnected", reinterpret_cast<const void*>(&Connection_False));
+    Add("VivovEngine.PlayerConnectionInternal::TrySendMessage", reinterpret_cast<const void*>(&Connection_TrySendMessage));
+    Add("VivovEngine.PlayerConnectionInternal::DisconnectAll", reinterpret_cast<const void*>(&Connection_Nothing));
+    Add("VivovEngine.PlayerConnectionInternal::Initialize", reinterpret_cast<const void*>(&Connection_Nothing));
+    Add("VivovEngine.PlayerConnectionInternal::PollInternal", reinterpret_cast<const void*>(&Connection_Nothing));
+    Add("VivovEngine.PlayerConnectionInternal::RegisterInternal", reinterpret_cast<const void*>(&Connection_DiscardId));
+    Add("VivovEngine.PlayerConnectionInternal::SendMessage", reinterpret_cast<const void*>(&Connection_SendMessage));
+    Add("VivovEngine.PlayerConnectionInternal::UnregisterInternal", reinterpret_cast<const void*>(&Connection_DiscardId));
+    Add("VivovEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem::BuiltinUpdate", reinterpret_cast<const void*>(&Reflection_BuiltinUpdate));
 
     Add("VivovEngine.PlayerPrefs::TrySetInt", reinterpret_cast<const void*>(&Prefs_TrySetInt));
     Add("VivovEngine.PlayerPrefs::TrySetFloat", reinterpret_cast<const void*>(&Prefs_TrySetFloat));

@@ -3,6 +3,7 @@
 #include "scripting/engine/Light.h"
 
 #include "platform/managed/Exceptions.h"
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Bindings.h"

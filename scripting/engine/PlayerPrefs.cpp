@@ -2,6 +2,7 @@
 
 #include "scripting/engine/PlayerPrefs.h"
 
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "platform/managed/TypeTraits.h"

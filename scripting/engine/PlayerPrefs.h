@@ -8,6 +8,11 @@
 #include "platform/managed/Collections.h"
 #include "platform/managed/Exceptions.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 class PlayerPrefsError : public Managed::Exception

@@ -2,6 +2,7 @@
 
 #include "scripting/engine/Renderer.h"
 
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Bindings.h"

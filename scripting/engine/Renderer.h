@@ -9,6 +9,11 @@
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/Transform.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 // The material wrapper; its members belong to the material API.

@@ -11,6 +11,11 @@
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/Vector.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 class Screen

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Camera.h"

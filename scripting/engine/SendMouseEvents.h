@@ -14,6 +14,11 @@ namespace Managed
 class Image;
 }
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 class Camera;

@@ -4,6 +4,7 @@
 #include "scripting/engine/Sprite.h"
 
 #include "platform/managed/Exceptions.h"
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "platform/managed/TypeTraits.h"

@@ -13,6 +13,11 @@
 #include "scripting/engine/Renderer.h"
 #include "scripting/engine/Vector.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 class Texture2D;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Bindings.h"

@@ -13,6 +13,11 @@
 #include "scripting/engine/UnsafeUtility.h"
 #include "scripting/engine/Vector.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 // VivovEngine.TextureFormat: the engine's older pixel formats (registered with their member names).

@@ -9,6 +9,11 @@
 #include "platform/managed/ManagedObject.h"
 #include "scripting/engine/Color.h"
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 // The keyboard's constructor arguments as the engine reads them (24 bytes).

@@ -13,6 +13,7 @@
 #include "platform/managed/Metadata.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/EngineApi.h"
+#include "scripting/engine/Screen.h"
 #include <cstring>
 
 using host::kTouchBegan;
@@ -176,4 +177,24 @@ TEST_F(ScriptTouchTest, TheScriptInputClassCopiesTheWholeRecord)
     EXPECT_EQ(all->GetUnchecked(1).fingerId(), 1);
     const int32_t count = VivovEngine::Input::touchCount();
     EXPECT_EQ(RaisedMessage([&] { VivovEngine::Input::GetTouch(count); }), "Index out of bounds.");
+}
+
+TEST_F(ScriptTouchTest, DisplaySizesComeFromTheHostDisplayCache)
+{
+    VivovEngine::RegisterEngineApiClasses();
+    int32_t w = 7, h = 7;
+    HostInputBindings::GetDisplaySystemResolution(nullptr, &w, &h);
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(h, 7);
+    int screen = 0;
+    const void* screens[] = {&screen};
+    VivovUpdateDisplayList(screens, 1);
+    VivovReportSurfaceSize(750, 1624, 1);
+    VivovEngine::Display* display = VivovEngine::Display::New(&screen);
+    EXPECT_EQ(display->systemWidth(), 750);
+    EXPECT_EQ(display->systemHeight(), 1624);
+    EXPECT_EQ(VivovEngine::Display::RelativeMouseAt(VivovEngine::Vector3(5, 5, 0)).Equals(VivovEngine::Vector3(0, 0, 0)), true);
+    float acceleration[3] = {1, 1, 1};
+    HostInputBindings::GetAcceleration(acceleration);
+    EXPECT_EQ(acceleration[0], 0.0f);
 }

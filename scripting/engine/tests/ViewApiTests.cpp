@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformServicesIPhone.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
@@ -615,4 +616,29 @@ TEST_F(ViewApiTest, CullingGroupEventsReadTheCallbackBeforeEachRecord)
     events[1].m_Index = 10;
     CullingGroup::SendEvents(group, events, 2);
     EXPECT_EQ(s_Seen, 11);
+}
+
+TEST_F(ViewApiTest, SystemInformationCursorAndConnectionAnswers)
+{
+    EXPECT_EQ(SystemInfo::deviceType(), 1);
+    EXPECT_EQ(SystemInfo::operatingSystemFamily(), 0);
+    EXPECT_TRUE(SystemInfo::supportsAccelerometer());
+    EXPECT_TRUE(SystemInfo::supportsLocationService());
+    EXPECT_FALSE(SystemInfo::supportsGyroscope());
+    EXPECT_EQ(SystemInfo::supportsVibration(), std::string(GetDeviceModel()).rfind("iPhone", 0) == 0);
+    EXPECT_EQ(Managed::ToUTF8(SystemInfo::operatingSystem()), std::string(GetSystemName()) + " " + GetSystemVersion());
+    EXPECT_GT(SystemInfo::processorCount(), 0);
+    EXPECT_EQ(Managed::ToUTF8(SystemInfo::deviceModel()), GetDeviceModel());
+
+    ResetScreenManagerIPhoneState();
+    SetScreenManager(&GetScreenManagerIPhone());
+    EXPECT_TRUE(Cursor::visible());
+    Cursor::set_lockState(1);
+    EXPECT_EQ(Cursor::lockState(), 1);
+    Cursor::set_lockState(0);
+    SetScreenManager(nullptr);
+
+    using IsConnectedFn = bool (*)();
+    auto isConnected = reinterpret_cast<IsConnectedFn>(const_cast<void*>(Managed::ResolveInternalCall("VivovEngine.PlayerConnectionInternal::IsConnected")));
+    EXPECT_FALSE(isConnected());
 }
