@@ -4,14 +4,17 @@
 #if VIVOV_PLAYER_WITH_ENGINE
 #include "Classes/engine/EnginePlayerEntryPoints.h"
 #include "data/scripts/SampleScripts.h"
+#include "game/framework/FrameworkRegistration.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
 namespace
 {
-// The game's script classes: the state-machine runtime's, then the sample app's.
+// The game's script classes: the state-machine runtime's, the game framework's, then the sample
+// app's.
 void RegisterGameScripts()
 {
     StateKit::RegisterStateMachineClasses();
+    GameFramework::RegisterFrameworkClasses();
     VivovSample::RegisterSampleScripts();
 }
 } // namespace

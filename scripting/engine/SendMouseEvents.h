@@ -19,6 +19,11 @@ namespace Managed
 class Image;
 }
 
+namespace Managed
+{
+class Image;
+}
+
 namespace VivovEngine
 {
 class Camera;

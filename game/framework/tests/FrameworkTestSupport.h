@@ -1,0 +1,69 @@
+#pragma once
+// The framework tests' world: the engine-object test world (game objects, transforms, script
+// behaviours, coroutines on a driven clock) with audio sources, sprite renderers, sorting groups
+// and cameras as plain components. Their script-side calls reach fakes kept here: a fake audio
+// source plays while the test clock is inside its clip's length; sprite renderers, sorting groups
+// and the camera keep the values set on them.
+
+#include <map>
+#include <vector>
+
+#include "scripting/engine/Audio.h"
+#include "scripting/engine/Camera.h"
+#include "scripting/engine/Renderer.h"
+#include "scripting/engine/Sprite.h"
+#include "scripting/engine/tests/world/WorldTestSupport.h"
+
+class GameObject;
+
+namespace FrameworkTest
+{
+struct FakeSource
+{
+    bool loop = false;
+    int32_t rolloff = 0;
+    float minDistance = 1.0f, maxDistance = 500.0f, spread = 0.0f, spatialBlend = 0.0f, pitch = 1.0f, volume = 1.0f,
+          doppler = 1.0f;
+    bool playOnAwake = true;
+    Managed::ManagedObject* clip = nullptr;
+    bool playing = false;
+    double startedAt = 0.0;
+    int32_t playCalls = 0;
+};
+
+struct FakeRenderer
+{
+    int32_t sortingOrder = 0;
+    bool enabled = true;
+    bool flipX = false, flipY = false;
+    VivovEngine::Color color{1, 1, 1, 1};
+    Managed::ManagedObject* sprite = nullptr;
+};
+
+struct FakeGroup
+{
+    int32_t sortingOrder = 0;
+    int32_t layerId = 0;
+    std::string layerName = "Default";
+};
+
+// Installs the fakes (once) and registers the framework's classes.
+void InstallFakes();
+// The test clock the fakes read; frames advance it.
+double& Now();
+float& DeltaTime();
+void Frame(WorldFrames& frames, double dt);
+
+FakeSource& Source(VivovEngine::AudioSource* s);
+FakeRenderer& RendererState(Managed::ManagedObject* r);
+FakeGroup& Group(Managed::ManagedObject* g);
+float& CameraSize();
+void SetClipLength(VivovEngine::AudioClip* clip, float seconds);
+VivovEngine::AudioClip* MakeClip(const char* name, float seconds);
+VivovEngine::Sprite* MakeSprite(std::vector<VivovEngine::Vector2> vertices);
+
+// Script-side handles of native objects.
+template<class T>
+T* Wrap(Object* native);
+VivovEngine::GameObject* WrapObject(GameObject* go);
+} // namespace FrameworkTest
