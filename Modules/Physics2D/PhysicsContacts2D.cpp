@@ -545,5 +545,38 @@ bool WorldContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixture
             settings->GetIgnoreLayerCollision(static_cast<int>(ga->GetLayer()), static_cast<int>(gb->GetLayer())))
             return false;
     }
-    return !m_Scene->IsIgnoredCollision(a, b);
+    if (m_Scene->IsIgnoredCollision(a, b))
+        return false;
+    WakeForNewContact(fixtureA, fixtureB);
+    return true;
+}
+
+void WorldContactFilter2D::WakeForNewContact(b2Fixture* fixtureA, b2Fixture* fixtureB)
+{
+    // The library makes a contact right after the filter accepts a new pair but never wakes its
+    // bodies for it, so a trigger placed around a sleeping body would stay silent until the body
+    // woke. The pair's bodies are woken here: with no sensor both; with one sensor only when the
+    // sensor's body is static; with two only when a body is static. A body that starts asleep is
+    // left asleep.
+    b2Body* bodyA = fixtureA->GetBody();
+    b2Body* bodyB = fixtureB->GetBody();
+    bool sensorA = fixtureA->IsSensor(), sensorB = fixtureB->IsSensor();
+    bool staticA = bodyA->GetType() == b2_staticBody, staticB = bodyB->GetType() == b2_staticBody;
+    bool wake = true;
+    if (sensorA && sensorB)
+        wake = staticA || staticB;
+    else if (sensorA)
+        wake = staticA;
+    else if (sensorB)
+        wake = staticB;
+    if (!wake)
+        return;
+    for (b2Body* body : {bodyA, bodyB})
+    {
+        if (body->GetType() == b2_staticBody || body->IsAwake())
+            continue;
+        Rigidbody2D* rb = GetBodyRigidbody(body);
+        if (rb == nullptr || !rb->IsStartAsleep())
+            body->SetAwake(true);
+    }
 }

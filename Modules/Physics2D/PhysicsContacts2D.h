@@ -152,6 +152,7 @@ public:
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
 
 private:
+    static void WakeForNewContact(b2Fixture* fixtureA, b2Fixture* fixtureB);
     PhysicsScene2D* m_Scene;
 };
 

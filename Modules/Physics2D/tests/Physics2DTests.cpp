@@ -521,3 +521,31 @@ TEST_F(Physics2DTest, ShouldCollideMatrix)
     EXPECT_TRUE(PhysicsQuery2D::IsTouching(ca, ContactFilter2D::NoFilter()));
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DTest, ANewTriggerAroundASleepingBodyWakesItUnlessItStartsAsleep)
+{
+    g_Settings->SetGravity(Vector2f(0, 0));
+    GameObject* sleeper = Make("sleeper", {"Rigidbody2D", "CircleCollider2D", "Skybox"}, Vector3f(0, 0, 0));
+    GameObject* dreamer = Make("dreamer", {"Rigidbody2D", "CircleCollider2D", "Skybox"}, Vector3f(20, 0, 0));
+    dreamer->QueryComponent<Rigidbody2D>()->SetSleepMode(2);
+    Step(60);
+    ASSERT_TRUE(sleeper->QueryComponent<Rigidbody2D>()->IsSleeping());
+    ASSERT_TRUE(dreamer->QueryComponent<Rigidbody2D>()->IsSleeping());
+    for (float x : {0.0f, 20.0f})
+    {
+        GameObject* zone = Make("zone", {"BoxCollider2D"}, Vector3f(x, 0, 0));
+        zone->QueryComponent<BoxCollider2D>()->SetSize(Vector2f(4, 4));
+        zone->QueryComponent<BoxCollider2D>()->SetIsTrigger(true);
+    }
+    Step(2);
+    auto has = [](GameObject* go, const char* name) {
+        const auto& m = go->QueryComponent<MessageRecorder>()->messages;
+        return std::find(m.begin(), m.end(), name) != m.end();
+    };
+    EXPECT_TRUE(has(sleeper, "OnTriggerEnter2D"));
+    EXPECT_FALSE(has(dreamer, "OnTriggerEnter2D"));
+    EXPECT_TRUE(dreamer->QueryComponent<Rigidbody2D>()->IsSleeping());
+}
+} // namespace
