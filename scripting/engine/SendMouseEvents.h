@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/managed/Metadata.h"
 #include "platform/managed/ManagedObject.h"
 #include "platform/managed/Metadata.h"
 

@@ -96,6 +96,58 @@ void* MakeCollision2D(const ContactRecord2D& record, bool reuse, uint32_t* cache
 }
 } // namespace
 
+Collider2D* Collision2D::collider()
+{
+    auto* c = static_cast<Collider2D*>(
+        Managed::CastTo(Object::FindObjectFromInstanceID(m_Collider), Managed::ManagedClassOf<Collider2D>::Get()));
+    return Object::op_Implicit(c) ? c : nullptr;
+}
+
+Collider2D* Collision2D::otherCollider()
+{
+    auto* c = static_cast<Collider2D*>(
+        Managed::CastTo(Object::FindObjectFromInstanceID(m_OtherCollider), Managed::ManagedClassOf<Collider2D>::Get()));
+    return Object::op_Implicit(c) ? c : nullptr;
+}
+
+Rigidbody2D* Collision2D::rigidbody()
+{
+    Object* o = Object::FindObjectFromInstanceID(m_Rigidbody);
+    // Exactly a rigid body: the class is sealed, so the cast is the test.
+    auto* rb = static_cast<Rigidbody2D*>(Managed::CastTo(o, Managed::ManagedClassOf<Rigidbody2D>::Get()));
+    return Object::op_Implicit(rb) ? rb : nullptr;
+}
+
+Transform* Collision2D::transform()
+{
+    if (Rigidbody2D* rb = rigidbody())
+        return rb->transform();
+    if (Collider2D* c = collider())
+        return c->transform();
+    Managed::RaiseNullReference(nullptr);
+}
+
+GameObject* Collision2D::gameObject()
+{
+    if (Rigidbody2D* rb = rigidbody())
+        return rb->gameObject();
+    if (Collider2D* c = collider())
+        return c->gameObject();
+    Managed::RaiseNullReference(nullptr);
+}
+
+Managed::ArrayOf<ContactPoint2D>* Collision2D::contacts()
+{
+    if (m_LegacyContacts != nullptr)
+        return static_cast<ArrayOf<ContactPoint2D>*>(m_LegacyContacts);
+    auto* copy = ArrayOf<ContactPoint2D>::New(m_ContactCount);
+    auto* reused = static_cast<ArrayOf<ContactPoint2D>*>(m_ReusedContacts);
+    for (int32_t i = 0; i < m_ContactCount && reused != nullptr && i < reused->GetLength(); ++i)
+        (*copy)[i] = (*reused)[i];
+    m_LegacyContacts = copy;
+    return copy;
+}
+
 void RegisterPhysics2DScriptClasses()
 {
     static std::once_flag s_Once;
@@ -112,7 +164,9 @@ void RegisterPhysics2DScriptClasses()
             .Field("m_OtherCollider", &ContactPoint2D::m_OtherCollider, Managed::kFieldPrivate)
             .Field("m_Rigidbody", &ContactPoint2D::m_Rigidbody, Managed::kFieldPrivate)
             .Field("m_OtherRigidbody", &ContactPoint2D::m_OtherRigidbody, Managed::kFieldPrivate)
-            .Field("m_Enabled", &ContactPoint2D::m_Enabled, Managed::kFieldPrivate);
+            .Field("m_Enabled", &ContactPoint2D::m_Enabled, Managed::kFieldPrivate)
+            .Method("get_point", &ContactPoint2D::point)
+            .Method("get_normal", &ContactPoint2D::normal);
         Managed::DefineClass<Collision2D>(image, "VivovEngine", "Collision2D")
             .Field("m_Collider", &Collision2D::m_Collider, Managed::kFieldPrivate)
             .Field("m_OtherCollider", &Collision2D::m_OtherCollider, Managed::kFieldPrivate)
@@ -122,7 +176,14 @@ void RegisterPhysics2DScriptClasses()
             .Field("m_Enabled", &Collision2D::m_Enabled, Managed::kFieldPrivate)
             .Field("m_ContactCount", &Collision2D::m_ContactCount, Managed::kFieldPrivate)
             .Field("m_ReusedContacts", &Collision2D::m_ReusedContacts, Managed::kFieldPrivate)
-            .Field("m_LegacyContacts", &Collision2D::m_LegacyContacts, Managed::kFieldPrivate);
+            .Field("m_LegacyContacts", &Collision2D::m_LegacyContacts, Managed::kFieldPrivate)
+            .Method("get_collider", &Collision2D::collider)
+            .Method("get_otherCollider", &Collision2D::otherCollider)
+            .Method("get_rigidbody", &Collision2D::rigidbody)
+            .Method("get_relativeVelocity", &Collision2D::relativeVelocity)
+            .Method("get_transform", &Collision2D::transform)
+            .Method("get_gameObject", &Collision2D::gameObject)
+            .Method("get_contacts", &Collision2D::contacts);
         RegisterPhysics2DApiClasses(image);
     });
     SetCollision2DFactory(&MakeCollision2D);

@@ -10,6 +10,11 @@
 
 namespace VivovEngine
 {
+class Collider2D;
+class Rigidbody2D;
+class Transform;
+class GameObject;
+
 struct ContactPoint2D
 {
     Vector2 m_Point;
@@ -23,6 +28,9 @@ struct ContactPoint2D
     int32_t m_Rigidbody;
     int32_t m_OtherRigidbody;
     int32_t m_Enabled;
+
+    Vector2 point() { return m_Point; }
+    Vector2 normal() { return m_Normal; }
 };
 static_assert(sizeof(ContactPoint2D) == 56, "the native contact point has the same layout");
 
@@ -38,6 +46,17 @@ public:
     int32_t m_ContactCount = 0;
     Managed::ManagedObject* m_ReusedContacts = nullptr;
     Managed::ManagedObject* m_LegacyContacts = nullptr;
+
+    // The records hold instance IDs; these resolve them (null when gone or of another kind).
+    Collider2D* collider();
+    Collider2D* otherCollider();
+    Rigidbody2D* rigidbody();
+    Vector2 relativeVelocity() { return m_RelativeVelocity; }
+    // Those of the rigid body, else of the collider; a null-reference error when neither resolves.
+    Transform* transform();
+    GameObject* gameObject();
+    // The contact points: made on first use from the reused array, then the same array each time.
+    Managed::ArrayOf<ContactPoint2D>* contacts();
 };
 
 // Registers the two classes in "VivovEngine.Physics2DModule.dll" and installs the collision-report
