@@ -9,6 +9,7 @@
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioEffectPlugins.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -219,6 +220,7 @@ void AudioManager::CleanupBeforeDestroy()
     m_Sources.clear();
     m_Listeners.clear();
     m_Scheduled.clear();
+    m_Mixers.clear();
     ClearEffectDescriptions();
     if (g_AudioManager == this)
         g_AudioManager = nullptr;
@@ -448,6 +450,9 @@ void AudioManager::ShutdownAudioSystem()
         s->ReleaseEngineResources();
     CleanupAllCustomFilters();
     GetScriptSampleBuffers().Release();
+    for (AudioMixer* m : m_Mixers)
+        m->Shutdown();
+    AudioSampleProviderChannel::ReleaseAllChannelDSPs();
     for (audio::ChannelGroup** g : {&m_FXIgnoreVolume, &m_NoFXIgnoreVolume, &m_FXUseVolume, &m_NoFXUseVolume})
     {
         if (*g != nullptr)
@@ -596,10 +601,36 @@ void AudioManager::ProcessScheduledSources()
     }
 }
 
+void AudioManager::AddMixer(AudioMixer* mixer)
+{
+    if (mixer != nullptr && std::find(m_Mixers.begin(), m_Mixers.end(), mixer) == m_Mixers.end())
+        m_Mixers.push_back(mixer);
+}
+
+void AudioManager::RemoveMixer(AudioMixer* mixer)
+{
+    m_Mixers.erase(std::remove(m_Mixers.begin(), m_Mixers.end(), mixer), m_Mixers.end());
+}
+
+void AudioManager::RerouteMixerTargets(AudioMixer* mixer)
+{
+    for (AudioSource* s : std::vector<AudioSource*>(m_Sources))
+    {
+        AudioMixerGroup* group = s->m_OutputAudioMixerGroup;
+        if (mixer == nullptr || (group != nullptr && group->m_AudioMixer == mixer))
+            s->SetupGroups();
+    }
+    for (AudioMixer* m : m_Mixers)
+        if (m != mixer && (mixer == nullptr || (m->m_OutputGroup != nullptr && m->m_OutputGroup->m_AudioMixer == mixer)))
+            m->RouteOutput();
+}
+
 void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    for (AudioMixer* m : m_Mixers)
+        m->Update(GetAudioFrameDelta());
     ProcessScheduledSources();
     for (AudioListener* l : std::vector<AudioListener*>(m_Listeners))
         l->Update();

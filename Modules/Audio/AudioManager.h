@@ -84,6 +84,12 @@ public:
     void AddSource(AudioSource* source);
     void RemoveSource(AudioSource* source);
     void AddScheduledSource(AudioSource* source, double time);
+    // Mixers advance with the frame update (before the sources) and route into the group tree.
+    void AddMixer(class AudioMixer* mixer);
+    void RemoveMixer(class AudioMixer* mixer);
+    // Sources playing into the mixer (all sources for null) re-apply their routing; mixers playing
+    // into it re-route their output.
+    void RerouteMixerTargets(class AudioMixer* mixer);
     void AddListener(AudioListener* listener);
     void RemoveListener(AudioListener* listener);
     AudioListener* GetFirstListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
@@ -165,6 +171,7 @@ private:
 
     std::vector<AudioSource*> m_Sources;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<class AudioMixer*> m_Mixers;
     struct Scheduled
     {
         AudioSource* source;

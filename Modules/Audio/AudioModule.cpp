@@ -278,13 +278,15 @@ float GetMaxDistance(ObjectPtr self) { return Source(self)->GetMaxDistance(); }
 void SetMaxDistance(ObjectPtr self, float v) { Source(self)->SetMaxDistance(v); }
 int32_t GetRolloffMode(ObjectPtr self) { return Source(self)->GetRolloffMode(); }
 void SetRolloffMode(ObjectPtr self, int32_t v) { Source(self)->SetRolloffMode(v); }
-// No mixer runtime: the output group reads as none and setting one keeps the default routing.
+// The output group; setting one re-routes the source into it.
 ObjectPtr GetOutputAudioMixerGroup(ObjectPtr self) { return Scripting::ScriptingWrapperFor(Source(self)->m_OutputAudioMixerGroup); }
 void SetOutputAudioMixerGroup(ObjectPtr self, ObjectPtr group)
 {
     AudioSource* s = Source(self);
     Object* o = group != nullptr ? GetCachedPtrFromScriptingWrapper(group) : nullptr;
     s->m_OutputAudioMixerGroup = o != nullptr && o->IsDerivedFrom(&NativeType::AudioMixerGroup) ? static_cast<AudioMixerGroup*>(o) : nullptr;
+    if (ActiveManager() != nullptr)
+        s->SetupGroups();
 }
 // No audio extension writes extension properties in this build.
 int32_t GetNumExtensionProperties(ObjectPtr self) { Source(self); return 0; }

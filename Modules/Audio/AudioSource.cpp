@@ -8,6 +8,7 @@
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -350,6 +351,9 @@ void AudioSource::SetupGroups()
                                 GetInstanceID());
     }
     ApplyOutputRouting();
+    AudioMixerGroup* output = m_OutputAudioMixerGroup;
+    if (output != nullptr && output->m_AudioMixer != nullptr)
+        output->m_AudioMixer->Activate();
 }
 
 void AudioSource::ApplyOutputRouting()
@@ -357,10 +361,14 @@ void AudioSource::ApplyOutputRouting()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_DryGroup == nullptr || m_WetGroup == nullptr)
         return;
-    // No mixer runtime here: the target is one of the manager's default groups. A source that
-    // ignores the listener volume plays into an "IgnoreVol" group, one that bypasses the listener's
-    // effects into a "NoFX" group.
+    // The output mixer group's unit when there is one; else one of the manager's default groups: a
+    // source that ignores the listener volume plays into an "IgnoreVol" group, one that bypasses the
+    // listener's effects into a "NoFX" group.
+    AudioMixerGroup* output = m_OutputAudioMixerGroup;
+    audio::ChannelGroup* mixerTarget =
+        output != nullptr && output->m_AudioMixer != nullptr ? output->m_AudioMixer->GetGroupUnit(output->m_GroupID.data) : nullptr;
     audio::ChannelGroup* target =
+        mixerTarget != nullptr ? mixerTarget :
         m_BypassListenerEffects ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                                           : manager->GetChannelGroup_NoFX_UseVolume())
                                 : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()

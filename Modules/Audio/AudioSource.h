@@ -12,20 +12,28 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/BuildSettings.h"
 
-// A group of an audio mixer. The mixer runtime is not part of this build: a source routed to a group
-// plays into the manager's default groups.
+// A group of an audio mixer, named by its GUID; what a source's output points to. The mixer it
+// belongs to is linked at run time when the mixer is registered with the manager.
 class AudioMixerGroup : public NamedObject
 {
     DECLARE_NATIVE_CLASS(AudioMixerGroup, NamedObject, AudioMixerGroup)
 public:
     explicit AudioMixerGroup(MemLabelId label) : NamedObject(label) {}
     ~AudioMixerGroup() override = default;
+    // Awakened as new (mode flag 4): a fresh random GUID.
+    void AwakeAfterLoad(int32_t mode) override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
+        transfer.Transfer(m_GroupID, "m_GroupID");
+        transfer.Transfer(m_Children, "m_Children");
     }
+    VivovGUID m_GroupID;
+    dynamic_array<PPtr<AudioMixerGroup>> m_Children{kMemDynamicArray};
+    class AudioMixer* m_AudioMixer = nullptr;
 };
 
 // The stored form of a curve: "m_Curve" (keys of "time", "value", "inSlope", "outSlope",

@@ -12,6 +12,7 @@
 #include "tests/support/ConvertingReadHelpers.h"
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioEffectPlugins.h"
+#include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/AudioSource.h"
@@ -927,5 +928,97 @@ TEST_F(AudioFrontEnd, ClipsLoadedInTheBackgroundDeferTheirChannelsUntilTheSoundI
     handle->GetEngineChannel().getVolume(&volume);
     EXPECT_FLOAT_EQ(volume, 0.5f); // the buffered volume reached the engine channel
     handle->Stop();
+    Frames(1);
+}
+
+// ---- mixers and sample-provider channels ----
+
+TEST_F(AudioFrontEnd, ASourceRoutedToAMixerGroupPlaysThroughItAndSoloMutesOtherGroups)
+{
+    MixerDescriptionSource source;
+    MixerDescriptionSource::Group master, music, voice;
+    master.name = "Master";
+    master.volumeIndex = 0;
+    master.guid[0] = 1;
+    music.name = "Music";
+    music.parent = 0;
+    music.volumeIndex = 1;
+    music.guid[0] = 2;
+    voice = music;
+    voice.name = "Voice";
+    voice.guid[0] = 3;
+    source.groups = {master, music, voice};
+    MixerDescriptionSource::Snapshot snapshot;
+    snapshot.values = {0.0f, 0.0f};
+    source.snapshots = {snapshot};
+    AudioMixer mixer("Game", WriteMixerDescription(source), 0, false, -80.0f);
+    ASSERT_TRUE(mixer.IsValid());
+    auto* musicGroup = Make<AudioMixerGroup>();
+    musicGroup->m_GroupID.data[0] = 2;
+    auto* voiceGroup = Make<AudioMixerGroup>();
+    voiceGroup->m_GroupID.data[0] = 3;
+    mixer.AddGroup(musicGroup);
+    mixer.AddGroup(voiceGroup);
+    m_Manager->AddMixer(&mixer);
+
+    MakeObject("Ears", {"Transform", "AudioListener"});
+    GameObject* go = MakeObject("Speaker", {"Transform"});
+    go->SetActive(false);
+    auto* speaker = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+    speaker->m_AudioClip = MakeClip();
+    speaker->m_Loop = true;
+    speaker->m_OutputAudioMixerGroup = musicGroup;
+    go->SetActive(true);
+    ASSERT_NE(mixer.GetInstance(), nullptr); // made on demand by the source's routing
+    audio::ChannelGroup* parent = nullptr;
+    speaker->GetWetGroup()->getParentGroup(&parent);
+    const uint32_t musicGuid[4] = {2, 0, 0, 0};
+    EXPECT_EQ(parent, mixer.GetInstance()->groups[1]);
+    EXPECT_EQ(mixer.GetGroupUnit(musicGuid), mixer.GetInstance()->groups[1]);
+    // The mixer's master plays into the manager's tree.
+    mixer.GetInstance()->groups[0]->getParentGroup(&parent);
+    EXPECT_EQ(parent, m_Manager->GetChannelGroup_FX_UseVolume());
+    Frames(2);
+    EXPECT_TRUE(speaker->IsPlaying());
+
+    // Soloing the voice group mutes the music group: its sources go to "MuteGroup".
+    const_cast<MixerGroupRecord&>(mixer.GetDescription().groups[2]).solo = 1;
+    mixer.ApplyGroupFlags();
+    char name[32] = {};
+    mixer.GetGroupUnit(musicGuid)->getName(name, sizeof name);
+    EXPECT_STREQ(name, "MuteGroup");
+    speaker->GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, mixer.GetGroupUnit(musicGuid));
+    speaker->Stop(true);
+    Frames(1);
+    m_Manager->RemoveMixer(&mixer);
+    speaker->m_OutputAudioMixerGroup = nullptr;
+    speaker->SetupGroups();
+    mixer.Shutdown();
+    DestroyWithoutChecks(musicGroup);
+    DestroyWithoutChecks(voiceGroup);
+}
+
+TEST_F(AudioFrontEnd, SampleProviderChannelsPlayQueuedFramesAndSilenceWhenEmpty)
+{
+    EXPECT_EQ(AudioSampleProviderChannel::Create(0xDEAD, 0), nullptr); // no such provider
+    const uint32_t id = CreateSampleProvider(2, 48000);
+    AudioSampleProviderChannel* channel = AudioSampleProviderChannel::Create(id, 0);
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(channel->GetChannel(), nullptr);
+    EXPECT_TRUE(channel->GetChannel()->IsPlaying());
+    SampleProviderRef provider;
+    ASSERT_TRUE(AcquireSampleProvider(id, provider));
+    EXPECT_TRUE(provider->GetSilencePadding());
+    Frames(2); // an empty queue plays silence and keeps the channel alive
+    EXPECT_TRUE(channel->GetChannel()->IsPlaying());
+    std::vector<float> frames(2 * 4800, 0.25f);
+    provider->QueueSampleFrames(frames.data(), 4800);
+    Frames(2);
+    EXPECT_LT(provider->GetAvailableSampleFrameCount(), 4800u); // the channel consumed frames
+    channel->SetVolume(3.0f);
+    EXPECT_FLOAT_EQ(channel->GetChannel()->GetVolume(), 1.0f);
+    AudioSampleProviderChannel::Destroy(channel);
+    DestroySampleProvider(id);
     Frames(1);
 }

@@ -1,0 +1,240 @@
+#include "Modules/Audio/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+AudioMixer::AudioMixer(std::string name, std::vector<uint8_t> description, int32_t startSnapshot, bool suspension,
+                       float suspensionThresholdDb)
+    : m_Name(std::move(name)), m_StartSnapshot(startSnapshot), m_Suspension(suspension),
+      m_SuspensionThresholdDb(suspensionThresholdDb)
+{
+    std::string error;
+    m_Valid = ReadMixerDescription(description.data(), description.size(), m_Description, &error);
+    if (!m_Valid)
+        ErrorString(FormatString("The description of mixer %s is damaged: %s", m_Name.c_str(), error.c_str()).c_str());
+}
+
+AudioMixer::~AudioMixer()
+{
+    Shutdown();
+    for (AudioMixerGroup* g : m_Groups)
+        if (g->m_AudioMixer == this)
+            g->m_AudioMixer = nullptr;
+}
+
+void AudioMixer::AddGroup(AudioMixerGroup* group)
+{
+    if (group == nullptr)
+        return;
+    group->m_AudioMixer = this;
+    if (std::find(m_Groups.begin(), m_Groups.end(), group) == m_Groups.end())
+        m_Groups.push_back(group);
+}
+
+bool AudioMixer::EnsureInitialized()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr || !m_Valid)
+        return false;
+    if (m_Instance != nullptr)
+        return true;
+    m_Instance = CreateMixerInstance(m_Description, manager->GetFMODSystem(), m_StartSnapshot, m_Suspension);
+    if (m_Instance == nullptr)
+        return false;
+    ApplyGroupFlags();
+    UpdateEffectBypass(m_Description, *m_Instance);
+    return true;
+}
+
+void AudioMixer::Update(float deltaTime)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_Instance == nullptr || manager == nullptr)
+        return;
+    const float threshold = m_Suspension ? std::pow(10.0f, m_SuspensionThresholdDb / 10.0f) : 0.0f;
+    UpdateMixerInstance(m_Description, *m_Instance, manager->GetFMODSystem(), deltaTime, threshold);
+}
+
+void AudioMixer::ApplyGroupFlags()
+{
+    if (m_Instance == nullptr)
+        return;
+    const std::vector<bool> muted = ComputeMixerGroupMutes(m_Description);
+    for (size_t g = 0; g < muted.size(); ++g)
+        SetGroupMuted(m_Description, *m_Instance, int32_t(g), muted[g]);
+    RouteOutput();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RerouteMixerTargets(this);
+}
+
+void AudioMixer::RouteOutput()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_Instance == nullptr || manager == nullptr)
+        return;
+    audio::ChannelGroup* target = manager->GetChannelGroup_FX_UseVolume();
+    if (m_OutputGroup != nullptr)
+    {
+        AudioMixer* owner = m_OutputGroup->m_AudioMixer;
+        audio::ChannelGroup* unit = owner != nullptr && owner != this ? owner->GetGroupUnit(m_OutputGroup->m_GroupID.data) : nullptr;
+        if (unit != nullptr)
+            target = unit;
+        else
+            ErrorString(FormatString("Invalid AudioMixerGroup output for mixer: %s, routing directly to device output.",
+                                     m_Name.c_str())
+                            .c_str());
+    }
+    ConnectMixerToOutputGroup(*m_Instance, target);
+}
+
+audio::ChannelGroup* AudioMixer::GetGroupUnit(const uint32_t guid[4])
+{
+    if (!EnsureInitialized())
+    {
+        ErrorString("Mixer is not initialized");
+        return nullptr;
+    }
+    return GetGroupChannelGroup(m_Description, *m_Instance, guid);
+}
+
+void AudioMixer::Activate()
+{
+    // Up the chain of mixers this one plays into; a loop of mixers ends at the first repeat.
+    std::set<AudioMixer*> seen;
+    for (AudioMixer* m = this; m != nullptr && seen.insert(m).second;
+         m = m->m_OutputGroup != nullptr ? m->m_OutputGroup->m_AudioMixer : nullptr)
+        if (m->EnsureInitialized())
+            SetMixerSuspended(*m->m_Instance, false);
+}
+
+void AudioMixer::Shutdown()
+{
+    if (m_Instance == nullptr)
+        return;
+    AudioManager* manager = GetAudioManagerPtr();
+    DestroyMixerInstance(m_Instance, m_Description, manager != nullptr ? manager->GetFMODSystem() : nullptr);
+    m_Instance = nullptr;
+}
+
+void AudioMixerGroup::AwakeAfterLoad(int32_t mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if ((mode & 4) != 0)
+    {
+        std::random_device device;
+        for (uint32_t& word : m_GroupID.data)
+            word = device();
+    }
+}
+
+// ---- sample-provider channels ----
+
+namespace
+{
+std::set<AudioSampleProviderChannel*>& LiveProviderChannels()
+{
+    static std::set<AudioSampleProviderChannel*> s_Channels;
+    return s_Channels;
+}
+} // namespace
+
+audio::Result AudioSampleProviderChannel::Read(audio::DSP* dsp, float*, float* out, unsigned int length, int, int outChannels)
+{
+    void* user = nullptr;
+    if (!AudioCheck(dsp->getUserData(&user), "dsp->getUserData((void**)&channel)") || user == nullptr)
+        return audio::kErrInvalidHandle;
+    auto* channel = static_cast<AudioSampleProviderChannel*>(user);
+    if (!channel->m_Provider)
+        return audio::kErrInvalidHandle;
+    const uint16_t providerChannels = channel->m_Provider->GetChannelCount();
+    if (int(providerChannels) == outChannels)
+        channel->m_Provider->ConsumeSampleFrames(out, length);
+    else
+        std::fill(out, out + size_t(length) * size_t(std::max(outChannels, 0)), 0.0f);
+    return audio::kOK;
+}
+
+AudioSampleProviderChannel* AudioSampleProviderChannel::Create(uint32_t providerID, int mode)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    audio::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    auto* channel = new AudioSampleProviderChannel();
+    LiveProviderChannels().insert(channel);
+    if (system == nullptr || !AcquireSampleProvider(providerID, channel->m_Provider))
+    {
+        Destroy(channel);
+        return nullptr;
+    }
+    channel->m_Provider->SetSilencePadding(true);
+    audio::DSPDescription description;
+    std::strncpy(description.name, "AudioSampleProviderChannel", sizeof(description.name) - 1);
+    description.channels = channel->m_Provider->GetChannelCount();
+    description.read = &AudioSampleProviderChannel::Read;
+    description.userData = channel;
+    if (!AudioCheck(system->createDSP(&description, &channel->m_DSP), "system->createDSP(&dspDesc, &customDsp)") ||
+        channel->m_DSP == nullptr)
+    {
+        channel->m_DSP = nullptr;
+        Destroy(channel);
+        return nullptr;
+    }
+    audio::Channel engineChannel;
+    if (system->playDSP(-1, channel->m_DSP, true, &engineChannel) != audio::kOK)
+    {
+        Destroy(channel);
+        return nullptr;
+    }
+    const audio::Mode modeBits = mode == 0 ? 0x4A : mode == 1 ? 0x52 : 0x42;
+    AudioCheck(engineChannel.setMode(modeBits), "customChannel->setMode(mode)");
+    AudioCheck(engineChannel.setFrequency(float(channel->m_Provider->GetSampleRate())),
+               "customChannel->setFrequency(m_SampleProvider->GetSampleRate())");
+    auto* instance = new SoundChannelInstance();
+    instance->m_BaseFrequency = float(channel->m_Provider->GetSampleRate());
+    instance->SetPaused(true);
+    instance->Attach(engineChannel);
+    channel->m_Channel = instance->GetHandle();
+    instance->SetPaused(false);
+    return channel;
+}
+
+void AudioSampleProviderChannel::SetVolume(float volume)
+{
+    if (SoundChannelInstance* c = m_Channel.Get())
+        c->SetVolume(std::clamp(volume, 0.0f, 1.0f));
+}
+
+void AudioSampleProviderChannel::ReleaseDSP()
+{
+    if (SoundChannelInstance* c = m_Channel.Get())
+        c->Stop();
+    m_Channel.Reset();
+    if (m_DSP != nullptr)
+    {
+        AudioCheck(m_DSP->release(), "m_Dsp->release()");
+        m_DSP = nullptr;
+    }
+}
+
+void AudioSampleProviderChannel::Destroy(AudioSampleProviderChannel* channel)
+{
+    if (channel == nullptr)
+        return;
+    channel->ReleaseDSP();
+    LiveProviderChannels().erase(channel);
+    channel->m_Provider.reset();
+    delete channel;
+}
+
+void AudioSampleProviderChannel::ReleaseAllChannelDSPs()
+{
+    for (AudioSampleProviderChannel* c : LiveProviderChannels())
+        c->ReleaseDSP();
+}
