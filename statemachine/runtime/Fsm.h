@@ -923,6 +923,10 @@ public:
     using Super = VivovEngine::ScriptableObject;
     Managed::String* m_Category = nullptr;
     Fsm* m_Machine = nullptr;
+    // Kept for authoring tools only.
+    Managed::ManagedObject* m_EditorField = nullptr;
+    Managed::ManagedObject* get_EditorField() const { return m_EditorField; }
+    void set_EditorField(Managed::ManagedObject* value) { m_EditorField = value; }
     void OnEnable();
 };
 

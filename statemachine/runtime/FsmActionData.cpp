@@ -15,6 +15,7 @@
 #include "statemachine/runtime/FsmGlobals.h"
 #include "statemachine/runtime/FsmActionShape.h"
 #include "statemachine/runtime/FsmReflection.h"
+#include "statemachine/runtime/FsmUtilities.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
 namespace StateKit
@@ -65,20 +66,9 @@ const Class* C()
 
 void ConsoleError(const std::string& text) { VivovEngine::Debug::LogError(text.c_str()); }
 
-std::string ShortTypeName(String* name)
-{
-    std::string text = Managed::ToUTF8(name);
-    size_t cut = text.find_last_of(".+");
-    return cut == std::string::npos ? text : text.substr(cut + 1);
-}
+std::string ShortTypeName(String* name) { return Managed::ToUTF8(FsmHelpers::ShortTypeName(name)); }
 
-std::string StateLabel(FsmState* state)
-{
-    if (state == nullptr)
-        return "[no state]";
-    std::string machine = state->m_Fsm != nullptr ? Managed::ToUTF8(state->m_Fsm->m_Name) : std::string();
-    return machine + " : " + Managed::ToUTF8(state->m_Name);
-}
+std::string StateLabel(FsmState* state) { return Managed::ToUTF8(FsmHelpers::StateLabel(state)); }
 
 bool IsEngineObjectType(const Class* type)
 {

@@ -201,7 +201,8 @@ class FsmAnimationCurveValue : public Managed::ManagedObject
 {
 public:
     VivovEngine::AnimationCurve* m_Curve = nullptr;
-    FsmAnimationCurveValue() = default;
+    // A new holder never has an absent curve.
+    FsmAnimationCurveValue() : m_Curve(VivovEngine::AnimationCurve::Create()) {}
     // A new curve with the source's keys and wrap modes.
     explicit FsmAnimationCurveValue(FsmAnimationCurveValue* source);
 };

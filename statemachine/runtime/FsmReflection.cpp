@@ -1,5 +1,6 @@
 #include "statemachine/runtime/FsmReflection.h"
 
+#include "platform/managed/Corlib.h"
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/Runtime.h"
 #include "platform/managed/Text.h"
@@ -50,26 +51,100 @@ const Managed::Class* FindInImages(const std::string& fullName, const std::strin
 }
 } // namespace
 
+namespace
+{
+// The runtime's own module, by the full name stored data qualifies its types with.
+constexpr const char* kRuntimeModule = "StateKit, Version=1.6.0.0, Culture=neutral, PublicKeyToken=null";
+// Tried after the name, before the name alone: the game's and the engine's script modules.
+constexpr const char* kQualifierSuffixes[] = {", VivovGame", ", VivovEngine.CoreModule", ", VivovEngine"};
+// The namespaces whose types are found by their short name alone (actions are not: a stored
+// action name without its namespace is fixed and the record written again).
+constexpr const char* kScannedNamespaces[] = {"StateKit", "VivovEngine", "System"};
+
+std::string Trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(' ');
+    size_t e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// The module's own name ("StateKit" of "StateKit, Version=...", of "StateKit.dll").
+std::string ModuleName(const std::string& text)
+{
+    std::string m = Trim(text.substr(0, text.find(',')));
+    if (m.size() > 4 && m.compare(m.size() - 4, 4, ".dll") == 0)
+        m.resize(m.size() - 4);
+    return m;
+}
+
+const Managed::Class* ResolveIn(const std::string& fullName, const std::string& module)
+{
+    return FindInImages(fullName, module);
+}
+
+// One candidate: a name that names its module is tried as written; one without is tried in the
+// runtime's module, then in the base library.
+const Managed::Class* ResolveCandidate(const std::string& candidate)
+{
+    const size_t comma = candidate.find(',');
+    if (comma != std::string::npos)
+        return ResolveIn(Trim(candidate.substr(0, comma)), ModuleName(candidate.substr(comma + 1)));
+    if (const Managed::Class* c = ResolveIn(candidate, ModuleName(kRuntimeModule)))
+        return c;
+    const Managed::Image* corlib = Managed::GetCorlibClasses().object != nullptr ? Managed::GetCorlibClasses().object->GetImage() : nullptr;
+    return corlib != nullptr ? ResolveIn(candidate, ModuleName(corlib->GetName())) : nullptr;
+}
+
+std::vector<std::string>& ModuleNames()
+{
+    static std::vector<std::string> s_Names;
+    return s_Names;
+}
+} // namespace
+
 const Managed::Class* FsmReflection::FindType(Managed::String* name)
 {
     if (name == nullptr || name->GetLength() == 0)
         return nullptr;
-    std::string text = name->ToUTF8();
+    const std::string text = name->ToUTF8();
     auto& cache = TypeCache();
-    if (auto it = cache.find(text); it != cache.end())
+    if (auto it = cache.find(text); it != cache.end() && it->second != nullptr)
         return it->second;
-    std::string fullName = text;
-    std::string module;
-    if (size_t comma = text.find(','); comma != std::string::npos)
+    const Managed::Class* found = nullptr;
+    for (const char* suffix : kQualifierSuffixes)
+        if (found == nullptr && text.find(',') == std::string::npos)
+            found = ResolveCandidate(text + suffix);
+    if (found == nullptr)
+        found = ResolveCandidate(text);
+    if (found == nullptr)
     {
-        fullName = text.substr(0, comma);
-        size_t start = text.find_first_not_of(' ', comma + 1);
-        size_t end = text.find(',', start);
-        module = start == std::string::npos ? std::string() : text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // Every module registers at start-up in this system; the list is gathered again when more
+        // modules exist than were seen, so none registered later is missed.
+        std::vector<const Managed::Image*> images = Managed::GetImages();
+        if (ModuleNames().size() != images.size())
+        {
+            ModuleNames().clear();
+            for (const Managed::Image* image : images)
+                ModuleNames().push_back(image->GetName());
+        }
+        for (const std::string& module : ModuleNames())
+            if (found == nullptr && text.find(',') == std::string::npos)
+                found = ResolveCandidate(text + ", " + module);
+        for (size_t i = 0; found == nullptr && i < images.size(); ++i)
+            for (const Managed::Class* c : images[i]->GetClasses())
+            {
+                bool scanned = false;
+                for (const char* ns : kScannedNamespaces)
+                    scanned |= c->GetNamespace() == ns;
+                if (scanned && c->GetName() == text)
+                {
+                    found = c;
+                    break;
+                }
+            }
     }
-    const Managed::Class* found = FindInImages(fullName, module);
-    if (found != nullptr)
-        cache.emplace(text, found);
+    cache.erase(text);
+    cache.emplace(text, found);
     return found;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "statemachine/runtime/FsmActionShape.h"
+#include "statemachine/runtime/FsmAttributes.h"
 #include "statemachine/runtime/FsmGlobals.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
@@ -285,7 +286,10 @@ void RegisterMachine(Image* image)
     DefineClass<FsmObjectTypeAttribute>(image, kStateKitNamespace, "FsmObjectTypeAttribute");
     DefineClass<FsmAction>(image, kStateKitNamespace, "FsmAction").Abstract();
     DefineClass<FsmMissingAction>(image, kStateKitNamespace, "FsmMissingAction")
-        .Field("actionName", &FsmMissingAction::m_ActionName);
+        .Attribute(FsmTooltipAttribute::Make("Placeholder for a missing action.\n\nUsually generated when the editor can't load "
+                                             "an action, e.g., if the script was deleted, but can also be used as a TODO note."))
+        .Field("actionName", &FsmMissingAction::m_ActionName)
+        .FieldAttribute(&Managed::ManagedClassOf<FsmTooltipAttribute>::Get, FsmTooltipAttribute::Make("The name of the missing action."));
     DefineClass<FsmActionReport>(image, kStateKitNamespace, "FsmActionReport");
     DefineClass<FsmState>(image, kStateKitNamespace, "FsmState").Serializable()
         .Field("name", &FsmState::m_Name)
@@ -435,6 +439,7 @@ void RegisterStateMachineClasses()
         Managed::InitializeRuntime();
         Image* image = Managed::CreateImage(kStateKitAssembly);
         RegisterVariables(image);
+        RegisterActionAttributes(image);
         RegisterMachine(image);
         RegisterComponents(image);
     });
