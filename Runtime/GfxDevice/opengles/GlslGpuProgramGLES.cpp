@@ -398,7 +398,8 @@ void ReflectGLSLUniforms(GLWrapperGLES& w, GLuint program, GpuProgramParameters&
 
 // ---- the program ----
 
-GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& w, const std::string& source, GpuProgramCreateInfo& info) : m_Wrapper(w)
+GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& w, const std::string& source, GpuProgramCreateInfo& info, UniformBufferSetGLES* uniformBuffers)
+    : m_Wrapper(w), m_UniformBuffers(uniformBuffers)
 {
     m_Kind = 6;
     m_NotSupported = 1;
@@ -494,14 +495,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& w, const std::string& sour
         const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(cb.size)) << 32) | static_cast<uint32_t>(cb.nameID);
         if (IsGfxDevice())
             GetGfxDevice().UpdateConstantBuffer(key, nullptr, 0);
-        BlockBuffer block;
-        block.key = key;
-        block.binding = cb.bindIndex;
-        block.shadow.assign(static_cast<size_t>(cb.size), 0);
-        w.gl.glGenBuffers(1, &block.buffer);
-        w.BindBuffer(GL_UNIFORM_BUFFER, block.buffer);
-        w.gl.glBufferData(GL_UNIFORM_BUFFER, cb.size, nullptr, GL_DYNAMIC_DRAW);
-        m_Blocks.push_back(std::move(block));
+        if (m_UniformBuffers != nullptr)
+            m_UniformBuffers->FindOrCreate(key, nullptr);
     }
     const int maxUnits = GetGraphicsCaps().maxTextureUnits;
     if (static_cast<int>(m_Parameters.textures.size()) > maxUnits)
@@ -516,8 +511,6 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLWrapperGLES& w, const std::string& sour
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
     DeletePrograms();
-    for (BlockBuffer& b : m_Blocks)
-        DeleteGLBuffer(m_Wrapper, b.buffer);
 }
 
 void GlslGpuProgramGLES::DeletePrograms()
@@ -737,9 +730,13 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
     for (size_t b = 0; b < parameters.constantBuffers.size(); ++b)
     {
         const GpuProgramParameters::ConstantBufferParameter& cb = parameters.constantBuffers[b];
-        BlockBuffer* block = b < m_Blocks.size() ? &m_Blocks[b] : nullptr;
-        if (block != nullptr && setBindings)
-            block->binding = cb.bindIndex;
+        int entry = -1;
+        if (m_UniformBuffers != nullptr)
+        {
+            entry = m_UniformBuffers->FindOrCreate(UniformBufferSetGLES::MakeKey(static_cast<uint32_t>(cb.size), static_cast<uint32_t>(cb.nameID)), nullptr);
+            if (setBindings)
+                m_UniformBuffers->SetBinding(entry, cb.bindIndex);
+        }
         for (;;)
         {
             uint32_t header = 0;
@@ -758,7 +755,7 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
                 return;
             const uint8_t* data = buffer + pos;
             pos += bytes;
-            if (block == nullptr)
+            if (entry < 0)
                 continue;
             std::vector<uint8_t> packed;
             if ((v.flags & 1) != 0)
@@ -788,12 +785,8 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
                     const int32_t i = static_cast<int32_t>(f);
                     std::memcpy(&packed[k], &i, 4);
                 }
-            if (v.index >= 0 && static_cast<size_t>(v.index) + packed.size() <= block->shadow.size() &&
-                std::memcmp(&block->shadow[static_cast<size_t>(v.index)], packed.data(), packed.size()) != 0)
-            {
-                std::memcpy(&block->shadow[static_cast<size_t>(v.index)], packed.data(), packed.size());
-                block->dirty = true;
-            }
+            if (v.index >= 0)
+                m_UniformBuffers->Update(entry, static_cast<uint32_t>(v.index), packed.data(), static_cast<uint32_t>(packed.size()));
         }
     }
     // 3. Texture bindings: count, then 16-byte records (unit, sampler, multisampled, texture id).
@@ -876,16 +869,4 @@ void GlslGpuProgramGLES::BindForDraw(int32_t stamp, const GpuProgramParameters& 
         }
     }
     record.uploadStamp = stamp;
-    for (BlockBuffer& block : m_Blocks)
-    {
-        // The indexed bind also sets the generic binding: the cache is told first.
-        w.BindBuffer(GL_UNIFORM_BUFFER, block.buffer);
-        if (block.dirty)
-        {
-            w.gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(block.shadow.size()), block.shadow.data());
-            block.dirty = false;
-        }
-        if (block.binding >= 0)
-            w.gl.glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(block.binding), block.buffer);
-    }
 }

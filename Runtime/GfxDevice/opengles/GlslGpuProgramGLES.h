@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 
 struct UniformIndexMap
 {
@@ -33,7 +34,9 @@ void PatchFragmentStage(std::string& text, bool highPrecisionRetry);
 class GlslGpuProgramGLES : public GpuProgram
 {
 public:
-    GlslGpuProgramGLES(GLWrapperGLES& wrapper, const std::string& source, GpuProgramCreateInfo& info);
+    // uniformBuffers: the device's set, which receives the program's uniform blocks (may be null
+    // for programs without blocks).
+    GlslGpuProgramGLES(GLWrapperGLES& wrapper, const std::string& source, GpuProgramCreateInfo& info, UniformBufferSetGLES* uniformBuffers);
     ~GlslGpuProgramGLES() override;
 
     // 0 success, 1 a stage failed to compile, 2 linking failed, 3 a stage the device cannot run.
@@ -41,7 +44,8 @@ public:
     bool CompileAndLinkWithRetry(GLuint& program, const std::string stages[6], int32_t& channelMask);
     // Applies a parameter buffer (value groups, block values, texture bindings, buffers, samplers).
     void ApplyParameters(int32_t stamp, const GpuProgramParameters& parameters, const uint8_t* buffer, size_t size, bool setBindings);
-    // Makes the program current and sends the uniforms changed since its last upload.
+    // Makes the program current and sends the uniforms changed since its last upload (uniform
+    // blocks are uploaded and bound by the device's set before the draw).
     void BindForDraw(int32_t stamp, const GpuProgramParameters& parameters, int32_t instancingSize);
     bool SelectInstancingVariant(int32_t size);
     void SetName(const char* name);
@@ -67,14 +71,6 @@ private:
         uint32_t offset;
         int32_t stamp;
     };
-    struct BlockBuffer
-    {
-        uint64_t key = 0;
-        GLuint buffer = 0;
-        int32_t binding = -1;
-        std::vector<uint8_t> shadow;
-        bool dirty = true;
-    };
 
     void DeletePrograms();
     void SetCurrentProgram();
@@ -93,6 +89,6 @@ private:
     bool m_HasStage[6] = {};
     std::vector<GlobalUniform> m_GlobalLayout;
     std::vector<float> m_ValueCache;
-    std::vector<BlockBuffer> m_Blocks;
+    UniformBufferSetGLES* m_UniformBuffers;
     int32_t m_ClipDistanceMask = 0;
 };

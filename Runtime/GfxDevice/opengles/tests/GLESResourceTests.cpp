@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ShaderGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/opengles/tests/EGLTestContext.h"
 
 namespace
@@ -177,4 +178,55 @@ TEST(TextureBlitterSources, VersionLinesAndExpressions)
     EXPECT_NE(std::string::npos, es3.find("FRAG_COLOR = vec4(LinearToSRGB(c.rgb), c.a);"));
     EXPECT_NE(std::string::npos, es3.find("vec3 LinearToSRGB(vec3 c)"));
     EXPECT_EQ(0u, TextureBlitterGLES::MakeVertexSource(kGLESLevelGL45).find("#version 150\n"));
+}
+
+TEST_F(GLESFixture, UniformBufferSetUploadsOnlyChanges)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    GetGraphicsCaps().gles.hasFenceSync = false;
+    DataBufferManagerGLES buffers(wrapper);
+    UniformBufferSetGLES set(buffers);
+    const uint64_t key = UniformBufferSetGLES::MakeKey(32, 7);
+    const int index = set.FindOrCreate(key, nullptr);
+    EXPECT_EQ(index, set.FindOrCreate(key, nullptr));
+    EXPECT_EQ(-1, set.Find(UniformBufferSetGLES::MakeKey(16, 7)));
+    set.SetBinding(index, 3);
+    set.UploadAndBind(2, false);
+    EXPECT_FALSE(set.IsDirty(index));
+    const uint32_t same = 0;
+    set.Update(index, 4, &same, 4);
+    EXPECT_FALSE(set.IsDirty(index));
+    const float value[2] = {1.5f, 2.5f};
+    set.Update(index, 8, value, sizeof(value));
+    EXPECT_TRUE(set.IsDirty(index));
+    // Out of range: ignored.
+    set.Update(index, 28, value, sizeof(value));
+    set.Update(5, 0, value, sizeof(value));
+    // A buffer the GPU may still read is replaced before the upload.
+    DataBufferGLES* before = set.GetBuffer(index);
+    set.MarkUsed();
+    set.UploadAndBind(2, false);
+    EXPECT_NE(before, set.GetBuffer(index));
+    GLint bound = 0;
+    wrapper.gl.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(static_cast<GLint>(set.GetBuffer(index)->GetName()), bound);
+    std::vector<uint8_t> contents(32);
+    void* mapped = set.GetBuffer(index)->Map(0, 32, GL_MAP_READ_BIT);
+    ASSERT_NE(nullptr, mapped);
+    std::memcpy(contents.data(), mapped, 32);
+    set.GetBuffer(index)->Unmap();
+    EXPECT_EQ(0, std::memcmp(contents.data() + 8, value, sizeof(value)));
+
+    // Stereo: the combined entry draws each eye from its variant.
+    set.FindOrCreate(UniformBufferSetGLES::MakeKey(16, 100), nullptr);
+    const int right = set.FindOrCreate(UniformBufferSetGLES::MakeKey(16, 101), nullptr);
+    const int combined = set.FindOrCreate(UniformBufferSetGLES::MakeKey(16, 102), nullptr);
+    set.LinkStereoVariants(100, 101, 102, 16);
+    set.SetBinding(combined, 4);
+    set.UploadAndBind(1, true);
+    wrapper.gl.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 4, &bound);
+    EXPECT_EQ(static_cast<GLint>(set.GetBuffer(right)->GetName()), bound);
+    set.ClearSet();
+    EXPECT_EQ(0u, set.GetCount());
+    EXPECT_TRUE(CheckGLErrors(wrapper, "uniform buffers", __FILE__, __LINE__));
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/ShaderGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/opengles/tests/EGLTestContext.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -78,7 +79,11 @@ TEST_F(ProgramFixture, CombinedSourceBecomesAReflectedProgram)
     GpuProgramCreateInfo info;
     PropertyNameSet names;
     info.names = &names;
-    GlslGpuProgramGLES program(wrapper, kProgramSource, info);
+    DataBufferManagerGLES buffers(wrapper);
+    UniformBufferSetGLES uniformBuffers(buffers);
+    GlslGpuProgramGLES program(wrapper, kProgramSource, info, &uniformBuffers);
+    // The program's uniform block has its entry in the device's set.
+    EXPECT_EQ(1u, uniformBuffers.GetCount());
     ASSERT_TRUE(program.IsSupported());
     EXPECT_EQ(6, program.m_Kind);
     // Shared code in front of each stage.
@@ -134,7 +139,9 @@ TEST_F(ProgramFixture, AppliedParametersShowInADraw)
     GetGfxDevice().GetBuiltinParamValuesForWriting().matrices[kShaderMatViewProj] = identity;
 
     GpuProgramCreateInfo info;
-    GlslGpuProgramGLES program(wrapper, kProgramSource, info);
+    DataBufferManagerGLES buffers(wrapper);
+    UniformBufferSetGLES uniformBuffers(buffers);
+    GlslGpuProgramGLES program(wrapper, kProgramSource, info, &uniformBuffers);
     ASSERT_TRUE(program.IsSupported());
     const GpuProgramParameters& p = *info.reflectedParameters;
 
@@ -159,7 +166,13 @@ TEST_F(ProgramFixture, AppliedParametersShowInADraw)
     std::vector<uint8_t> values;
     WriteParameterValues(p, &material, GetGlobalShaderProperties(), values);
     program.ApplyParameters(1, p, values.data(), values.size(), true);
+    ASSERT_EQ(1u, uniformBuffers.GetCount());
+    EXPECT_EQ(0, uniformBuffers.GetBinding(0));
+    EXPECT_TRUE(uniformBuffers.IsDirty(0));
     program.BindForDraw(1, p, 0);
+    // The device's draw path uploads and binds the uniform buffers.
+    uniformBuffers.UploadAndBind(2, false);
+    EXPECT_FALSE(uniformBuffers.IsDirty(0));
     // The object-to-world matrix is the device's to set through its slot.
     wrapper.gl.glUniformMatrix4fv(p.builtinMatrices[0].index, 1, GL_FALSE, identity.GetPtr());
 
@@ -194,7 +207,10 @@ TEST_F(ProgramFixture, AppliedParametersShowInADraw)
     values.clear();
     WriteParameterValues(p, &material, nullptr, values);
     program.ApplyParameters(2, p, values.data(), values.size(), true);
+    // The block's value did not change: nothing to upload.
+    EXPECT_FALSE(uniformBuffers.IsDirty(0));
     program.BindForDraw(2, p, 0);
+    uniformBuffers.UploadAndBind(2, false);
     wrapper.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     wrapper.gl.glDrawArrays(GL_TRIANGLES, 0, 3);
     ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, target, 0, 4, 4, 1, 1, pixel));
@@ -232,7 +248,7 @@ void main() { c = vec4(1.0); }
 #endif
 )";
     GpuProgramCreateInfo info;
-    GlslGpuProgramGLES program(wrapper, source, info);
+    GlslGpuProgramGLES program(wrapper, source, info, nullptr);
     ASSERT_TRUE(program.IsSupported());
     // The guard's two occurrences stay; the later ones hold the run-time size (2 here).
     EXPECT_NE(std::string::npos, program.GetStageText(1).find("_Offsets[VIVOV_RUNTIME_INSTANCING_ARRAY_SIZE]"));
@@ -247,7 +263,7 @@ void main() { c = vec4(1.0); }
     GpuProgramCreateInfo broken;
     const std::string name = "Broken";
     broken.shaderName = &name;
-    GlslGpuProgramGLES bad(wrapper, "#ifdef VERTEX\nnot glsl\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n", broken);
+    GlslGpuProgramGLES bad(wrapper, "#ifdef VERTEX\nnot glsl\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n", broken, nullptr);
     EXPECT_FALSE(bad.IsSupported());
     EXPECT_EQ(0u, bad.GetVariantCount());
 }
