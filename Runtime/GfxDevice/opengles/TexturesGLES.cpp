@@ -132,3 +132,94 @@ bool ReadTexturePixelsRGBA8(GLWrapperGLES& w, TextureID id, int level, int x, in
     w.gl.glDeleteFramebuffers(1, &framebuffer);
     return complete;
 }
+
+namespace
+{
+GLenum WrapMode(int wrap)
+{
+    switch (wrap)
+    {
+        case 1: return GL_CLAMP_TO_EDGE;
+        case 2: return GL_MIRRORED_REPEAT;
+        case 3: return GetGraphicsCaps().hasMirrorOnceWrap ? GL_MIRROR_CLAMP_TO_EDGE_EXT : GL_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+    }
+}
+
+GLenum MinFilter(int filter, bool mipmaps)
+{
+    if (!mipmaps)
+        return filter == 0 ? GL_NEAREST : GL_LINEAR;
+    return filter == 0 ? GL_NEAREST_MIPMAP_NEAREST : (filter == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+}
+
+template<class SetInt, class SetFloat>
+void WriteSamplerState(const GLSamplerDesc& d, bool mipmaps, SetInt setInt, SetFloat setFloat)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    setInt(GL_TEXTURE_WRAP_S, WrapMode(d.wrapU));
+    setInt(GL_TEXTURE_WRAP_T, WrapMode(d.wrapV));
+    if (caps.has3DTextures)
+        setInt(GL_TEXTURE_WRAP_R, WrapMode(d.wrapW));
+    setInt(GL_TEXTURE_MAG_FILTER, d.filter == 0 ? GL_NEAREST : GL_LINEAR);
+    setInt(GL_TEXTURE_MIN_FILTER, MinFilter(d.filter, mipmaps));
+    if (d.anisotropy > 0 && caps.hasAnisoFilter)
+        setFloat(GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(d.anisotropy < caps.maxAnisotropy ? d.anisotropy : caps.maxAnisotropy));
+    if (caps.gles.hasTextureSRGBDecode && !d.sRGBDecode)
+        setInt(GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+}
+} // namespace
+
+bool UploadTextureSubImageGLES(GLWrapperGLES& w, TextureID id, int level, int x, int y, int width, int height, const uint8_t* data)
+{
+    TextureGLES* texture = GetTextureGLES(id);
+    if (texture == nullptr || data == nullptr || level < 0 || level >= texture->mipCount)
+        return false;
+    const int lw = texture->width >> level > 0 ? texture->width >> level : 1;
+    const int lh = texture->height >> level > 0 ? texture->height >> level : 1;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > lw || y + height > lh)
+        return false;
+    const GLFormatDesc gl = GetGLFormat(texture->format);
+    w.BindTexture(0, texture->target, texture->name);
+    w.gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    w.gl.glTexSubImage2D(texture->target, level, x, y, width, height, gl.format, gl.type, data);
+    return true;
+}
+
+void GenerateMipmapsGLES(GLWrapperGLES& w, TextureID id)
+{
+    TextureGLES* texture = GetTextureGLES(id);
+    if (texture == nullptr || texture->target == GL_TEXTURE_EXTERNAL_OES)
+        return;
+    w.BindTexture(0, texture->target, texture->name);
+    w.gl.glGenerateMipmap(texture->target);
+}
+
+void ApplySamplerStateGLES(GLWrapperGLES& w, TextureID id, const GLSamplerDesc& desc)
+{
+    TextureGLES* texture = GetTextureGLES(id);
+    if (texture == nullptr)
+        return;
+    const GLenum target = texture->target;
+    w.BindTexture(0, target, texture->name);
+    WriteSamplerState(
+        desc, texture->mipCount > 1, [&](GLenum p, GLenum v) { w.gl.glTexParameteri(target, p, static_cast<GLint>(v)); },
+        [&](GLenum p, float v) { w.gl.glTexParameterf(target, p, v); });
+}
+
+GLuint CreateSamplerGLES(GLWrapperGLES& w, const GLSamplerDesc& desc)
+{
+    GLuint sampler = 0;
+    w.gl.glGenSamplers(1, &sampler);
+    WriteSamplerState(
+        desc, false, [&](GLenum p, GLenum v) { w.gl.glSamplerParameteri(sampler, p, static_cast<GLint>(v)); },
+        [&](GLenum p, float v) { w.gl.glSamplerParameteri(sampler, p, static_cast<GLint>(v)); });
+    return sampler;
+}
+
+void DeleteSamplerGLES(GLWrapperGLES& w, GLuint& sampler)
+{
+    if (sampler != 0 && sampler != ~0u)
+        w.gl.glDeleteSamplers(1, &sampler);
+    sampler = ~0u;
+}

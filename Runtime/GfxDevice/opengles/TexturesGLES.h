@@ -39,3 +39,23 @@ void BindUnitTexture(GLWrapperGLES& wrapper, int unit, TextureID id);
 // Reads a rectangle of a level as 8-bit RGBA rows (width * 4 bytes each) through a temporary
 // framebuffer; false when the texture is missing or cannot be attached.
 bool ReadTexturePixelsRGBA8(GLWrapperGLES& wrapper, TextureID id, int level, int x, int y, int width, int height, uint8_t* out);
+
+// A sub-rectangle of a level (tightly packed rows of the texture's format).
+bool UploadTextureSubImageGLES(GLWrapperGLES& wrapper, TextureID id, int level, int x, int y, int width, int height, const uint8_t* data);
+// Builds the levels below the first from it.
+void GenerateMipmapsGLES(GLWrapperGLES& wrapper, TextureID id);
+
+// Sampler state: filter 0 point, 1 bilinear, 2 trilinear; wrap 0 repeat, 1 clamp, 2 mirror,
+// 3 mirror once (clamp where the context lacks it).
+struct GLSamplerDesc
+{
+    int filter = 1;
+    int wrapU = 0, wrapV = 0, wrapW = 0;
+    int anisotropy = 0;
+    bool sRGBDecode = true;
+};
+// Applies the state as parameters of the texture.
+void ApplySamplerStateGLES(GLWrapperGLES& wrapper, TextureID id, const GLSamplerDesc& desc);
+// A sampler object with the state (no mip maps assumed: the minifying filter has no mip part).
+GLuint CreateSamplerGLES(GLWrapperGLES& wrapper, const GLSamplerDesc& desc);
+void DeleteSamplerGLES(GLWrapperGLES& wrapper, GLuint& sampler);

@@ -230,3 +230,55 @@ TEST_F(GLESFixture, UniformBufferSetUploadsOnlyChanges)
     EXPECT_EQ(0u, set.GetCount());
     EXPECT_TRUE(CheckGLErrors(wrapper, "uniform buffers", __FILE__, __LINE__));
 }
+
+TEST_F(GLESFixture, SubImagesMipmapsAndSamplers)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    const TextureID id = CreateTextureID();
+    std::vector<uint8_t> pixels(4 * 4 * 4, 200);
+    ASSERT_NE(nullptr, UploadTexture2DGLES(wrapper, id, kFormatR8G8B8A8_UNorm, 4, 4, 3, nullptr));
+    ASSERT_TRUE(UploadTextureSubImageGLES(wrapper, id, 0, 0, 0, 4, 4, pixels.data()));
+    const std::vector<uint8_t> patch = Pattern(2, 2, 40);
+    ASSERT_TRUE(UploadTextureSubImageGLES(wrapper, id, 0, 1, 2, 2, 2, patch.data()));
+    EXPECT_FALSE(UploadTextureSubImageGLES(wrapper, id, 0, 3, 3, 2, 2, patch.data()));
+    EXPECT_FALSE(UploadTextureSubImageGLES(wrapper, id, 3, 0, 0, 1, 1, patch.data()));
+    std::vector<uint8_t> read(2 * 2 * 4);
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, id, 0, 1, 2, 2, 2, read.data()));
+    EXPECT_EQ(patch, read);
+
+    // A uniform level 0 gives uniform smaller levels.
+    ASSERT_TRUE(UploadTextureSubImageGLES(wrapper, id, 0, 0, 0, 4, 4, pixels.data()));
+    GenerateMipmapsGLES(wrapper, id);
+    uint8_t texel[4] = {};
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, id, 2, 0, 0, 1, 1, texel));
+    EXPECT_EQ(200, texel[0]);
+    EXPECT_EQ(200, texel[3]);
+
+    GLSamplerDesc desc;
+    desc.filter = 0;
+    desc.wrapU = 1;
+    desc.wrapV = 2;
+    ApplySamplerStateGLES(wrapper, id, desc);
+    GLint value = 0;
+    wrapper.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+    EXPECT_EQ(GL_NEAREST_MIPMAP_NEAREST, value);
+    wrapper.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+    EXPECT_EQ(GL_MIRRORED_REPEAT, value);
+    desc.filter = 2;
+    desc.anisotropy = 64;
+    GLuint sampler = CreateSamplerGLES(wrapper, desc);
+    // Queries the layer itself never makes.
+    auto getSamplerInt = reinterpret_cast<PFNGLGETSAMPLERPARAMETERIVPROC>(LookupGLFunction("glGetSamplerParameteriv"));
+    ASSERT_NE(nullptr, getSamplerInt);
+    getSamplerInt(sampler, GL_TEXTURE_MIN_FILTER, &value);
+    EXPECT_EQ(GL_LINEAR, value);
+    getSamplerInt(sampler, GL_TEXTURE_WRAP_S, &value);
+    EXPECT_EQ(GL_CLAMP_TO_EDGE, value);
+    getSamplerInt(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+    EXPECT_EQ(GetGraphicsCaps().maxAnisotropy, value);
+    DeleteSamplerGLES(wrapper, sampler);
+    EXPECT_EQ(~0u, sampler);
+    DeleteTextureGLES(wrapper, id);
+    FreeTextureID(id);
+    EXPECT_TRUE(CheckGLErrors(wrapper, "samplers", __FILE__, __LINE__));
+}
