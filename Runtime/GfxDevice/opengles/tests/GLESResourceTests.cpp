@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ShaderGLES.h"
+#include "Runtime/GfxDevice/opengles/StateGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/opengles/tests/EGLTestContext.h"
@@ -281,4 +282,86 @@ TEST_F(GLESFixture, SubImagesMipmapsAndSamplers)
     DeleteTextureGLES(wrapper, id);
     FreeTextureID(id);
     EXPECT_TRUE(CheckGLErrors(wrapper, "samplers", __FILE__, __LINE__));
+}
+
+TEST_F(GLESFixture, CachedStateAndIndexedDraws)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    GLStateGLES state(wrapper);
+    const TextureID target = CreateTextureID();
+    ASSERT_NE(nullptr, UploadTexture2DGLES(wrapper, target, kFormatR8G8B8A8_UNorm, 8, 8, 1, nullptr));
+    GLuint framebuffer = 0;
+    wrapper.gl.glGenFramebuffers(1, &framebuffer);
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    wrapper.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureGLES(target)->name, 0);
+    wrapper.gl.glViewport(0, 0, 8, 8);
+    const float blue[4] = {0, 0, 1, 1};
+    state.ClearGL(GL_COLOR_BUFFER_BIT, blue, false, 1.0f, 0);
+
+    // A program that colours with its vertex colour (bytes, normalised), drawn from indices.
+    const char* vs = "#version 300 es\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 c;\nvoid main(){ gl_Position = in_POSITION0; c = in_COLOR0; }\n";
+    const char* fs = "#version 300 es\nprecision mediump float;\nin vec4 c;\nout vec4 o;\nvoid main(){ o = c; }\n";
+    GLuint v = CompileShaderGLES(wrapper, kGLShaderVertex, vs);
+    GLuint f = CompileShaderGLES(wrapper, kGLShaderFragment, fs);
+    ASSERT_TRUE(CheckShaderGLES(wrapper, v, 0));
+    ASSERT_TRUE(CheckShaderGLES(wrapper, f, 0));
+    GLuint program = CreateGraphicsProgramGLES(wrapper, v, 0, 0, 0, f);
+    wrapper.gl.glBindAttribLocation(program, 0, "in_POSITION0");
+    wrapper.gl.glBindAttribLocation(program, 1, "in_COLOR0");
+    wrapper.gl.glLinkProgram(program);
+    ASSERT_TRUE(CheckProgramGLES(wrapper, program));
+    DeleteShaderGLES(wrapper, v);
+    DeleteShaderGLES(wrapper, f);
+    state.UseProgram(program, false);
+
+    struct Vertex
+    {
+        float x, y;
+        uint8_t rgba[4];
+    };
+    // Four corners of the left half; indices drawn with a base vertex of 4 pick the right half.
+    const Vertex vertices[8] = {{-1, -1, {255, 0, 0, 255}}, {0, -1, {255, 0, 0, 255}}, {0, 1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}},
+                                {0, -1, {0, 255, 0, 255}},  {1, -1, {0, 255, 0, 255}}, {1, 1, {0, 255, 0, 255}}, {0, 1, {0, 255, 0, 255}}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const GLuint vb = CreateGLBuffer(wrapper, GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
+    GLuint ib = 0;
+    wrapper.gl.glGenBuffers(1, &ib);
+    wrapper.BindVertexArray(0);
+    wrapper.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
+    wrapper.gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+    state.SetVertexAttrib(0, vb, 0, 2, sizeof(Vertex), 0);
+    state.SetVertexAttrib(1, vb, 2, 4, sizeof(Vertex), 8);
+    state.SetCullMode(2);
+    EXPECT_TRUE(state.IsEnabled(kGLCapCullFace));
+    state.DrawElements(kPrimitiveTriangles, 0, 6, 0, 1, 2);
+    state.DrawElements(kPrimitiveTriangles, 0, 6, 4, 1, 2);
+    uint8_t left[4] = {}, right[4] = {};
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, target, 0, 1, 4, 1, 1, left));
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, target, 0, 6, 4, 1, 1, right));
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), std::vector<uint8_t>(left, left + 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), std::vector<uint8_t>(right, right + 4));
+
+    // Front-face culling drops the counter-clockwise quad; the blue clear stays.
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    state.ClearGL(GL_COLOR_BUFFER_BIT, blue, false, 1.0f, 0);
+    state.SetCullMode(1);
+    state.DrawElements(kPrimitiveTriangles, 0, 6, 0, 1, 2);
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, target, 0, 1, 4, 1, 1, left));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), std::vector<uint8_t>(left, left + 4));
+    state.SetCullMode(0);
+    EXPECT_FALSE(state.IsEnabled(kGLCapCullFace));
+    // Clip distances follow the mask where the context has them.
+    state.SetClipDistances(0x5);
+    EXPECT_EQ(GetGraphicsCaps().gles.hasClipDistance ? 0x5u : 0u, state.GetClipDistances());
+    state.SetClipDistances(0);
+
+    GLuint vbName = vb;
+    DeleteGLBuffer(wrapper, vbName);
+    DeleteGLBuffer(wrapper, ib);
+    DeleteProgramGLES(wrapper, program);
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    wrapper.gl.glDeleteFramebuffers(1, &framebuffer);
+    DeleteTextureGLES(wrapper, target);
+    FreeTextureID(target);
+    EXPECT_TRUE(CheckGLErrors(wrapper, "state", __FILE__, __LINE__));
 }
