@@ -6,20 +6,104 @@
 
 GLFormatDesc GetGLFormat(GraphicsFormat f)
 {
+    // Uncompressed: internal format, pixel format, component type. Compressed: internal format only.
     switch (f)
     {
         case kFormatR8_UNorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
         case kFormatR8G8_UNorm: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
         case kFormatR8G8B8_UNorm: return {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE};
-        case kFormatR8G8B8_SRGB: return {GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE};
         case kFormatR8G8B8A8_UNorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case kFormatR8G8B8_SRGB: return {GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE};
         case kFormatR8G8B8A8_SRGB: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case kFormatR8_SNorm: return {GL_R8_SNORM, GL_RED, GL_BYTE};
+        case kFormatR8G8_SNorm: return {GL_RG8_SNORM, GL_RG, GL_BYTE};
+        case kFormatR8G8B8_SNorm: return {GL_RGB8_SNORM, GL_RGB, GL_BYTE};
+        case kFormatR8G8B8A8_SNorm: return {GL_RGBA8_SNORM, GL_RGBA, GL_BYTE};
+        case kFormatR8_UInt: return {GL_R8UI, GL_RED_INTEGER, GL_UNSIGNED_BYTE};
+        case kFormatR8G8_UInt: return {GL_RG8UI, GL_RG_INTEGER, GL_UNSIGNED_BYTE};
+        case kFormatR8G8B8_UInt: return {GL_RGB8UI, GL_RGB_INTEGER, GL_UNSIGNED_BYTE};
+        case kFormatR8G8B8A8_UInt: return {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE};
+        case kFormatR8_SInt: return {GL_R8I, GL_RED_INTEGER, GL_BYTE};
+        case kFormatR8G8_SInt: return {GL_RG8I, GL_RG_INTEGER, GL_BYTE};
+        case kFormatR8G8B8_SInt: return {GL_RGB8I, GL_RGB_INTEGER, GL_BYTE};
+        case kFormatR8G8B8A8_SInt: return {GL_RGBA8I, GL_RGBA_INTEGER, GL_BYTE};
+        case kFormatR16_UNorm: return {GL_R16_EXT, GL_RED, GL_UNSIGNED_SHORT};
+        case kFormatR16G16_UNorm: return {GL_RG16_EXT, GL_RG, GL_UNSIGNED_SHORT};
+        case kFormatR16G16B16A16_UNorm: return {GL_RGBA16_EXT, GL_RGBA, GL_UNSIGNED_SHORT};
+        case kFormatR16_UInt: return {GL_R16UI, GL_RED_INTEGER, GL_UNSIGNED_SHORT};
+        case kFormatR16G16_UInt: return {GL_RG16UI, GL_RG_INTEGER, GL_UNSIGNED_SHORT};
+        case kFormatR16G16B16_UInt: return {GL_RGB16UI, GL_RGB_INTEGER, GL_UNSIGNED_SHORT};
+        case kFormatR16G16B16A16_UInt: return {GL_RGBA16UI, GL_RGBA_INTEGER, GL_UNSIGNED_SHORT};
+        case kFormatR16_SInt: return {GL_R16I, GL_RED_INTEGER, GL_SHORT};
+        case kFormatR16G16_SInt: return {GL_RG16I, GL_RG_INTEGER, GL_SHORT};
+        case kFormatR16G16B16_SInt: return {GL_RGB16I, GL_RGB_INTEGER, GL_SHORT};
+        case kFormatR16G16B16A16_SInt: return {GL_RGBA16I, GL_RGBA_INTEGER, GL_SHORT};
+        case kFormatR32_UInt: return {GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT};
+        case kFormatR32G32_UInt: return {GL_RG32UI, GL_RG_INTEGER, GL_UNSIGNED_INT};
+        case kFormatR32G32B32_UInt: return {GL_RGB32UI, GL_RGB_INTEGER, GL_UNSIGNED_INT};
+        case kFormatR32G32B32A32_UInt: return {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT};
+        case kFormatR32_SInt: return {GL_R32I, GL_RED_INTEGER, GL_INT};
+        case kFormatR32G32_SInt: return {GL_RG32I, GL_RG_INTEGER, GL_INT};
+        case kFormatR32G32B32_SInt: return {GL_RGB32I, GL_RGB_INTEGER, GL_INT};
+        case kFormatR32G32B32A32_SInt: return {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT};
         case kFormatR16_SFloat: return {GL_R16F, GL_RED, GL_HALF_FLOAT};
         case kFormatR16G16_SFloat: return {GL_RG16F, GL_RG, GL_HALF_FLOAT};
+        case kFormatR16G16B16_SFloat: return {GL_RGB16F, GL_RGB, GL_HALF_FLOAT};
         case kFormatR16G16B16A16_SFloat: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
         case kFormatR32_SFloat: return {GL_R32F, GL_RED, GL_FLOAT};
         case kFormatR32G32_SFloat: return {GL_RG32F, GL_RG, GL_FLOAT};
+        case kFormatR32G32B32_SFloat: return {GL_RGB32F, GL_RGB, GL_FLOAT};
         case kFormatR32G32B32A32_SFloat: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+        case kFormatRGBA4_UNorm: return {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4};
+        case kFormatB5G6R5_UNorm: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        case kFormatRGB5A1_UNorm: return {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1};
+        case kFormatRGB9E5_UFloat: return {GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV};
+        case kFormatRG11B10_UFloat: return {GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV};
+        case kFormatRGB10A2_UNorm: return {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV};
+        case kFormatRGB10A2_UInt: return {GL_RGB10_A2UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT_2_10_10_10_REV};
+        case kFormatD16_UNorm: return {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT};
+        case kFormatD24_UNorm: return {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT};
+        case kFormatD24_UNorm_S8_UInt: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+        case kFormatD32_SFloat: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT};
+        case kFormatD32_SFloat_S8_UInt: return {GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV};
+        case kFormatS8_UInt: return {GL_STENCIL_INDEX8, GL_STENCIL_INDEX_OES, GL_UNSIGNED_BYTE};
+        case kFormatRGBA_DXT1_SRGB: return {GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT, 0, 0};
+        case kFormatRGBA_DXT1_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0};
+        case kFormatRGBA_DXT3_SRGB: return {GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT, 0, 0};
+        case kFormatRGBA_DXT3_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0};
+        case kFormatRGBA_DXT5_SRGB: return {GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, 0, 0};
+        case kFormatRGBA_DXT5_UNorm: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0};
+        case kFormatR_BC4_UNorm: return {GL_COMPRESSED_RED_RGTC1_EXT, 0, 0};
+        case kFormatR_BC4_SNorm: return {GL_COMPRESSED_SIGNED_RED_RGTC1_EXT, 0, 0};
+        case kFormatRG_BC5_UNorm: return {GL_COMPRESSED_RED_GREEN_RGTC2_EXT, 0, 0};
+        case kFormatRG_BC5_SNorm: return {GL_COMPRESSED_SIGNED_RED_GREEN_RGTC2_EXT, 0, 0};
+        case kFormatRGB_BC6H_UFloat: return {GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT_EXT, 0, 0};
+        case kFormatRGB_BC6H_SFloat: return {GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT_EXT, 0, 0};
+        case kFormatRGBA_BC7_SRGB: return {GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM_EXT, 0, 0};
+        case kFormatRGBA_BC7_UNorm: return {GL_COMPRESSED_RGBA_BPTC_UNORM_EXT, 0, 0};
+        case kFormatRGB_ETC_UNorm: return {GL_ETC1_RGB8_OES, 0, 0};
+        case kFormatRGB_ETC2_SRGB: return {GL_COMPRESSED_SRGB8_ETC2, 0, 0};
+        case kFormatRGB_ETC2_UNorm: return {GL_COMPRESSED_RGB8_ETC2, 0, 0};
+        case kFormatRGBA_ETC2Punchthrough_SRGB: return {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0};
+        case kFormatRGBA_ETC2Punchthrough_UNorm: return {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0};
+        case kFormatRGBA_ETC2_SRGB: return {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 0, 0};
+        case kFormatRGBA_ETC2_UNorm: return {GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0};
+        case kFormatR_EAC_UNorm: return {GL_COMPRESSED_R11_EAC, 0, 0};
+        case kFormatR_EAC_SNorm: return {GL_COMPRESSED_SIGNED_R11_EAC, 0, 0};
+        case kFormatRG_EAC_UNorm: return {GL_COMPRESSED_RG11_EAC, 0, 0};
+        case kFormatRG_EAC_SNorm: return {GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0};
+        case kFormatRGBA_ASTC4X4_SRGB: return {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR, 0, 0};
+        case kFormatRGBA_ASTC4X4_UNorm: return {GL_COMPRESSED_RGBA_ASTC_4x4_KHR, 0, 0};
+        case kFormatRGBA_ASTC5X5_SRGB: return {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR, 0, 0};
+        case kFormatRGBA_ASTC5X5_UNorm: return {GL_COMPRESSED_RGBA_ASTC_5x5_KHR, 0, 0};
+        case kFormatRGBA_ASTC6X6_SRGB: return {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR, 0, 0};
+        case kFormatRGBA_ASTC6X6_UNorm: return {GL_COMPRESSED_RGBA_ASTC_6x6_KHR, 0, 0};
+        case kFormatRGBA_ASTC8X8_SRGB: return {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR, 0, 0};
+        case kFormatRGBA_ASTC8X8_UNorm: return {GL_COMPRESSED_RGBA_ASTC_8x8_KHR, 0, 0};
+        case kFormatRGBA_ASTC10X10_SRGB: return {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR, 0, 0};
+        case kFormatRGBA_ASTC10X10_UNorm: return {GL_COMPRESSED_RGBA_ASTC_10x10_KHR, 0, 0};
+        case kFormatRGBA_ASTC12X12_SRGB: return {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR, 0, 0};
+        case kFormatRGBA_ASTC12X12_UNorm: return {GL_COMPRESSED_RGBA_ASTC_12x12_KHR, 0, 0};
         default: return {0, 0, 0};
     }
 }
@@ -33,7 +117,7 @@ TextureGLES* UploadTexture2DGLES(GLWrapperGLES& w, TextureID id, GraphicsFormat 
                                  const uint8_t* data)
 {
     const GLFormatDesc gl = GetGLFormat(format);
-    if (gl.internalFormat == 0 || width <= 0 || height <= 0 || mipCount <= 0)
+    if (gl.internalFormat == 0 || width <= 0 || height <= 0 || mipCount <= 0 || !GetGraphicsCaps().IsFormatSupported(format, kUsageSample))
     {
         ErrorString("Texture format or size not supported by the OpenGL ES device");
         return nullptr;
@@ -67,13 +151,22 @@ TextureGLES* UploadTexture2DGLES(GLWrapperGLES& w, TextureID id, GraphicsFormat 
     texture->mipCount = mipCount;
     texture->format = format;
     const bool immutable = GetGraphicsCaps().gles.hasTextureStorage && w.gl.glTexStorage2D != nullptr;
+    const bool compressed = IsCompressedFormat(format);
     if (fresh && immutable)
         w.gl.glTexStorage2D(GL_TEXTURE_2D, mipCount, gl.internalFormat, width, height);
     const uint8_t* level = data;
     int32_t lw = width, lh = height;
     for (int32_t m = 0; m < mipCount; ++m)
     {
-        if (immutable)
+        const GLsizei levelSize = static_cast<GLsizei>(ComputeImageSize(lw, lh, format));
+        if (compressed)
+        {
+            if (immutable && level != nullptr)
+                w.gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, m, 0, 0, lw, lh, gl.internalFormat, levelSize, level);
+            else if (!immutable)
+                w.gl.glCompressedTexImage2D(GL_TEXTURE_2D, m, gl.internalFormat, lw, lh, 0, level != nullptr ? levelSize : 0, level);
+        }
+        else if (immutable)
         {
             if (level != nullptr)
                 w.gl.glTexSubImage2D(GL_TEXTURE_2D, m, 0, 0, lw, lh, gl.format, gl.type, level);
@@ -182,7 +275,11 @@ bool UploadTextureSubImageGLES(GLWrapperGLES& w, TextureID id, int level, int x,
     const GLFormatDesc gl = GetGLFormat(texture->format);
     w.BindTexture(0, texture->target, texture->name);
     w.gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    w.gl.glTexSubImage2D(texture->target, level, x, y, width, height, gl.format, gl.type, data);
+    if (IsCompressedFormat(texture->format))
+        w.gl.glCompressedTexSubImage2D(texture->target, level, x, y, width, height, gl.internalFormat,
+                                       static_cast<GLsizei>(ComputeImageSize(width, height, texture->format)), data);
+    else
+        w.gl.glTexSubImage2D(texture->target, level, x, y, width, height, gl.format, gl.type, data);
     return true;
 }
 

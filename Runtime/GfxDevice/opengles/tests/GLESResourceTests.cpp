@@ -365,3 +365,39 @@ TEST_F(GLESFixture, CachedStateAndIndexedDraws)
     FreeTextureID(target);
     EXPECT_TRUE(CheckGLErrors(wrapper, "state", __FILE__, __LINE__));
 }
+
+TEST_F(GLESFixture, CompressedTexturesUploadAndSample)
+{
+    VIVOV_REQUIRE_EGL(egl);
+    ASSERT_TRUE(GetGraphicsCaps().IsFormatSupported(kFormatRGBA_DXT1_UNorm, kUsageSample));
+    EXPECT_EQ(static_cast<GLenum>(GL_DEPTH24_STENCIL8), GetGLFormat(kFormatD24_UNorm_S8_UInt).internalFormat);
+    EXPECT_EQ(0u, GetGLFormat(kFormatNone).internalFormat);
+    // One DXT1 block: colour 0 pure red, every texel index 0.
+    const uint8_t block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+    const TextureID source = CreateTextureID();
+    const TextureID target = CreateTextureID();
+    ASSERT_NE(nullptr, UploadTexture2DGLES(wrapper, source, kFormatRGBA_DXT1_UNorm, 4, 4, 1, block));
+    ASSERT_NE(nullptr, UploadTexture2DGLES(wrapper, target, kFormatR8G8B8A8_UNorm, 4, 4, 1, nullptr));
+    GLuint framebuffer = 0;
+    wrapper.gl.glGenFramebuffers(1, &framebuffer);
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    wrapper.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureGLES(target)->name, 0);
+    wrapper.gl.glViewport(0, 0, 4, 4);
+    TextureBlitterGLES blitter;
+    ASSERT_TRUE(blitter.Prepare(wrapper, 1, 0));
+    blitter.BlitFull(wrapper, source);
+    uint8_t texel[4] = {};
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(wrapper, target, 0, 2, 2, 1, 1, texel));
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), std::vector<uint8_t>(texel, texel + 4));
+    // A format the context cannot sample is refused.
+    GetGraphicsCaps().formatSupport[kFormatRGBA_ASTC4X4_UNorm] = 0;
+    EXPECT_EQ(nullptr, UploadTexture2DGLES(wrapper, CreateTextureID(), kFormatRGBA_ASTC4X4_UNorm, 4, 4, 1, block));
+    blitter.Destroy(wrapper);
+    wrapper.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    wrapper.gl.glDeleteFramebuffers(1, &framebuffer);
+    DeleteTextureGLES(wrapper, source);
+    DeleteTextureGLES(wrapper, target);
+    FreeTextureID(source);
+    FreeTextureID(target);
+    EXPECT_TRUE(CheckGLErrors(wrapper, "compressed", __FILE__, __LINE__));
+}
