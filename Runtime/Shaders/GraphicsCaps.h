@@ -110,6 +110,15 @@ struct GraphicsCapsGLES
 
     int32_t glMajorVersion = 0;
     int32_t glMinorVersion = 0;
+
+    // Main-record facts of the OpenGL ES set-up that no shared field holds.
+    bool hasStereo = false, hasTimerQuery = false, hasShadowSamplers = false, hasLayerFromVertexShader = false, hasMipMaxLevel = false;
+    bool isESLevel = false, isAboveES2 = false, isES2Level = false, isES31OrGL42 = false, isRecentIOSDevice = false;
+    int32_t singlePassStereoMode = 0;
+    // Per engine vertex format: bit n-1 set when the format may be used with n components.
+    uint32_t vertexFormatSupport[13] = {};
+    GraphicsFormat defaultColorFormat = 0;
+    int32_t defaultR16TextureFormat = 0;
 };
 
 struct GraphicsCaps

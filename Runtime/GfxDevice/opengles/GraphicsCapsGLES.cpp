@@ -12,6 +12,8 @@
 
 namespace
 {
+// GL_STEREO: desktop only, not in the OpenGL ES headers.
+const GLenum GL_STEREO_VIVOV = 0x0C33;
 const GLLevelVersion kLevelVersions[12] = {
     {2, 0, 0xE3},      {3, 0, 0xFEB},     {3, 1, 0x10CFEB},  {3, 1, 0x10CFEB}, {3, 2, 0x1FFF},    {3, 3, 0x1FFF},
     {4, 0, 0x1FFF},    {4, 1, 0x133FFF},  {4, 2, 0x133FFF},  {4, 3, 0x13FFFF}, {4, 4, 0x13FFFF},  {4, 5, 0x13FFFF},
@@ -507,11 +509,36 @@ void InitCapsGLES(GLWrapperGLES& w, GraphicsCaps& caps, int& level, const GLExte
             f[i] |= 0x80;
     }
 
-    // Default formats.
+    // The remaining main-record facts.
+    g.hasStereo = desktop && GetInt(w, GL_STEREO_VIVOV) == 1;
+    g.hasTimerQuery = glAtLeast(kGLESLevelGL33) || (unclamped && (Ext(kGL_ARB_timer_query) || Ext(kGL_NV_timer_query))) ||
+                      (!(g.isNvidiaGpu || g.isTegraGpu || g.isAdrenoGpu) && Ext(kGL_EXT_disjoint_timer_query));
+    g.hasShadowSamplers = Ext(kGL_EXT_shadow_samplers);
+    g.hasLayerFromVertexShader = Ext(kGL_NV_viewport_array2) || Ext(kGL_AMD_vertex_shader_layer) || Ext(kGL_ARB_shader_viewport_layer_array);
+    g.hasMipMaxLevel = g.hasTextureMaxLevel;
+    g.isESLevel = es;
+    g.isAboveES2 = !es2;
+    g.isES2Level = es2;
+    g.isES31OrGL42 = es31 || (desktop && level >= kGLESLevelGL42);
+    // The host reports a recent device generation (above 17).
+    g.isRecentIOSDevice = true;
+    if (desktop)
+        g.singlePassStereoMode = 1;
+    else if (g.hasMultiview)
+        g.singlePassStereoMode = 3;
+    else if (g.hasLayerFromVertexShader)
+        g.singlePassStereoMode = 2;
+    const bool halfVertices = desktop || es3 || (unclamped && es2 && Ext(kGL_OES_vertex_half_float));
+    const uint32_t kVertexSupport[13] = {15, halfVertices ? 10u : 0u, 15, 8, 8, 10, 10, 8, 8, 10, 10, 15, 15};
+    for (int i = 0; i < 13; ++i)
+        g.vertexFormatSupport[i] = kVertexSupport[i];
+
+    // Default formats; a 5-6-5 back buffer on ES levels makes both colour formats 5-6-5.
     const bool linear = GetActiveColorSpace() == 1;
+    const bool rgb565 = es && GetInt(w, GL_RED_BITS) == 5 && GetInt(w, GL_GREEN_BITS) == 6 && GetInt(w, GL_BLUE_BITS) == 5;
+    g.defaultColorFormat = rgb565 ? kFormatBGR5A1_UNorm : (linear ? kFormatR8G8B8A8_SRGB : kFormatR8G8B8A8_UNorm);
     caps.defaultLDRFormatSRGB = kFormatR8G8B8A8_SRGB;
-    caps.defaultLDRFormat = kFormatR8G8B8A8_UNorm;
-    (void)linear;
-    caps.defaultHDRFormat = caps.IsFormatSupported(kFormatR16G16B16A16_SFloat, kUsageRender) ? kFormatR16G16B16A16_SFloat
-                                                                                              : (linear ? kFormatR8G8B8A8_SRGB : kFormatR8G8B8A8_UNorm);
+    caps.defaultLDRFormat = rgb565 ? kFormatBGR5A1_UNorm : kFormatR8G8B8A8_UNorm;
+    caps.defaultHDRFormat = caps.IsFormatSupported(kFormatR16G16B16A16_SFloat, kUsageRender) ? kFormatR16G16B16A16_SFloat : g.defaultColorFormat;
+    g.defaultR16TextureFormat = caps.IsFormatSupported(kFormatR16_UNorm, kUsageSample) ? 9 : (caps.IsFormatSupported(kFormatR16_SFloat, kUsageSample) ? 15 : 63);
 }

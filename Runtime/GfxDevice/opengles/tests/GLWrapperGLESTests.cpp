@@ -92,6 +92,12 @@ TEST(GLWrapperTest, ES30ContextLoadsEntryPointsAndCaps)
     EXPECT_TRUE(caps.IsFormatSupported(kFormatR8G8B8A8_UNorm, kUsageMSAA4x));
     EXPECT_TRUE(caps.IsFormatSupported(kFormatD24_UNorm_S8_UInt, kUsageRender));
     EXPECT_EQ("", std::string(caps.CheckGPUSupported(11, false).c_str()));
+    EXPECT_EQ(10u, g.vertexFormatSupport[1]);
+    EXPECT_EQ(15u, g.vertexFormatSupport[0]);
+    EXPECT_FALSE(g.isES31OrGL42);
+    EXPECT_TRUE(g.isESLevel);
+    EXPECT_EQ(kFormatR8G8B8A8_UNorm, caps.defaultLDRFormat);
+    EXPECT_EQ(kFormatR16G16B16A16_SFloat, caps.defaultHDRFormat);
     EXPECT_TRUE(CheckGLErrors(wrapper, "test", __FILE__, __LINE__));
 }
 
@@ -125,6 +131,10 @@ TEST(GLWrapperTest, DesktopGL45Context)
     EXPECT_EQ(8, g.supportedProgramTypes[2]);
     EXPECT_EQ(0, std::string(caps.versionString.c_str()).rfind("OpenGL 4.5", 0));
     EXPECT_EQ("", std::string(caps.CheckGPUSupported(17, false).c_str()));
+    EXPECT_TRUE(g.isES31OrGL42);
+    EXPECT_TRUE(g.hasTimerQuery);
+    EXPECT_EQ(1, g.singlePassStereoMode);
+    EXPECT_EQ(9, g.defaultR16TextureFormat);
     EXPECT_TRUE(caps.IsFormatSupported(kFormatR32G32B32A32_SFloat, kUsageRender));
 
     // A higher request is lowered to what the context gives.

@@ -267,3 +267,54 @@ void main() { c = vec4(1.0); }
     EXPECT_FALSE(bad.IsSupported());
     EXPECT_EQ(0u, bad.GetVariantCount());
 }
+
+TEST(GlslSourcePatching, VersionPrecisionAndDirectives)
+{
+    const GraphicsCapsGLES saved = GetGraphicsCaps().gles;
+    GraphicsCapsGLES& g = GetGraphicsCaps().gles;
+    g.level = kGLESLevelES31;
+    g.glMajorVersion = 3;
+    g.glMinorVersion = 1;
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case versions[] = {
+        {"#version 300 es\nvoid main(){}", "#version 310 es\nvoid main(){}"},
+        {"#version 100\n", "#version 100\n"},
+        {"#define A 1\n#version 150\n", "#define A 1\n#version 310\n"},
+        {"no directive", "no directive"},
+    };
+    for (const Case& c : versions)
+    {
+        std::string text = c.in;
+        UpgradeVersionDirective(text);
+        EXPECT_EQ(c.out, text);
+    }
+    g.level = kGLESLevelES30;
+    std::string unchanged = "#version 300 es\n";
+    UpgradeVersionDirective(unchanged);
+    EXPECT_EQ("#version 300 es\n", unchanged);
+
+    g.hasDynamicIndexingES2 = true;
+    std::string fragment = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nx\n#endif\n#define VIVOV_DYNAMIC_INDEX_ES2 0\n";
+    const size_t length = fragment.size();
+    PatchFragmentStage(fragment, true);
+    EXPECT_EQ(length, fragment.size());
+    EXPECT_EQ(0u, fragment.find("#if 1                            \nx"));
+    EXPECT_NE(std::string::npos, fragment.find("#define VIVOV_DYNAMIC_INDEX_ES2 1"));
+    std::string noRetry = "#ifdef GL_FRAGMENT_PRECISION_HIGH\n";
+    PatchFragmentStage(noRetry, false);
+    EXPECT_EQ("#ifdef GL_FRAGMENT_PRECISION_HIGH\n", noRetry);
+
+    std::string vertex = "#version 100\n#extension GL_OES_EGL_image_external : require\nvoid main(){}";
+    g.isNvidiaGpu = false;
+    PatchVertexStage(vertex);
+    EXPECT_NE(std::string::npos, vertex.find("GL_OES_EGL_image_external"));
+    g.isNvidiaGpu = true;
+    g.hasVertexTextures = false;
+    PatchVertexStage(vertex);
+    EXPECT_EQ("#version 100\n\nvoid main(){}", vertex);
+    g = saved;
+}
