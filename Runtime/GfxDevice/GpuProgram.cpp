@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -203,6 +204,44 @@ GpuProgramCreateInfo::~GpuProgramCreateInfo()
     delete reflectedParameters;
 }
 
+namespace
+{
+GLSLGpuProgramCreator s_GLSLCreator = nullptr;
+
+bool RunsProgramType(int32_t type)
+{
+    const GraphicsCapsGLES& g = GetGraphicsCaps().gles;
+    for (int i = 0; i < g.supportedProgramTypeCount; ++i)
+        if (g.supportedProgramTypes[i] == type)
+            return true;
+    return false;
+}
+} // namespace
+
+void SetGLSLGpuProgramCreator(GLSLGpuProgramCreator creator)
+{
+    s_GLSLCreator = creator;
+}
+
+GpuProgram* CreateGpuProgramForType(int32_t type, const std::string& source, GpuProgramCreateInfo& info)
+{
+    const uint32_t r = IsGfxDevice() ? GetGfxDevice().GetRenderer() : 4u;
+    if (type >= 2 && type <= 8)
+    {
+        if ((r == 8 || r == 11 || r == 17) && RunsProgramType(type) && s_GLSLCreator != nullptr)
+            return s_GLSLCreator(source, info);
+        return nullptr;
+    }
+    // Metal programs (23, 24) exist only on the Metal device, which this build does not have;
+    // the other known types have no device here.
+    if ((type >= 15 && type <= 24) || type == 1 || (type >= 9 && type <= 12) || type == 25)
+        return nullptr;
+    DebugStringToFile("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader asset from an old "
+                      "Vivov version.",
+                      "", __LINE__, 0x200);
+    return nullptr;
+}
+
 bool SkipGpuProgramType(int32_t type)
 {
     const uint32_t r = IsGfxDevice() ? GetGfxDevice().GetRenderer() : 4u;
@@ -212,11 +251,7 @@ bool SkipGpuProgramType(int32_t type)
     {
         if (r != 8 && r != 11 && r != 17)
             return true;
-        const GraphicsCapsGLES& g = GetGraphicsCaps().gles;
-        for (int i = 0; i < g.supportedProgramTypeCount; ++i)
-            if (g.supportedProgramTypes[i] == type)
-                return false;
-        return true;
+        return !RunsProgramType(type);
     }
     if (type >= 15 && type <= 22)
         return true;

@@ -168,3 +168,9 @@ struct GpuProgramCreateInfo
 int32_t GpuProgramPropertyID(const char* name);
 // Whether the renderer passes over programs of this type without a message.
 bool SkipGpuProgramType(int32_t programType);
+// The device's default program creation: OpenGL family types (2-8) through the GLSL creator the
+// OpenGL ES device installs, when the context runs that type; null for other known types; an
+// unknown type logs the unrecognised-type error.
+typedef GpuProgram* (*GLSLGpuProgramCreator)(const std::string& source, GpuProgramCreateInfo& info);
+void SetGLSLGpuProgramCreator(GLSLGpuProgramCreator creator);
+GpuProgram* CreateGpuProgramForType(int32_t programType, const std::string& source, GpuProgramCreateInfo& info);

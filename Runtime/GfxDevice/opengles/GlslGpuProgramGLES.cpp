@@ -870,3 +870,21 @@ void GlslGpuProgramGLES::BindForDraw(int32_t stamp, const GpuProgramParameters& 
     }
     record.uploadStamp = stamp;
 }
+
+namespace
+{
+GLWrapperGLES* s_CreatorWrapper = nullptr;
+UniformBufferSetGLES* s_CreatorUniformBuffers = nullptr;
+
+GpuProgram* CreateGLSLProgram(const std::string& source, GpuProgramCreateInfo& info)
+{
+    return s_CreatorWrapper != nullptr ? new GlslGpuProgramGLES(*s_CreatorWrapper, source, info, s_CreatorUniformBuffers) : nullptr;
+}
+} // namespace
+
+void InstallGLSLGpuProgramCreator(GLWrapperGLES* wrapper, UniformBufferSetGLES* uniformBuffers)
+{
+    s_CreatorWrapper = wrapper;
+    s_CreatorUniformBuffers = uniformBuffers;
+    SetGLSLGpuProgramCreator(wrapper != nullptr ? &CreateGLSLProgram : nullptr);
+}

@@ -92,3 +92,7 @@ private:
     UniformBufferSetGLES* m_UniformBuffers;
     int32_t m_ClipDistanceMask = 0;
 };
+
+// Makes the device's default program creation build GLSL programs on this wrapper, their uniform
+// blocks going to the set (both outlive the programs); null removes the creator.
+void InstallGLSLGpuProgramCreator(GLWrapperGLES* wrapper, UniformBufferSetGLES* uniformBuffers);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -140,4 +141,62 @@ TEST(GpuProgramParametersTest, MakeReadyGroupsAndSizes)
     EXPECT_EQ(4 + 16 + 4 + 4 + 4 + 4, q.valuesSize);
     GetGfxShaderPropertyServices() = saved;
     CleanupBuiltinShaderParamNames();
+}
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+int s_Created = 0;
+GpuProgram* CreateTestProgram(const std::string&, GpuProgramCreateInfo&)
+{
+    ++s_Created;
+    return new GpuProgram();
+}
+std::vector<std::string>* s_ProgramLog = nullptr;
+} // namespace
+
+TEST(GpuProgramTypes, SkipAndCreateByRendererAndType)
+{
+    GfxDevice* device = InitializeNullGfxDeviceTestDouble();
+    ASSERT_NE(nullptr, device);
+    // No real device: nothing is skipped.
+    EXPECT_FALSE(SkipGpuProgramType(13));
+    device->SetRenderer(kGfxRendererOpenGLES3x);
+    GraphicsCapsGLES& g = GetGraphicsCaps().gles;
+    g.supportedProgramTypes[0] = 4;
+    g.supportedProgramTypeCount = 1;
+    struct Case
+    {
+        int type;
+        bool skipped;
+    };
+    const Case cases[] = {{4, false}, {5, true}, {8, true}, {13, true}, {23, true}, {1, true}, {0, false}, {26, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.skipped, SkipGpuProgramType(c.type)) << c.type;
+
+    SetGLSLGpuProgramCreator(&CreateTestProgram);
+    GpuProgramCreateInfo info;
+    GpuProgram* program = CreateGpuProgramForType(4, "source", info);
+    EXPECT_NE(nullptr, program);
+    delete program;
+    EXPECT_EQ(nullptr, CreateGpuProgramForType(5, "source", info));
+    EXPECT_EQ(nullptr, CreateGpuProgramForType(23, "", info));
+    EXPECT_EQ(1, s_Created);
+    std::vector<std::string> log;
+    s_ProgramLog = &log;
+    SetLogEntryHook([](const LogEntryData& e) {
+        if (s_ProgramLog != nullptr)
+            s_ProgramLog->push_back(e.message);
+    });
+    EXPECT_EQ(nullptr, CreateGpuProgramForType(26, "source", info));
+    EXPECT_EQ(nullptr, CreateGpuProgramForType(12, "source", info));
+    SetLogEntryHook(nullptr);
+    s_ProgramLog = nullptr;
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(0u, log[0].find("GpuProgram creation error: shader program type is unrecognised."));
+    SetGLSLGpuProgramCreator(nullptr);
+    GetGraphicsCaps() = GraphicsCaps();
+    DestroyGfxDevice();
 }

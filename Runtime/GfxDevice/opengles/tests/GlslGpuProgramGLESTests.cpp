@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -138,10 +139,17 @@ TEST_F(ProgramFixture, AppliedParametersShowInADraw)
     identity.SetIdentity();
     GetGfxDevice().GetBuiltinParamValuesForWriting().matrices[kShaderMatViewProj] = identity;
 
+    // Created the way the device creates programs: by type, for the running renderer.
+    GetGfxDevice().SetRenderer(kGfxRendererOpenGLES3x);
     GpuProgramCreateInfo info;
     DataBufferManagerGLES buffers(wrapper);
     UniformBufferSetGLES uniformBuffers(buffers);
-    GlslGpuProgramGLES program(wrapper, kProgramSource, info, &uniformBuffers);
+    InstallGLSLGpuProgramCreator(&wrapper, &uniformBuffers);
+    EXPECT_EQ(nullptr, CreateGpuProgramForType(5, kProgramSource, info));
+    std::unique_ptr<GpuProgram> created(CreateGpuProgramForType(4, kProgramSource, info));
+    InstallGLSLGpuProgramCreator(nullptr, nullptr);
+    ASSERT_NE(nullptr, created);
+    GlslGpuProgramGLES& program = static_cast<GlslGpuProgramGLES&>(*created);
     ASSERT_TRUE(program.IsSupported());
     const GpuProgramParameters& p = *info.reflectedParameters;
 
