@@ -79,28 +79,6 @@ bool StartsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-int32_t TextureDimensionOfSampler(GLenum type)
-{
-    switch (type)
-    {
-        case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D: case GL_SAMPLER_2D_MULTISAMPLE:
-        case GL_SAMPLER_EXTERNAL_OES:
-            return 2;
-        case GL_SAMPLER_3D: case GL_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_3D:
-            return 3;
-        case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: case GL_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_CUBE:
-            return 4;
-        case GL_SAMPLER_2D_ARRAY: case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_INT_SAMPLER_2D_ARRAY: case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
-            return 5;
-        case GL_SAMPLER_CUBE_MAP_ARRAY: case GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW:
-            return 6;
-        case GL_SAMPLER_BUFFER: case GL_INT_SAMPLER_BUFFER: case GL_UNSIGNED_INT_SAMPLER_BUFFER:
-            return 7;
-        default:
-            return 0;
-    }
-}
-
 // Adds a plain uniform (or struct member) of a GL type to the table.
 void AddUniform(GpuProgramParameters& p, const char* name, GLenum type, GLint index, GLint arraySize, int32_t cb, int32_t structIndex, uint8_t matrixFlags,
                 PropertyNameSet* names, int& nextUnit, GLWrapperGLES& w, GLint location, UniformIndexMap* map, GLuint uniformIndex)
@@ -136,14 +114,14 @@ void AddUniform(GpuProgramParameters& p, const char* name, GLenum type, GLint in
         case GL_FLOAT_MAT4x3: mat(3, 4); return;
         default: break;
     }
-    const int32_t dimension = TextureDimensionOfSampler(type);
-    if (dimension == 0)
+    const int32_t dimension = GetDimensionOfSamplerType(type);
+    if (dimension <= 0)
         return;
     w.gl.glUniform1i(location, nextUnit);
     if (dimension == 7)
         p.AddBufferParam(name, static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(nextUnit)), names, -1, 0);
     else
-        p.AddTextureParam(name, nextUnit, -1, type == GL_SAMPLER_2D_MULTISAMPLE, dimension, names);
+        p.AddTextureParam(name, nextUnit, -1, IsMultisampleSamplerType(type), dimension, names);
     ++nextUnit;
     if (map != nullptr)
         map->samplerIndices.push_back(uniformIndex);
@@ -389,7 +367,7 @@ void ReflectGLSLUniforms(GLWrapperGLES& w, GLuint program, GpuProgramParameters&
             if (StartsWith(plainName.c_str(), "xlslcc_zcmp"))
                 plainName = plainName.substr(11);
         }
-        if (map != nullptr && valueOutsideBlocks && TextureDimensionOfSampler(type) == 0)
+        if (map != nullptr && valueOutsideBlocks && GetDimensionOfSamplerType(type) <= 0)
             map->valueIndices.push_back(uniformIndex);
         AddUniform(p, plainName.c_str(), type, index, arraySize, block, structIndex, matrixFlags, names, nextUnit, w, location, map, uniformIndex);
     }

@@ -108,6 +108,33 @@ GLFormatDesc GetGLFormat(GraphicsFormat f)
     }
 }
 
+int32_t GetDimensionOfSamplerType(GLenum type)
+{
+    switch (type)
+    {
+        case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: case GL_SAMPLER_2D_MULTISAMPLE: case GL_INT_SAMPLER_2D: case GL_INT_SAMPLER_2D_MULTISAMPLE:
+        case GL_UNSIGNED_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE:
+            return 2;
+        case GL_SAMPLER_3D: case GL_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_3D:
+            return 3;
+        case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: case GL_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_CUBE:
+            return 4;
+        case GL_SAMPLER_2D_ARRAY:
+            return 5;
+        case GL_SAMPLER_CUBE_MAP_ARRAY:
+            return 6;
+        case GL_SAMPLER_BUFFER: case GL_INT_SAMPLER_BUFFER: case GL_UNSIGNED_INT_SAMPLER_BUFFER:
+            return 7;
+        default:
+            return -1;
+    }
+}
+
+bool IsMultisampleSamplerType(GLenum type)
+{
+    return type == GL_SAMPLER_2D_MULTISAMPLE;
+}
+
 TextureGLES* GetTextureGLES(TextureID id)
 {
     return reinterpret_cast<TextureGLES*>(GetRegisteredNativeTexture(id));

@@ -16,6 +16,9 @@ struct GLFormatDesc
     GLenum type;
 };
 GLFormatDesc GetGLFormat(GraphicsFormat format);
+// The texture dimension a GL sampler uniform type reads (2 to 7), -1 for types not mapped.
+int32_t GetDimensionOfSamplerType(GLenum type);
+bool IsMultisampleSamplerType(GLenum type);
 
 struct TextureGLES
 {

@@ -401,3 +401,18 @@ TEST_F(GLESFixture, CompressedTexturesUploadAndSample)
     FreeTextureID(target);
     EXPECT_TRUE(CheckGLErrors(wrapper, "compressed", __FILE__, __LINE__));
 }
+
+TEST(GLTranslation, SamplerTypesAndVertexFormats)
+{
+    EXPECT_EQ(2, GetDimensionOfSamplerType(GL_SAMPLER_2D_SHADOW));
+    EXPECT_EQ(5, GetDimensionOfSamplerType(GL_SAMPLER_2D_ARRAY));
+    EXPECT_EQ(-1, GetDimensionOfSamplerType(GL_SAMPLER_2D_ARRAY_SHADOW));
+    EXPECT_EQ(7, GetDimensionOfSamplerType(GL_UNSIGNED_INT_SAMPLER_BUFFER));
+    EXPECT_EQ(-1, GetDimensionOfSamplerType(GL_FLOAT_VEC4));
+    EXPECT_TRUE(IsMultisampleSamplerType(GL_SAMPLER_2D_MULTISAMPLE));
+    EXPECT_FALSE(IsMultisampleSamplerType(GL_INT_SAMPLER_2D_MULTISAMPLE));
+    EXPECT_EQ(static_cast<GLenum>(GL_HALF_FLOAT_OES), GetGLVertexFormat(1, kGLESLevelES20).type);
+    EXPECT_EQ(static_cast<GLenum>(GL_HALF_FLOAT), GetGLVertexFormat(1, kGLESLevelES30).type);
+    EXPECT_EQ(2, GetGLVertexFormat(3, kGLESLevelES30).mode);
+    EXPECT_EQ(1, GetGLVertexFormat(12, kGLESLevelES30).mode);
+}
