@@ -72,6 +72,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         GetPlayerHostHooks().flushPreferences = [] { host::StandardUserDefaults().Synchronize(); };
         SetGfxInitedNotification(&NotifyGfxInited);
         GetPlayerServiceHooks().executeTasks = &RunScriptFrameTasks;
+        GetPlayerServiceHooks().sendMouseEvents = [](int32_t skip) { DoSendMouseEvents(skip); };
     };
     p.initializeScriptingRuntime = [registerGameScripts](const std::string& data, const std::string& config) {
         // The engine API's classes come first: the bridge fills the rest of the core module with
@@ -166,5 +167,18 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         SimulateMouseWithTouches(0, VivovActiveTouchCount(), touches, count);
     };
     p.synchronizeUserDefaults = [] { host::StandardUserDefaults().Synchronize(); };
+    // The scripts' display list follows the host's displays.
+    p.recreateDisplayList = [](const std::vector<const void*>& screens) {
+        if (!HasCoreScriptingClasses())
+            return;
+        auto* pointers = Managed::ArrayOf<void*>::New(static_cast<int32_t>(screens.size()));
+        for (size_t i = 0; i < screens.size(); ++i)
+            pointers->GetUnchecked(static_cast<int32_t>(i)) = const_cast<void*>(screens[i]);
+        RecreateDisplayList(pointers);
+    };
+    p.fireDisplaysUpdated = [] {
+        if (HasCoreScriptingClasses())
+            FireDisplaysUpdated();
+    };
     return p;
 }

@@ -141,6 +141,31 @@ void SetMouseMoved(Scripting::ObjectPtr* exception)
         Run(invocation, exception);
 }
 
+void DoSendMouseEvents(int32_t skipRenderTextureCameras, Scripting::ObjectPtr* exception)
+{
+    ScriptingInvocation invocation;
+    if (!Prepare(invocation, kCore_SendMouseEvents_DoSendMouseEvents, exception))
+        return;
+    invocation.arguments.AddInt(skipRenderTextureCameras);
+    Run(invocation, exception);
+}
+
+void RecreateDisplayList(Scripting::ArrayPtr nativeDisplays, Scripting::ObjectPtr* exception)
+{
+    ScriptingInvocation invocation;
+    if (!Prepare(invocation, kCore_Display_RecreateDisplayList, exception))
+        return;
+    invocation.arguments.AddArray(nativeDisplays);
+    Run(invocation, exception);
+}
+
+void FireDisplaysUpdated(Scripting::ObjectPtr* exception)
+{
+    ScriptingInvocation invocation;
+    if (Prepare(invocation, kCore_Display_FireDisplaysUpdated, exception))
+        Run(invocation, exception);
+}
+
 void ExecuteTasks(Scripting::ObjectPtr* exception)
 {
     ScriptingInvocation invocation;

@@ -46,5 +46,10 @@ void Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(Script
                                                                           Scripting::ObjectPtr* exception = nullptr);
 void IsLightmapBakeTypeSupportedByRef(int32_t bakeType, bool* supported, Scripting::ObjectPtr* exception = nullptr);
 void SetMouseMoved(Scripting::ObjectPtr* exception = nullptr);
+// The per-frame mouse-event dispatch of the scripts' SendMouseEvents.
+void DoSendMouseEvents(int32_t skipRenderTextureCameras, Scripting::ObjectPtr* exception = nullptr);
+// The host's displays (an array of native display pointers) and the displays-updated event.
+void RecreateDisplayList(Scripting::ArrayPtr nativeDisplays, Scripting::ObjectPtr* exception = nullptr);
+void FireDisplaysUpdated(Scripting::ObjectPtr* exception = nullptr);
 void ExecuteTasks(Scripting::ObjectPtr* exception = nullptr);
 void InitializeSynchronizationContext(Scripting::ObjectPtr* exception = nullptr);

@@ -7,6 +7,8 @@
 namespace VivovEngine
 {
 void RegisterDeviceInternalCalls();
+// The camera list calls over the render manager's (empty until cameras exist) camera lists.
+void RegisterCameraListInternalCalls();
 // Listeners told before (false) and after (true) PlayerPrefs.DeleteAll empties the store.
 CallbackArray<bool>& GetPlayerPrefsDeletedCallbacks();
 } // namespace VivovEngine

@@ -106,6 +106,7 @@ void RegisterEngineApiInternalCalls()
     RegisterResourceInternalCalls();
     RegisterCoreTypeInternalCalls();
     RegisterDeviceInternalCalls();
+    RegisterCameraListInternalCalls();
 }
 
 } // namespace VivovEngine
