@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Classes/engine/ScriptTouch.h"
+#include "game/framework/FrameworkRegistration.h"
+#include "game/framework/sound/AudioController.h"
 #include "platform/managed/Collections.h"
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Registration.h"
@@ -88,6 +90,8 @@ public:
                 continue;
             Log("Greeter update " + std::to_string(m_Updates) + ": touch " + std::to_string(touch.m_FingerId) + " " +
                 PhaseName(touch.m_Phase));
+            if (touch.m_Phase == VivovEngine::TouchPhase::Began)
+                PlayChime();
             if (touch.m_Phase == VivovEngine::TouchPhase::Began && VivovEngine::Object::op_Implicit(m_Machine))
             {
                 m_Machine->SendEvent(Managed::String::New("Touch"));
@@ -103,6 +107,16 @@ public:
 
 private:
     void PostedWork(Managed::ManagedObject*) { Log("Greeter: posted work ran"); }
+
+    // The chime plays again on every touch, through the game's audio controller on this object.
+    void PlayChime()
+    {
+        auto* sound = GetComponent<GameFramework::AudioController>();
+        if (!VivovEngine::Object::op_Implicit(sound))
+            return;
+        sound->Play();
+        Log("Greeter chime play " + std::to_string(sound->PlayId));
+    }
 
     std::string After() const { return " after update " + std::to_string(m_Updates); }
     static void Log(const std::string& text) { print(Managed::String::New(text)); }
@@ -146,6 +160,8 @@ void RegisterSampleScripts()
     std::call_once(s_Once, [] {
         Managed::InitializeRuntime();
         StateKit::RegisterStateMachineClasses();
+        // The game framework's classes (the sample's scene carries its audio controller).
+        GameFramework::RegisterFrameworkClasses();
         Managed::Image* image = Managed::CreateImage(kAssemblyName);
         StateKit::RegisterAction<SayText>(image, kNamespace, "SayText");
         Managed::DefineClass<Greeter>(image, kNamespace, kGreeterClassName)
