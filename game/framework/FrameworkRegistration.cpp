@@ -10,6 +10,7 @@
 #include "game/framework/interaction/Interactable.h"
 #include "game/framework/interaction/ItemVisual.h"
 #include "game/framework/interaction/NamedEntry.h"
+#include "game/framework/interaction/SmallComponents.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "platform/managed/Registration.h"
@@ -65,6 +66,14 @@ void RegisterInteraction(Image* image)
     DefineClass<TrackedObject>(image, kNamespace, "TrackedObject")
         .Method("OnEnable", &TrackedObject::OnEnable)
         .Method("OnDisable", &TrackedObject::OnDisable);
+    DefineClass<RendererLookup>(image, kNamespace, "RendererLookup").Method("GetRenderer", &RendererLookup::GetRenderer);
+    DefineClass<NamedGroupAsset>(image, kNamespace, "NamedGroupAsset")
+        .Field("groups", &NamedGroupAsset::groups)
+        .Constructor(&NamedGroupAsset::Construct)
+        .Method("EnsureDefaults", &NamedGroupAsset::EnsureDefaults);
+    DefineClass<MarkerAttribute>(image, kNamespace, "MarkerAttribute");
+    DefineClass<IndexAttribute>(image, kNamespace, "IndexAttribute").Field("Index", &IndexAttribute::Index);
+    DefineClass<TypeAttribute>(image, kNamespace, "TypeAttribute").Field("Type", &TypeAttribute::Type);
     DefineClass<ConditionList>(image, kNamespace, "ConditionList").Field("Conditions", &ConditionList::Conditions);
     const Class* ordered = DefineClass<OrderedCallbackList>(image, kNamespace, "OrderedCallbackList")
                                .Field("Entries", &OrderedCallbackList::Entries)

@@ -12,6 +12,7 @@
 namespace VivovEngine
 {
 class Camera;
+class Component;
 class Transform;
 } // namespace VivovEngine
 
@@ -39,6 +40,9 @@ struct NeighbourServices
     // The draggable half of DetachFromInteraction (physics on, colliders on, out of its socket,
     // drag cancelled, settle routine stopped), for an object that has a draggable.
     void (*detachDraggable)(InteractiveBehaviour* behaviour) = nullptr;
+    // Height sorting of an object with a draggable: its sorting group from the bottom of its solid
+    // collider. Returns false when the object has no draggable.
+    bool (*sortDraggableByHeight)(VivovEngine::Component* component) = nullptr;
     // ObjectRegistry.Release: destroys, sends home or deactivates the released object.
     void (*releaseToRegistry)(InteractiveBehaviour* behaviour) = nullptr;
 };

@@ -7,7 +7,12 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "game/framework/core/GameLog.h"
+#include "game/framework/core/HandlerSets.h"
 #include "game/framework/core/HierarchyUtils.h"
+#include "game/framework/core/LookupHelpers.h"
+#include "statemachine/runtime/StateKitFSM.h"
+#include "game/framework/interaction/SmallComponents.h"
 #include "game/framework/core/InteractiveBehaviour.h"
 #include "game/framework/core/NeighbourServices.h"
 #include "game/framework/core/Singletons.h"
@@ -386,3 +391,119 @@ TEST_F(SoundWorld, ControllerClampsAndFades)
     DestroyWorldObject(inactive);
 }
 
+
+TEST_F(FrameworkWorld, GameLogSwitchAndItemVisual)
+{
+    {
+        WorldLogCapture log;
+        GameLog::Log(Managed::String::New("one"));
+        GameLog::Enabled = false;
+        GameLog::LogError(Managed::String::New("two"));
+        GameLog::LogWarning(std::string("three"));
+        GameLog::Enabled = true;
+        EXPECT_EQ(log.Entries().size(), 1u) << "nothing reaches the console while the switch is off";
+    }
+
+    // SetFlip works on the parent's scale; z becomes 1.
+    GameObject* item = MakeWorldObject("item");
+    GameObject* visualObject = MakeWorldObject("visual");
+    auto* itemT = FrameworkTest::WrapObject(item)->transform();
+    FrameworkTest::WrapObject(visualObject)->transform()->SetParent(itemT);
+    ItemVisual* visual = AddScript<ItemVisual>(visualObject);
+    struct Case
+    {
+        FlipMode mode;
+        Vector3 scale;
+    } cases[] = {{FlipMode::Horizontal, {-2, -3, 1}}, {FlipMode::Vertical, {-2, -3, 1}}, {FlipMode::None, {2, 3, 1}},
+                 {FlipMode::Both, {-2, -3, 1}}};
+    for (const Case& c : cases)
+    {
+        itemT->set_localScale(Vector3{-2, -3, 5});
+        visual->SetFlip(c.mode);
+        EXPECT_TRUE(Near(itemT->localScale(), c.scale)) << static_cast<int>(c.mode);
+    }
+
+    // The renderer cache holds while its renderers live under the visual; colours come back by index.
+    auto* renderer = FrameworkTest::WrapObject(visualObject)->AddComponent<VivovEngine::SpriteRenderer>();
+    FrameworkTest::RendererState(renderer).color = VivovEngine::Color{0.5f, 0.5f, 0.5f, 1};
+    visual->originalColors = nullptr;
+    visual->renderers = nullptr;
+    visual->Initialise();
+    ASSERT_EQ(visual->Renderers()->GetLength(), 1);
+    EXPECT_EQ(visual->MainRenderer(), renderer);
+    visual->SetColor(VivovEngine::Color{1, 0, 0, 1});
+    EXPECT_FLOAT_EQ(FrameworkTest::RendererState(renderer).color.g, 0);
+    visual->RestoreColors();
+    EXPECT_FLOAT_EQ(FrameworkTest::RendererState(renderer).color.g, 0.5f);
+    visual->HideRenderers();
+    EXPECT_FALSE(FrameworkTest::RendererState(renderer).enabled);
+    DestroyWorldObject(visualObject);
+    DestroyWorldObject(item);
+}
+
+TEST_F(FrameworkWorld, PooledComponentListsBorrowAndGiveBack)
+{
+    PooledComponentList<Mover> empty;
+    EXPECT_EQ(empty.Count(), 0);
+    EXPECT_EQ(empty.IndexOf(nullptr), -1);
+    GameObject* root = MakeWorldObject("root");
+    GameObject* child = MakeWorldObject("child", false);
+    FrameworkTest::WrapObject(child)->transform()->SetParent(FrameworkTest::WrapObject(root)->transform());
+    Mover* a = AddScript<Mover>(root);
+    Mover* b = AddScript<Mover>(child);
+    const int32_t pooled = ComponentListPool::PooledCount();
+    PooledComponentList<Mover> list;
+    list.Fill(FrameworkTest::WrapObject(root), true, true, false);
+    EXPECT_EQ(list.Count(), 2) << "the object and its inactive descendant";
+    EXPECT_EQ(list.IndexOf(b), 1);
+    list.Refill(FrameworkTest::WrapObject(root), false, false, false);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0], a);
+    list.Dispose();
+    EXPECT_EQ(ComponentListPool::PooledCount(), pooled + (pooled > 0 ? 0 : 1)) << "the list is back in the pool";
+    EXPECT_THROW(ComponentListPool::Give(nullptr), Managed::ManagedThrow);
+    auto* results = Managed::List<Mover*>::New();
+    ComponentQuery<Mover> query(results);
+    query.Fill(FrameworkTest::WrapObject(child), false, true, false);
+    query.Fill(FrameworkTest::WrapObject(root), false, true, false);
+    ASSERT_EQ(results->GetCount(), 2);
+    EXPECT_EQ(results->Get(0), b);
+    DestroyWorldObject(child);
+    DestroyWorldObject(root);
+}
+
+TEST_F(FrameworkWorld, LookupsAndTheTagAsset)
+{
+    GameObject* shelf = MakeWorldObject("shelf");
+    GameObject* cup = MakeWorldObject("cup");
+    auto* cupScript = FrameworkTest::WrapObject(cup);
+    cupScript->transform()->SetParent(FrameworkTest::WrapObject(shelf)->transform());
+    Mover* onShelf = AddScript<Mover>(shelf);
+    EXPECT_EQ(HierarchyUtils::FindUpwards<Mover>(cupScript->transform(), [](VivovEngine::Transform*) { return true; }), onShelf);
+    EXPECT_EQ(HierarchyUtils::FindUpwards<Mover>(cupScript->transform(), [](VivovEngine::Transform*) { return false; }), nullptr)
+        << "a refused parent is never looked at";
+
+    StateKit::RegisterStateMachineClasses();
+    auto* variable = Managed::New<StateKit::FsmGameObjectVariable>();
+    EXPECT_EQ(GetComponentOfVariable<Mover>(variable), nullptr);
+    variable->set_Value(FrameworkTest::WrapObject(shelf));
+    EXPECT_EQ(GetComponentOfVariable<Mover>(variable), onShelf);
+
+    auto* cache = Managed::Dictionary<Managed::String*, VivovEngine::Component*>::New();
+    auto* key = Managed::String::New("mover");
+    EXPECT_EQ(GetCachedComponent<Mover>(cupScript->transform(), cache, key), nullptr);
+    AddScript<Mover>(cup);
+    EXPECT_EQ(GetCachedComponent<Mover>(cupScript->transform(), cache, key), nullptr) << "a none result is cached too";
+    EXPECT_THROW(MissingTarget<Mover>(), Managed::ManagedThrow);
+
+    auto* asset = VivovEngine::ScriptableObject::CreateInstance<NamedGroupAsset>();
+    ASSERT_NE(asset, nullptr);
+    asset->groups = nullptr;
+    asset->EnsureDefaults();
+    EXPECT_EQ(asset->groups->GetCount(), 2);
+    asset->EnsureDefaults();
+    EXPECT_EQ(asset->groups->GetCount(), 2) << "defaults are added once";
+    EXPECT_EQ(LayerNames::MaskOf(-1), static_cast<int32_t>(0x80000000u)) << "an unknown layer selects layer 31";
+    DestroyWorldObject(cup);
+    DestroyWorldObject(shelf);
+}
