@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Modules/Audio/AudioCustomFilter.h"
 #include "Modules/Audio/AudioEffectPlugins.h"
@@ -837,15 +838,66 @@ void AudioSource::ComputeParameters()
     m_Cache.velocity = velocity;
 }
 
+void AudioSource::ApplySpatialVolume()
+{
+    m_Cache.spatialVolume = 1.0f;
+    m_Cache.audibility = 1.0f;
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        const float g = (m_Cache.distanceAttenuation - 1.0f) * m_SpatializerData->spatialBlend + 1.0f;
+        float mix = 1.0f;
+        void* user = nullptr;
+        const auto* state = m_SpatializerDSP->getUserData(&user) == audio::kOK ? static_cast<AudioEffectState*>(user) : nullptr;
+        const AudioEffectDescriptionHolder* spatializer = state != nullptr ? GetSpatializerDescription() : nullptr;
+        if (spatializer != nullptr && (spatializer->description->definition.flags & kAudioEffectAppliesDistanceAttenuation) != 0)
+            m_Cache.audibility = g;
+        else if (!m_SpatializePostEffects || m_BypassEffects)
+            m_Cache.spatialVolume = g;
+        else
+        {
+            mix = g;
+            m_Cache.audibility = g;
+        }
+        audio::DSPConnection* connection = nullptr;
+        if (AudioCheck(m_SpatializerDSP->getInput(0, nullptr, &connection), "dsp->getInput(0, NULL, &dspCon)") &&
+            connection != nullptr)
+            AudioCheck(connection->setMix(mix), "dspCon->setMix(gain)");
+        // What the plug-in reads: the two matrices and the source's settings.
+        SpatializerData& data = *m_SpatializerData;
+        if (Transform* t = QueryComponent<Transform>())
+        {
+            Matrix4x4f m = t->GetLocalToWorldMatrix();
+            for (int i = 0; i < 16; ++i)
+                data.sourceMatrix[i] = m[i];
+        }
+        AudioManager* manager = GetAudioManagerPtr();
+        AudioListener* listener = manager != nullptr ? manager->GetFirstListener() : nullptr;
+        std::memcpy(data.listenerMatrix, listener != nullptr ? listener->GetMatrix() : data.sourceMatrix, sizeof(data.listenerMatrix));
+        data.spatialBlend = m_Cache.panLevel;
+        data.spread = m_Cache.spread;
+        data.stereoPan = m_Pan2D;
+        data.minDistance = m_MinDistance;
+        data.maxDistance = m_MaxDistance;
+        data.reverbZoneMix = m_Cache.reverbZoneMix;
+    }
+    if (m_DryGroup != nullptr)
+        AudioCheck(m_DryGroup->setAudibilityFactor(m_Cache.audibility), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+}
+
 void AudioSource::ApplyParameters(SoundChannelInstance* channel, float volumeScale)
 {
-    float distanceVolume = m_Cache.distanceAttenuation * m_Cache.panLevel + (1.0f - m_Cache.panLevel);
-    channel->SetVolume(m_Volume * volumeScale * distanceVolume);
+    const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
+    // A spatializer attenuates by itself: the channel keeps its full distance volume and no panning.
+    float distanceVolume = spatialized ? 1.0f : m_Cache.distanceAttenuation * m_Cache.panLevel + (1.0f - m_Cache.panLevel);
+    channel->SetVolume(m_Volume * m_Cache.spatialVolume * volumeScale * distanceVolume);
     channel->Set3DAttributes(ToEngine(m_Cache.position), ToEngine(m_Cache.velocity));
-    channel->Set3DPanLevel(m_Cache.panLevel);
+    channel->Set3DPanLevel(spatialized ? 0.0f : m_Cache.panLevel);
     channel->SetSpread(m_Cache.spread);
-    channel->SetPan(m_Pan2D);
-    channel->SetReverbLevel(m_Cache.reverbRoom);
+    channel->SetPan(spatialized ? 0.0f : m_Pan2D);
+    if (channel->IsAttached())
+        AudioCheck(channel->GetEngineChannel().set3DMinMaxDistance(m_MinDistance, m_MaxDistance),
+                   "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
+    channel->SetReverbLevel(spatialized ? -10000 : m_Cache.reverbRoom);
     channel->SetPitch(m_Pitch * m_Cache.dopplerPitch);
     channel->SetMute(m_Mute);
     channel->SetPriority(m_Priority);
@@ -873,6 +925,7 @@ void AudioSource::Update()
     if (!m_Channel.IsValid() && m_OneShots.empty())
         return;
     ComputeParameters();
+    ApplySpatialVolume();
     if (SoundChannelInstance* c = m_Channel.Get())
         ApplyParameters(c, 1.0f);
     for (OneShot& o : m_OneShots)

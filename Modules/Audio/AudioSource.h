@@ -111,6 +111,9 @@ struct AudioParameterCache
     float reverbZoneMix = 1.0f;
     float dopplerPitch = 1.0f;
     int reverbRoom = 0; // millibels
+    // The spatializer's share of the gain: on the volume, or as the dry group's audibility.
+    float spatialVolume = 1.0f;
+    float audibility = 1.0f;
     Vector3f position = Vector3f(0, 0, 0);
     Vector3f velocity = Vector3f(0, 0, 0);
 };
@@ -254,6 +257,9 @@ private:
     };
     void ApplyParameters(SoundChannelInstance* channel, float volumeScale);
     void ComputeParameters();
+    // Volume and audibility with a spatializer (its gain on the volume, its connection, or the dry
+    // group's audibility), the dry group's audibility factor, and the spatial data block.
+    void ApplySpatialVolume();
     void RouteChannel(SoundChannelInstance* channel);
     void PruneOneShots();
     bool ShouldBePaused() const;

@@ -1022,3 +1022,46 @@ TEST_F(AudioFrontEnd, SampleProviderChannelsPlayQueuedFramesAndSilenceWhenEmpty)
     DestroySampleProvider(id);
     Frames(1);
 }
+
+TEST_F(AudioFrontEnd, ASpatializedSourceHandsItsAttenuationToTheDryGroupsAudibility)
+{
+    RegisterAudioPluginLibrary(&LibraryA);
+    m_Manager->m_SpatializerPlugin = "Probe Spatializer";
+    MakeObject("Ears", {"Transform", "AudioListener"});
+    GameObject* go = MakeObject("Speaker", {"Transform"});
+    go->SetActive(false);
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 10));
+    auto* speaker = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+    speaker->m_AudioClip = MakeClip();
+    speaker->m_Loop = true;
+    speaker->m_Spatialize = true;
+    speaker->m_SpatializePostEffects = true;
+    speaker->SetRolloffMode(kRolloffLinear);
+    speaker->SetMinDistance(1.0f);
+    speaker->SetMaxDistance(20.0f);
+    speaker->SetSpatialBlend(1.0f);
+    go->SetActive(true);
+    ASSERT_TRUE(speaker->HasMainChannel());
+    Frames(1);
+    Frames(1);
+    const float attenuation = (20.0f - 10.0f) / 19.0f;
+    float audibility = 0.0f;
+    speaker->GetDryGroup()->getAudibilityFactor(&audibility);
+    EXPECT_NEAR(audibility, attenuation, 1e-4f);
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    speaker->GetMainChannel()->GetEngineChannel().get3DMinMaxDistance(&minDistance, &maxDistance);
+    EXPECT_FLOAT_EQ(minDistance, 1.0f);
+    EXPECT_FLOAT_EQ(maxDistance, 20.0f);
+    // Without a spatializer the dry group is fully audible and the channel carries the attenuation.
+    speaker->Stop(true);
+    speaker->m_Spatialize = false;
+    speaker->SetupGroups();
+    speaker->Play();
+    Frames(1);
+    speaker->GetDryGroup()->getAudibilityFactor(&audibility);
+    EXPECT_FLOAT_EQ(audibility, 1.0f);
+    speaker->Stop(true);
+    Frames(1);
+    m_Manager->m_SpatializerPlugin = "";
+    UnregisterAudioPluginLibrary(&LibraryA);
+}
