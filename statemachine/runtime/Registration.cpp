@@ -10,6 +10,7 @@
 #include "statemachine/runtime/FsmActionShape.h"
 #include "statemachine/runtime/FsmAttributes.h"
 #include "statemachine/runtime/FsmGlobals.h"
+#include "statemachine/runtime/StateKitGUI.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
 namespace StateKit
@@ -425,6 +426,20 @@ void RegisterComponents(Image* image)
     Handler<FsmTriggerExit2DHandler>(image, "FsmTriggerExit2DHandler").Method("OnTriggerExit2D", &FsmTriggerExit2DHandler::OnTriggerExit2D);
     Handler<FsmTriggerStayHandler>(image, "FsmTriggerStayHandler").Method("OnTriggerStay", &FsmTriggerStayHandler::OnTriggerStay);
     Handler<FsmTriggerStay2DHandler>(image, "FsmTriggerStay2DHandler").Method("OnTriggerStay2D", &FsmTriggerStay2DHandler::OnTriggerStay2D);
+    DefineClass<StateKitGUI>(image, kStateKitNamespace, "StateKitGUI")
+        .Field("LayoutPassOn", &StateKitGUI::m_LayoutPassOn)
+        .Field("StateLabelsOn", &StateKitGUI::m_StateLabelsOn)
+        .Field("StateLabelsInGame", &StateKitGUI::m_StateLabelsInGame)
+        .Field("LabelsAtTextureElements", &StateKitGUI::m_LabelsAtTextureElements)
+        .Field("LabelsAtTextElements", &StateKitGUI::m_LabelsAtTextElements)
+        .Field("DistanceFilterOn", &StateKitGUI::m_DistanceFilterOn)
+        .Field("LabelDistanceLimit", &StateKitGUI::m_LabelDistanceLimit)
+        .Field("CursorControlOn", &StateKitGUI::m_CursorControlOn)
+        .Field("LabelSize", &StateKitGUI::m_LabelSize)
+        .Method("Awake", &StateKitGUI::Awake)
+        .Method("OnDestroy", &StateKitGUI::OnDestroy)
+        .Method("OnApplicationQuit", &StateKitGUI::OnApplicationQuit)
+        .Method("OnGUI", &StateKitGUI::OnGUI);
     DefineClass<FsmOnGUIHandler>(image, kStateKitNamespace, "FsmOnGUIHandler")
         .Field("fsmComponent", &FsmOnGUIHandler::m_FsmComponent)
         .Method("Start", &FsmOnGUIHandler::Start)

@@ -12,6 +12,7 @@
 #include "scripting/engine/Transform.h"
 #include "statemachine/runtime/FsmAttributes.h"
 #include "statemachine/runtime/FsmUtilities.h"
+#include "statemachine/runtime/StateKitGUI.h"
 #include "statemachine/runtime/tests/StateMachineTestSupport.h"
 
 using namespace StateKit;
@@ -182,4 +183,57 @@ TEST(FsmHelpersSmall, ColoursNamesConsoleAndAttributes)
     EXPECT_EQ(S8(FsmActionCategoryAttribute::Make(FsmActionCategory::Logic)->get_Category()),
               S8(FsmActionCategoryAttribute::Make(FsmActionCategory::Logic)->get_Category()));
     EXPECT_EQ(S8(FsmActionCategoryAttribute::Make(FsmActionCategory::Logic)->get_Category()), "Logic");
+}
+
+namespace UtilityTests
+{
+// Records its GUI passes.
+class GuiStepAction : public FsmAction
+{
+public:
+    using Super = FsmAction;
+    int32_t m_Steps = 0;
+    void GuiStep() override { ++m_Steps; }
+};
+} // namespace UtilityTests
+
+TEST(StateKitDebugGui, RunsTheGuiPassOfMachinesWithoutAGuiHandlerAndKeepsOneInstance)
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        Managed::DefineClass<GuiStepAction>(Managed::CreateImage("StateKitGuiTests.dll"), "UtilityTests", "GuiStepAction");
+    }
+    StateKitGUI::s_Instance = nullptr;
+    auto* plain = Managed::New<GuiStepAction>();
+    auto* handled = Managed::New<GuiStepAction>();
+    ::GameObject* a = StateKitTests::MakeObject("GuiA");
+    ::GameObject* b = StateKitTests::MakeObject("GuiB");
+    StateKitTests::AddMachine(a, StateKitTests::BuildMachine("S", {{"S", {plain}, {}}}));
+    StateKitFSM* second = StateKitTests::AddMachine(b, StateKitTests::BuildMachine("S", {{"S", {handled}, {}}}));
+    StateKitTests::RunFrame();
+    second->get_Fsm()->m_HandleOnGUI = true;
+
+    StateKitGUI* gui = StateKitGUI::GetOrCreateInstance();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(StateKitGUI::FindInstance(), gui);
+    EXPECT_FALSE(StateKitGUI::StateLabelsShown()) << "labels are off in the game by default";
+    gui->OnGUI();
+    EXPECT_EQ(plain->m_Steps, 1);
+    EXPECT_EQ(handled->m_Steps, 0) << "its own GUI handler gives that machine its pass";
+
+    TestLog::Open();
+    ::GameObject* c = StateKitTests::MakeObject("GuiC");
+    StateKitGUI* another = StateKitTests::Wrapper(c)->AddComponent<StateKitGUI>();
+    TestLog::Close();
+    EXPECT_EQ(StateKitGUI::s_Instance, gui);
+    EXPECT_NE(another, gui);
+    EXPECT_EQ(TestLog::Entries().size(), 1u) << "a second debug GUI is reported";
+    StateKitTests::DestroyObject(c);
+    StateKitTests::DestroyObject(a);
+    StateKitTests::DestroyObject(b);
+    gui->OnApplicationQuit();
+    EXPECT_EQ(StateKitGUI::s_Instance, nullptr);
+    VivovEngine::Object::DestroyImmediate(gui->gameObject());
 }
