@@ -69,7 +69,7 @@ class FsmOwnerDefault : public Managed::ManagedObject
 public:
     int32_t m_OwnerOption = 0;
     FsmGameObjectVariable* m_GameObject = nullptr;
-    FsmOwnerDefault() = default;
+    FsmOwnerDefault();
     explicit FsmOwnerDefault(const FsmOwnerDefault* source);
 };
 

@@ -58,6 +58,9 @@ std::vector<FsmParamDescriptor> FsmActionRegistry::Describe(const Managed::Class
         d.fieldType = f->GetType().GetClass();
         d.kind = FsmActionData::GetParamKind(d.fieldType);
         d.elementType = d.fieldType != nullptr && d.fieldType->IsArray() ? d.fieldType->GetElementClass() : nullptr;
+        if (auto* attribute = static_cast<FsmObjectTypeAttribute*>(
+                f->GetAttributes().Get(Managed::ManagedClassOf<FsmObjectTypeAttribute>::Get())))
+            d.objectType = attribute->m_ObjectType;
         result.push_back(d);
     }
     return result;

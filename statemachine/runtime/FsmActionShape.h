@@ -57,6 +57,8 @@ struct FsmParamDescriptor
     FsmParamKind kind = FsmParamKind::None;
     const Managed::Class* fieldType = nullptr;
     const Managed::Class* elementType = nullptr;
+    // The type the field's object-type attribute names (none without one).
+    const Managed::Class* objectType = nullptr;
 };
 
 struct FsmActionDeclaration

@@ -52,12 +52,22 @@ bool FsmTransition::Equals(ManagedObject* other)
     return Managed::StringEquals(m_ToState, t->m_ToState) && Managed::StringEquals(get_EventName(), t->get_EventName());
 }
 
+FsmOwnerDefault::FsmOwnerDefault() : m_GameObject(Managed::New<FsmGameObjectVariable>(String::Empty())) {}
+
 FsmOwnerDefault::FsmOwnerDefault(const FsmOwnerDefault* source)
 {
     if (source == nullptr)
         return;
     m_OwnerOption = source->m_OwnerOption;
-    m_GameObject = source->m_GameObject != nullptr ? Managed::New<FsmGameObjectVariable>(source->m_GameObject) : nullptr;
+    if (source->m_GameObject != nullptr)
+        m_GameObject = Managed::New<FsmGameObjectVariable>(source->m_GameObject);
+    else
+    {
+        // A copy of nothing: no name, no flags, no value.
+        m_GameObject = Managed::New<FsmGameObjectVariable>();
+        m_GameObject->m_Name = nullptr;
+        m_GameObject->m_Tooltip = nullptr;
+    }
 }
 
 FsmEventTarget::FsmEventTarget()

@@ -143,6 +143,7 @@ TEST_F(ActionShape, EveryRegisteredActionKeepsItsDeclarationThroughDescriptorRes
         {
             EXPECT_EQ(descriptor[i].fieldName, d.params[i].name);
             EXPECT_EQ(descriptor[i].fieldType, d.params[i].type);
+            EXPECT_EQ(descriptor[i].objectType, d.params[i].objectType);
             EXPECT_NE(descriptor[i].kind, FsmParamKind::Unsupported) << d.params[i].name;
         }
 

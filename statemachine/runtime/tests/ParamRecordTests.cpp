@@ -51,6 +51,19 @@ public:
     }
 };
 
+// An enumeration parameter that became an enum variable restricted to Fruit.
+class FruitAction : public FsmAction
+{
+public:
+    using Super = FsmAction;
+    FsmEnumVariable* fruit = nullptr;
+    static const Managed::Class* FruitType() { return Managed::ClassOf<Fruit>(); }
+    static auto Declaration()
+    {
+        return FsmActionTable<FruitAction>(FsmOfType(FsmUnset("fruit", &FruitAction::fruit), &FruitAction::FruitType));
+    }
+};
+
 void Register()
 {
     static bool s_Done = false;
@@ -60,6 +73,7 @@ void Register()
     Managed::Image* image = Managed::CreateImage("StateKitRecordTests.dll");
     Managed::DefineEnum<Fruit>(image, "RecordTests", "Fruit").Value("Apple", Fruit::Apple).Value("Pear", Fruit::Pear);
     RegisterAction<RecordAction>(image, "RecordTests", "RecordAction");
+    RegisterAction<FruitAction>(image, "RecordTests", "FruitAction");
 }
 
 template<class T>
@@ -376,4 +390,27 @@ TEST_F(ParamRecords, RecordsLoadFromStoredDataBoundToTheMachinesVariables)
         ASSERT_EQ(back->array->get_Length(), 1);
         EXPECT_EQ(Managed::ToUTF8(static_cast<String*>(back->array->Get(0))), "one");
     }
+}
+
+TEST_F(ParamRecords, AnEnumerationStoredAsAValueRecoversIntoTheAttributesEnumerationType)
+{
+    Fsm* machine = StateKitTests::BuildMachine("S", {{"S", {}, {}}});
+    auto* d = Managed::New<FsmActionData>();
+    d->m_ActionTypeNames->Add(String::New("RecordTests.FruitAction"));
+    d->m_ActionFirstParams->Add(0);
+    d->m_ActionLayoutHashes->Add(12345); // the old layout
+    d->m_ActionEnabled->Add(true);
+    d->m_ParamKinds->Add(FsmParamKind::Enum);
+    d->m_ParamFieldNames->Add(String::New("fruit"));
+    d->m_ParamValuePositions->Add(0);
+    d->m_ParamByteCounts->Add(4);
+    for (uint8_t b : FsmByteCodec::IntToBytes(3))
+        d->m_ByteStore->Add(b);
+    Managed::ArrayOf<FsmAction*>* loaded = d->LoadActions(Managed::New<FsmState>(machine));
+    ASSERT_EQ(loaded->GetLength(), 1);
+    auto* action = static_cast<FruitAction*>(loaded->GetUnchecked(0));
+    ASSERT_NE(action->fruit, nullptr);
+    EXPECT_EQ(action->fruit->get_EnumType(), Managed::ClassOf<Fruit>());
+    EXPECT_EQ(action->fruit->m_IntValue, 3);
+    EXPECT_EQ(FsmActionRegistry::Describe(Managed::ClassOf<FruitAction*>())[0].objectType, Managed::ClassOf<Fruit>());
 }
