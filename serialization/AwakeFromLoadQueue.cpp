@@ -116,6 +116,9 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int32_t mode)
     if (mode == kDidLoadFromDisk)
         for (const Item& item : items)
         {
+            // Only game objects have an active cache: other classes are not looked up.
+            if (item.type != nullptr && !item.type->IsDerivedFrom(&NativeType::GameObject))
+                continue;
             Object* o = InstanceIDMap::Find(item.instanceID);
             if (o != nullptr && o->Is<GameObject>())
                 static_cast<GameObject*>(o)->ResetActiveCache();

@@ -49,10 +49,25 @@ void RegisterObjectTransferFunctions(const TypeRecord* type, const ObjectTransfe
 
 const ObjectTransferFunctions* FindObjectTransferFunctions(const TypeRecord* type)
 {
+    // Asked twice for every object read or written. Entries are never removed and the map's nodes
+    // never move, so a pointer found once stays valid: each thread keeps the last ones it found
+    // and takes the registry's lock only on a miss (a class not registered yet is not kept).
+    struct CachedFunctions
+    {
+        const TypeRecord* type;
+        const ObjectTransferFunctions* functions;
+    };
+    static thread_local CachedFunctions s_Cache[8];
+    CachedFunctions& cached = s_Cache[(reinterpret_cast<uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 61];
+    if (cached.type == type && cached.functions != nullptr)
+        return cached.functions;
     std::lock_guard<std::mutex> lock(s_Mutex);
     auto& registry = Registry();
     auto it = registry.find(type);
-    return it != registry.end() ? &it->second : nullptr;
+    if (it == registry.end())
+        return nullptr;
+    cached = CachedFunctions{type, &it->second};
+    return &it->second;
 }
 
 bool IsObjectTransferRegistered(const TypeRecord* type)

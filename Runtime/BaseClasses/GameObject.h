@@ -268,8 +268,9 @@ void GameObject::Transfer(TransferFunction& transfer)
             if (transfer.IsReading())
             {
                 dynamic_array<PPtr<Vivov::Component> > plain(kMemTempAlloc);
-                for (const ComponentPairRef& r : refs)
-                    plain.push_back(r.component);
+                plain.resize_uninitialized(refs.size());
+                for (size_t i = 0; i < refs.size(); ++i)
+                    plain[i] = refs[i].component;
                 SetComponentsFromReferences(plain.data(), plain.size(), transfer.GetFlags());
             }
         }
