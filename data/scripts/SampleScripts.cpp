@@ -6,6 +6,7 @@
 #include "Classes/engine/ScriptTouch.h"
 #include "game/framework/FrameworkRegistration.h"
 #include "game/framework/sound/AudioController.h"
+#include "game/framework/sound/BRSoundManager.h"
 #include "platform/managed/Collections.h"
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Registration.h"
@@ -116,6 +117,15 @@ private:
             return;
         sound->Play();
         Log("Greeter chime play " + std::to_string(sound->PlayId));
+        // And once more from the game's pooled sound manager, made the first time it is needed.
+        if (GameFramework::BRSoundManager::Instance() == nullptr)
+            VivovEngine::ScriptableObject::CreateInstance<GameFramework::BRSoundManager>();
+        GameFramework::BRSoundManager* manager = GameFramework::BRSoundManager::Instance();
+        VivovEngine::AudioSource* source = sound->Source();
+        if (manager == nullptr || source == nullptr)
+            return;
+        if (GameFramework::AudioController* pooled = manager->Play(source->clip(), false, false, nullptr, false, false, 0.5f, 0.0f, 1.0f))
+            Log("Greeter pooled chime play " + std::to_string(pooled->PlayId));
     }
 
     std::string After() const { return " after update " + std::to_string(m_Updates); }

@@ -9,7 +9,8 @@
 // and "Touched", switched by the event "Touch"; entering "Touched" runs the action
 // VivovSample.SayText), which it sends "Touch" on every touch that begins, logging the machine's
 // state after it ("Greeter machine: Touched"); every touch that begins also plays the chime again
-// through the object's AudioController ("Greeter chime play <play id>"). Each Update is counted, and every
+// through the object's AudioController ("Greeter chime play <play id>") and once more, at half volume,
+// from the game's pooled sound manager ("Greeter pooled chime play <play id>"). Each Update is counted, and every
 // touch that is not stationary is logged as "Greeter update <n>: touch <id> <phase>". Focus and pause changes are logged with the
 // number of updates run before them ("Greeter pause true after update <n>"), and OnApplicationQuit
 // logs the count.
