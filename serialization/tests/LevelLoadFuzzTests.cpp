@@ -178,3 +178,22 @@ TEST_F(LevelLoadFuzzTest, SeededMutationsAndTruncations)
             Run(std::vector<uint8_t>(sample.begin(), sample.begin() + static_cast<long>(cut)));
     }
 }
+
+// Heavier damage: 1 to 16 changed bytes, 200 times over the level with a hierarchy (the sanitized
+// suite runs this too, so any read past a buffer or use of a freed object shows there).
+TEST_F(LevelLoadFuzzTest, TwoHundredLevelsWithUpToSixteenChangedBytes)
+{
+    SerializationLogCapture quiet;
+    std::mt19937 rng(1217);
+    const std::vector<uint8_t> sample = LevelLoadFuzz::BuildSample(true);
+    for (int i = 0; i < 200; ++i)
+    {
+        std::vector<uint8_t> input = sample;
+        const int changes = 1 + static_cast<int>(rng() % 16);
+        for (int c = 0; c < changes; ++c)
+            input[rng() % input.size()] = static_cast<uint8_t>(rng());
+        Run(input);
+        if (HasFailure())
+            return;
+    }
+}
