@@ -18,6 +18,14 @@
 #                               are still used over objects built as their base class, and the JSON
 #                               library's header (a Debian package) offsets a null stack pointer.
 #                               Each entry there is a known fault, never a place to add new ones.
+#   -fno-sanitize=function      internal calls are bound by name and called through a pointer of
+#                               the script side's declared signature, whose value types (vectors,
+#                               quaternions, handles) are the script API's own structs, layout-equal
+#                               to the engine's; the call is ABI-identical but a different C++ type,
+#                               which this check (clang only) reports at every binding.
+#   allocator_may_return_null=1 the memory manager's out-of-memory paths are tested with requests
+#                               beyond what the sanitizer's allocator serves; they must get null back
+#                               as from the system's allocator, not a sanitizer abort.
 #   detect_leaks=0              the collector frees managed objects (and what they own) when it
 #                               finds them unreachable, after the test's end; the leak checker would
 #                               report every object still waiting for a collection. Leak checking
@@ -45,14 +53,14 @@ COMMON_FLAGS="-g1 -fno-omit-frame-pointer"
 
 run_asan() {
   local dir=${ASAN_BUILD_DIR:-build-asan}
-  local flags="$COMMON_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize-recover=vptr,pointer-overflow"
+  local flags="$COMMON_FLAGS -fsanitize=address,undefined -fno-sanitize=function -fno-sanitize-recover=all -fsanitize-recover=vptr,pointer-overflow"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOV_DEBUG_FLAGS=-g1 \
     -DVIVOV_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   # The build itself runs sanitized programs (the data writer makes the sample app), so it gets the
   # same options as the tests.
-  export ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:halt_on_error=1:abort_on_error=0
+  export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:halt_on_error=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp
   cmake --build "$dir" -j "$JOBS"
   ctest --test-dir "$dir" --output-on-failure -j "$TEST_JOBS" "$@"

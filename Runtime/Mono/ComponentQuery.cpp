@@ -13,14 +13,20 @@ using namespace Scripting;
 
 namespace
 {
-// The layout of a script List`1 of references: items, count, version.
-struct ScriptListLayout : Managed::ManagedObject
+// The fields of a script List`1 of references after the object header: items, count, version.
+// The list may be of any C++ type the runtime built it as, so its fields are reached through their
+// place, not through a cast to a list type.
+struct ScriptListFields
 {
     Managed::Array* items;
     int32_t size;
     int32_t version;
 };
 static_assert(sizeof(Managed::ManagedObject) == 16, "list fields start after the header");
+ScriptListFields* ListFieldsOf(ObjectPtr list)
+{
+    return reinterpret_cast<ScriptListFields*>(reinterpret_cast<char*>(list) + sizeof(Managed::ManagedObject));
+}
 
 struct Matcher
 {
@@ -129,7 +135,7 @@ ComponentQueryKind ClassifyComponentQueryType(ClassPtr klass, const TypeRecord**
 
 void FillScriptListWithComponents(ObjectPtr list, ClassPtr elementClass, const std::vector<Object*>& found)
 {
-    ScriptListLayout* l = static_cast<ScriptListLayout*>(list);
+    ScriptListFields* l = ListFieldsOf(list);
     const int32_t count = static_cast<int32_t>(found.size());
     if (l->items == nullptr || l->items->GetLength() < count)
         l->items = static_cast<Managed::Array*>(ScriptingArrayNew(elementClass, sizeof(void*), static_cast<uint32_t>(count)));

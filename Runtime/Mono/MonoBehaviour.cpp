@@ -655,7 +655,11 @@ void MonoBehaviour::AddToManager()
 {
     const ObjectPtr self = GetInstance();
     const int32_t selfID = GetInstanceID();
-    (void)selfID;
+    // A script called from here may destroy this behaviour at once; after each call, ask the ID map
+    // before touching a member (the object may be gone).
+    auto alive = [this, selfID, self] {
+        return Object::IDToPointerMaybeThreaded(selfID, false) == this && BoundTo(self);
+    };
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     const int32_t order = m_Cache != nullptr ? m_Cache->executionOrder : 0;
@@ -688,20 +692,20 @@ void MonoBehaviour::AddToManager()
     if (!m_DidAwake)
     {
         CallAwake();
-        if (!BoundTo(self) || !GetEnabled())
+        if (!alive() || !GetEnabled())
             return;
     }
     const bool active = IsHostActive(*this);
     if (MethodPtr m = GetMethod(kSlotOnEnableInternal))
         if (active)
             CallMethod(m);
-    if (!BoundTo(self))
+    if (!alive())
         return;
     if (MethodPtr m = GetMethod(kSlotOnEnable))
     {
         if (IsHostActive(*this))
             CallMethod(m);
-        if (!BoundTo(self) || !GetEnabled())
+        if (!alive() || !GetEnabled())
             return;
     }
     if (MethodPtr m = GetMethod(kSlotRenderImage))

@@ -317,9 +317,16 @@ public:
     // Native resources released when the object is collected (runs on the "GC Finalizer" thread).
     ClassBuilder& Finalizer(void (*fn)(T*))
     {
-        ClassAccess::SetFinalizer(this->m_Class, reinterpret_cast<FinalizeFn>(fn));
+        // The collector calls every finalizer with the object as its base; the typed function is
+        // called through a trampoline of the right type rather than through a cast pointer.
+        s_TypedFinalizer = fn;
+        ClassAccess::SetFinalizer(this->m_Class, &CallTypedFinalizer);
         return *this;
     }
+
+private:
+    static inline void (*s_TypedFinalizer)(T*) = nullptr;
+    static void CallTypedFinalizer(ManagedObject* object) { s_TypedFinalizer(static_cast<T*>(object)); }
 };
 
 template<class T>

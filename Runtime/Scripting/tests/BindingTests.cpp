@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -131,10 +133,31 @@ TEST(ApplicationSupport, TriggerCrashWithAnUnknownTypeHandsBackAnArgumentExcepti
     EXPECT_EQ(GetProfilerThreadRegistry(), nullptr);
 }
 
+// Under the address sanitizer a segmentation fault is caught, reported and ends the process with
+// status 1 instead of the signal.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedSegv = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedSegv = true;
+#else
+constexpr bool kSanitizedSegv = false;
+#endif
+#else
+constexpr bool kSanitizedSegv = false;
+#endif
+
+bool EndedBySegmentationFault(int status)
+{
+    if (kSanitizedSegv)
+        return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
+}
+
 TEST(ApplicationSupportDeathTest, TriggerCrashEndsTheProcessTheChosenWay)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(TriggerCrash(0, nullptr), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(TriggerCrash(0, nullptr), EndedBySegmentationFault, "");
     EXPECT_EXIT(TriggerCrash(2, nullptr), ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_DEATH(TriggerCrash(3, nullptr), "pure virtual");
 }

@@ -92,9 +92,11 @@ EdgeFields* NewFields()
     return o;
 }
 
+// Some tests store a wrapper of another class in a target field on purpose (as damaged data would),
+// so the wrapper is placed as a pointer without a typed downcast.
 EdgeTarget* WrapperOf(Object* object)
 {
-    return static_cast<EdgeTarget*>(Scripting::ScriptingWrapperFor(object));
+    return reinterpret_cast<EdgeTarget*>(Scripting::ScriptingWrapperFor(object));
 }
 
 std::string Str(const core::string& s)
