@@ -373,12 +373,16 @@ struct ScriptBounds
 void C_get_bounds(ObjectPtr self, ScriptBounds* out)
 {
     Collider2D* c = Self<C2>(self);
-    *out = ScriptBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    if (PhysicsManager2D* m = GetPhysicsManager2D())
+        m->AutoSyncTransforms();
+    Transform* t = TransformOfComponent(c);
+    Vector3f position = t != nullptr ? t->GetPosition() : Vector3f(0, 0, 0);
+    float z = position.z;
+    // Without shapes: the transform's position with zero extents.
+    *out = ScriptBounds{position, Vector3f(0, 0, 0)};
     b2AABB box;
     if (!c->ComputeShapeAABB(box))
         return;
-    Transform* t = TransformOfComponent(c);
-    float z = t != nullptr ? t->GetPosition().z : 0.0f;
     b2Vec2 centre = box.GetCenter(), extents = box.GetExtents();
     *out = ScriptBounds{Vector3f(centre.x, centre.y, z), Vector3f(extents.x, extents.y, 0.0f)};
 }

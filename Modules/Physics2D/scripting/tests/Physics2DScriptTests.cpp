@@ -250,3 +250,23 @@ TEST_F(Physics2DScriptTest, DestroyedTargetsAndBadColliderArguments)
     EXPECT_EQ(Managed::ToUTF8(e->GetMessage()), "");
 }
 } // namespace
+
+namespace
+{
+TEST(Physics2DScriptReports, ContactsAreCopiedOnceToTheContactCount)
+{
+    auto* report = Managed::New<VivovEngine::Collision2D>();
+    auto* reused = Managed::ArrayOf<VivovEngine::ContactPoint2D>::New(5);
+    (*reused)[1].m_Point = VivovEngine::Vector2(3, 4);
+    report->m_ReusedContacts = reused;
+    report->m_ContactCount = 2;
+    Managed::ArrayOf<VivovEngine::ContactPoint2D>* contacts = report->contacts();
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(contacts->GetLength(), 2);
+    EXPECT_EQ((*contacts)[1].point().x, 3.0f);
+    EXPECT_EQ(report->contacts(), contacts);
+    // Nothing resolves: the transform is a null-reference error.
+    EXPECT_EQ(report->collider(), nullptr);
+    EXPECT_EQ(ClassOf(Raised([&] { report->transform(); })), "System.NullReferenceException");
+}
+} // namespace
