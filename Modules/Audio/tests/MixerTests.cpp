@@ -261,3 +261,18 @@ TEST(MixerEffects, DuckLowersTheGroupByItsSideChainAndIgnoresUnknownParameters)
     ASSERT_EQ(duck.release(&s), 0);
 }
 } // namespace
+
+#include "fuzz/MixerDescriptionFuzz.h"
+
+namespace
+{
+TEST(MixerDescriptionFuzz, DamagedDescriptionsAreReadWholeOrRefused)
+{
+    const std::vector<std::vector<uint8_t>> samples = BuildMixerDescriptionSamples();
+    ASSERT_TRUE(MixerDescriptionFuzzOneInput(samples[0].data(), samples[0].size()));
+    size_t refused = 0;
+    for (const std::vector<uint8_t>& s : samples)
+        refused += !MixerDescriptionFuzzOneInput(s.data(), s.size());
+    EXPECT_GT(refused, samples.size() / 4);
+}
+} // namespace
