@@ -3,19 +3,33 @@
 
 #if VIVOV_PLAYER_WITH_ENGINE
 #include "Classes/engine/EnginePlayerEntryPoints.h"
+#include "SavedValueTypes.h"
 #include "data/scripts/SampleScripts.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/serializer/engine/EngineRecords.h"
+#include "game/serializer/objects/ObjectSerializers.h"
+#include "game/serializer/objects/SaveTypeRegistry.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
 namespace
 {
+// The save format's tables: object serializers, engine records, saved value types. The registry
+// is built from them once the engine's classes are all registered (before the first scene).
+void RegisterSaveTypes()
+{
+    RegisterObjectSerializers();
+    RegisterEngineRecordSerializers();
+    SaveTypeTable::RegisterSavedValueTypes();
+}
+
 // The game's script classes: the state-machine runtime's, the game framework's, then the sample
-// app's.
+// app's; then the save types, which name script classes.
 void RegisterGameScripts()
 {
     StateKit::RegisterStateMachineClasses();
     GameFramework::RegisterFrameworkClasses();
     VivovSample::RegisterSampleScripts();
+    RegisterSaveTypes();
 }
 } // namespace
 #endif
@@ -23,7 +37,12 @@ void RegisterGameScripts()
 int main(int argc, char** argv)
 {
 #if VIVOV_PLAYER_WITH_ENGINE
-    return ProgramEntry(argc, argv, MakeEnginePlayerEntryPoints(&RegisterGameScripts));
+    PlayerEntryPoints entry = MakeEnginePlayerEntryPoints(&RegisterGameScripts);
+    entry.playerLoadFirstLevel = [load = entry.playerLoadFirstLevel] {
+        SaveTypeRegistry::EnsureBuilt(true);
+        return load();
+    };
+    return ProgramEntry(argc, argv, entry);
 #else
     return ProgramEntry(argc, argv, MakeStandInPlayerEntryPoints());
 #endif

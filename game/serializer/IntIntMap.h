@@ -9,9 +9,9 @@
 
 #include "game/serializer/OpenHashTable.h"
 
-class IntIntMap : public OpenHashTable<int32_t, int32_t, PrimeHashPolicy>
+class IntIntMap : public SaveHashTable<int32_t, int32_t, PrimeHashPolicy>
 {
-    using Base = OpenHashTable<int32_t, int32_t, PrimeHashPolicy>;
+    using Base = SaveHashTable<int32_t, int32_t, PrimeHashPolicy>;
 
 public:
     // std::invalid_argument for a capacity of 0 or less.

@@ -12,9 +12,9 @@
 #include "game/serializer/OpenHashTable.h"
 
 template <class V, class ValueAlloc = std::allocator<V>>
-class IntKeyMap : public OpenHashTable<int32_t, V, PrimeHashPolicy, ValueAlloc>
+class IntKeyMap : public SaveHashTable<int32_t, V, PrimeHashPolicy, ValueAlloc>
 {
-    using Base = OpenHashTable<int32_t, V, PrimeHashPolicy, ValueAlloc>;
+    using Base = SaveHashTable<int32_t, V, PrimeHashPolicy, ValueAlloc>;
 
 public:
     // Slot count HashPrimes::ExpandPrime(capacity); std::out_of_range for capacity 0 or less.

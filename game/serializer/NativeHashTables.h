@@ -9,9 +9,9 @@
 #include "game/serializer/OpenHashTable.h"
 
 template <class Key, class Value, class Policy>
-class NativeHashMap : public OpenHashTable<Key, Value, Policy>
+class NativeHashMap : public SaveHashTable<Key, Value, Policy>
 {
-    using Base = OpenHashTable<Key, Value, Policy>;
+    using Base = SaveHashTable<Key, Value, Policy>;
 
 public:
     NativeHashMap() = default;
@@ -36,9 +36,9 @@ public:
 };
 
 template <class Key, class Policy>
-class NativeHashSet : public OpenHashTable<Key, NoHashValue, Policy>
+class NativeHashSet : public SaveHashTable<Key, NoHashValue, Policy>
 {
-    using Base = OpenHashTable<Key, NoHashValue, Policy>;
+    using Base = SaveHashTable<Key, NoHashValue, Policy>;
 
 public:
     NativeHashSet() = default;

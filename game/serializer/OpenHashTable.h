@@ -53,7 +53,7 @@ struct DoublingLongHashPolicy : DoublingIntHashPolicy
 // `ValueAlloc` lets tables whose values are collected objects keep them where the collector sees
 // them.
 template <class Key, class Value, class Policy, class ValueAlloc = std::allocator<Value>>
-class OpenHashTable
+class SaveHashTable
 {
 public:
     using KeyType = Key;
@@ -108,7 +108,7 @@ public:
     }
 
 protected:
-    OpenHashTable() = default;
+    SaveHashTable() = default;
 
     void Initialize(int32_t requestedCapacity)
     {

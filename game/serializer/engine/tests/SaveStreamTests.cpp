@@ -1,0 +1,588 @@
+// The object stream end to end: a hierarchy of engine and script components is saved as a chunk,
+// destroyed and loaded again under a load root; plus the record goldens of the engine components
+// and the refusal of damaged chunk tables.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformAccessRegistry.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "SavedValueTypes.h"
+#include "game/serializer/ManagedSaveFields.h"
+#include "game/serializer/engine/EngineRecords.h"
+#include "game/serializer/objects/AssetBlobStore.h"
+#include "game/serializer/objects/DeserializationContext.h"
+#include "game/serializer/objects/ObjectReferences.h"
+#include "game/serializer/objects/ObjectSerializers.h"
+#include "game/serializer/objects/SaveTypeRegistry.h"
+#include "game/serializer/objects/SerializationContext.h"
+#include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
+#include "scripting/engine/EngineApi.h"
+#include "scripting/engine/MonoBehaviour.h"
+#include "tests/support/TestStartup.h"
+
+namespace
+{
+// A script component in the shape of a generated saved component: a reference (which makes a
+// cycle between two holders), a second reference, an array of a saved value type and a number.
+class Holder : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    VivovEngine::Object* other = nullptr;
+    VivovEngine::Object* hidden = nullptr;
+    Managed::ArrayOf<SavedValues::IntPair>* pairs = nullptr;
+    int32_t count = 0;
+    int32_t countAtAwake = -1;
+    void Awake() { countAtAwake = count; }
+};
+
+constexpr int32_t kDisabledComponentTag = 0x1E65097E;
+constexpr int32_t kOtherTag = static_cast<int32_t>(0xA1B2C3D4u);
+constexpr int32_t kHiddenTag = static_cast<int32_t>(0x5F00D001u);
+constexpr int32_t kPairsTag = static_cast<int32_t>(0x0BADCAFEu);
+constexpr int32_t kCountTag = static_cast<int32_t>(0x600D1DEAu);
+
+Holder* HolderOf(Object* target)
+{
+    return static_cast<Holder*>(static_cast<::MonoBehaviour*>(target)->GetInstance());
+}
+
+void WriteHolder(Object* target, SerializationContext& context)
+{
+    Holder* h = HolderOf(target);
+    TaggedBinaryWriter& w = context.GetWriter();
+    if (!static_cast<Behaviour*>(target)->GetEnabled())
+        w.WriteMarker(kDisabledComponentTag);
+    context.WriteObjectReference(kOtherTag, h->other);
+    context.WriteObjectReference(kHiddenTag, h->hidden);
+    NestedValueSerializer<SavedValues::IntPair>::WriteArray(kPairsTag, h->pairs, context, SaveTypeTable::Get<SavedValues::IntPair>().write);
+    w.WriteInt(kCountTag, h->count);
+}
+
+void ReadHolder(Object* target, DeserializationContext& context, int32_t end)
+{
+    Holder* h = HolderOf(target);
+    TaggedBinaryReader& r = context.GetReader();
+    while (r.HasMore(end))
+    {
+        const int32_t tag = r.ReadInt32();
+        if (tag == kDisabledComponentTag)
+        {
+            r.Skip(4);
+            static_cast<Behaviour*>(target)->SetEnabled(false);
+        }
+        else if (tag == kOtherTag)
+            h->other = ReadObjectReference<VivovEngine::Object>(context);
+        else if (tag == kHiddenTag)
+            h->hidden = ReadObjectReference<VivovEngine::Object>(context);
+        else if (tag == kPairsTag)
+            h->pairs = NestedValueSerializer<SavedValues::IntPair>::ReadArray<Managed::ArrayOf<SavedValues::IntPair>>(
+                context, SaveTypeTable::Get<SavedValues::IntPair>().read);
+        else if (tag == kCountTag)
+            h->count = r.ReadIntField();
+        else
+            r.SkipField();
+    }
+}
+
+// The registration table of the test's script class, as a generated table holds one row per pair.
+const SaveTypeRegistration kTestRows[] = {
+    {"SaveTests", "SaveTests.Holder", &WriteHolder, &ReadHolder},
+};
+
+class SaveEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
+                                      &RegisterTransformAccessRegistryStaticInit};
+        startup.jobWorkers = 1;
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindRectTransformClasses();
+            BindTagManagerClass();
+            BindInputManagerClass();
+            BindBehaviourClasses();
+            BindDelayedCallManagerClass();
+            BindScriptingNativeClasses();
+            BindMonoClasses();
+            BindPhysics2DClasses();
+            InitializePhysics2DModule();
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
+        CreateTestTagManager();
+        auto* settings = static_cast<Physics2DSettings*>(
+            Object::Produce(TypeOf<Physics2DSettings>(), TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        settings->Reset();
+        SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
+        settings->AwakeAfterLoad(0);
+        GetPhysicsManager2D()->Register();
+
+        VivovEngine::RegisterEngineApiClasses();
+        Managed::Image* image = Managed::CreateImage("SaveTests.dll");
+        Managed::DefineClass<Holder>(image, "SaveTests", "Holder")
+            .Field("other", &Holder::other)
+            .Field("hidden", &Holder::hidden)
+            .Field("pairs", &Holder::pairs)
+            .Field("count", &Holder::count)
+            .Method("Awake", &Holder::Awake);
+        SaveTypeTable::RegisterSavedValueTypes();
+        RegisterMonoScriptClasses();
+        const char* argv[] = {"save_objects_tests"};
+        InitializeScriptingRuntime("", "", 1, argv);
+        VivovEngine::RegisterEngineApiInternalCalls();
+        InitializeSynchronizationContext();
+
+        // As the player's start-up does: every library's table, then one build.
+        RegisterObjectSerializers();
+        RegisterEngineRecordSerializers();
+        SaveTypeRegistry::AddTable(kTestRows, std::size(kTestRows));
+        SaveTypeRegistry::EnsureBuilt(false);
+        SaveTypeRegistry::EnsureBuilt(true);
+    }
+};
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new SaveEnvironment);
+
+GameObject* MakeObject(const char* name, GameObject* parent = nullptr)
+{
+    const char* classes[] = {"Transform", nullptr};
+    GameObject* go = CreateNamedGameObjectWithFlags(name, true, 0, classes);
+    if (parent != nullptr)
+        go->QueryTransform()->SetParent(parent->QueryTransform(), Transform::kWorldPositionStays);
+    return go;
+}
+
+template <class T>
+T* Add(GameObject* go)
+{
+    core::string error;
+    return static_cast<T*>(AddComponent(*go, TypeOf<T>(), nullptr, &error));
+}
+
+Holder* AddHolder(GameObject* go)
+{
+    core::string error;
+    Vivov::Component* c = AddComponent(*go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(Managed::ManagedClassOf<Holder>::Get()), &error);
+    return HolderOf(c);
+}
+
+::MonoBehaviour* NativeOf(Holder* h)
+{
+    return static_cast<::MonoBehaviour*>(SerializationContext::NativeOf(h));
+}
+
+VivovEngine::Object* Wrap(Object* o)
+{
+    return static_cast<VivovEngine::Object*>(Scripting::ScriptingWrapperFor(o));
+}
+
+std::vector<uint8_t> Bytes(const TaggedBinaryWriter& w)
+{
+    return std::vector<uint8_t>(w.GetBuffer(), w.GetBuffer() + w.GetLength());
+}
+
+std::vector<uint8_t> SaveChunk(GameObject& root, AssetBlobStore& store)
+{
+    TaggedBinaryWriter writer;
+    SerializationContext context(writer, &store);
+    context.WriteGameObject(root);
+    return Bytes(writer);
+}
+
+GameObject* LoadChunk(const std::vector<uint8_t>& bytes, AssetBlobStore& store, Transform* loadRoot)
+{
+    TaggedBinaryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+    GameObjectSerializer::s_LoadRoot = loadRoot;
+    Object* root = ChunkLoader::LoadRoot(reader, &store);
+    GameObjectSerializer::s_LoadRoot = nullptr;
+    return dynamic_cast<GameObject*>(root);
+}
+
+struct RecordInfo
+{
+    int32_t id;
+    int32_t typeId;
+    std::vector<uint8_t> payload;   // header and body
+};
+
+std::vector<RecordInfo> Records(const std::vector<uint8_t>& bytes, int32_t* count = nullptr)
+{
+    TaggedBinaryReader r(bytes.data(), static_cast<int32_t>(bytes.size()));
+    r.ReadInt32();
+    const int32_t n = r.ReadInt32();
+    if (count != nullptr)
+        *count = n;
+    std::vector<RecordInfo> out;
+    while (r.GetBytesLeft() > 0)
+    {
+        RecordInfo info;
+        info.id = r.ReadInt32();
+        info.typeId = r.ReadInt32();
+        const int32_t len = r.ReadInt32();
+        info.payload.assign(bytes.begin() + r.GetPosition(), bytes.begin() + r.GetPosition() + len);
+        r.Skip(len);
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+// The tags of a run of tagged fields.
+std::vector<int32_t> Tags(const std::vector<uint8_t>& body)
+{
+    TaggedBinaryReader r(body.data(), static_cast<int32_t>(body.size()));
+    std::vector<int32_t> tags;
+    while (r.GetBytesLeft() > 0)
+    {
+        tags.push_back(r.ReadInt32());
+        r.SkipField();
+    }
+    return tags;
+}
+
+template <class Body>
+std::vector<uint8_t> BodyOf(Object* target, Body write)
+{
+    AssetBlobStore store;
+    TaggedBinaryWriter writer;
+    SerializationContext context(writer, &store);
+    write(target, context);
+    return Bytes(writer);
+}
+
+class SaveStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestLog::Open(); }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* o = Object::IDToPointerMaybeThreaded(*it, false))
+                DestroyWithoutChecks(o);
+        TestLog::Close();
+    }
+    GameObject* Keep(GameObject* go)
+    {
+        m_Objects.push_back(go->GetInstanceID());
+        return go;
+    }
+    std::vector<int32_t> m_Objects;
+};
+
+TEST_F(SaveStreamTest, HierarchySavedAsChunkLoadsBackUnderLoadRoot)
+{
+    GameObject* root = MakeObject("Root");
+    GameObject* a = MakeObject("A", root);
+    GameObject* a1 = MakeObject("A1", a);
+    GameObject* b = MakeObject("B", root);
+    GameObject* hiddenGo = MakeObject("Hidden", b);
+    hiddenGo->SetHideFlags(kDontSaveHideFlags);
+
+    auto* material = static_cast<PhysicsMaterial2D*>(
+        Object::Produce(TypeOf<PhysicsMaterial2D>(), TypeOf<PhysicsMaterial2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    material->SetName("Bouncy");
+    material->SetBounciness(0.75f);
+    material->SetFriction(0.25f);
+
+    a->QueryTransform()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    a1->QueryTransform()->SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
+    auto* box = Add<BoxCollider2D>(a1);
+    box->SetSize(Vector2f(2.0f, 3.0f));
+    box->SetOffset(Vector2f(0.5f, 0.0f));
+    box->SetIsTrigger(true);
+    box->SetMaterial(material->GetInstanceID());
+    auto* body = Add<Rigidbody2D>(a1);
+    body->SetMass(2.0f);
+    body->SetGravityScale(0.5f);
+    body->SetBodyType(1, false);
+
+    Holder* holderA = AddHolder(a);
+    Holder* holderB = AddHolder(b);
+    auto* boxB = Add<BoxCollider2D>(b);
+    boxB->SetEnabled(false);
+    holderA->other = holderB;
+    holderA->count = 5;
+    holderA->pairs = Managed::ArrayOf<SavedValues::IntPair>::New(2);
+    holderA->pairs->GetUnchecked(0) = SavedValues::IntPair{1, 2};
+    holderA->pairs->GetUnchecked(1) = SavedValues::IntPair{3, 4};
+    holderB->other = holderA;
+    holderB->hidden = Wrap(hiddenGo);
+    holderB->count = 7;
+    b->SetActive(false);
+
+    AssetBlobStore store;
+    const std::vector<uint8_t> bytes = SaveChunk(*root, store);
+
+    // Record order: the scan (each object, its subtrees, then its components), then references.
+    int32_t count = 0;
+    const std::vector<RecordInfo> records = Records(bytes, &count);
+    auto id = [](Object* o) { return o->GetInstanceID(); };
+    const std::vector<int32_t> expected = {
+        id(root), id(a), id(a1), id(a1->QueryTransform()), id(box), id(body), id(a->QueryTransform()), id(NativeOf(holderA)),
+        id(b), id(b->QueryTransform()), id(NativeOf(holderB)), id(boxB), id(root->QueryTransform()), id(material)};
+    std::vector<int32_t> ids;
+    for (const RecordInfo& r : records)
+        ids.push_back(r.id);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
+    int32_t rootId = 0;
+    std::memcpy(&rootId, bytes.data(), 4);
+    EXPECT_EQ(rootId, root->GetInstanceID());
+
+    // The DontSave object left no record and B's reference to it is id 0.
+    const std::vector<uint8_t>& holderBRecord = records[10].payload;
+    TaggedBinaryReader hr(holderBRecord.data(), static_cast<int32_t>(holderBRecord.size()));
+    hr.Skip(4 + 1 + 4);   // store index, full byte, owner id
+    int32_t hiddenId = -1;
+    while (hr.GetBytesLeft() > 0)
+    {
+        const int32_t tag = hr.ReadInt32();
+        if (tag == kHiddenTag)
+            hiddenId = hr.ReadIntField();
+        else
+            hr.SkipField();
+    }
+    EXPECT_EQ(hiddenId, 0);
+
+    DestroyWithoutChecks(root);
+    GameObject* loadRoot = Keep(MakeObject("LoadRoot"));
+    GameObject* loaded = LoadChunk(bytes, store, loadRoot->QueryTransform());
+    ASSERT_NE(loaded, nullptr);
+    Keep(loaded);
+    EXPECT_EQ(TestLog::Count("error"), 0u);
+
+    Transform* lt = loaded->QueryTransform();
+    EXPECT_EQ(lt->GetParent(), loadRoot->QueryTransform());
+    EXPECT_STREQ(loaded->GetName(), "Root");
+    ASSERT_EQ(lt->GetChildCount(), 2);
+    GameObject* la = lt->GetChild(0)->GetGameObject();
+    GameObject* lb = lt->GetChild(1)->GetGameObject();
+    EXPECT_STREQ(la->GetName(), "A");
+    EXPECT_STREQ(lb->GetName(), "B");
+    EXPECT_EQ(lb->QueryTransform()->GetChildCount(), 0);   // the DontSave child stayed behind
+    ASSERT_EQ(la->QueryTransform()->GetChildCount(), 1);
+    GameObject* la1 = la->QueryTransform()->GetChild(0)->GetGameObject();
+    EXPECT_STREQ(la1->GetName(), "A1");
+    EXPECT_EQ(la->QueryTransform()->GetLocalPosition().y, 2.0f);
+    EXPECT_EQ(la1->QueryTransform()->GetLocalScale().x, 2.0f);
+
+    // Activation: the root and A are active, B kept its inactive marker; A's holder woke only after
+    // every body was read.
+    EXPECT_TRUE(loaded->IsSelfActive());
+    EXPECT_TRUE(la->IsActive());
+    EXPECT_FALSE(lb->IsSelfActive());
+
+    auto* lbox = la1->QueryComponent<BoxCollider2D>();
+    auto* lbody = la1->QueryComponent<Rigidbody2D>();
+    ASSERT_NE(lbox, nullptr);
+    ASSERT_NE(lbody, nullptr);
+    EXPECT_EQ(lbox->GetSize().y, 3.0f);
+    EXPECT_EQ(lbox->GetOffset().x, 0.5f);
+    EXPECT_TRUE(lbox->GetIsTrigger());
+    EXPECT_EQ(lbody->GetMass(), 2.0f);
+    EXPECT_EQ(lbody->GetGravityScale(), 0.5f);
+    EXPECT_EQ(lbody->GetBodyType(), 1);
+    auto* lmaterial = dynamic_cast<PhysicsMaterial2D*>(Object::IDToPointerMaybeThreaded(lbox->GetMaterialID(), false));
+    ASSERT_NE(lmaterial, nullptr);
+    EXPECT_NE(lmaterial, material);
+    EXPECT_STREQ(lmaterial->GetName(), "Bouncy");
+    EXPECT_EQ(lmaterial->GetBounciness(), 0.75f);
+    auto* lboxB = lb->QueryComponent<BoxCollider2D>();
+    ASSERT_NE(lboxB, nullptr);
+    EXPECT_FALSE(lboxB->GetEnabled());
+
+    Holder* lha = HolderOf(la->QueryComponent<::MonoBehaviour>());
+    Holder* lhb = HolderOf(lb->QueryComponent<::MonoBehaviour>());
+    ASSERT_NE(lha, nullptr);
+    ASSERT_NE(lhb, nullptr);
+    EXPECT_EQ(lha->other, lhb);   // the cycle resolved to the new holders
+    EXPECT_EQ(lhb->other, lha);
+    EXPECT_EQ(lhb->hidden, nullptr);
+    EXPECT_EQ(lha->count, 5);
+    EXPECT_EQ(lha->countAtAwake, 5);
+    EXPECT_EQ(lhb->countAtAwake, -1);   // inactive: never woke
+    ASSERT_NE(lha->pairs, nullptr);
+    ASSERT_EQ(lha->pairs->GetLength(), 2);
+    EXPECT_EQ(lha->pairs->GetUnchecked(1).value0, 3);
+    EXPECT_EQ(lha->pairs->GetUnchecked(1).value1, 4);
+    DestroyWithoutChecks(material);
+}
+
+TEST_F(SaveStreamTest, SavedComponentsMeetLiveOnesInEngineOrderAndMissingOnesAreAdded)
+{
+    GameObject* go = Keep(MakeObject("Shelf"));
+    Holder* first = AddHolder(go);
+    Holder* second = AddHolder(go);
+    Holder* third = AddHolder(go);
+    ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+    first->count = 1;
+    second->count = 2;
+    third->count = 3;
+    // The game object is listed by the store, so the load finds the live one instead of making it.
+    AssetBlobStore store;
+    store.Add(go->GetInstanceID());
+    const std::vector<uint8_t> bytes = SaveChunk(*go, store);
+    ::MonoBehaviour* firstNative = NativeOf(first);
+    ::MonoBehaviour* secondNative = NativeOf(second);
+    DestroyWithoutChecks(NativeOf(third));
+    first->count = 9;
+    second->count = 9;
+
+    Object* loaded = LoadChunk(bytes, store, nullptr);
+    EXPECT_EQ(loaded, go);
+    std::vector<int32_t> counts;
+    std::vector<Object*> holders;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+        if (auto* c = dynamic_cast<::MonoBehaviour*>(go->GetComponentPtrAtIndex(i)))
+        {
+            counts.push_back(HolderOf(c)->count);
+            holders.push_back(c);
+        }
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 3}));
+    ASSERT_EQ(holders.size(), 3u);
+    EXPECT_EQ(holders[0], firstNative);
+    EXPECT_EQ(holders[1], secondNative);
+}
+
+TEST_F(SaveStreamTest, UnknownTypeIdIsLoggedAndResolvesToNone)
+{
+    GameObject* go = Keep(MakeObject("Lone"));
+    AssetBlobStore store;
+    std::vector<uint8_t> bytes = SaveChunk(*go, store);
+    // The game object's record takes a type id no saved type has.
+    const int32_t unknown = 0x0BADF00D;
+    std::memcpy(bytes.data() + 8 + 4, &unknown, 4);
+    EXPECT_EQ(LoadChunk(bytes, store, nullptr), nullptr);
+    EXPECT_EQ(TestLog::Count("unknown type id 195948557"), 1u);
+}
+
+TEST_F(SaveStreamTest, DamagedChunkTablesEndInACleanError)
+{
+    GameObject* go = Keep(MakeObject("Lone"));
+    AssetBlobStore store;
+    const std::vector<uint8_t> good = SaveChunk(*go, store);
+    const int32_t firstLength = 8 + 8;   // root id, count, record id, type id: the first length word
+    struct Case
+    {
+        const char* name;
+        int32_t at;
+        int32_t value;
+        bool error;
+    };
+    const Case cases[] = {
+        {"negative record length", firstLength, -5, true},
+        {"record length past the chunk", firstLength, 1 << 20, true},
+        {"absurd record count", 4, 0x7FFFFFFF, false},
+        {"negative record count", 4, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestLog::Clear();
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(bytes.data() + c.at, &c.value, 4);
+        GameObject* loaded = LoadChunk(bytes, store, nullptr);
+        if (c.error)
+        {
+            EXPECT_EQ(loaded, nullptr);
+            EXPECT_EQ(TestLog::Count("Saved state could not be loaded"), 1u);
+        }
+        else if (loaded != nullptr)
+        {
+            // The count is only a hint: the records are still found by their lengths.
+            Keep(loaded);
+        }
+    }
+    // A chunk cut anywhere never crashes or hangs.
+    for (size_t cut = 0; cut < good.size(); ++cut)
+    {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        if (GameObject* loaded = LoadChunk(bytes, store, nullptr))
+            Keep(loaded);
+    }
+}
+
+TEST_F(SaveStreamTest, EngineRecordGoldens)
+{
+    GameObject* go = Keep(MakeObject("Goldens"));
+    auto* body = Add<Rigidbody2D>(go);
+    EXPECT_EQ(Tags(BodyOf(body, &Rigidbody2DSerializer::Write)), (std::vector<int32_t>{1, 5, 8, 9, 6, 7}));
+
+    auto* box = Add<BoxCollider2D>(go);
+    EXPECT_EQ(Tags(BodyOf(box, &BoxCollider2DSerializer::Write)), (std::vector<int32_t>{6, 7}));
+    box->SetEnabled(false);
+    EXPECT_EQ(Tags(BodyOf(box, &BoxCollider2DSerializer::Write)), (std::vector<int32_t>{6, 7, 9}));
+
+    const std::vector<uint8_t> transform = BodyOf(go->QueryTransform(), &TransformSerializer::Write);
+    EXPECT_EQ(transform.size(), 44u);
+
+    // A static body is saved as static and restored as static.
+    body->SetBodyType(2, false);
+    const std::vector<uint8_t> staticBody = BodyOf(body, &Rigidbody2DSerializer::Write);
+    EXPECT_EQ(staticBody[8], 2);
+}
+
+TEST_F(SaveStreamTest, SparseRecordsLeaveAbsentFlagsAsTheyAre)
+{
+    GameObject* go = Keep(MakeObject("Trigger"));
+    auto* box = Add<BoxCollider2D>(go);
+    const std::vector<uint8_t> plain = BodyOf(box, &BoxCollider2DSerializer::Write);
+    box->SetIsTrigger(true);
+    TaggedBinaryReader reader(plain.data(), static_cast<int32_t>(plain.size()));
+    AssetBlobStore store;
+    DeserializationContext context(reader, &store);
+    BoxCollider2DSerializer::Read(box, context, reader.GetLength());
+    EXPECT_TRUE(box->GetIsTrigger());
+    EXPECT_EQ(reader.GetPosition(), reader.GetLength());
+    // A target of another type is refused before any field is applied.
+    TaggedBinaryWriter writer;
+    SerializationContext saving(writer, &store);
+    EXPECT_THROW(BoxCollider2DSerializer::Write(go->QueryTransform(), saving), std::logic_error);
+    EXPECT_EQ(writer.GetLength(), 0);
+}
+
+TEST_F(SaveStreamTest, PointerValueGolden)
+{
+    GameObject* go = Keep(MakeObject("Sound"));
+    AssetBlobStore store;
+    TaggedBinaryWriter writer;
+    SerializationContext context(writer, &store);
+    SavedValues::Pointer pointer{Wrap(go), 0.5f};
+    SaveTypeTable::Get<SavedValues::Pointer>().write(pointer, context);
+    const int32_t id = go->GetInstanceID();
+    const int32_t words[] = {0x61EF7BCE, 4, id, 0x0866B199, 4, 0x3F000000};
+    std::vector<uint8_t> expected(sizeof(words));
+    std::memcpy(expected.data(), words, sizeof(words));
+    EXPECT_EQ(Bytes(writer), expected);
+}
+} // namespace
