@@ -6,9 +6,11 @@
 #include "SavedValueTypes.h"
 #include "data/scripts/SampleScripts.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/interaction/PersistentId.h"
 #include "game/serializer/engine/EngineRecords.h"
 #include "game/serializer/objects/ObjectSerializers.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
+#include "statemachine/actions/StateMachineRecords.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
 namespace
@@ -20,6 +22,7 @@ void RegisterSaveTypes()
     RegisterObjectSerializers();
     RegisterEngineRecordSerializers();
     SaveTypeTable::RegisterSavedValueTypes();
+    RegisterStateMachineSaveTypes();
 }
 
 // The game's script classes: the state-machine runtime's, the game framework's, then the sample
@@ -29,6 +32,7 @@ void RegisterGameScripts()
     StateKit::RegisterStateMachineClasses();
     GameFramework::RegisterFrameworkClasses();
     VivovSample::RegisterSampleScripts();
+    VivovGame::RegisterPersistentIdClass();
     RegisterSaveTypes();
 }
 } // namespace
