@@ -9,6 +9,7 @@
 #include "game/interaction/PersistentId.h"
 #include "game/serializer/engine/EngineRecords.h"
 #include "game/serializer/objects/ObjectSerializers.h"
+#include "game/serializer/objects/SaveAnnotations.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
 #include "statemachine/actions/StateMachineRecords.h"
 #include "statemachine/runtime/StateKitFSM.h"
@@ -33,6 +34,7 @@ void RegisterGameScripts()
     GameFramework::RegisterFrameworkClasses();
     VivovSample::RegisterSampleScripts();
     VivovGame::RegisterPersistentIdClass();
+    VivovGame::RegisterSaveAnnotationClasses();
     RegisterSaveTypes();
 }
 } // namespace

@@ -411,6 +411,7 @@ namespace
 {
 const SaveTypeRegistration kEngineRows[] = {
     {"VivovEngine.CoreModule", "VivovEngine.Transform", &TransformSerializer::Write, &TransformSerializer::Read},
+    {"VivovEngine.CoreModule", "VivovEngine.RectTransform", &RectTransformSerializer::Write, &RectTransformSerializer::Read},
     {"VivovEngine.Physics2DModule", "VivovEngine.Rigidbody2D", &Rigidbody2DSerializer::Write, &Rigidbody2DSerializer::Read},
     {"VivovEngine.Physics2DModule", "VivovEngine.PhysicsMaterial2D", &PhysicsMaterial2DSerializer::Write, &PhysicsMaterial2DSerializer::Read},
     {"VivovEngine.Physics2DModule", "VivovEngine.BoxCollider2D", &BoxCollider2DSerializer::Write, &BoxCollider2DSerializer::Read},
@@ -428,6 +429,7 @@ void RegisterEngineRecordSerializers()
         return;
     s_Done = true;
     SaveTypeRegistry::AddTable(kEngineRows, std::size(kEngineRows));
+    RegisterJointRecordSerializers();
     // After all pairs: the material entry every collider and body reference passes as its hint.
     SaveTypeRegistry::AddRoutines(nullptr, &CacheMaterialEntry);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The save bodies of the engine components the play world keeps: transforms (an untagged body of
-// child ids and the local pose), 2D bodies, physics materials and colliders (tagged fields with small
-// per-type tags that are part of the save format). Each type has one Write and one Read; Read
+// child ids and the local pose), rect transforms, 2D bodies, physics materials, colliders, joints and
+// effectors (tagged fields with small per-type tags that are part of the save format). Joints and
+// effectors keep their anchored-joint, hinge (motor and limits gathered and applied after every
+// field) and effector tables. Each type has one Write and one Read; Read
 // applies the fields it finds up to `end`, leaves absent properties as they are and steps over
 // unknown tags. A target of another type than the pair's fails with std::logic_error.
 
@@ -61,6 +63,57 @@ namespace PolygonCollider2DSerializer
 void Write(Object* target, SerializationContext& context);
 void Read(Object* target, DeserializationContext& context, int32_t end);
 }
+
+namespace RectTransformSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace AnchoredJoint2DSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace DistanceJoint2DSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace HingeJoint2DSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace TargetJoint2DSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace AreaEffector2DSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace SurfaceEffector2DSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace PlatformEffector2DSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+// The joints' and effectors' table (called by RegisterEngineRecordSerializers).
+void RegisterJointRecordSerializers();
 
 // Hands the engine records' registration table to the save type registry. Call once at start-up,
 // before SaveTypeRegistry::EnsureBuilt.

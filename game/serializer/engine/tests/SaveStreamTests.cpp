@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
@@ -37,6 +41,7 @@
 #include "game/serializer/objects/DeserializationContext.h"
 #include "game/serializer/objects/ObjectReferences.h"
 #include "game/serializer/objects/ObjectSerializers.h"
+#include "game/serializer/objects/SaveAnnotations.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
 #include "game/serializer/objects/SerializationContext.h"
 #include "platform/managed/Registration.h"
@@ -149,6 +154,7 @@ public:
         GetPhysicsManager2D()->Register();
 
         VivovEngine::RegisterEngineApiClasses();
+        VivovGame::RegisterSaveAnnotationClasses();
         Managed::Image* image = Managed::CreateImage("SaveTests.dll");
         Managed::DefineClass<Holder>(image, "SaveTests", "Holder")
             .Field("other", &Holder::other)
@@ -584,5 +590,132 @@ TEST_F(SaveStreamTest, PointerValueGolden)
     std::vector<uint8_t> expected(sizeof(words));
     std::memcpy(expected.data(), words, sizeof(words));
     EXPECT_EQ(Bytes(writer), expected);
+}
+
+// Reads a run of tagged fields into a component through its reader, as a load does.
+template <class Read>
+void ReadBody(Object* target, const std::vector<uint8_t>& body, Read read)
+{
+    TaggedBinaryReader reader(body.data(), static_cast<int32_t>(body.size()));
+    AssetBlobStore store;
+    DeserializationContext context(reader, &store);
+    read(target, context, reader.GetLength());
+}
+
+TEST_F(SaveStreamTest, HingeRecordAppliesGatheredMotorAndLimitsAfterEveryField)
+{
+    GameObject* go = Keep(MakeObject("Hinge"));
+    Add<Rigidbody2D>(go);
+    auto* hinge = Add<HingeJoint2D>(go);
+    ASSERT_NE(hinge, nullptr);
+    hinge->SetMotor(JointMotor2D{30.0f, 500.0f});
+    hinge->SetUseMotor(true);
+    hinge->SetLimits(JointAngleLimits2D{-10.0f, 45.0f});
+    hinge->SetUseLimits(true);
+    const std::vector<uint8_t> full = BodyOf(hinge, &HingeJoint2DSerializer::Write);
+    EXPECT_EQ(Tags(full), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+
+    // A partial record (only the anchor) resets the gathered motor, limits and flags.
+    TaggedBinaryWriter partial;
+    partial.WriteVector2(7, Vector2f(0.25f, 0.5f));
+    ReadBody(hinge, Bytes(partial), &HingeJoint2DSerializer::Read);
+    EXPECT_EQ(hinge->GetAnchor().y, 0.5f);
+    EXPECT_EQ(hinge->GetMotor().m_MotorSpeed, 0.0f);
+    EXPECT_EQ(hinge->GetMotor().m_MaximumMotorForce, 0.0f);
+    EXPECT_EQ(hinge->GetLimits().m_UpperAngle, 0.0f);
+    EXPECT_FALSE(hinge->GetUseMotor());
+    EXPECT_FALSE(hinge->GetUseLimits());
+
+    // The full record brings everything back; an infinite break force leaves the live one alone.
+    hinge->SetBreakForce(12.0f);
+    TaggedBinaryWriter infinite;
+    infinite.WriteFloat(10, std::numeric_limits<float>::infinity());
+    std::vector<uint8_t> body = full;
+    const std::vector<uint8_t> tail = Bytes(infinite);
+    body.insert(body.end(), tail.begin(), tail.end());
+    ReadBody(hinge, body, &HingeJoint2DSerializer::Read);
+    EXPECT_EQ(hinge->GetMotor().m_MotorSpeed, 30.0f);
+    EXPECT_EQ(hinge->GetLimits().m_LowerAngle, -10.0f);
+    EXPECT_TRUE(hinge->GetUseMotor());
+    EXPECT_TRUE(hinge->GetUseLimits());
+    EXPECT_EQ(hinge->GetBreakForce(), 12.0f);
+}
+
+TEST_F(SaveStreamTest, TargetJointTakesAnInfiniteBreakForce)
+{
+    GameObject* go = Keep(MakeObject("Target"));
+    Add<Rigidbody2D>(go);
+    auto* joint = Add<TargetJoint2D>(go);
+    ASSERT_NE(joint, nullptr);
+    TaggedBinaryWriter w;
+    w.WriteFloat(7, std::numeric_limits<float>::infinity());
+    ReadBody(joint, Bytes(w), &TargetJoint2DSerializer::Read);
+    EXPECT_TRUE(std::isinf(joint->GetBreakForce()));
+    EXPECT_EQ(Tags(BodyOf(joint, &TargetJoint2DSerializer::Write)), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(SaveStreamTest, DontSaveMarkerLeavesNoRecordForItself)
+{
+    GameObject* go = Keep(MakeObject("Marked"));
+    core::string error;
+    Vivov::Component* marker = AddComponent(*go, &NativeType::MonoBehaviour,
+                                            const_cast<Managed::Class*>(Managed::ManagedClassOf<VivovGame::DontSaveMarker>::Get()), &error);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetHideFlags(), 52u);
+    Add<BoxCollider2D>(go);
+    AssetBlobStore store;
+    const std::vector<RecordInfo> records = Records(SaveChunk(*go, store));
+    std::vector<int32_t> ids;
+    for (const RecordInfo& r : records)
+        ids.push_back(r.id);
+    EXPECT_EQ(ids.size(), 3u);   // the game object, its transform and its collider
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), marker->GetInstanceID()), 0);
+}
+
+TEST_F(SaveStreamTest, ReferenceArraysWriteIdsAndQueueEachObjectOnce)
+{
+    GameObject* a = Keep(MakeObject("A"));
+    GameObject* b = Keep(MakeObject("B"));
+    GameObject* gone = MakeObject("Gone");
+    VivovEngine::Object* goneHandle = Wrap(gone);
+    DestroyWithoutChecks(gone);
+    AssetBlobStore store;
+    TaggedBinaryWriter writer;
+    SerializationContext context(writer, &store);
+    auto* array = Managed::ArrayOf<VivovEngine::Object*>::New(4);
+    array->GetUnchecked(0) = Wrap(a);
+    array->GetUnchecked(1) = goneHandle;
+    array->GetUnchecked(2) = Wrap(b);
+    array->GetUnchecked(3) = Wrap(a);
+    WriteObjectReferenceArray<VivovEngine::Object>(context, 5, array, GameObjectSerializer::Entry());
+    WriteObjectReferenceArray<VivovEngine::Object>(context, 6, static_cast<Managed::ArrayOf<VivovEngine::Object*>*>(nullptr), nullptr);
+    WriteObjectReferenceArray<VivovEngine::Object>(context, 7, Managed::ArrayOf<VivovEngine::Object*>::New(0), nullptr);
+    const int32_t words[] = {5, 16, a->GetInstanceID(), 0, b->GetInstanceID(), a->GetInstanceID(), 6, -1, 7, 0};
+    std::vector<uint8_t> expected(sizeof(words));
+    std::memcpy(expected.data(), words, sizeof(words));
+    EXPECT_EQ(Bytes(writer), expected);
+    // A component type the registry does not know is named by id but gets no record, silently.
+    TaggedBinaryWriter single;
+    SerializationContext other(single, &store);
+    other.WriteObjectReference(8, a->QueryComponent<Transform>(), nullptr);
+    EXPECT_EQ(TestLog::Count("no save serializer"), 0u);
+}
+
+TEST(SaveTypeInspectorTest, NamesOfNestedTypes)
+{
+    Managed::Image* image = Managed::CreateImage("InspectorTests.dll");
+    struct Outer : Managed::ManagedObject
+    {
+    };
+    struct Inner : Managed::ManagedObject
+    {
+    };
+    const Managed::Class* outer = Managed::DefineClass<Outer>(image, "Game.Play", "Outer").Get();
+    const Managed::Class* inner = Managed::DefineNestedClass<Inner>(outer, "Inner").Get();
+    EXPECT_EQ(SaveTypeInspector::GetIdentifierName(inner), "Outer_Inner");
+    EXPECT_EQ(SaveTypeInspector::GetDottedName(inner), "Outer.Inner");
+    EXPECT_EQ(SaveTypeInspector::GetQualifiedName(inner), "Game.Play.Outer.Inner");
+    EXPECT_TRUE(SaveTypeInspector::IsPrimitiveLike(Managed::ManagedClassOf<int32_t>::Get()));
+    EXPECT_FALSE(SaveTypeInspector::IsPrimitiveLike(outer));
 }
 } // namespace
