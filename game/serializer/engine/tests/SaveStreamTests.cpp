@@ -677,8 +677,10 @@ TEST_F(SaveStreamTest, ReferenceArraysWriteIdsAndQueueEachObjectOnce)
     GameObject* a = Keep(MakeObject("A"));
     GameObject* b = Keep(MakeObject("B"));
     GameObject* gone = MakeObject("Gone");
+    // A handle whose object is gone: its native pointer is cleared, as the engine does.
     VivovEngine::Object* goneHandle = Wrap(gone);
     DestroyWithoutChecks(gone);
+    goneHandle->m_CachedPtr = nullptr;
     AssetBlobStore store;
     TaggedBinaryWriter writer;
     SerializationContext context(writer, &store);
