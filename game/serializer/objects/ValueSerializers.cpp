@@ -49,3 +49,30 @@ SaveLayerMask LayerMaskSerializer::Read(DeserializationContext& context, int32_t
     }
     return value;
 }
+
+void RectOffsetSerializer::Write(SaveRectOffset value, SerializationContext& context)
+{
+    TaggedBinaryWriter& writer = context.GetWriter();
+    writer.WriteInt(1, value.left);
+    writer.WriteInt(2, value.right);
+    writer.WriteInt(3, value.top);
+    writer.WriteInt(4, value.bottom);
+}
+
+SaveRectOffset RectOffsetSerializer::Read(DeserializationContext& context, int32_t end)
+{
+    SaveRectOffset value{};
+    TaggedBinaryReader& reader = context.GetReader();
+    while (reader.HasMore(end))
+    {
+        switch (reader.ReadInt32())
+        {
+            case 1: value.left = reader.ReadIntField(); break;
+            case 2: value.right = reader.ReadIntField(); break;
+            case 3: value.top = reader.ReadIntField(); break;
+            case 4: value.bottom = reader.ReadIntField(); break;
+            default: reader.SkipField(); break;
+        }
+    }
+    return value;
+}

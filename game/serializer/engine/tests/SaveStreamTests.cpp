@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,9 @@
 #include "game/serializer/objects/ObjectSerializers.h"
 #include "game/serializer/objects/SaveAnnotations.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
+#include "game/serializer/HashPrimes.h"
 #include "game/serializer/objects/SerializationContext.h"
+#include "game/serializer/objects/ValueSerializers.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/EngineApi.h"
@@ -529,6 +532,16 @@ TEST_F(SaveStreamTest, DamagedChunkTablesEndInACleanError)
             Keep(loaded);
         }
     }
+    // Random damage anywhere in the chunk never crashes or hangs.
+    std::mt19937 random(26);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint8_t> bytes = good;
+        for (int flips = 0; flips < 3; ++flips)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        if (GameObject* loaded = LoadChunk(bytes, store, nullptr))
+            Keep(loaded);
+    }
     // A chunk cut anywhere never crashes or hangs.
     for (size_t cut = 0; cut < good.size(); ++cut)
     {
@@ -719,5 +732,53 @@ TEST(SaveTypeInspectorTest, NamesOfNestedTypes)
     EXPECT_EQ(SaveTypeInspector::GetQualifiedName(inner), "Game.Play.Outer.Inner");
     EXPECT_TRUE(SaveTypeInspector::IsPrimitiveLike(Managed::ManagedClassOf<int32_t>::Get()));
     EXPECT_FALSE(SaveTypeInspector::IsPrimitiveLike(outer));
+}
+
+TEST_F(SaveStreamTest, RegistryNamesTypesBySaveNameAndRefusesLateRegistrations)
+{
+    const SaveType body = SaveType::Native(TypeOf<Rigidbody2D>());
+    EXPECT_EQ(SaveTypeRegistry::GetSaveName(body), "VivovEngine.Physics2DModuleVivovEngine.Rigidbody2D");
+    EXPECT_EQ(SaveTypeRegistry::GetTypeId(body), TypeNameHash(u"VivovEngine.Physics2DModuleVivovEngine.Rigidbody2D"));
+    ASSERT_NE(SaveTypeRegistry::Get(body), nullptr);
+    EXPECT_EQ(SaveTypeRegistry::GetById(SaveTypeRegistry::GetTypeId(body)), SaveTypeRegistry::Get(body));
+    EXPECT_EQ(SaveTypeRegistry::FindType("SaveTests", "SaveTests.Holder"), SaveType::Script(Managed::ManagedClassOf<Holder>::Get()));
+    // A name that is not the type's own save name finds nothing.
+    EXPECT_TRUE(SaveTypeRegistry::FindType("VivovEngine.CoreModule", "VivovEngine.Rigidbody2D").IsNone());
+    // The registry is closed after its build: a registration is logged and changes nothing; a second
+    // EnsureBuilt does not build again.
+    const SaveType camera = SaveType::Native(&NativeType::Camera);
+    SaveTypeRegistry::Register(camera);
+    EXPECT_EQ(SaveTypeRegistry::Get(camera), nullptr);
+    EXPECT_EQ(TestLog::Count("Save type registry is closed"), 1u);
+    SaveTypeRegistry::EnsureBuilt(true);
+    EXPECT_EQ(TestLog::Count("Save type registry built"), 0u);
+}
+
+TEST_F(SaveStreamTest, HandWrittenValueRecords)
+{
+    AssetBlobStore store;
+    TaggedBinaryWriter writer;
+    SerializationContext context(writer, &store);
+    BoundsSerializer::Write(SaveBounds{Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f)}, context);
+    const std::vector<uint8_t> bounds = Bytes(writer);
+    float size[3];
+    std::memcpy(size, bounds.data() + 20 + 8, sizeof(size));
+    EXPECT_EQ(size[0], 1.0f);
+    TaggedBinaryReader reader(bounds.data(), static_cast<int32_t>(bounds.size()));
+    DeserializationContext loading(reader, &store);
+    const SaveBounds back = BoundsSerializer::Read(loading, reader.GetLength());
+    EXPECT_EQ(back.extents.z, 0.5f);
+    EXPECT_EQ(back.center.y, 2.0f);
+
+    // A layout offset record with only its top side.
+    TaggedBinaryWriter top;
+    top.WriteInt(3, 7);
+    const std::vector<uint8_t> topBytes = Bytes(top);
+    TaggedBinaryReader topReader(topBytes.data(), static_cast<int32_t>(topBytes.size()));
+    DeserializationContext topLoading(topReader, &store);
+    const SaveRectOffset offset = RectOffsetSerializer::Read(topLoading, topReader.GetLength());
+    EXPECT_EQ(offset.top, 7);
+    EXPECT_EQ(offset.left, 0);
+    EXPECT_EQ(offset.bottom, 0);
 }
 } // namespace
