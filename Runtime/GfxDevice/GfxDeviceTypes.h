@@ -205,7 +205,9 @@ struct SkinMeshInfo;
 struct ComputeSkinJob;
 struct BlendShapeJob;
 struct ScratchMemory;
-struct ImageReference;
+class ImageView;
+// The image a readback fills (an ImageView of the CPU image layer).
+typedef ImageView ImageReference;
 // The base record of an asynchronous GPU readback; back ends that read back derive from it.
 struct GfxAsyncReadbackData
 {
