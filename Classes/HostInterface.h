@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Rendering API codes.
@@ -71,6 +72,10 @@ struct PlayerEntryPoints
     std::function<void()> fireDisplaysUpdated;
     // The graphics device finishes all submitted rendering.
     std::function<void()> finishGraphicsWork;
+    // The graphics host's settings, before start-up: the back buffer's size in pixels and the frames
+    // to save as PNG files (presented frame number from 1, file). Empty: this player has no graphics
+    // back end and writes no snapshot.
+    std::function<void(int width, int height, const std::vector<std::pair<int, std::string>>& snapshots)> configureGraphicsHost;
     // The OpenGL ES device's extension list (names separated by spaces).
     std::function<std::string()> glesExtensions;
 };

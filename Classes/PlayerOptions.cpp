@@ -113,12 +113,23 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& o, std
         {
             if (!value(v))
                 return false;
-            if (v.find(':') == std::string::npos)
+            // FRAME is a presented frame from 1; the file keeps any further colons.
+            const size_t colon = v.find(':');
+            int frame = 0;
+            bool frameOk = colon != std::string::npos && colon > 0 && colon < 10 && colon + 1 < v.size();
+            for (size_t i = 0; frameOk && i < colon; ++i)
+            {
+                if (v[i] < '0' || v[i] > '9')
+                    frameOk = false;
+                else
+                    frame = frame * 10 + (v[i] - '0');
+            }
+            if (!frameOk || frame < 1)
             {
                 error = "--snapshot takes FRAME:FILE.png";
                 return false;
             }
-            o.snapshots.push_back(v);
+            o.snapshots.emplace_back(frame, v.substr(colon + 1));
         }
         else if (a.rfind("--", 0) == 0)
         {
@@ -142,7 +153,7 @@ const char* PlayerOptionsUsage()
            "  --app DIR                the application folder (default: the sample app beside the player)\n"
            "  --user-root DIR          preferences, saves and caches\n"
            "  --screen WxH[@S]         screen size in points and scale (default 375x812@2)\n"
-           "  --snapshot FRAME:FILE    save a frame as PNG (needs a graphics back end)\n"
+           "  --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG\n"
            "  --realtime               headless on the real clock\n"
            "  --help                   print these options\n";
 }

@@ -9,12 +9,13 @@
 //   --app DIR                the application folder (default: the sample app beside the player)
 //   --user-root DIR          preferences, saves and caches
 //   --screen WxH[@S]         screen size in points and scale (default 375x812@2)
-//   --snapshot FRAME:FILE    save a frame as PNG (needs a graphics back end)
+//   --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG
 //   --realtime               headless on the real clock
 //   --help                   prints these options
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PlayerOptions
@@ -37,7 +38,8 @@ struct PlayerOptions
     float screenWidth = 375.0f;
     float screenHeight = 812.0f;
     float screenScale = 2.0f;
-    std::vector<std::string> snapshots;
+    // --snapshot: presented frame number (from 1) and PNG file.
+    std::vector<std::pair<int, std::string>> snapshots;
     bool realtime = false;
     std::vector<std::string> engineWords;
 };

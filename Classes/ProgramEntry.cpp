@@ -170,7 +170,7 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
                              "are not set); use --headless to run without a window\n");
         return 1;
     }
-    if (!options.snapshots.empty())
+    if (!options.snapshots.empty() && !player.configureGraphicsHost)
         std::fprintf(stderr, "vivov-player: --snapshot needs a graphics back end; this build renders on the null device, no image is written\n");
     if (options.appFolder.empty())
         options.appFolder = ExecutableFolder() + "/app";
@@ -255,6 +255,15 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
         headless.screen = screen;
         headless.script = std::move(script);
         platform = std::make_unique<host::HeadlessPlatform>(std::move(headless));
+    }
+
+    if (player.configureGraphicsHost)
+    {
+        // The back buffer has the screen's pixel size.
+        const host::ScreenInfo main = platform->GetMainScreen();
+        const int width = static_cast<int>(main.widthPoints * main.scale + 0.5f);
+        const int height = static_cast<int>(main.heightPoints * main.scale + 0.5f);
+        player.configureGraphicsHost(width, height, options.snapshots);
     }
 
     g_RunningPlatform = platform.get();

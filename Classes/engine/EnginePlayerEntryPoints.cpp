@@ -5,6 +5,7 @@
 #include "Classes/ProgramEntry.h"
 #include "Classes/TouchInput.h"
 #include "Classes/engine/InputBindings.h"
+#include "Classes/engine/PlayerGraphicsHost.h"
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
@@ -50,10 +51,8 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
 {
     PlayerEntryPoints p;
     p.initializePlayerRuntime = [] {
-        // Until the graphics back ends are part of the build, OpenGL ES gives the null device, which
-        // draws nothing. A back end that registers its factory later replaces this one.
-        SetGfxBackendFactory(8, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
-        SetGfxBackendFactory(11, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
+        // OpenGL ES draws through the EGL host (the null device when no EGL display exists).
+        RegisterPlayerGraphicsHost();
         SetDebugAlertFunc([](const char* text) { ShowDebugAlert(text, nullptr); });
         // Engine modules of this build: their classes and their start-up work.
         RegisterAudioModule();
@@ -116,6 +115,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         return h;
     };
     p.createGfxDevice = [](int api) { return InitializeGfxDevice(api) != nullptr; };
+    p.configureGraphicsHost = &ConfigurePlayerGraphicsHost;
     p.finishGraphicsWork = [] {
         if (GfxDevice* device = GetGfxDevicePtr())
             device->FinishRendering();

@@ -159,6 +159,44 @@ TEST(PlayerOptionsTest, ScreenTextsAreTakenWholeOrRefused)
     }
 }
 
+TEST(PlayerOptionsTest, SnapshotsTakeAPresentedFrameFromOneAndAFile)
+{
+    struct Case
+    {
+        const char* text;
+        int frame;
+        const char* file;
+    };
+    // frame 0: refused.
+    const Case cases[] = {
+        {"3:out.png", 3, "out.png"},
+        {"12:/tmp/a:b.png", 12, "/tmp/a:b.png"},
+        {"0:out.png", 0, ""},
+        {"x:out.png", 0, ""},
+        {"3:", 0, ""},
+        {":out.png", 0, ""},
+        {"out.png", 0, ""},
+        {"-1:out.png", 0, ""},
+        {"99999999999:out.png", 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const char* argv[] = {"p", "--snapshot", c.text};
+        PlayerOptions o;
+        std::string error;
+        const bool accepted = ParsePlayerOptions(3, argv, o, error);
+        EXPECT_EQ(accepted, c.frame > 0) << c.text;
+        if (accepted)
+        {
+            ASSERT_EQ(1u, o.snapshots.size());
+            EXPECT_EQ(c.frame, o.snapshots[0].first);
+            EXPECT_EQ(c.file, o.snapshots[0].second);
+        }
+        else
+            EXPECT_EQ("--snapshot takes FRAME:FILE.png", error) << c.text;
+    }
+}
+
 TEST(ProgramEntryTest, HelpPrintsTheOptionsAndEndsWithZero)
 {
     testing::internal::CaptureStdout();

@@ -18,6 +18,8 @@ uint64_t NextTouchSerial();
 
 namespace
 {
+DesktopFrameSource g_FrameSource = nullptr;
+
 class DesktopPlatform : public HostPlatform
 {
 public:
@@ -94,6 +96,17 @@ private:
         if (SDL_Surface* surface = SDL_GetWindowSurface(m_Window))
         {
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 24, 24, 32));
+            // The engine's frame, scaled to the window.
+            int width = 0, height = 0;
+            if (g_FrameSource != nullptr && g_FrameSource(m_Frame, width, height) && width > 0 && height > 0 &&
+                m_Frame.size() >= static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+            {
+                if (SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(m_Frame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888))
+                {
+                    SDL_BlitScaled(frame, nullptr, surface, nullptr);
+                    SDL_FreeSurface(frame);
+                }
+            }
             SDL_UpdateWindowSurface(m_Window);
         }
     }
@@ -218,6 +231,7 @@ private:
 
     ScreenInfo m_Screen;
     SDL_Window* m_Window;
+    std::vector<uint8_t> m_Frame;
     // Display-link frames to run (0: until the window is closed) and frames run so far.
     uint32_t m_FrameLimit = 0;
     uint32_t m_Frames = 0;
@@ -235,8 +249,16 @@ bool DesktopPlatformAvailable()
     return true;
 }
 
+void SetDesktopFrameSource(DesktopFrameSource source)
+{
+    g_FrameSource = source;
+}
+
 std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error, uint32_t frameLimit)
 {
+    // The window's surface is plain memory: the engine's GL context is its own (EGL), and a second
+    // GL context of the window system on the same thread would fight it for the current context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         error = SDL_GetError();
@@ -262,6 +284,10 @@ namespace host
 bool DesktopPlatformAvailable()
 {
     return false;
+}
+
+void SetDesktopFrameSource(DesktopFrameSource)
+{
 }
 
 std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo&, std::string& error, uint32_t)

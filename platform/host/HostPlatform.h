@@ -193,4 +193,8 @@ private:
 std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error,
                                                     uint32_t frameLimit = 0);
 bool DesktopPlatformAvailable();
+// Where the desktop window takes each shown frame from: fills RGBA pixels (rows from the top) and
+// their size, false when there is no frame. Without a source the window shows a plain background.
+typedef bool (*DesktopFrameSource)(std::vector<uint8_t>& rgba, int& width, int& height);
+void SetDesktopFrameSource(DesktopFrameSource source);
 } // namespace host
