@@ -241,6 +241,26 @@ void VivovShutdownEngine()
         g_Player.cleanupPlayerRuntime();
 }
 
+void VivovSetKeyState(int keyCode, bool pressed)
+{
+    if (g_State.settings.disableOldInputManagerSupport)
+        return;
+    if (GetPlayerEntryPoints().setLegacyKeyState)
+        GetPlayerEntryPoints().setLegacyKeyState(keyCode, pressed);
+}
+
+void VivovSetKeyboardKeyState(int keyCode, bool pressed)
+{
+    VivovSetKeyState(keyCode, pressed);
+}
+
+int VivovJoystickNameIndex(const char* name)
+{
+    if (!name || !GetPlayerEntryPoints().keyCodeForName)
+        return 0;
+    return GetPlayerEntryPoints().keyCodeForName(name);
+}
+
 void VivovUpdateInput()
 {
     if (PlayerState() != 0)

@@ -78,6 +78,10 @@ struct PlayerEntryPoints
     std::function<void(int width, int height, const std::vector<std::pair<int, std::string>>& snapshots)> configureGraphicsHost;
     // The OpenGL ES device's extension list (names separated by spaces).
     std::function<std::string()> glesExtensions;
+    // The legacy input's key state with its GUI key event and typed text.
+    std::function<void(int keyCode, bool pressed)> setLegacyKeyState;
+    // The input manager's key code for a key or button name, 0 when unknown.
+    std::function<int(const char* name)> keyCodeForName;
 };
 
 void SetPlayerEntryPoints(const PlayerEntryPoints& entryPoints);
@@ -142,6 +146,15 @@ bool VivovOrientationAllowed(int orientation);
 // The scripts' orientation request (1-4, 5 auto rotation).
 void VivovRequestOrientation(int orientation);
 void VivovSetAllowedOrientationMask(int mask);
+
+// ---- keys ----
+// A controller button: the legacy key state, only when the player settings keep the old input.
+void VivovSetKeyState(int keyCode, bool pressed);
+// A hardware key: the new input system's keyboard would get it first (this player has none), then
+// as VivovSetKeyState.
+void VivovSetKeyboardKeyState(int keyCode, bool pressed);
+// The engine's key code for a key or joystick-button name; 0 when the name is not registered.
+int VivovJoystickNameIndex(const char* name);
 
 // ---- displays ----
 // The display cache: at most kMaxCachedDisplays screens, in the order they were first connected; a

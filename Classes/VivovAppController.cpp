@@ -234,6 +234,8 @@ bool VivovAppController::applicationDidFinishLaunching()
     selectRenderingAPI();
     host::ScreenInfo screen = m_Platform.GetMainScreen();
     m_View = std::make_unique<VivovView>(screen.widthPoints, screen.heightPoints, screen.scale);
+    // Held keys are timed on the host's clock, so a headless run releases them repeatably.
+    m_View->setKeyboardClock([this] { return m_Platform.GetClock().WallSeconds(); });
     createUI();
     preStartVivov();
     return true;
@@ -450,9 +452,11 @@ void VivovAppController::repaint()
 {
     checkOrientationRequest();
     if (m_View)
+    {
         m_View->recreateRenderingSurfaceIfNeeded();
-    // The on-screen keyboard and the engine's queued host requests would be served here; this host
-    // has neither yet.
+        m_View->processKeyboard();
+    }
+    // The engine's queued host requests would be served here; this host has none yet.
     if (!VivovPlayerPaused())
         PlayerLoopTick();
 }
@@ -461,6 +465,17 @@ void PlayerLoopTick()
 {
     VivovUpdateInput();
     VivovPlayerLoopStep(0);
+}
+
+const std::vector<host::HostKeyCommand>* VivovAppController::KeyCommands()
+{
+    return m_View ? m_View->keyCommands() : nullptr;
+}
+
+void VivovAppController::OnKeyCommand(const host::HostKeyCommand& command)
+{
+    if (m_View)
+        m_View->handleCommand(command);
 }
 
 void VivovAppController::processTouchEvents()

@@ -142,6 +142,8 @@ public:
     void OnTouches(const std::vector<const host::HostTouch*>& changed, const std::vector<const host::HostTouch*>& all) override;
     void OnDisplayLinkFrame() override;
     void OnViewResized(float widthPoints, float heightPoints) override;
+    const std::vector<host::HostKeyCommand>* KeyCommands() override;
+    void OnKeyCommand(const host::HostKeyCommand& command) override;
 
 private:
     void addSnapshotViewController();

@@ -3,6 +3,13 @@
 // reports its surface size and safe area to the engine, keeps the content orientation through
 // rotations, and decides when the main rendering surface must be made again.
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/host/HostKeyCommand.h"
+
 // What the main surface is made with (a render delegate may change it before it is used).
 struct ViewSurfaceParams
 {
@@ -58,8 +65,24 @@ public:
     unsigned surfaceHeight() const { return m_SurfaceHeight; }
     int surfaceRecreateCount() const { return m_SurfaceRecreateCount; }
 
+    // ---- hardware keyboard ----
+    // The registered key commands: none while an on-screen keyboard request is open (typed text
+    // goes to its editor), else the command table, built on first use.
+    const std::vector<host::HostKeyCommand>* keyCommands();
+    // The command table in registration order (126 entries), made once per process.
+    static const std::vector<host::HostKeyCommand>& createKeyboard();
+    static bool isValidCodeForButton(int32_t code) { return code >= 1 && code <= 127; }
+    // The first command of a key presses it; repeats only refresh its time.
+    void handleCommand(const host::HostKeyCommand& command);
+    // Once per repaint: releases every key whose last command is more than 0.5 s old.
+    void processKeyboard();
+    // Seconds on the clock the held keys are timed with (default: the wall clock with microseconds).
+    void setKeyboardClock(std::function<double()> clock) { m_KeyboardClock = std::move(clock); }
+    const std::map<int32_t, double>& heldKeys() const { return m_HeldKeys; }
+
 private:
     void ReportSafeArea();
+    double KeyboardNow() const;
 
     int m_CurOrientation = 1;
     bool m_ShouldRecreateView = false;
@@ -72,4 +95,6 @@ private:
     unsigned m_SurfaceWidth = 0, m_SurfaceHeight = 0;
     bool m_HaveSurface = false;
     int m_SurfaceRecreateCount = 0;
+    std::map<int32_t, double> m_HeldKeys;
+    std::function<double()> m_KeyboardClock;
 };

@@ -152,6 +152,8 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         return input != nullptr && input->ShouldQuit();
     };
     // The input manager's step after the touch tick: the touches drive the emulated mouse.
+    p.setLegacyKeyState = [](int keyCode, bool pressed) { SetLegacyKeyState(keyCode, pressed); };
+    p.keyCodeForName = [](const char* name) { return static_cast<int>(StringToKey(name)); };
     p.inputManagerStep = [] {
         TouchForMouse touches[kTouchTableSize];
         int count = VivovTouchCount();

@@ -260,6 +260,28 @@ void InputManager::UpdateAxes()
     UpdateAxes(time != nullptr ? time->GetDeltaTime() : 0.0f);
 }
 
+void SetLegacyKeyState(int32_t keyCode, bool down)
+{
+    InputManager* input = GetInputManagerPtr();
+    if (!input)
+        return;
+    input->SetKeyState(keyCode, down);
+    InputEvent event;
+    event.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+    event.keyCode = static_cast<uint16_t>(keyCode);
+    if (keyCode >= 1 && keyCode <= 127)
+    {
+        const core::string& name = KeyToString(keyCode);
+        event.character = name.size() == 1 ? static_cast<uint16_t>(static_cast<unsigned char>(name[0])) : static_cast<uint16_t>(keyCode);
+        if (down)
+        {
+            const char typed[2] = {static_cast<char>(keyCode), 0};
+            input->AppendToInputString(typed);
+        }
+    }
+    GetGUIEventManager().QueueEvent(event);
+}
+
 void InputManager::UpdateAxes(float deltaTime)
 {
     for (InputAxis& a : m_Axes)

@@ -290,6 +290,12 @@ void InputManager::Transfer(TransferFunction& transfer)
 InputManager* GetInputManagerPtr();
 InputManager& GetInputManager();
 
+// A key from the hardware keyboard or a controller button in the legacy input model: the manager's
+// key state, a GUI key event (type 4 down, 5 up; character = the key name's single character for
+// codes 1-127 whose name is one character long, else the code for 1-127, else 0), and on a press of
+// 1-127 the code as one byte of the text typed this frame. Nothing while the manager does not exist.
+void SetLegacyKeyState(int32_t keyCode, bool down);
+
 // Sets both quit flags and the exit code of the global manager (nothing while it does not exist).
 void QuitApplication(int32_t exitCode);
 

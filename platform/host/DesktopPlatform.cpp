@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace host
@@ -161,6 +162,81 @@ private:
             m_Touches.erase(key);
     }
 
+    // A key press (first or repeated) as the key command the view registered for it, if any. Keys
+    // are read as on a US layout: a shifted letter is its capital with the shift flag, another
+    // shifted key is the character it types.
+    static void DeliverKey(HostEventSink& sink, const SDL_Keysym& key)
+    {
+        const std::vector<HostKeyCommand>* registered = sink.KeyCommands();
+        if (!registered)
+            return;
+        const HostKeyCommand* command = nullptr;
+        const SDL_Keycode sym = key.sym;
+        switch (sym)
+        {
+            case SDLK_UP: command = FindSpecialKeyCommand(*registered, kKeyInputUpArrow); break;
+            case SDLK_DOWN: command = FindSpecialKeyCommand(*registered, kKeyInputDownArrow); break;
+            case SDLK_LEFT: command = FindSpecialKeyCommand(*registered, kKeyInputLeftArrow); break;
+            case SDLK_RIGHT: command = FindSpecialKeyCommand(*registered, kKeyInputRightArrow); break;
+            case SDLK_ESCAPE: command = FindSpecialKeyCommand(*registered, kKeyInputEscape); break;
+            case SDLK_CAPSLOCK: command = FindKeyCommand(*registered, u"", kKeyModifierAlphaShift); break;
+            case SDLK_LSHIFT:
+            case SDLK_RSHIFT: command = FindKeyCommand(*registered, u"", kKeyModifierShift); break;
+            case SDLK_LCTRL:
+            case SDLK_RCTRL: command = FindKeyCommand(*registered, u"", kKeyModifierControl); break;
+            case SDLK_LALT:
+            case SDLK_RALT: command = FindKeyCommand(*registered, u"", kKeyModifierAlternate); break;
+            case SDLK_LGUI:
+            case SDLK_RGUI: command = FindKeyCommand(*registered, u"", kKeyModifierCommand); break;
+            default:
+            {
+                char16_t c = 0;
+                uint32_t flags = 0;
+                if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
+                    c = static_cast<char16_t>(u'1' + (sym - SDLK_KP_1));
+                else if (sym == SDLK_KP_0)
+                    c = u'0';
+                else if (sym == SDLK_KP_MINUS)
+                    c = u'-';
+                else if (sym == SDLK_KP_EQUALS)
+                    c = u'=';
+                else if (sym == SDLK_KP_MULTIPLY)
+                    c = u'*';
+                else if (sym == SDLK_KP_PLUS)
+                    c = u'+';
+                else if (sym == SDLK_KP_DIVIDE)
+                    c = u'/';
+                else if (sym == SDLK_KP_PERIOD)
+                    c = u'.';
+                else if (sym == SDLK_KP_ENTER)
+                    c = u'\r';
+                if (c)
+                    flags = kKeyModifierNumericPad;
+                else if (sym > 0 && sym < 128)
+                {
+                    c = static_cast<char16_t>(sym);
+                    if (key.mod & KMOD_SHIFT)
+                    {
+                        static const char kUnshifted[] = "1234567890-=[];'\\`,./";
+                        static const char kShifted[] = "!@#$%^&*()_+{}:\"|~<>?";
+                        if (c >= u'a' && c <= u'z')
+                        {
+                            c = static_cast<char16_t>(c - u'a' + u'A');
+                            flags = kKeyModifierShift;
+                        }
+                        else if (const char* at = std::strchr(kUnshifted, static_cast<char>(c)); at && *at)
+                            c = static_cast<char16_t>(kShifted[at - kUnshifted]);
+                    }
+                }
+                if (c)
+                    command = FindKeyCommand(*registered, std::u16string(1, c), flags);
+                break;
+            }
+        }
+        if (command)
+            sink.OnKeyCommand(*command);
+    }
+
     void PumpEvents(HostEventSink& sink)
     {
         SDL_Event e;
@@ -201,6 +277,9 @@ private:
                             break;
                         default: break;
                     }
+                    break;
+                case SDL_KEYDOWN:
+                    DeliverKey(sink, e.key.keysym);
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)

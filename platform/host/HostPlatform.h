@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/HostClock.h"
+#include "platform/host/HostKeyCommand.h"
 #include "platform/host/HostScript.h"
 
 namespace host
@@ -53,6 +54,10 @@ public:
     virtual void OnDisplayLinkFrame() = 0;
     // The window's content area changed size (points).
     virtual void OnViewResized(float /*widthPoints*/, float /*heightPoints*/) {}
+    // The hardware-keyboard commands the view registers now (none: keys are not offered).
+    virtual const std::vector<HostKeyCommand>* KeyCommands() { return nullptr; }
+    // A registered command fired (first press and each repeat of a held key).
+    virtual void OnKeyCommand(const HostKeyCommand& /*command*/) {}
 };
 
 // The main thread's delayed calls, in order of due time and then of scheduling.

@@ -33,6 +33,39 @@ TEST_F(InputManagerTest, KeyPressedAndReleasedBetweenFrames)
     EXPECT_FALSE(m_Input->GetKey(97));
 }
 
+TEST_F(InputManagerTest, LegacyKeyStateQueuesAGUIEventAndTypesTheCharacter)
+{
+    struct Case
+    {
+        int32_t code;
+        bool down;
+        int64_t type;
+        uint16_t character;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {'a', true, InputEvent::kKeyDown, 'a', "a"}, // name "a": its single character, one typed byte
+        {'a', false, InputEvent::kKeyUp, 'a', ""},   // a release types nothing
+        {8, true, InputEvent::kKeyDown, 8, "\b"},    // name "backspace": the code itself
+        {StringToKey("left shift"), true, InputEvent::kKeyDown, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SetLegacyKeyState(c.code, c.down);
+        EXPECT_EQ(m_Input->GetKey(c.code), c.down) << c.code;
+        ASSERT_EQ(GetGUIEventManager().GetEventCount(), 1) << c.code;
+        InputEvent e;
+        GetGUIEventManager().GetNextEvent(e);
+        EXPECT_EQ(e.type, c.type) << c.code;
+        EXPECT_EQ(e.keyCode, c.code) << c.code;
+        EXPECT_EQ(e.character, c.character) << c.code;
+        EXPECT_EQ(e.modifiers, 0) << c.code;
+        EXPECT_EQ(e.commandName, nullptr) << c.code;
+        EXPECT_EQ(m_Input->GetInputString(), c.typed) << c.code;
+        m_Input->InputEndFrame();
+    }
+}
+
 TEST_F(InputManagerTest, RepeatedDownsAndUpsChangeNothing)
 {
     m_Input->SetKeyState(32, true);
