@@ -506,14 +506,14 @@ void GameObject::VisitComponentReferences(void (*visit)(void* userData, int32_t 
         visit(userData, p.component != nullptr ? p.component->GetInstanceID() : 0);
 }
 
-void GameObject::SetComponentsFromReferences(const PPtr<Vivov::Component>* refs, size_t count, uint32_t transferFlags)
+void GameObject::SetComponentsFromReferences(const ComponentPairRef* refs, size_t count, uint32_t transferFlags)
 {
     m_Component.clear();
     m_Component.reserve(count);
     bool dropped = false;
     for (size_t i = 0; i < count; ++i)
     {
-        Vivov::Component* c = ResolveTransferredReference(refs[i], transferFlags);
+        Vivov::Component* c = ResolveTransferredReference(refs[i].component, transferFlags);
         if (c == nullptr)
         {
             dropped = true;

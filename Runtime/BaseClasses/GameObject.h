@@ -217,7 +217,8 @@ private:
     void LinkActiveList();
     void UnlinkActiveList();
     // Rebuilds the list from references after a read; drops null entries with one warning.
-    void SetComponentsFromReferences(const PPtr<Vivov::Component>* refs, size_t count, uint32_t transferFlags);
+    void SetComponentsFromReferences(const ComponentPairRef* refs, size_t count, uint32_t transferFlags);
+    static constexpr size_t kInlineComponentRefs = 8;
     void MergeTransformInto(Transform* winner, Transform* loser, bool copyLocalValues);
 
     Container m_Component;
@@ -248,15 +249,19 @@ void GameObject::Transfer(TransferFunction& transfer)
             // Old lists carry a class identifier per entry; the components' own classes count.
             dynamic_array<ComponentPairV4> old(kMemTempAlloc);
             transfer.Transfer(old, "m_Component", kComponentListMetaFlags);
-            dynamic_array<PPtr<Vivov::Component> > refs(kMemTempAlloc);
+            dynamic_array<ComponentPairRef> refs(kMemTempAlloc);
             for (const ComponentPairV4& p : old)
                 if (!p.second.IsNull())
-                    refs.push_back(p.second);
+                    refs.push_back(ComponentPairRef{p.second});
             SetComponentsFromReferences(refs.data(), refs.size(), transfer.GetFlags());
         }
         else
         {
-            dynamic_array<ComponentPairRef> refs(kMemTempAlloc);
+            // Most game objects have a handful of components: their references go through a
+            // buffer on the stack, and only longer lists take a block of their own.
+            ComponentPairRef inlineRefs[kInlineComponentRefs];
+            dynamic_array<ComponentPairRef> refs(inlineRefs, kInlineComponentRefs, kMemTempAlloc);
+            refs.clear();
             if (transfer.IsWriting())
             {
                 refs.resize_initialized(m_Component.size());
@@ -266,13 +271,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             transfer.Transfer(refs, "m_Component", kComponentListMetaFlags);
             transfer.Align();
             if (transfer.IsReading())
-            {
-                dynamic_array<PPtr<Vivov::Component> > plain(kMemTempAlloc);
-                plain.resize_uninitialized(refs.size());
-                for (size_t i = 0; i < refs.size(); ++i)
-                    plain[i] = refs[i].component;
-                SetComponentsFromReferences(plain.data(), plain.size(), transfer.GetFlags());
-            }
+                SetComponentsFromReferences(refs.data(), refs.size(), transfer.GetFlags());
         }
     }
     transfer.Transfer(m_Layer, "m_Layer", 0);

@@ -147,8 +147,14 @@ void LoadSceneOperation::Perform()
     {
         const TypeRecord* type = object->GetType();
         int32_t id = object->GetInstanceID();
-        if (!IsAny(type, {&NativeType::GameObject, &NativeType::Component, &NativeType::LevelGameManager}))
-            m_Scene->GetEmbeddedObjects().push_back(id);
+        // Game objects, components and level managers are never one of the asset classes below
+        // (one line of descent each), so they skip the second test.
+        if (IsAny(type, {&NativeType::GameObject, &NativeType::Component, &NativeType::LevelGameManager}))
+        {
+            awakeIDs.push_back(id);
+            continue;
+        }
+        m_Scene->GetEmbeddedObjects().push_back(id);
         if (!IsAny(type, {&NativeType::Material, &NativeType::Sprite, &NativeType::AnimationClip, &NativeType::Texture,
                           &NativeType::AudioClip, &NativeType::Mesh}))
             awakeIDs.push_back(id);

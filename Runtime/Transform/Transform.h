@@ -200,7 +200,11 @@ void Transform::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LocalScale, "m_LocalScale", 0);
     if ((transfer.GetFlags() & kTransferExcludeReferences) == 0)
     {
-        dynamic_array<PPtr<Transform> > children(kMemTempAlloc);
+        // Most transforms have few children: their references go through a buffer on the stack,
+        // and only longer lists take a block of their own.
+        PPtr<Transform> inlineChildren[8];
+        dynamic_array<PPtr<Transform> > children(inlineChildren, 8, kMemTempAlloc);
+        children.clear();
         children.resize_initialized(m_Children.size());
         for (size_t i = 0; i < m_Children.size(); ++i)
             children[i] = PPtr<Transform>(m_Children[i]);
