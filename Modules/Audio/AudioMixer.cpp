@@ -30,6 +30,19 @@ AudioMixer::~AudioMixer()
             g->m_AudioMixer = nullptr;
 }
 
+void AudioMixer::RemoveGroup(AudioMixerGroup* group)
+{
+    m_Groups.erase(std::remove(m_Groups.begin(), m_Groups.end(), group), m_Groups.end());
+    if (m_OutputGroup == group)
+        m_OutputGroup = nullptr;
+}
+
+AudioMixerGroup::~AudioMixerGroup()
+{
+    if (m_AudioMixer != nullptr)
+        m_AudioMixer->RemoveGroup(this);
+}
+
 void AudioMixer::AddGroup(AudioMixerGroup* group)
 {
     if (group == nullptr)

@@ -33,6 +33,7 @@ public:
 
     // Links a group asset to this mixer (its GUID names one of the description's groups).
     void AddGroup(AudioMixerGroup* group);
+    void RemoveGroup(AudioMixerGroup* group);
     AudioMixerGroup* m_OutputGroup = nullptr; // another mixer's group this one plays into
 
     bool EnsureInitialized();

@@ -21,7 +21,8 @@ class AudioMixerGroup : public NamedObject
     DECLARE_NATIVE_CLASS(AudioMixerGroup, NamedObject, AudioMixerGroup)
 public:
     explicit AudioMixerGroup(MemLabelId label) : NamedObject(label) {}
-    ~AudioMixerGroup() override = default;
+    // Leaves its mixer's group list, so the mixer never reaches a destroyed group.
+    ~AudioMixerGroup() override;
     // Awakened as new (mode flag 4): a fresh random GUID.
     void AwakeAfterLoad(int32_t mode) override;
     template<class TransferFunction>

@@ -3,6 +3,9 @@
 // recording internal calls, frame by frame.
 
 #include <gtest/gtest.h>
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Mono/MonoManager.h"
 
 #include <map>
 #include <string>
@@ -253,6 +256,12 @@ TEST_F(MouseDispatchTest, DestroyedTargetGetsNoFurtherMessages)
     P().state[camera].hit3D = nullptr;
     ::GameObject* native = m_Objects.front();
     m_Objects.erase(m_Objects.begin());
+    // As in the player, the script manager exists, so destruction unbinds the object's wrapper and
+    // the press still held on it finds no object.
+    Object* scriptManager = Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerInContext(ManagerContext::kMonoManager, scriptManager);
     DestroyWorldObject(native);
+    SetManagerInContext(ManagerContext::kMonoManager, nullptr);
+    DeleteObject(scriptManager);
     EXPECT_EQ(Frame(false, false), (Calls{}));
 }
