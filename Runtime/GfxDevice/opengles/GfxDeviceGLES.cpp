@@ -1,12 +1,21 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/UniformBufferSetGLES.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/ShaderParameterValues.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -66,6 +75,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
     InvokePluginDeviceCallbacks(1);
     if (m_Registry != nullptr)
     {
+        InstallGLSLGpuProgramCreator(nullptr, nullptr);
+        if (m_ImmediateBuffer != 0)
+            m_Wrapper.DeleteBuffer(m_ImmediateBuffer);
+        m_UniformBuffers.reset();
+        m_DataBuffers.reset();
+    }
+    if (m_Registry != nullptr)
+    {
         if (m_Wrapper.gl.glDeleteVertexArrays != nullptr)
             for (auto& entry : m_Registry->records)
                 if (entry.second->vertexArray != 0 && entry.first == GetCurrentGLContext())
@@ -89,6 +106,12 @@ bool GfxDeviceGLES::Init(int level)
     g_CurrentContextLevelGLES = level;
     SetRenderer(RendererForLevel(level, GetRenderer()));
     ApplyDefaultStateForContext(1);
+    // Programs made from here on are GLSL programs of this context.
+    m_DataBuffers = std::make_unique<DataBufferManagerGLES>(m_Wrapper);
+    m_UniformBuffers = std::make_unique<UniformBufferSetGLES>(*m_DataBuffers);
+    InstallGLSLGpuProgramCreator(&m_Wrapper, m_UniformBuffers.get());
+    m_ImmediateChunk.reserve(static_cast<size_t>(kImmediateChunkVertices) * kImmediateVertexFloats);
+    ResetImmediateVertex();
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
@@ -220,6 +243,8 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
+    if (m_DataBuffers)
+        m_DataBuffers->AdvanceFrame();
     GfxDevice::EndFrame();
     RaiseStateChanged();
 }
@@ -355,6 +380,253 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width
             std::memcpy(destination + column * bytesPerPixel, source + column * 4, bytesPerPixel);
     }
     return true;
+}
+
+// ---- programs and textures ----
+
+void GfxDeviceGLES::ApplyProperties(const ShaderPropertySheet* first, const ShaderPropertySheet* second)
+{
+    m_ValueScratch.clear();
+    WriteParameterValues(*m_ProgramParameters, first, second, m_ValueScratch);
+    m_Program->ApplyParameters(m_ProgramChangeCounter, *m_ProgramParameters, m_ValueScratch.data(), m_ValueScratch.size(), true);
+    ++m_ProgramChangeCounter;
+}
+
+void GfxDeviceGLES::SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
+                               const ShaderPropertySheet* properties)
+{
+    // A GLSL program carries every stage; it sits in the fragment slot.
+    auto* program = dynamic_cast<GlslGpuProgramGLES*>(programs[kShaderFragment]);
+    if (program == nullptr || parameters[kShaderFragment] == nullptr)
+    {
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        return;
+    }
+    m_Program = program;
+    m_ProgramParameters = parameters[kShaderFragment];
+    m_UniformBuffers->ResetBindings();
+    m_Program->BindForDraw(m_ProgramChangeCounter, *m_ProgramParameters, 0);
+    ApplyProperties(properties, GetGlobalShaderProperties());
+}
+
+void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& properties)
+{
+    if (m_Program == nullptr || m_ProgramParameters == nullptr)
+        return;
+    m_ValueScratch.clear();
+    WriteSheetParameterValues(*m_ProgramParameters, properties, m_ValueScratch);
+    m_Program->ApplyParameters(m_ProgramChangeCounter, *m_ProgramParameters, m_ValueScratch.data(), m_ValueScratch.size(), true);
+    ++m_ProgramChangeCounter;
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType stage) const
+{
+    return m_Program != nullptr && (stage == kShaderVertex || stage == kShaderFragment);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)
+{
+    (void)stage;
+    for (int i = 0; i < count; ++i)
+    {
+        const GfxTextureBinding& b = bindings[i];
+        if (b.unit < 0 || b.unit >= kGLMaxTextureUnits)
+            continue;
+        if (b.texture > 0xFFFFFu)
+        {
+            char message[96];
+            snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", "GetResource", b.texture, 0xFFFFFu);
+            ErrorString(message);
+            m_Wrapper.BindTexture(b.unit, GL_TEXTURE_2D, 0);
+            continue;
+        }
+        if (GetTextureGLES(b.texture) == nullptr)
+            m_Wrapper.BindTexture(b.unit, GL_TEXTURE_2D, 0);
+        else
+            BindUnitTexture(m_Wrapper, b.unit, b.texture);
+    }
+}
+
+// ---- immediate mode ----
+
+void GfxDeviceGLES::ResetImmediateVertex()
+{
+    std::fill(std::begin(m_ImmediateCurrent), std::end(m_ImmediateCurrent), 0.0f);
+    for (int c = 6; c < 10; ++c)
+        m_ImmediateCurrent[c] = 1.0f;
+}
+
+void GfxDeviceGLES::ImmediateBegin(int topology, uint32_t channelMask)
+{
+    if (m_ImmediateOpen)
+        return;
+    m_ImmediateOpen = true;
+    m_ImmediateTopology = topology;
+    m_ImmediateChannels = channelMask;
+    m_ImmediateCount = 0;
+    m_ImmediateChunk.clear();
+    ResetImmediateVertex();
+}
+
+void GfxDeviceGLES::ImmediateNormal(float x, float y, float z)
+{
+    m_ImmediateCurrent[3] = x;
+    m_ImmediateCurrent[4] = y;
+    m_ImmediateCurrent[5] = z;
+}
+
+void GfxDeviceGLES::ImmediateColor(float r, float g, float b, float a)
+{
+    m_ImmediateCurrent[6] = r;
+    m_ImmediateCurrent[7] = g;
+    m_ImmediateCurrent[8] = b;
+    m_ImmediateCurrent[9] = a;
+}
+
+void GfxDeviceGLES::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (int unit = 0; unit < 4; ++unit)
+        ImmediateTexCoord(unit, x, y, z);
+}
+
+void GfxDeviceGLES::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (unit < 0 || unit > 3)
+        return;
+    float* t = m_ImmediateCurrent + 10 + unit * 3;
+    t[0] = x;
+    t[1] = y;
+    t[2] = z;
+}
+
+void GfxDeviceGLES::ImmediateVertex(float x, float y, float z)
+{
+    if (!m_ImmediateOpen)
+        return;
+    m_ImmediateCurrent[0] = x;
+    m_ImmediateCurrent[1] = y;
+    m_ImmediateCurrent[2] = z;
+    m_ImmediateChunk.insert(m_ImmediateChunk.end(), std::begin(m_ImmediateCurrent), std::end(m_ImmediateCurrent));
+    ++m_ImmediateCount;
+    if (m_ImmediateCount == kImmediateChunkVertices - 1 && m_ImmediateTopology == kImmediateTriangleStrip)
+        std::copy(std::begin(m_ImmediateCurrent), std::end(m_ImmediateCurrent), m_ImmediateKept);
+    if (m_ImmediateCount == kImmediateChunkVertices)
+    {
+        DrawImmediateChunk(m_ImmediateCount);
+        m_ImmediateChunk.clear();
+        m_ImmediateCount = 0;
+        // A strip goes on from its last two vertices.
+        if (m_ImmediateTopology == kImmediateTriangleStrip)
+        {
+            m_ImmediateChunk.insert(m_ImmediateChunk.end(), std::begin(m_ImmediateKept), std::end(m_ImmediateKept));
+            m_ImmediateChunk.insert(m_ImmediateChunk.end(), std::begin(m_ImmediateCurrent), std::end(m_ImmediateCurrent));
+            m_ImmediateCount = 2;
+        }
+    }
+}
+
+void GfxDeviceGLES::ImmediateEnd()
+{
+    if (!m_ImmediateOpen)
+        return;
+    if (!IsShaderActive(kShaderVertex))
+        ErrorString("GL.End requires material.SetPass before!");
+    else
+        DrawImmediateChunk(m_ImmediateCount);
+    m_ImmediateChunk.clear();
+    m_ImmediateCount = 0;
+    m_ImmediateOpen = false;
+}
+
+void GfxDeviceGLES::DrawImmediateChunk(int n)
+{
+    int primitives = 0;
+    GLenum mode = GL_TRIANGLES;
+    switch (m_ImmediateTopology)
+    {
+        case kImmediateTriangles: primitives = n / 3; break;
+        case kImmediateTriangleStrip: primitives = n < 2 ? 0 : n - 2; mode = GL_TRIANGLE_STRIP; break;
+        case kImmediateQuads: primitives = n / 4; break;
+        case kImmediateLines: primitives = n / 2; mode = GL_LINES; break;
+        case kImmediateLineStrip: primitives = n == 0 ? 0 : n - 1; mode = GL_LINE_STRIP; break;
+        case kImmediatePoints: primitives = n; mode = GL_POINTS; break;
+        default: return;
+    }
+    if (primitives <= 0 || m_Program == nullptr || m_ProgramParameters == nullptr)
+        return;
+    const GLFunctions& gl = m_Wrapper.gl;
+    const float* vertices = m_ImmediateChunk.data();
+    int drawCount = n;
+    std::vector<float> expanded;
+    if (m_ImmediateTopology == kImmediateQuads)
+    {
+        // Quads are drawn as two triangles each: 4q, 4q+1, 4q+2 and 4q, 4q+2, 4q+3.
+        static const int kCorners[6] = {0, 1, 2, 0, 2, 3};
+        expanded.reserve(static_cast<size_t>(primitives) * 6 * kImmediateVertexFloats);
+        for (int q = 0; q < primitives; ++q)
+            for (int corner : kCorners)
+            {
+                const float* v = vertices + static_cast<size_t>(q * 4 + corner) * kImmediateVertexFloats;
+                expanded.insert(expanded.end(), v, v + kImmediateVertexFloats);
+            }
+        vertices = expanded.data();
+        drawCount = primitives * 6;
+    }
+    if (m_ImmediateBuffer == 0)
+        gl.glGenBuffers(1, &m_ImmediateBuffer);
+    m_Wrapper.BindBuffer(GL_ARRAY_BUFFER, m_ImmediateBuffer);
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(drawCount) * kImmediateVertexFloats * sizeof(float), vertices, GL_STREAM_DRAW);
+
+    m_Program->BindForDraw(m_ProgramChangeCounter, *m_ProgramParameters, 0);
+    m_UniformBuffers->UploadAndBind(2, false);
+    const GLuint program = m_Program->GetGLProgram();
+    const GLint world = m_ProgramParameters->builtinMatrices[0].constantBufferKey == 0 ? m_ProgramParameters->builtinMatrices[0].index : -1;
+    if (world >= 0)
+        gl.glUniformMatrix4fv(world, 1, GL_FALSE, GetWorldMatrix().GetPtr());
+
+    // The builder's channels: position, normal, colour and four texture coordinate sets.
+    struct Channel
+    {
+        const char* names[2];
+        int size;
+        int offset;
+    };
+    static const Channel kChannels[] = {
+        {{"in_POSITION0", "_glesVertex"}, 3, 0},          {{"in_NORMAL0", "_glesNormal"}, 3, 3},
+        {{"in_COLOR0", "_glesColor"}, 4, 6},              {{"in_TEXCOORD0", "_glesMultiTexCoord0"}, 3, 10},
+        {{"in_TEXCOORD1", "_glesMultiTexCoord1"}, 3, 13}, {{"in_TEXCOORD2", "_glesMultiTexCoord2"}, 3, 16},
+        {{"in_TEXCOORD3", "_glesMultiTexCoord3"}, 3, 19},
+    };
+    uint32_t used = 0;
+    for (const Channel& c : kChannels)
+    {
+        GLint location = gl.glGetAttribLocation(program, c.names[0]);
+        if (location < 0)
+            location = gl.glGetAttribLocation(program, c.names[1]);
+        if (location < 0 || location >= 32)
+            continue;
+        used |= 1u << location;
+        gl.glEnableVertexAttribArray(static_cast<GLuint>(location));
+        gl.glVertexAttribPointer(static_cast<GLuint>(location), c.size, GL_FLOAT, GL_FALSE, kImmediateVertexFloats * sizeof(float),
+                                 reinterpret_cast<const void*>(static_cast<uintptr_t>(c.offset) * sizeof(float)));
+    }
+    const GLint maxAttributes = GetGraphicsCaps().gles.maxVertexAttribs;
+    for (GLint location = 0; location < maxAttributes && location < 32; ++location)
+        if ((used & (1u << location)) == 0)
+            gl.glDisableVertexAttribArray(static_cast<GLuint>(location));
+    gl.glDrawArrays(mode, 0, drawCount);
+    ++m_DrawCalls;
 }
 
 GfxDevice* CreateGfxDeviceGLES(uint32_t rendererType)

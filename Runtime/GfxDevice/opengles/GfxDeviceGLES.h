@@ -4,9 +4,15 @@
 // creates, and draws into the framebuffer the host names as the back buffer.
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+
+class DataBufferManagerGLES;
+class GlslGpuProgramGLES;
+class UniformBufferSetGLES;
 
 // One native GL context the device has rendered with: framebuffer objects and vertex arrays are
 // not shared between contexts, so each keeps its own.
@@ -62,6 +68,26 @@ public:
     void SetScissorRect(const GfxRectInt& rect) override;
     void DisableScissor() override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+
+    // Programs, their values and textures.
+    void SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
+                    const ShaderPropertySheet* properties) override;
+    void SetShaderProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
+
+    // Immediate-mode geometry: vertices of 88 bytes gathered in chunks of 768, each full chunk
+    // drawn at once (a triangle strip carries its last two vertices into the next chunk).
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(int topology, uint32_t channelMask) override;
+    void ImmediateEnd() override;
+    // Draws issued since the device started (one per immediate chunk drawn).
+    uint32_t GetDrawCallCount() const { return m_DrawCalls; }
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX, int destinationY) override;
 
     // The context switch: handle 1 is the master context.
@@ -72,8 +98,41 @@ public:
     // Binds the current context's back-buffer framebuffer.
     void BindBackBuffer();
 
+    enum ImmediateTopology
+    {
+        kImmediateTriangles = 0,
+        kImmediateTriangleStrip = 1,
+        kImmediateQuads = 2,
+        kImmediateLines = 3,
+        kImmediateLineStrip = 4,
+        kImmediatePoints = 5,
+    };
+    static constexpr int kImmediateChunkVertices = 768;
+    static constexpr int kImmediateVertexFloats = 22; // 88 bytes
+
 private:
     bool ReadPixelsRGBA(int x, int y, int width, int height, uint8_t* rgba32, size_t rowBytes);
+    void ApplyProperties(const ShaderPropertySheet* first, const ShaderPropertySheet* second);
+    // Draws the gathered vertices of the open primitive (count vertices).
+    void DrawImmediateChunk(int count);
+    void ResetImmediateVertex();
+
+    std::unique_ptr<DataBufferManagerGLES> m_DataBuffers;
+    std::unique_ptr<UniformBufferSetGLES> m_UniformBuffers;
+    GlslGpuProgramGLES* m_Program = nullptr;
+    const GpuProgramParameters* m_ProgramParameters = nullptr;
+    int32_t m_ProgramChangeCounter = 1;
+    std::vector<uint8_t> m_ValueScratch;
+
+    bool m_ImmediateOpen = false;
+    int m_ImmediateTopology = 0;
+    uint32_t m_ImmediateChannels = 0;
+    int m_ImmediateCount = 0;
+    float m_ImmediateCurrent[kImmediateVertexFloats] = {};
+    float m_ImmediateKept[kImmediateVertexFloats] = {};
+    std::vector<float> m_ImmediateChunk;
+    GLuint m_ImmediateBuffer = 0;
+    uint32_t m_DrawCalls = 0;
 
     ContextRegistryGLES* m_Registry = nullptr;
     GLWrapperGLES m_Wrapper;
