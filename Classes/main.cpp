@@ -11,6 +11,7 @@
 #include "game/serializer/objects/ObjectSerializers.h"
 #include "game/serializer/objects/SaveAnnotations.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
+#include "game/services/ServicesRegistration.h"
 #include "statemachine/actions/StateMachineRecords.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
@@ -26,11 +27,12 @@ void RegisterSaveTypes()
     RegisterStateMachineSaveTypes();
 }
 
-// The game's script classes: the state-machine runtime's, the game framework's, then the sample
-// app's; then the save types, which name script classes.
+// The game's script classes: the state-machine runtime's, the game services', the game
+// framework's, then the sample app's; then the save types, which name script classes.
 void RegisterGameScripts()
 {
     StateKit::RegisterStateMachineClasses();
+    GameServices::RegisterServicesClasses();
     GameFramework::RegisterFrameworkClasses();
     VivovSample::RegisterSampleScripts();
     VivovGame::RegisterPersistentIdClass();

@@ -181,6 +181,9 @@ void RegisterCorlib()
     const Class* missingMember = ExceptionClass(corlib, "System", "MissingMemberException", memberAccess);
     ExceptionClass(corlib, "System", "MissingMethodException", missingMember);
     ExceptionClass(corlib, "System.Collections.Generic", "KeyNotFoundException", systemException);
+    const Class* io = ExceptionClass(corlib, "System.IO", "IOException", systemException);
+    ExceptionClass(corlib, "System.IO", "FileNotFoundException", io);
+    ExceptionClass(corlib, "System.IO", "DirectoryNotFoundException", io);
 
     RegisterDelegateClasses(corlib);
     RegisterCoroutineClasses(corlib);

@@ -1,5 +1,5 @@
-// The class-wide parts of the generic helpers: the shared shuffle generator, the component list
-// pool and the component-search hook, and the name comparer.
+// The class-wide parts of the generic helpers: the shared shuffle generator, the component-search
+// hook and the name comparer.
 
 #include <chrono>
 
@@ -13,40 +13,6 @@ SeededRandom& CollectionUtils::SharedRandom()
     static SeededRandom s_Random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return s_Random;
 }
-
-namespace
-{
-using PoolStack = Managed::List<ComponentListPool::ComponentList*>;
-
-PoolStack* Pool()
-{
-    static ClassWideRef<PoolStack> s_Pool;
-    if (s_Pool.Get() == nullptr)
-        s_Pool.Set(PoolStack::New(32));
-    return s_Pool.Get();
-}
-} // namespace
-
-ComponentListPool::ComponentList* ComponentListPool::Take()
-{
-    PoolStack* pool = Pool();
-    const int32_t n = pool->GetCount();
-    if (n == 0)
-        return ComponentList::New(32);
-    ComponentList* top = pool->Get(n - 1);
-    pool->RemoveAt(n - 1);
-    return top;
-}
-
-void ComponentListPool::Give(ComponentList* list)
-{
-    if (list == nullptr)
-        Managed::RaiseArgumentNull("list");
-    list->Clear();
-    Pool()->Add(list);
-}
-
-int32_t ComponentListPool::PooledCount() { return Pool()->GetCount(); }
 
 void SearchComponents(VivovEngine::GameObject* gameObject, Managed::ManagedObject* type, bool recursive, bool includeInactive,
                       bool reverse, Managed::List<VivovEngine::Component*>* results)

@@ -7,6 +7,7 @@
 
 #include "game/framework/core/ClassWideRef.h"
 #include "game/framework/core/GenericClasses.h"
+#include "game/services/core/Pools.h"
 #include "platform/managed/Collections.h"
 #include "platform/managed/Delegate.h"
 #include "scripting/engine/GameObject.h"
@@ -134,16 +135,8 @@ public:
     Managed::List<Entry*>* entries = nullptr;
 };
 
-// The services' pool of component lists: take pops a list (or makes one of capacity 32), give
-// empties the list and pushes it back.
-struct ComponentListPool
-{
-    using ComponentList = Managed::List<VivovEngine::Component*>;
-    static ComponentList* Take();
-    // A null list is an argument-null error.
-    static void Give(ComponentList* list);
-    static int32_t PooledCount();
-};
+// The component lists of the queries below are borrowed from the services' ListPool.
+using ComponentListPool = GameServices::ListPool;
 
 // The component-search hook: fills the list with the components of the type on the object (with
 // recursive, the object's descendants too; with includeInactive, inactive ones as well).
@@ -160,7 +153,7 @@ struct PooledComponentList
     {
         if (gameObject == nullptr)
             Managed::RaiseArgumentNull("gameObject");
-        list = ComponentListPool::Take();
+        list = ComponentListPool::Get();
         Search(gameObject, recursive, includeInactive, reverse);
     }
     void Fill(VivovEngine::Component* component, bool recursive, bool includeInactive, bool reverse)
@@ -174,7 +167,7 @@ struct PooledComponentList
         if (gameObject == nullptr)
             Managed::RaiseArgumentNull("gameObject");
         if (list == nullptr)
-            list = ComponentListPool::Take();
+            list = ComponentListPool::Get();
         Search(gameObject, recursive, includeInactive, reverse);
     }
     void Refill(VivovEngine::Component* component, bool recursive, bool includeInactive, bool reverse)
@@ -205,7 +198,7 @@ struct PooledComponentList
     void Dispose()
     {
         if (list != nullptr)
-            ComponentListPool::Give(list);
+            ComponentListPool::Release(list);
         list = nullptr;
     }
 
@@ -225,7 +218,7 @@ struct ComponentQuery
     Managed::ManagedObject* type = nullptr;
 
     explicit ComponentQuery(Managed::List<T*>* resultList)
-        : buffer(ComponentListPool::Take()), results(resultList), type(Managed::ManagedClassOf<T>::Get()->GetTypeObject())
+        : buffer(ComponentListPool::Get()), results(resultList), type(Managed::ManagedClassOf<T>::Get()->GetTypeObject())
     {
     }
     void Fill(VivovEngine::GameObject* gameObject, bool recursive, bool includeInactive, bool reverse)

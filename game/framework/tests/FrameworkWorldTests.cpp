@@ -451,7 +451,7 @@ TEST_F(FrameworkWorld, PooledComponentListsBorrowAndGiveBack)
     FrameworkTest::WrapObject(child)->transform()->SetParent(FrameworkTest::WrapObject(root)->transform());
     Mover* a = AddScript<Mover>(root);
     Mover* b = AddScript<Mover>(child);
-    const int32_t pooled = ComponentListPool::PooledCount();
+    const int32_t pooled = ComponentListPool::FreeCount();
     PooledComponentList<Mover> list;
     list.Fill(FrameworkTest::WrapObject(root), true, true, false);
     EXPECT_EQ(list.Count(), 2) << "the object and its inactive descendant";
@@ -460,8 +460,8 @@ TEST_F(FrameworkWorld, PooledComponentListsBorrowAndGiveBack)
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list[0], a);
     list.Dispose();
-    EXPECT_EQ(ComponentListPool::PooledCount(), pooled + (pooled > 0 ? 0 : 1)) << "the list is back in the pool";
-    EXPECT_THROW(ComponentListPool::Give(nullptr), Managed::ManagedThrow);
+    EXPECT_EQ(ComponentListPool::FreeCount(), pooled + (pooled > 0 ? 0 : 1)) << "the list is back in the pool";
+    EXPECT_THROW(ComponentListPool::Release(nullptr), Managed::ManagedThrow);
     auto* results = Managed::List<Mover*>::New();
     ComponentQuery<Mover> query(results);
     query.Fill(FrameworkTest::WrapObject(child), false, true, false);
