@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"

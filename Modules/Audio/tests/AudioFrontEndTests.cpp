@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,7 +130,8 @@ protected:
         SetManagerInContext(ManagerContext::kAudioManager, m_Manager);
         m_Manager->AwakeAfterLoad(0);
         ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
-        m_Resource = testing::TempDir() + "audio-front-end.resource";
+        // One file per process: ctest runs the tests of this fixture in parallel processes.
+        m_Resource = testing::TempDir() + "audio-front-end-" + std::to_string(::getpid()) + ".resource";
         m_ResourceSize = WriteResource(m_Resource, 4800, 48000);
     }
     void TearDown() override
@@ -836,12 +839,12 @@ int64_t RampStart(const std::vector<int16_t>& left, size_t from = 0)
 
 TEST(AudioRender, ASceneRenderedToWavStartsItsClipsOnTheAudioClock)
 {
-    const std::string resource = testing::TempDir() + "audio-render.resource";
+    const std::string resource = testing::TempDir() + "audio-render-" + std::to_string(::getpid()) + ".resource";
     const size_t resourceSize = WriteResource(resource, 4800, 48000);
     for (int rate : {48000, 44100})
     {
         SCOPED_TRACE(rate);
-        const std::string wav = testing::TempDir() + "audio-render.wav";
+        const std::string wav = testing::TempDir() + "audio-render-" + std::to_string(::getpid()) + ".wav";
         audio::SetAutomaticOutput(audio::kOutputWavWriter, wav.c_str());
         g_Seconds = 0.0;
         auto* manager = Make<AudioManager>();
