@@ -136,7 +136,8 @@ struct SerializedFile::MetadataReader
     {
         if (failed)
             return false;
-        const void* nul = std::memchr(position, 0, static_cast<size_t>(end - position));
+        // An empty metadata block has no bytes (and may have no buffer) to search.
+        const void* nul = position < end ? std::memchr(position, 0, static_cast<size_t>(end - position)) : nullptr;
         if (nul == nullptr)
         {
             failed = true;
@@ -152,7 +153,8 @@ struct SerializedFile::MetadataReader
     {
         if (failed)
             return nullptr;
-        const void* nul = std::memchr(position, 0, static_cast<size_t>(end - position));
+        // An empty metadata block has no bytes (and may have no buffer) to search.
+        const void* nul = position < end ? std::memchr(position, 0, static_cast<size_t>(end - position)) : nullptr;
         if (nul == nullptr)
         {
             failed = true;

@@ -39,9 +39,10 @@ public:
             target = 0;
             return count == 0;
         }
-        const int64_t where = int64_t(at) + offset;
-        if (where < 0 || uint64_t(where) > m_Size)
+        // Offsets come from the block: compare before adding, so a huge one cannot overflow.
+        if (offset < -int64_t(at) || offset > int64_t(m_Size) - int64_t(at))
             return false;
+        const int64_t where = int64_t(at) + offset;
         target = size_t(where);
         return count <= (m_Size - target) / std::max<size_t>(elementSize, 1);
     }
