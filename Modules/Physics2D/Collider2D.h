@@ -108,6 +108,20 @@ public:
     }
 
 protected:
+    // Version 1 of the circle and box stored the offset as "m_Center"; a non-finite one reads as zero.
+    template<class TransferFunction>
+    void TransferOldCenter(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::kIsConvertingRead)
+        {
+            if (transfer.IsVersionAtMost(1))
+            {
+                transfer.Transfer(m_Offset, "m_Center");
+                if (!std::isfinite(m_Offset.x) || !std::isfinite(m_Offset.y))
+                    m_Offset = Vector2f(0.0f, 0.0f);
+            }
+        }
+    }
     // The body-space point of a collider-space point (x, y).
     static b2Vec2 ToBody(const Matrix4x4f& m, float x, float y)
     {
@@ -151,15 +165,7 @@ public:
         Super::Transfer(transfer);
         transfer.SetVersion(2);
         transfer.Transfer(m_Radius, "m_Radius");
-        if constexpr (TransferFunction::kIsConvertingRead)
-        {
-            if (transfer.IsVersionAtMost(1))
-            {
-                transfer.Transfer(m_Offset, "m_Center");
-                if (!std::isfinite(m_Offset.x) || !std::isfinite(m_Offset.y))
-                    m_Offset = Vector2f(0.0f, 0.0f);
-            }
-        }
+        TransferOldCenter(transfer);
     }
 
 private:
@@ -191,15 +197,7 @@ public:
         transfer.Align();
         transfer.Transfer(m_Size, "m_Size", 0x200000);
         transfer.Transfer(m_EdgeRadius, "m_EdgeRadius");
-        if constexpr (TransferFunction::kIsConvertingRead)
-        {
-            if (transfer.IsVersionAtMost(1))
-            {
-                transfer.Transfer(m_Offset, "m_Center");
-                if (!std::isfinite(m_Offset.x) || !std::isfinite(m_Offset.y))
-                    m_Offset = Vector2f(0.0f, 0.0f);
-            }
-        }
+        TransferOldCenter(transfer);
     }
 
 private:
