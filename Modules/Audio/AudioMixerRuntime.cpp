@@ -175,9 +175,11 @@ float InterpolateMixerValue(int32_t type, float a, float b, float t)
 
 float DecibelToGain(float decibels)
 {
-    if (decibels <= -80.0f)
+    // A damaged description may hold NaN: silent, like anything at or below -80 dB. Huge values
+    // saturate to an infinite gain instead of overflowing the exponent.
+    if (!(decibels > -80.0f))
         return 0.0f;
-    const float x = std::max(decibels * 0.05f * 3.322996f, -127.0f);
+    const float x = std::clamp(decibels * 0.05f * 3.322996f, -127.0f, 128.0f);
     const float i = std::floor(x);
     const float f = x - i;
     return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * std::ldexp(1.0f, int(i));

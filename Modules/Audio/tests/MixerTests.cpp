@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,8 @@ TEST(Mixer, DecibelsToGainAndSnapshotInterpolation)
     EXPECT_EQ(DecibelToGain(-80.0f), 0.0f);
     EXPECT_EQ(DecibelToGain(-120.0f), 0.0f);
     EXPECT_NEAR(DecibelToGain(0.0f), 1.0f, 1e-6f);
+    EXPECT_EQ(DecibelToGain(std::numeric_limits<float>::quiet_NaN()), 0.0f); // damaged descriptions
+    EXPECT_TRUE(std::isinf(DecibelToGain(1e30f)));
     EXPECT_NEAR(DecibelToGain(-6.0f), 0.501f, 0.002f);
     EXPECT_NEAR(DecibelToGain(20.0f), 10.0f, 0.05f);
     struct Case
