@@ -3,8 +3,10 @@
 #include "Modules/Audio/AudioClip.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioSource.h"
@@ -196,30 +198,117 @@ const std::vector<AudioClip*>& GetLiveAudioClips()
 
 namespace
 {
-void ReleaseSoundInstance(SoundInstance* instance)
+void ReleaseEngineSound(SoundInstance& instance)
 {
-    if (instance->sound != nullptr)
-        instance->sound->release(); // its channels stop and their end callbacks arrive at the next update
+    if (instance.sound != nullptr)
+        AudioCheck(instance.sound->release(), "m_Sound->release()");
+    instance.sound = nullptr;
+}
+
+void LeaveCloneRing(SoundInstance& instance)
+{
+    instance.clonePrev->cloneNext = instance.cloneNext;
+    instance.cloneNext->clonePrev = instance.clonePrev;
+    instance.cloneNext = instance.clonePrev = &instance;
+}
+
+void StopChannels(SoundInstance& instance)
+{
+    std::vector<SoundChannel> channels;
+    channels.swap(instance.channels);
+    for (SoundChannel& c : channels)
+        if (SoundChannelInstance* channel = c.Get())
+            channel->Stop();
+    instance.deferred.clear();
+}
+
+// The last handle is gone. With a manager the record waits for its per-frame pass, so that an
+// engine sound is never released from inside an engine callback or while it is still opening.
+void DropSoundInstance(SoundInstance* instance)
+{
+    if (instance->manager != nullptr)
+    {
+        instance->orphaned = true;
+        if (instance->inDisposedList)
+            return; // the pass frees it
+        if (!instance->disposed || instance->sound != nullptr)
+        {
+            instance->disposed = false; // so DisposeSound queues it
+            instance->manager->DisposeSound(*instance);
+            return;
+        }
+    }
+    LeaveCloneRing(*instance);
+    ReleaseEngineSound(*instance);
     delete instance;
+}
+
+bool StillOpening(SoundInstance& instance)
+{
+    if (instance.loadState != SoundInstance::kLoading)
+        return false;
+    audio::OpenState state = audio::kOpenStateReady;
+    if (instance.sound == nullptr || instance.sound->getOpenState(&state, nullptr, nullptr, nullptr) != audio::kOK)
+        state = audio::kOpenStateError;
+    if (state == audio::kOpenStateReady)
+        instance.loadState = SoundInstance::kLoaded;
+    else if (state == audio::kOpenStateError)
+        instance.loadState = SoundInstance::kFailed;
+    return instance.loadState == SoundInstance::kLoading;
+}
+
+template<class T>
+void EraseValue(std::vector<T>& v, const T& value)
+{
+    v.erase(std::remove(v.begin(), v.end(), value), v.end());
 }
 } // namespace
 
-SoundManager::~SoundManager() = default;
-
-SoundHandle SoundManager::OpenSharedSound(const core::string& path, uint64_t offset, uint64_t size, audio::Mode mode,
-                                          audio::Result* result)
+SoundManager::~SoundManager()
 {
-    auto key = std::make_tuple(path, offset, size, mode);
-    auto it = m_Shared.find(key);
-    if (it != m_Shared.end())
+    // Let the engine finish every open it started, then release everything this manager made.
+    bool opening = true;
+    while (opening)
     {
-        if (SoundHandle alive = it->second.lock())
+        opening = false;
+        for (const SoundHandle& instance : m_Loading)
+            opening |= instance->loadState == SoundInstance::kLoading;
+        if (opening)
         {
-            *result = audio::kOK;
-            return alive;
+            Update();
+            m_System->update();
         }
-        m_Shared.erase(it);
     }
+    for (SoundInstance* instance : std::vector<SoundInstance*>(m_Loaded))
+        DisposeSound(*instance);
+    FlushDisposedSounds();
+    // Records still held by handles outlive the manager without an engine sound.
+    for (SoundInstance* instance : m_Live)
+    {
+        ReleaseEngineSound(*instance);
+        instance->manager = nullptr;
+    }
+    m_Live.clear();
+    m_Loaded.clear();
+    m_Loading.clear();
+}
+
+SoundHandle SoundManager::MakeInstance(audio::Sound* sound, const SampleClip* clip)
+{
+    SoundHandle handle(new SoundInstance(), &DropSoundInstance);
+    handle->sound = sound;
+    handle->clip = clip;
+    handle->manager = this;
+    handle->self = handle;
+    m_Live.push_back(handle.get());
+    return handle;
+}
+
+SoundHandle SoundManager::OpenSound(const std::tuple<core::string, uint64_t, uint64_t, uint32_t>& key, uint32_t flags,
+                                    const SampleClip* clip, audio::Result* result)
+{
+    const uint64_t offset = std::get<1>(key), size = std::get<2>(key);
+    const audio::Mode mode = std::get<3>(key);
     if (offset > 0xFFFFFFFFu || size > 0xFFFFFFFFu)
     {
         *result = audio::kErrInvalidParam;
@@ -230,15 +319,15 @@ SoundHandle SoundManager::OpenSharedSound(const core::string& path, uint64_t off
     info.length = static_cast<unsigned int>(size);
     info.suggestedSoundType = audio::kSoundTypeBlocking;
     audio::Sound* sound = nullptr;
-    *result = m_System->createSound(path.c_str(), mode, &info, &sound);
+    *result = m_System->createSound(std::get<0>(key).c_str(), mode, &info, &sound);
     if (*result == audio::kErrFormat)
-        *result = m_System->createSound(path.c_str(), mode, &info, &sound); // the engine may need a second look
+        *result = m_System->createSound(std::get<0>(key).c_str(), mode, &info, &sound); // the engine may need a second look
     if (*result != audio::kOK)
         return nullptr;
-    SoundHandle handle(new SoundInstance(), &ReleaseSoundInstance);
-    handle->sound = sound;
+    SoundHandle handle = MakeInstance(sound, clip);
     handle->key = key;
     handle->keyed = true;
+    handle->flags = flags;
     if ((mode & audio::kModeNonBlocking) != 0)
     {
         audio::OpenState state = audio::kOpenStateReady;
@@ -247,10 +336,33 @@ SoundHandle SoundManager::OpenSharedSound(const core::string& path, uint64_t off
         {
             handle->loadState = SoundInstance::kLoading;
             m_Loading.push_back(handle);
+            return handle;
         }
     }
-    m_Shared[key] = handle;
+    m_Loaded.push_back(handle.get());
     return handle;
+}
+
+SoundHandle SoundManager::OpenSharedSound(const core::string& path, uint64_t offset, uint64_t size, audio::Mode mode,
+                                          audio::Result* result, uint32_t flags, const SampleClip* clip)
+{
+    auto key = std::make_tuple(path, offset, size, uint32_t(mode));
+    if ((flags & SoundInstance::kOneChannel) == 0)
+    {
+        for (SoundInstance* instance : m_Loaded)
+        {
+            if (instance->keyed && instance->key == key && !instance->disposed && instance->sound != nullptr &&
+                (instance->flags & SoundInstance::kOneChannel) == 0 && !instance->orphaned)
+            {
+                if (SoundHandle alive = instance->self.lock())
+                {
+                    *result = audio::kOK;
+                    return alive;
+                }
+            }
+        }
+    }
+    return OpenSound(key, flags, clip, result);
 }
 
 void SoundManager::Update()
@@ -259,27 +371,103 @@ void SoundManager::Update()
     loading.swap(m_Loading);
     for (SoundHandle& instance : loading)
     {
-        audio::OpenState state = audio::kOpenStateReady;
-        if (instance->sound->getOpenState(&state, nullptr, nullptr, nullptr) != audio::kOK)
-            state = audio::kOpenStateError;
-        if (state == audio::kOpenStateReady)
+        if (instance->disposed)
+            continue; // the disposed pass waits for its open to end
+        if (StillOpening(*instance))
         {
-            instance->loadState = SoundInstance::kLoaded;
+            m_Loading.push_back(instance);
+            continue;
+        }
+        if (instance->loadState == SoundInstance::kLoaded)
+        {
+            if (std::find(m_Loaded.begin(), m_Loaded.end(), instance.get()) == m_Loaded.end())
+                m_Loaded.push_back(instance.get());
             StartDeferred(*instance);
             if (!instance->deferred.empty())
                 m_Loading.push_back(instance); // the engine is not ready yet: again next frame
         }
-        else if (state == audio::kOpenStateError)
-        {
-            instance->loadState = SoundInstance::kFailed;
-            for (SoundChannel& c : instance->deferred)
-                if (SoundChannelInstance* channel = c.Get())
-                    channel->Stop();
-            instance->deferred.clear();
-        }
         else
-            m_Loading.push_back(instance);
+        {
+            StopChannels(*instance);
+            DisposeSound(*instance);
+        }
     }
+    // Disposed sounds are released once the engine no longer opens them.
+    std::vector<SoundInstance*> disposed;
+    disposed.swap(m_Disposed);
+    for (SoundInstance* instance : disposed)
+    {
+        if (StillOpening(*instance))
+        {
+            m_Disposed.push_back(instance);
+            continue;
+        }
+        instance->inDisposedList = false;
+        ReleaseInstance(*instance);
+        if (instance->orphaned)
+        {
+            instance->manager = nullptr;
+            delete instance;
+        }
+    }
+}
+
+void SoundManager::ReleaseInstance(SoundInstance& instance)
+{
+    StopChannels(instance);
+    LeaveCloneRing(instance);
+    ReleaseEngineSound(instance);
+    EraseValue(m_Loaded, &instance);
+    EraseValue(m_Live, &instance);
+}
+
+void SoundManager::DisposeSound(SoundInstance& instance)
+{
+    if (instance.disposed)
+        return;
+    instance.disposed = true;
+    instance.inDisposedList = true;
+    m_Disposed.push_back(&instance);
+}
+
+void SoundManager::Dispose(SoundInstance& instance)
+{
+    StopChannels(instance);
+    LeaveCloneRing(instance);
+    DisposeSound(instance);
+}
+
+void SoundManager::FlushDisposedSounds()
+{
+    while (!m_Disposed.empty())
+    {
+        Update();
+        m_System->update();
+        if (!m_Disposed.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void SoundManager::UnloadClip(const SampleClip* clip)
+{
+    std::vector<SoundInstance*> matches;
+    for (const SoundHandle& instance : m_Loading)
+        if (instance->clip == clip)
+            matches.push_back(instance.get());
+    for (SoundInstance* instance : m_Loaded)
+        if (instance->clip == clip)
+            matches.push_back(instance);
+    for (SoundInstance* instance : matches)
+        Dispose(*instance);
+    FlushDisposedSounds();
+}
+
+size_t SoundManager::GetCloneCount(const SoundInstance& instance)
+{
+    size_t n = 1;
+    for (const SoundInstance* i = instance.cloneNext; i != &instance; i = i->cloneNext)
+        ++n;
+    return n;
 }
 
 void SoundManager::StartDeferred(SoundInstance& instance)
@@ -307,19 +495,40 @@ void SoundManager::StartDeferred(SoundInstance& instance)
     }
 }
 
-SoundHandle SoundManager::AdoptSound(audio::Sound* sound)
+SoundHandle SoundManager::AdoptSound(audio::Sound* sound, const SampleClip* clip)
 {
-    SoundHandle handle(new SoundInstance(), &ReleaseSoundInstance);
-    handle->sound = sound;
+    SoundHandle handle = MakeInstance(sound, clip);
+    m_Loaded.push_back(handle.get());
     return handle;
 }
 
-SoundChannelInstance* SoundManager::CreateChannel(const SoundHandle& sound, audio::Result* result)
+SoundChannelInstance* SoundManager::CreateChannel(SoundHandle& sound, audio::Result* result)
 {
     if (!sound || sound->sound == nullptr)
     {
         *result = audio::kErrInvalidHandle;
         return nullptr;
+    }
+    if (sound->disposed)
+    {
+        ErrorString("Error: Trying to play disposed sound!\n");
+        *result = audio::kErrInvalidHandle;
+        return nullptr;
+    }
+    auto& channels = sound->channels;
+    channels.erase(std::remove_if(channels.begin(), channels.end(), [](const SoundChannel& c) { return !c.IsValid(); }),
+                   channels.end());
+    if ((sound->flags & SoundInstance::kOneChannel) != 0 && !channels.empty() && sound->keyed)
+    {
+        // The engine plays a one-channel sound once: a second channel gets a sound of its own.
+        SoundHandle fresh = OpenSound(sound->key, sound->flags, sound->clip, result);
+        if (!fresh)
+            return nullptr;
+        fresh->cloneNext = sound.get();
+        fresh->clonePrev = sound->clonePrev;
+        sound->clonePrev->cloneNext = fresh.get();
+        sound->clonePrev = fresh.get();
+        sound = fresh;
     }
     audio::Channel channel;
     *result = sound->loadState == SoundInstance::kLoading ? audio::kErrNotReady
@@ -332,7 +541,9 @@ SoundChannelInstance* SoundManager::CreateChannel(const SoundHandle& sound, audi
         // Started by the per-frame pass once the sound can play.
         SoundChannelInstance* waiting = new SoundChannelInstance();
         waiting->SetPaused(true);
+        waiting->HoldSound(sound);
         sound->deferred.push_back(waiting->GetHandle());
+        sound->channels.push_back(waiting->GetHandle());
         if (sound->loadState != SoundInstance::kLoading &&
             std::find(m_Loading.begin(), m_Loading.end(), sound) == m_Loading.end())
             m_Loading.push_back(sound);
@@ -346,15 +557,17 @@ SoundChannelInstance* SoundManager::CreateChannel(const SoundHandle& sound, audi
     SoundChannelInstance* instance = new SoundChannelInstance();
     instance->m_BaseFrequency = frequency;
     instance->SetPaused(true);
+    instance->HoldSound(sound);
     instance->Attach(channel);
+    sound->channels.push_back(instance->GetHandle());
     return instance;
 }
 
 size_t SoundManager::GetSharedCount()
 {
     size_t n = 0;
-    for (auto& entry : m_Shared)
-        if (!entry.second.expired())
+    for (SoundInstance* instance : m_Loaded)
+        if (instance->keyed && !instance->disposed && !instance->orphaned)
             ++n;
     return n;
 }
@@ -403,8 +616,10 @@ bool AudioClip::LoadSound()
     audio::Result result = audio::kOK;
     // Clips loaded in the background open without blocking; their channels wait for the sound.
     const audio::Mode mode = ModeOfLoadType(m_LoadType) | (m_LoadInBackground ? audio::kModeNonBlocking : 0);
+    // A streamed clip reads its file through one position, so each channel needs a sound of its own.
+    const uint32_t flags = m_LoadType == 2 ? SoundInstance::kOneChannel : 0u;
     m_Sound = manager->GetSoundManager()->OpenSharedSound(m_Resource.m_Source, m_Resource.m_Offset, m_Resource.m_Size,
-                                                          mode, &result);
+                                                          mode, &result, flags, this);
     if (!m_Sound)
     {
         ErrorStringObject(FormatString("Error: Cannot create FMOD::Sound instance for clip \"%s\" (FMOD error: %s)", GetName(),
@@ -428,7 +643,17 @@ bool AudioClip::LoadSound()
 
 void AudioClip::UnloadSound()
 {
-    m_Sound.reset();
+    SoundHandle released;
+    released.swap(m_Sound);
+    AudioManager* manager = GetAudioManagerPtr();
+    SoundManager* sounds = manager != nullptr ? manager->GetSoundManager() : nullptr;
+    if (sounds != nullptr && !m_Resource.m_Source.empty())
+    {
+        released.reset();
+        sounds->UnloadClip(this); // stops this clip's channels and releases its sounds now
+    }
+    else if (released && released->clip == this)
+        released->clip = nullptr; // a channel may keep the sound playing after the clip is gone
 }
 
 void AudioClip::ReloadSound()
@@ -565,6 +790,6 @@ bool AudioClip::InitScriptClip(int lengthSamples, int channels, int frequency, b
     audio::Sound* sound = nullptr;
     if (!AudioCheck(system->createSound(GetName(), mode, &info, &sound), "m_FMODSystem->createSound"))
         return false;
-    m_Sound = manager->GetSoundManager()->AdoptSound(sound);
+    m_Sound = manager->GetSoundManager()->AdoptSound(sound, this);
     return true;
 }

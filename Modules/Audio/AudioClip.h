@@ -15,8 +15,12 @@
 #include "platform/audio/AudioEngine.h"
 
 class SampleClip;
+class SoundManager;
 
-// One engine sound, shared by every clip over the same resource range.
+// One engine sound. Loaded sounds over the same resource range are shared by every clip that asks;
+// a sound that carries one channel at a time (a stream) is never shared and is cloned for a
+// second channel. The last handle hands the record to the manager, which releases the engine
+// sound in its per-frame pass, never while the engine is still opening it.
 struct SoundInstance
 {
     enum LoadState
@@ -25,12 +29,31 @@ struct SoundInstance
         kLoaded = 3,
         kFailed = 4,
     };
+    enum Flags : uint32_t
+    {
+        kOneChannel = 1u << 0,
+    };
     audio::Sound* sound = nullptr;
     std::tuple<core::string, uint64_t, uint64_t, uint32_t> key;
     bool keyed = false;
     LoadState loadState = kLoaded;
+    uint32_t flags = 0;
+    // The clip the sound was opened for (null when adopted); unloading that clip disposes it.
+    const SampleClip* clip = nullptr;
     // Channels asked for while the sound opened in the background, started when it is loaded.
     std::vector<SoundChannel> deferred;
+    // Every channel playing or waiting on this sound (each keeps the sound alive).
+    std::vector<SoundChannel> channels;
+    // Instances opened from one first instance to give a one-channel sound more channels; a lone
+    // instance points to itself.
+    SoundInstance* cloneNext = this;
+    SoundInstance* clonePrev = this;
+    SoundManager* manager = nullptr;
+    // The record's own weak reference, from which sharing hands out more handles.
+    std::weak_ptr<SoundInstance> self;
+    bool disposed = false;     // handed to the manager: the engine sound goes in the next pass
+    bool orphaned = false;     // no handle is left: the pass frees the record too
+    bool inDisposedList = false;
 };
 typedef std::shared_ptr<SoundInstance> SoundHandle;
 
@@ -40,27 +63,51 @@ public:
     explicit SoundManager(audio::System* system) : m_System(system) {}
     ~SoundManager();
 
-    // The shared sound over [offset, offset + size) of the file; a new one is opened when none is alive.
-    SoundHandle OpenSharedSound(const core::string& path, uint64_t offset, uint64_t size, audio::Mode mode, audio::Result* result);
+    // The shared sound over [offset, offset + size) of the file; a new one is opened when no loaded
+    // one matches (sounds still opening and one-channel sounds are never shared).
+    SoundHandle OpenSharedSound(const core::string& path, uint64_t offset, uint64_t size, audio::Mode mode,
+                                audio::Result* result, uint32_t flags = 0, const SampleClip* clip = nullptr);
     // A sound of the caller's own (user PCM sounds), never shared.
-    SoundHandle AdoptSound(audio::Sound* sound);
+    SoundHandle AdoptSound(audio::Sound* sound, const SampleClip* clip = nullptr);
     // A channel over the sound, paused, with its instance attached; null when the engine refuses
     // (the refused instance is destroyed, so nothing leaks). A sound still opening in the
     // background, or a stream the engine is not ready to play, gives a channel that starts once
-    // the sound is ready.
-    SoundChannelInstance* CreateChannel(const SoundHandle& sound, audio::Result* result);
-    // Live shared instances (tests).
+    // the sound is ready. A one-channel sound that already has a channel is cloned, and `sound`
+    // then refers to the clone.
+    SoundChannelInstance* CreateChannel(SoundHandle& sound, audio::Result* result);
+    // Stops the instance's channels and hands it to the disposed list; handles keep the record but
+    // read no engine sound once the next pass has run.
+    void Dispose(SoundInstance& instance);
+    // Queues the instance for release by the per-frame pass (once it is no longer opening).
+    void DisposeSound(SoundInstance& instance);
+    // Runs the per-frame pass until every disposed sound is released (waits for background opens).
+    void FlushDisposedSounds();
+    // Disposes every instance opened for the clip, then flushes.
+    void UnloadClip(const SampleClip* clip);
+    // Loaded shared instances (tests).
     size_t GetSharedCount();
     size_t GetLoadingCount() const { return m_Loading.size(); }
+    size_t GetDisposedCount() const { return m_Disposed.size(); }
+    // Members of the instance's clone ring, itself included.
+    static size_t GetCloneCount(const SoundInstance& instance);
     // Called by the audio module after the manager's update: sounds that finished opening start
-    // their deferred channels; failed ones drop them.
+    // their deferred channels; failed ones are disposed; disposed ones no longer opening are
+    // released.
     void Update();
 
 private:
+    SoundHandle MakeInstance(audio::Sound* sound, const SampleClip* clip);
+    SoundHandle OpenSound(const std::tuple<core::string, uint64_t, uint64_t, uint32_t>& key, uint32_t flags,
+                          const SampleClip* clip, audio::Result* result);
     void StartDeferred(SoundInstance& instance);
+    void ReleaseInstance(SoundInstance& instance);
     audio::System* m_System;
     std::vector<SoundHandle> m_Loading;
-    std::map<std::tuple<core::string, uint64_t, uint64_t, uint32_t>, std::weak_ptr<SoundInstance>> m_Shared;
+    // Loaded instances in the order they became loaded (the sharing search order), and every live
+    // record this manager made.
+    std::vector<SoundInstance*> m_Loaded;
+    std::vector<SoundInstance*> m_Live;
+    std::vector<SoundInstance*> m_Disposed;
 };
 
 class SampleClip : public NamedObject

@@ -316,6 +316,6 @@ bool AudioClip::LoadStreamSound()
         return false;
     if (!AudioCheck(result, "m_FMODSystem->createSound"))
         return false;
-    m_Sound = manager->GetSoundManager()->AdoptSound(sound);
+    m_Sound = manager->GetSoundManager()->AdoptSound(sound, this);
     return true;
 }

@@ -11,6 +11,7 @@
 
 class SoundChannelInstance;
 class AudioSource;
+struct SoundInstance;
 
 // The shared block through which handles reach an instance without owning it.
 struct SoundChannelBlock
@@ -78,6 +79,10 @@ public:
     // is destroyed at once.
     void Stop();
 
+    // The sound this channel plays: the channel keeps it alive until it ends.
+    void HoldSound(std::shared_ptr<SoundInstance> sound) { m_Sound = std::move(sound); }
+    const std::shared_ptr<SoundInstance>& GetSound() const { return m_Sound; }
+
     // Whose channel this is (null for a channel nobody owns).
     AudioSource* m_Source = nullptr;
     float m_BaseFrequency = 44100.0f;
@@ -109,6 +114,7 @@ private:
     void ApplyFrequency();
 
     std::shared_ptr<SoundChannelBlock> m_Block;
+    std::shared_ptr<SoundInstance> m_Sound;
     audio::Channel m_Channel;
     uint32_t m_Pending = 0;
     float m_Volume = 1.0f;

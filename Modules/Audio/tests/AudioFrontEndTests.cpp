@@ -934,6 +934,117 @@ TEST_F(AudioFrontEnd, ClipsLoadedInTheBackgroundDeferTheirChannelsUntilTheSoundI
     Frames(1);
 }
 
+TEST_F(AudioFrontEnd, AStreamedClipClonesItsSoundForASecondChannelAndIsNeverShared)
+{
+    auto makeStreamed = [&] {
+        AudioClip* clip = Make<AudioClip>();
+        clip->m_Resource.m_Source = m_Resource.c_str();
+        clip->m_Resource.m_Offset = 7;
+        clip->m_Resource.m_Size = m_ResourceSize;
+        clip->m_LoadType = 2;
+        clip->AwakeAfterLoad(0);
+        m_Clips.push_back(clip);
+        return clip;
+    };
+    AudioClip* clip = makeStreamed();
+    AudioClip* other = makeStreamed();
+    ASSERT_TRUE(clip->IsLoaded());
+    EXPECT_NE(clip->GetEngineSound(), other->GetEngineSound());
+    SoundManager* sounds = m_Manager->GetSoundManager();
+
+    audio::Sound* first = clip->GetEngineSound();
+    SoundChannelInstance* a = clip->CreateChannel(nullptr);
+    ASSERT_NE(a, nullptr);
+    SoundChannel firstChannel = a->GetHandle();
+    EXPECT_EQ(clip->GetEngineSound(), first); // the first channel plays the clip's own sound
+    SoundChannelInstance* b = clip->CreateChannel(nullptr);
+    ASSERT_NE(b, nullptr);
+    SoundChannel secondChannel = b->GetHandle();
+    EXPECT_NE(clip->GetEngineSound(), first); // the clip now holds the clone
+    EXPECT_EQ(SoundManager::GetCloneCount(*b->GetSound()), 2u);
+    a->SetPaused(false);
+    b->SetPaused(false);
+    Frames(1);
+    sounds->Update();
+    // Both play: the second play did not take over the first sound's read position.
+    ASSERT_TRUE(firstChannel.IsValid());
+    EXPECT_TRUE(firstChannel->IsPlaying());
+    EXPECT_TRUE(secondChannel->IsPlaying());
+
+    // The first sound lives only through its channel: its end disposes it, the next pass frees it.
+    firstChannel->Stop();
+    Frames(1);
+    EXPECT_FALSE(firstChannel.IsValid());
+    EXPECT_EQ(sounds->GetDisposedCount(), 1u);
+    sounds->Update();
+    EXPECT_EQ(sounds->GetDisposedCount(), 0u);
+    EXPECT_EQ(SoundManager::GetCloneCount(*secondChannel->GetSound()), 1u);
+    secondChannel->Stop();
+    Frames(1);
+}
+
+TEST_F(AudioFrontEnd, ASoundOutlivesItsLastHandleWhileAChannelPlaysAndUnloadingAClipStopsItsChannels)
+{
+    // A script clip has no resource: dropping its sound leaves the playing channel alone.
+    AudioClip* script = Make<AudioClip>();
+    m_Clips.push_back(script);
+    ASSERT_TRUE(script->InitScriptClip(4800, 1, 48000, false, nullptr, nullptr, nullptr));
+    SoundManager* sounds = m_Manager->GetSoundManager();
+    SoundChannelInstance* playing = script->CreateChannel(nullptr);
+    ASSERT_NE(playing, nullptr);
+    SoundChannel channel = playing->GetHandle();
+    playing->SetLoop(true);
+    playing->SetPaused(false);
+    script->UnloadSound();
+    EXPECT_FALSE(script->IsLoaded());
+    Frames(1);
+    sounds->Update();
+    ASSERT_TRUE(channel.IsValid());
+    EXPECT_TRUE(channel->IsPlaying());
+    EXPECT_NE(channel->GetSound()->sound, nullptr);
+    EXPECT_EQ(sounds->GetDisposedCount(), 0u);
+    channel->Stop();
+    Frames(1);
+    EXPECT_EQ(sounds->GetDisposedCount(), 1u);
+    sounds->Update();
+    EXPECT_EQ(sounds->GetDisposedCount(), 0u);
+    sounds->FlushDisposedSounds(); // nothing waits: returns at once
+
+    // Clips over one range share the sound of the first; unloading that clip stops every channel
+    // on it, and the other clip opens the range again when it next plays.
+    AudioClip* a = MakeClip();
+    AudioClip* b = MakeClip();
+    ASSERT_EQ(a->GetEngineSound(), b->GetEngineSound());
+    SoundChannelInstance* onShared = b->CreateChannel(nullptr);
+    ASSERT_NE(onShared, nullptr);
+    SoundChannel shared = onShared->GetHandle();
+    SoundHandle held = onShared->GetSound();
+    a->UnloadSound();
+    Frames(1);
+    EXPECT_FALSE(shared.IsValid());
+    EXPECT_TRUE(held->disposed);
+    EXPECT_EQ(held->sound, nullptr); // the record stays for its holders, without an engine sound
+    EXPECT_FALSE(b->IsLoaded());
+    SoundChannelInstance* again = b->CreateChannel(nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(sounds->GetSharedCount(), 1u);
+
+    // A disposed sound refuses new channels until the pass releases it.
+    SoundHandle reopened = again->GetSound();
+    SoundChannel last = again->GetHandle();
+    sounds->Dispose(*reopened);
+    Frames(1);
+    EXPECT_FALSE(last.IsValid());
+    ASSERT_NE(reopened->sound, nullptr);
+    TestLog::Open();
+    audio::Result result = audio::kOK;
+    EXPECT_EQ(sounds->CreateChannel(reopened, &result), nullptr);
+    EXPECT_EQ(TestLog::Count("Error: Trying to play disposed sound!"), 1u);
+    TestLog::Close();
+    sounds->Update();
+    EXPECT_EQ(reopened->sound, nullptr);
+}
+
 // ---- mixers and sample-provider channels ----
 
 TEST_F(AudioFrontEnd, ASourceRoutedToAMixerGroupPlaysThroughItAndSoloMutesOtherGroups)
