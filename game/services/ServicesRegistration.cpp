@@ -4,6 +4,7 @@
 
 #include "game/services/core/Pools.h"
 #include "game/services/core/SaveFileTransaction.h"
+#include "game/services/scheduler/CoroutineScheduler.h"
 #include "platform/managed/Runtime.h"
 
 namespace GameServices
@@ -22,6 +23,7 @@ void RegisterServicesClasses()
         Managed::Image* image = Managed::CreateImage(kServicesAssembly);
         RegisterSaveFileTransaction(image);
         RegisterPools(image);
+        RegisterCoroutineSchedulerClasses(image);
     });
 }
 } // namespace GameServices

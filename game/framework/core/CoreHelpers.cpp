@@ -1,5 +1,4 @@
-// The class-wide parts of the generic helpers: the shared shuffle generator, the component-search
-// hook and the name comparer.
+// The class-wide parts of the generic helpers: the shared shuffle generator and the name comparer.
 
 #include <chrono>
 
@@ -12,13 +11,6 @@ SeededRandom& CollectionUtils::SharedRandom()
 {
     static SeededRandom s_Random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return s_Random;
-}
-
-void SearchComponents(VivovEngine::GameObject* gameObject, Managed::ManagedObject* type, bool recursive, bool includeInactive,
-                      bool reverse, Managed::List<VivovEngine::Component*>* results)
-{
-    results->Clear();
-    VivovEngine::ComponentLookup::GetComponentsInternal(gameObject, type, {false, recursive, includeInactive, reverse}, results);
 }
 
 int32_t NameComparer::Compare(VivovEngine::Object* a, VivovEngine::Object* b)

@@ -7,6 +7,7 @@
 
 #include "game/framework/core/ClassWideRef.h"
 #include "game/framework/core/GenericClasses.h"
+#include "game/services/core/ComponentCollectionAccess.h"
 #include "game/services/core/Pools.h"
 #include "platform/managed/Collections.h"
 #include "platform/managed/Delegate.h"
@@ -138,10 +139,9 @@ public:
 // The component lists of the queries below are borrowed from the services' ListPool.
 using ComponentListPool = GameServices::ListPool;
 
-// The component-search hook: fills the list with the components of the type on the object (with
-// recursive, the object's descendants too; with includeInactive, inactive ones as well).
-void SearchComponents(VivovEngine::GameObject* gameObject, Managed::ManagedObject* type, bool recursive, bool includeInactive,
-                      bool reverse, Managed::List<VivovEngine::Component*>* results);
+// The queries fill their lists through the services' component collection access (with recursive,
+// the object's descendants too; with includeInactive, inactive ones as well).
+using GameServices::ComponentCollectionAccess;
 
 // A borrowed list of the components of type T of one object. Callers Dispose on every path.
 template<class T>
@@ -205,7 +205,8 @@ struct PooledComponentList
 private:
     void Search(VivovEngine::GameObject* gameObject, bool recursive, bool includeInactive, bool reverse)
     {
-        SearchComponents(gameObject, Managed::ManagedClassOf<T>::Get()->GetTypeObject(), recursive, includeInactive, reverse, list);
+        ComponentCollectionAccess::Collect(gameObject, Managed::ManagedClassOf<T>::Get()->GetTypeObject(), recursive, includeInactive, reverse,
+                                           list);
     }
 };
 
@@ -225,7 +226,7 @@ struct ComponentQuery
     {
         if (gameObject == nullptr)
             Managed::RaiseArgumentNull("gameObject");
-        SearchComponents(gameObject, type, recursive, includeInactive, reverse, buffer);
+        ComponentCollectionAccess::Collect(gameObject, type, recursive, includeInactive, reverse, buffer);
         for (int32_t i = 0; i < buffer->GetCount(); ++i)
         {
             if (VivovEngine::Component* c = buffer->Get(i))
