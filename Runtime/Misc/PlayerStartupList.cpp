@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/GraphicsStaticInit.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/InputDeviceRegistry.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -273,6 +274,7 @@ void BindPlayerNativeClasses()
     BindScriptingNativeClasses();
     BindMonoClasses();
     BindPhysics2DClasses();
+    BindMeshClasses();
     BindStandIn<GraphicsSettingsStandIn>(NativeType::GraphicsSettings);
     BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
 

@@ -1,6 +1,8 @@
 #include "tools/datawriter/DataWriter.h"
 #include "platform/host/PropertyList.h"
 #include "tools/datawriter/MachineWriter.h"
+#include "tools/datawriter/MeshWriter.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include "Modules/Physics2D/Physics2DModule.h"
 
@@ -721,6 +723,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindPhysics2DClasses();
     // Audio settings, clips, sources and listeners.
     BindAudioClasses();
+    BindMeshClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
@@ -883,6 +886,24 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                     made = Object::Produce(o.type, o.type, 0, kMemBaseObject, kCreateObjectDefault);
                     if (made == nullptr)
                         Fail("the engine could not make " + label);
+                    auto geometry = source.FindMember("geometry");
+                    if (geometry != source.MemberEnd())
+                    {
+                        if (o.type != TypeOf<Mesh>())
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": only a Mesh takes \"geometry\"");
+                        }
+                        try
+                        {
+                            FillMeshGeometry(*static_cast<Mesh*>(made), geometry->value);
+                        }
+                        catch (const MeshError& e)
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": " + e.what());
+                        }
+                    }
                     if (scriptClass != nullptr)
                     {
                         // The script's instance gives the layout and the defaults of its fields.

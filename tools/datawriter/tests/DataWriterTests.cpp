@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -763,3 +764,36 @@ TEST_F(DataWriterTest, AScriptedObjectWithAnotherLayoutNamesItsScript)
     EXPECT_TRUE(found) << expected;
 }
 } // namespace
+
+TEST_F(DataWriterTest, AMeshWrittenFromGeometryLoadsBack)
+{
+    const char* source = R"({
+      "files": [
+        { "path": "sharedassets0.assets", "objects": [
+            { "name": "quad", "class": "Mesh", "fields": { "m_Name": "quad", "m_IsReadable": true },
+              "geometry": { "vertices": [[0,0,0], [1,0,0], [1,1,0], [0,1,0]],
+                            "colors": [[255,0,0,255], [0,255,0,255], [0,0,255,255], [255,255,255,255]],
+                            "submeshes": [ { "topology": 2, "indices": [0,1,2,3] } ] } },
+            { "name": "packed", "class": "Mesh",
+              "geometry": { "vertices": [[0,0,0], [2,0,0], [0,2,0]], "compression": 2,
+                            "submeshes": [ { "indices": [0,1,2] } ] } } ] } ] })";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    Mesh* quad = Load<Mesh>("sharedassets0.assets", 1);
+    ASSERT_NE(quad, nullptr);
+    EXPECT_STREQ("quad", quad->GetName());
+    EXPECT_EQ(4u, quad->GetVertexCount());
+    EXPECT_EQ(kPrimitiveQuads, quad->GetSubMesh(0).topology);
+    EXPECT_FLOAT_EQ(0.5f, quad->GetBounds().m_Center.x);
+    Mesh* packed = Load<Mesh>("sharedassets0.assets", 2);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(3u, packed->GetVertexCount());
+    EXPECT_EQ(2, packed->GetMeshCompression());
+
+    const char* bad = R"({ "files": [ { "path": "a.assets", "objects": [
+        { "name": "m", "class": "Mesh", "geometry": { "vertices": [[0,0,0]], "submeshes": [ { "indices": [0, 1, 2] } ] } } ] } ] })";
+    datawriter::Result refused = datawriter::WriteAppFolder(bad, m_App);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(std::string::npos, refused.error.find("names a vertex the mesh does not have")) << refused.error;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A mesh's device copy: one index buffer (all indices plus triangulated copies of strips and quads)
+// and up to four vertex-stream buffers, in a reference-counted block. Freeing a block never deletes
+// buffers; only the mesh's upload and unload do, through the current device.
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
+
+class Mesh;
+struct MeshGeometry;
+
+struct MeshDeviceStream
+{
+    GfxBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+};
+
+struct MeshDeviceBuffers
+{
+    explicit MeshDeviceBuffers(MemLabelId l) : label(l) {}
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    int32_t GetRefCount() const { return refCount.load(std::memory_order_relaxed); }
+    // Deletes the buffers other parts attached (none are attached by this subsystem yet).
+    void ReleaseAuxiliary() {}
+
+    MemLabelId label;
+    std::atomic<int32_t> refCount{1};
+    GfxBuffer* indexBuffer = nullptr;
+    MeshDeviceStream streams[kVertexStreamCount];
+    // The channels of the uploaded layout; valid when hasVertexFormat.
+    VertexChannelsInfo channels;
+    bool hasVertexFormat = false;
+};
+
+// What a draw of a mesh uses.
+struct MeshDrawBuffers
+{
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t streamCount = 0;
+    MeshDeviceStream streams[kVertexStreamCount];
+    VertexDeclaration* declaration = nullptr;
+};
+
+struct MeshDrawRange
+{
+    int32_t topology = 0;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t reserved = 0;
+};
+
+// The draw buffers of a mesh, uploading first when it is readable (or keeps its vertices) and dirty.
+bool GetMeshDrawBuffers(Mesh& mesh, MeshDrawBuffers& out);
+// A submesh's range; with stripsUseCopy strips draw their triangulated copy, otherwise quads do.
+MeshDrawRange GetSubMeshDrawRange(const Mesh& mesh, uint32_t subMesh, bool stripsUseCopy);
