@@ -111,7 +111,10 @@ void AwakeFromLoadQueue::AwakeOne(Object& object, int32_t mode)
 void AwakeFromLoadQueue::AwakeQueue(int queue, int32_t mode)
 {
     dynamic_array<Item>& items = m_Queues[queue];
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    // A scene's objects usually arrive in instance-ID order already: checking is one pass.
+    auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+    if (!std::is_sorted(items.begin(), items.end(), byID))
+        std::stable_sort(items.begin(), items.end(), byID);
 
     if (mode == kDidLoadFromDisk)
         for (const Item& item : items)

@@ -57,16 +57,21 @@ const ObjectTransferFunctions* FindObjectTransferFunctions(const TypeRecord* typ
         const TypeRecord* type;
         const ObjectTransferFunctions* functions;
     };
-    static thread_local CachedFunctions s_Cache[8];
-    CachedFunctions& cached = s_Cache[(reinterpret_cast<uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 61];
-    if (cached.type == type && cached.functions != nullptr)
-        return cached.functions;
+    // Two ways per set, so that two classes read in turn (a game object and its transform) never
+    // evict each other.
+    static thread_local CachedFunctions s_Cache[32][2];
+    CachedFunctions* set = s_Cache[(reinterpret_cast<uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 59];
+    if (set[0].type == type && set[0].functions != nullptr)
+        return set[0].functions;
+    if (set[1].type == type && set[1].functions != nullptr)
+        return set[1].functions;
     std::lock_guard<std::mutex> lock(s_Mutex);
     auto& registry = Registry();
     auto it = registry.find(type);
     if (it == registry.end())
         return nullptr;
-    cached = CachedFunctions{type, &it->second};
+    set[1] = set[0]; // the older way goes
+    set[0] = CachedFunctions{type, &it->second};
     return &it->second;
 }
 

@@ -1064,7 +1064,7 @@ void PersistentManager::LoadObjectList(const int32_t* instanceIDs, int count, Lo
         if (!skip)
         {
             LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-            skip = m_ActivationQueue.count(id) != 0;
+            skip = m_ActivationQueue.contains(id);
         }
         SerializedObjectIdentity identity;
         if (skip || !m_Remapper.InstanceIDToIdentity(id, identity))
@@ -1125,7 +1125,7 @@ bool PersistentManager::LoadFileObjects(const core::string& path, const int64_t*
         // Every object read waits in the activation queue until integration: room for all of them
         // at once, so the queue is not rehashed again and again while it fills.
         LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-        m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<size_t>(count));
+        m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<uint32_t>(count));
     }
 
     for (int i = 0; i < count; ++i)
@@ -1140,7 +1140,7 @@ bool PersistentManager::LoadFileObjects(const core::string& path, const int64_t*
             else
             {
                 LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-                if (m_ActivationQueue.count(id) != 0)
+                if (m_ActivationQueue.contains(id))
                     id = 0;
             }
         }

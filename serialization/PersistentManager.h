@@ -20,6 +20,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/OpenHashMap.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "serialization/AwakeFromLoadQueue.h"
@@ -262,7 +263,7 @@ private:
     InstanceIDRemapper m_Remapper;
     std::map<core::string, core::string> m_PathRedirections; // keys lower-cased
     std::set<core::string> m_ExplicitStreams;
-    std::unordered_map<int32_t, ActivationEntry> m_ActivationQueue;
+    OpenHashMap<int32_t, ActivationEntry> m_ActivationQueue;
     int32_t m_LoadingFileIndex = -1;
     int32_t m_WritingFileIndex = -1;
     core::string m_DataFolder;

@@ -203,6 +203,17 @@ public:
             Rehash(target);
     }
 
+    // Room for `count` live entries without a rehash (deleted slots are dropped when it grows).
+    void reserve(uint32_t count)
+    {
+        if (count <= m_Count || m_FreeBudget >= count - m_Count)
+            return;
+        uint32_t target = bucket_count() < openhash_detail::kMinBuckets ? openhash_detail::kMinBuckets : bucket_count();
+        while (openhash_detail::TwoThirds(target) < count)
+            target <<= 1;
+        Rehash(target);
+    }
+
     void clear()
     {
         if (uses_shared_empty())

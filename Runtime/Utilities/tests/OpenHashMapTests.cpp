@@ -137,4 +137,24 @@ TEST(OpenHashMap, NameKeysAndPointerSets)
     EXPECT_EQ(OpenHashSet<int*>::kShift, 4);
     EXPECT_EQ((OpenHashMap<int, void*>::kShift), 3);
 }
+TEST(OpenHashMap, ReserveMakesRoomOnceAndDropsDeletedSlots)
+{
+    OpenHashMap<int, int> m(kMemTempAlloc);
+    m.reserve(1000);
+    const uint32_t buckets = m.bucket_count();
+    EXPECT_GE(buckets * 2 / 3, 1000u);
+    for (int i = 0; i < 1000; ++i)
+        m.insert(i, i);
+    EXPECT_EQ(m.bucket_count(), buckets); // no rehash while it filled
+    for (int i = 0; i < 900; ++i)
+        m.erase(i);
+    // The deleted slots used up the budget: reserving room again rehashes them away.
+    m.reserve(1000);
+    EXPECT_GE(m.free_budget(), 900u);
+    for (int i = 900; i < 1000; ++i)
+        ASSERT_EQ(m.find(i)->second, i);
+    m.reserve(10); // already room: nothing changes
+    EXPECT_EQ(m.size(), 100u);
+}
+
 } // namespace
