@@ -4,6 +4,7 @@
 
 #include "game/services/core/Pools.h"
 #include "game/services/core/SaveFileTransaction.h"
+#include "game/services/proxies/UiEventProxies.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
 #include "platform/managed/Runtime.h"
 
@@ -24,6 +25,7 @@ void RegisterServicesClasses()
         RegisterSaveFileTransaction(image);
         RegisterPools(image);
         RegisterCoroutineSchedulerClasses(image);
+        RegisterUiEventProxyClasses(image);
     });
 }
 } // namespace GameServices
