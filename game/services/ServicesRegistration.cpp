@@ -6,7 +6,9 @@
 #include "game/services/core/SaveFileTransaction.h"
 #include "game/services/proxies/UiEventProxies.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
+#include "game/services/text/Localization.h"
 #include "platform/managed/Runtime.h"
+#include "Runtime/Misc/scripting/RuntimeInitializeScriptRunner.h"
 
 namespace GameServices
 {
@@ -26,6 +28,10 @@ void RegisterServicesClasses()
         RegisterPools(image);
         RegisterCoroutineSchedulerClasses(image);
         RegisterUiEventProxyClasses(image);
+        RegisterLocalizationClasses(image);
+        // The app's start-up list (in its data) names the static methods that run once the first
+        // scene is loaded, before its objects start: Localization.Load among them.
+        InstallRuntimeInitializeScriptRunner();
     });
 }
 } // namespace GameServices
