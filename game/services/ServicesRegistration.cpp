@@ -4,6 +4,7 @@
 
 #include "game/services/core/Pools.h"
 #include "game/services/core/SaveFileTransaction.h"
+#include "game/services/core/StorageInfo.h"
 #include "game/services/proxies/UiEventProxies.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
 #include "game/services/text/Localization.h"
@@ -26,6 +27,7 @@ void RegisterServicesClasses()
         Managed::Image* image = Managed::CreateImage(kServicesAssembly);
         RegisterSaveFileTransaction(image);
         RegisterPools(image);
+        RegisterStorageInfoClasses(image);
         RegisterCoroutineSchedulerClasses(image);
         RegisterUiEventProxyClasses(image);
         RegisterLocalizationClasses(image);
