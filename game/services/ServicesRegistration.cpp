@@ -5,6 +5,7 @@
 #include "game/services/core/Pools.h"
 #include "game/services/core/SaveFileTransaction.h"
 #include "game/services/core/StorageInfo.h"
+#include "game/services/navigation/AreaNavigation2D.h"
 #include "game/services/proxies/UiEventProxies.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
 #include "game/services/text/Localization.h"
@@ -31,6 +32,7 @@ void RegisterServicesClasses()
         RegisterCoroutineSchedulerClasses(image);
         RegisterUiEventProxyClasses(image);
         RegisterLocalizationClasses(image);
+        RegisterAreaNavigationClasses(image);
         // The app's start-up list (in its data) names the static methods that run once the first
         // scene is loaded, before its objects start: Localization.Load among them.
         InstallRuntimeInitializeScriptRunner();
