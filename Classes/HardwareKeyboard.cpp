@@ -55,8 +55,9 @@ const std::vector<HostKeyCommand>& VivovView::createKeyboard()
 
 const std::vector<HostKeyCommand>* VivovView::keyCommands()
 {
-    // Status 0 is an open request: its editor takes the typed text.
-    if (KeyboardGetStatus() == 0)
+    // An open request (status 0 while the keyboard is up) takes the typed text in its editor. A
+    // keyboard that never opened a request also reads status 0, but is not up: keys still count.
+    if (KeyboardGetStatus() == 0 && KeyboardIsActive())
         return nullptr;
     return &createKeyboard();
 }

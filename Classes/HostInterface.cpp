@@ -1,4 +1,5 @@
 #include "Classes/HostInterface.h"
+#include "Classes/Keyboard.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,9 +206,11 @@ void VivovPlayerLoopStep(int /*batchMode*/)
 {
     if (g_State.engineShutDown)
         return;
-    // The requests the host's repaint carries out (this host has no keyboard window or home
-    // indicator, so they only change the shared state).
-    RunRepaintRequests(RepaintRequestHandlers());
+    // The requests the host's repaint carries out: an opened keyboard request is shown (this host
+    // has no home indicator, so the other requests only change the shared state).
+    RepaintRequestHandlers handlers;
+    handlers.showKeyboard = &HostKeyboard::KeyboardShow;
+    RunRepaintRequests(handlers);
     if (g_State.firstLevelLoaded && g_Player.playerLoop)
         g_Player.playerLoop();
     if (g_Player.quitRequested && g_Player.quitRequested())

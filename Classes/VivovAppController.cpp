@@ -8,6 +8,7 @@
 
 #include "Classes/HostBundleInfo.h"
 #include "Classes/HostInterface.h"
+#include "Classes/Keyboard.h"
 #include "Classes/Notifications.h"
 #include "Classes/TouchInput.h"
 #include "Classes/UI/ActivityIndicator.h"
@@ -15,6 +16,7 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/HostDeviceFacts.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlatformServicesIPhone.h"
 
 namespace
 {
@@ -175,7 +177,7 @@ void VivovViewController::viewWillTransitionToSize(float widthPoints, float heig
     {
         // Without the system's rotation animation the views jump straight to the new layout.
         SetViewAnimationsEnabled(VivovHostPlayerSettings().useOSAutorotation);
-        // No on-screen keyboard exists on this host, so there is none to re-orient.
+        KeyboardDelegate::StartReorientation();
         app->interfaceWillChangeOrientationTo(clampedTo);
         const int clampedFrom = ClampOrientation(from);
         auto finish = [clampedFrom] {
@@ -185,6 +187,7 @@ void VivovViewController::viewWillTransitionToSize(float widthPoints, float heig
                 c->vivovView()->setNeedsLayout();
                 c->interfaceDidChangeOrientationFrom(clampedFrom);
             }
+            KeyboardDelegate::FinishReorientation();
             SetViewAnimationsEnabled(true);
         };
         if (coordinator)
@@ -209,6 +212,10 @@ VivovAppController::~VivovAppController()
 {
     if (g_App.controller == this)
         g_App.controller = nullptr;
+    // The keyboard's delayed calls ran on this controller's run loop; the engine keeps no keyboard
+    // of a host that is gone.
+    SetEngineHostKeyboard(nullptr);
+    HostKeyboard::ResetForTests();
 }
 
 bool VivovAppController::paused() const
@@ -237,6 +244,12 @@ bool VivovAppController::applicationDidFinishLaunching()
     // Held keys are timed on the host's clock, so a headless run releases them repeatably.
     m_View->setKeyboardClock([this] { return m_Platform.GetClock().WallSeconds(); });
     createUI();
+    // The on-screen keyboard: its delayed hide runs on the main run loop, and the engine's keyboard
+    // opens its requests through it.
+    KeyboardDelegate::Initialize();
+    KeyboardDelegate::SetRunLoop(&m_Platform.GetRunLoop());
+    KeyboardDelegate::SetViewGeometry(screen.widthPoints, screen.heightPoints, 0.0f, 0.0f);
+    HostKeyboard::InstallEngineKeyboard();
     preStartVivov();
     return true;
 }
@@ -378,7 +391,12 @@ void VivovAppController::addSnapshotViewController()
 
 void VivovAppController::removeSnapshotViewController()
 {
-    m_Platform.GetRunLoop().PerformAfterDelay(0.0, [this] { m_SnapshotShown = false; });
+    m_Platform.GetRunLoop().PerformAfterDelay(0.0, [this] {
+        m_SnapshotShown = false;
+        // An open keyboard request takes the typed text again.
+        if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+            keyboard->becomeFirstResponder();
+    });
 }
 
 void QuitApplication()

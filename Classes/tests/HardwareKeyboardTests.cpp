@@ -152,6 +152,7 @@ TEST_F(HardwareKeyboardTest, NoCommandsWhileAnOnScreenKeyboardRequestIsOpen)
 {
     EXPECT_NE(view.keyCommands(), nullptr); // no request ever opened
     KeyboardRecord* record = KeyboardCreate(KeyboardOpenArguments(), "", "");
+    RunRepaintRequests(RepaintRequestHandlers()); // the repaint brings the keyboard up
     EXPECT_EQ(view.keyCommands(), nullptr);
     KeyboardSetStatus(1); // done
     ASSERT_NE(view.keyCommands(), nullptr);

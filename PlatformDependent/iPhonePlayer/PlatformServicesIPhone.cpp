@@ -49,6 +49,10 @@ struct HostKeyboard
     int characterLimit = 0;
 };
 HostKeyboard g_Keyboard;
+EngineHostKeyboard g_HostKeyboard;
+bool g_HaveHostKeyboard = false;
+FullScreenMovieHandler g_MovieHandler = nullptr;
+FullScreenMoviePlaying g_MoviePlaying = nullptr;
 
 // ---- requests ----------------------------------------------------------------------------------
 std::atomic<bool> g_PauseRequested{false};
@@ -162,6 +166,13 @@ KeyboardRecord* KeyboardCreate(const KeyboardOpenArguments& args, const core::st
     record->secure = args.secure ? 1 : 0;
     record->alert = args.alert ? 1 : 0;
     record->characterLimit = args.characterLimit;
+    if (g_HaveHostKeyboard)
+    {
+        g_HostKeyboard.create(static_cast<uint32_t>(args.keyboardType), args.autocorrection ? 1 : 0, args.multiline ? 1 : 0,
+                              args.secure ? 1 : 0, args.alert ? 1 : 0, text.c_str(), placeholder.c_str(), args.characterLimit);
+        RaiseShowKeyboard();
+        return record;
+    }
     // This host has no keyboard window: the shared keyboard is a text buffer that scripts and the
     // host's text input write.
     g_Keyboard = HostKeyboard();
@@ -175,31 +186,43 @@ KeyboardRecord* KeyboardCreate(const KeyboardOpenArguments& args, const core::st
 
 void KeyboardDestroy(KeyboardRecord* record)
 {
+    if (record != nullptr && g_HaveHostKeyboard)
+        g_HostKeyboard.hide();
     delete record;
 }
 
 core::string KeyboardGetText()
 {
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.getText();
     return g_Keyboard.text;
 }
 
 void KeyboardSetText(const core::string& text)
 {
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.setText(text.c_str());
     g_Keyboard.text = text;
 }
 
 void KeyboardSetInputHidden(bool hidden)
 {
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.setInputHidden(hidden);
     g_Keyboard.inputHidden = hidden;
 }
 
 bool KeyboardIsActive()
 {
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.isActive();
     return g_Keyboard.exists && g_Keyboard.active;
 }
 
 void KeyboardSetActive(bool active)
 {
+    if (g_HaveHostKeyboard)
+        return active ? g_HostKeyboard.show() : g_HostKeyboard.hide();
     if (!g_Keyboard.exists)
         return;
     g_Keyboard.active = active;
@@ -207,6 +230,8 @@ void KeyboardSetActive(bool active)
 
 int KeyboardGetStatus()
 {
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.getStatus();
     return g_Keyboard.exists ? g_Keyboard.status : 2;
 }
 
@@ -214,19 +239,49 @@ void KeyboardSetCharacterLimit(KeyboardRecord* record, int limit)
 {
     if (record != nullptr)
         record->characterLimit = limit;
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.setCharacterLimit(limit);
     g_Keyboard.characterLimit = limit;
 }
 
 void KeyboardGetSelection(int* start, int* length)
 {
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.getSelection(start, length);
     *start = g_Keyboard.exists ? g_Keyboard.selectionStart : 0;
     *length = g_Keyboard.exists ? g_Keyboard.selectionLength : 0;
 }
 
 void KeyboardSetSelection(int start, int length)
 {
+    if (g_HaveHostKeyboard)
+        return g_HostKeyboard.setSelection(start, length);
     g_Keyboard.selectionStart = start;
     g_Keyboard.selectionLength = length;
+}
+
+void SetEngineHostKeyboard(const EngineHostKeyboard* keyboard)
+{
+    g_HaveHostKeyboard = keyboard != nullptr;
+    g_HostKeyboard = keyboard != nullptr ? *keyboard : EngineHostKeyboard();
+}
+
+void SetFullScreenMovieHandler(FullScreenMovieHandler play, FullScreenMoviePlaying playing)
+{
+    g_MovieHandler = play;
+    g_MoviePlaying = playing;
+}
+
+bool PlayFullScreenMovie(const char* path, const uint8_t rgba[4], int controlMode, int scalingMode)
+{
+    if (g_MovieHandler == nullptr)
+        return false;
+    if (path == nullptr || path[0] == '\0' || (g_MoviePlaying != nullptr && g_MoviePlaying()))
+        return true;
+    KeyboardSetActive(false);
+    const float color[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
+    g_MovieHandler(path, color, controlMode, scalingMode);
+    return true;
 }
 
 void KeyboardHideForSceneLoad()

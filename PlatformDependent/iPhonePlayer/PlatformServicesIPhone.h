@@ -69,6 +69,35 @@ void KeyboardHideForSceneLoad();
 // Host (and tests): the keyboard finished or was cancelled.
 void KeyboardSetStatus(int status);
 void ResetKeyboardState();
+// The host's keyboard: when installed, the functions above forward to it (opening creates the
+// host's request, setting active shows it, setting inactive and destroying take its focus away);
+// without one the keyboard is a text buffer of its own.
+struct EngineHostKeyboard
+{
+    void (*create)(uint32_t keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text,
+                   const char* placeholder, int characterLimit) = nullptr;
+    void (*show)() = nullptr;
+    void (*hide)() = nullptr;
+    void (*setText)(const char* text) = nullptr;
+    core::string (*getText)() = nullptr;
+    bool (*isActive)() = nullptr;
+    int (*getStatus)() = nullptr;
+    void (*setInputHidden)(bool hidden) = nullptr;
+    void (*setCharacterLimit)(int32_t limit) = nullptr;
+    void (*getSelection)(int* location, int* length) = nullptr;
+    void (*setSelection)(int location, int length) = nullptr;
+};
+// Null removes the host's keyboard.
+void SetEngineHostKeyboard(const EngineHostKeyboard* keyboard);
+
+// ---- the full-screen movie entry ----
+// Plays a movie over the game (the host's player); nothing for an empty path or while one plays.
+// The on-screen keyboard is hidden first. Colour components are 0-255.
+using FullScreenMovieHandler = void (*)(const char* path, const float rgba[4], int controlMode, int scalingMode);
+using FullScreenMoviePlaying = bool (*)();
+void SetFullScreenMovieHandler(FullScreenMovieHandler play, FullScreenMoviePlaying playing);
+// False when this host has no movie player.
+bool PlayFullScreenMovie(const char* path, const uint8_t rgba[4], int controlMode, int scalingMode);
 
 // ---- pending host requests ----
 // Raised from the host's callbacks (any thread); carried out by DeliverIosPlatformEvents in this

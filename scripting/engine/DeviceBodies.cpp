@@ -99,12 +99,19 @@ void Keyboard_GetSelection(int32_t* start, int32_t* length) { KeyboardGetSelecti
 void Keyboard_SetSelection(int32_t start, int32_t length) { KeyboardSetSelection(start, length); }
 
 // ---- Handheld, Device, notifications -----------------------------------------------------------
-// This host has no movie player: the request is logged and, as on the phone, reported as started.
-bool Handheld_PlayFullScreenMovie(Scripting::StringPtr path, const float* color, int32_t, int32_t)
+// The movie entry takes the colour as 8-bit components; without a host player the request is
+// logged and, as on the phone, reported as started.
+bool Handheld_PlayFullScreenMovie(Scripting::StringPtr path, const float* color, int32_t controlMode, int32_t scalingMode)
 {
-    (void)color;
     ScriptingStringArgument text(path);
-    PrintConsole("Full-screen movie '%s' is not played on this host\n", text.c_str());
+    uint8_t rgba[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const float c = color != nullptr ? color[i] : 0.0f;
+        rgba[i] = static_cast<uint8_t>(std::lround((c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c)) * 255.0f));
+    }
+    if (!PlayFullScreenMovie(text.c_str(), rgba, controlMode, scalingMode))
+        PrintConsole("Full-screen movie '%s' is not played on this host\n", text.c_str());
     return true;
 }
 void Handheld_Vibrate() { Vibrate(); }
