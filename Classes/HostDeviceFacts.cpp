@@ -55,3 +55,8 @@ const char* VivovLaunchStoryboardName()
 {
     return GetLaunchStoryboardName();
 }
+
+core::string VivovAppGroupPath(const char* groupIdentifier)
+{
+    return GetAppGroupPath(groupIdentifier);
+}

@@ -14,5 +14,7 @@ const char* VivovSystemVersion();
 int VivovPhysicalMemoryMB();
 core::string VivovDocumentsPath();
 core::string VivovCachesPath();
+// The shared container of an app group; empty when the application has none for that group.
+core::string VivovAppGroupPath(const char* groupIdentifier);
 // Null when the bundle names no launch storyboard.
 const char* VivovLaunchStoryboardName();

@@ -68,6 +68,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& o, std
             o.mode = PlayerOptions::kDesktop;
         else if (a == "--realtime")
             o.realtime = true;
+        else if (a == "--allow-network")
+            o.allowNetwork = true;
         else if (a == "--frames")
         {
             if (!value(v))
@@ -155,5 +157,6 @@ const char* PlayerOptionsUsage()
            "  --screen WxH[@S]         screen size in points and scale (default 375x812@2)\n"
            "  --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG\n"
            "  --realtime               headless on the real clock\n"
+           "  --allow-network          let links, web requests and uploads leave the machine (https only)\n"
            "  --help                   print these options\n";
 }

@@ -11,6 +11,7 @@
 //   --screen WxH[@S]         screen size in points and scale (default 375x812@2)
 //   --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG
 //   --realtime               headless on the real clock
+//   --allow-network          let links, web requests and uploads leave the machine (https only)
 //   --help                   prints these options
 
 #include <cstdint>
@@ -41,6 +42,8 @@ struct PlayerOptions
     // --snapshot: presented frame number (from 1) and PNG file.
     std::vector<std::pair<int, std::string>> snapshots;
     bool realtime = false;
+    // Nothing leaves the machine unless this is given.
+    bool allowNetwork = false;
     std::vector<std::string> engineWords;
 };
 

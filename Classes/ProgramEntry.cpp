@@ -27,6 +27,7 @@
 #include "Runtime/Time/RealtimeClock.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/host/UserDefaults.h"
+#include "platform/host/NetworkPolicy.h"
 #include "platform/host/UserFolders.h"
 
 namespace
@@ -197,6 +198,9 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     }
 
     SetPlayerEntryPoints(player);
+    host::NetworkPolicy network;
+    network.allowed = options.allowNetwork;
+    host::SetNetworkPolicy(network);
     InitHostLayer();
 
     std::string root = options.userRoot.empty() ? host::DefaultUserRoot(kBundleIdentifier) : options.userRoot;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Classes/NativePluginSetup.h"
 #include "Classes/ProgramEntry.h"
 #include "Classes/TouchInput.h"
 #include "Classes/engine/InputBindings.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/NativeMessageBridge.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/profiler/ScriptingProfilerMarkers.h"
 #include "Classes/VivovAppController.h"
@@ -91,6 +93,8 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);
+        // The game's native plug-ins answer later through the native message bridge.
+        SetPluginMessageSender(&QueueNativeMessage);
         return true;
     };
     p.playerInitEngineNoGraphics = [](const std::string& data, const std::string& app) {

@@ -2,6 +2,7 @@
 // real touches; focus, minimise and close are the application's lifecycle. The display link is a
 // timer at the preferred frame rate.
 #include "platform/host/HostPlatform.h"
+#include "platform/host/NetworkPolicy.h"
 #include "platform/host/UrlOpener.h"
 
 #include <cstdio>
@@ -45,6 +46,11 @@ public:
     }
     bool OpenURL(const std::string& url) override
     {
+        if (!IsNetworkAllowed())
+        {
+            std::fprintf(stderr, "OpenURL: links are not opened while the network is off: %s\n", url.c_str());
+            return false;
+        }
         bool ok = OpenUrlWithDesktopHandler(url);
         if (!ok)
             std::fprintf(stderr, "OpenURL: the link was refused or could not be opened\n");
