@@ -125,6 +125,7 @@ void VivovView::handleCommand(const HostKeyCommand& command)
     else if (input == host::kKeyInputEscape)
         code = KeyCodeNamed("escape");
 
+    VivovKeyboardCommand(input);
     auto held = m_HeldKeys.find(code);
     if (held != m_HeldKeys.end())
     {

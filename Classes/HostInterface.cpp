@@ -1,5 +1,7 @@
 #include "Classes/HostInterface.h"
 #include "Classes/Keyboard.h"
+#include "Classes/NewInputBackend.h"
+#include "Classes/SensorsAndControllers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -186,11 +188,13 @@ void VivovStartEngineGraphics()
         return StartupFailure("gfx device intialization failed");
     if (g_Player.playerInitEngineGraphics && !g_Player.playerInitEngineGraphics())
         return StartupFailure("gfx intialization failed");
-    // Motion sensors are absent on this platform. The legacy touch table starts unless the old input
-    // manager is switched off.
-    VivovSetLegacyInputEnabled(!g_State.settings.disableOldInputManagerSupport);
-    if (!g_State.settings.disableOldInputManagerSupport)
-        VivovResetTouchTable();
+    // The input start-up: the legacy sensors and touch table unless the old input manager is
+    // switched off, and the new input system's devices when the settings ask for them.
+    InputStartSettings input;
+    input.disableOldInputManagerSupport = g_State.settings.disableOldInputManagerSupport;
+    input.enableNativePlatformBackendsForNewInputSystem = g_State.settings.enableNativePlatformBackendsForNewInputSystem;
+    input.accelerometerFrequency = g_State.settings.accelerometerFrequency;
+    VivovStartInput(input);
 }
 
 void VivovLoadFirstLevel()
@@ -239,6 +243,7 @@ void VivovShutdownEngine()
     }
     if (g_Player.playerCleanup)
         g_Player.playerCleanup(true);
+    VivovShutdownInput();
     VivovResetTouchTable();
     if (g_Player.cleanupPlayerRuntime)
         g_Player.cleanupPlayerRuntime();
@@ -254,7 +259,15 @@ void VivovSetKeyState(int keyCode, bool pressed)
 
 void VivovSetKeyboardKeyState(int keyCode, bool pressed)
 {
+    if (NewInputBackend* backend = VivovNewInputBackend())
+        backend->SetKeyState(keyCode, pressed);
     VivovSetKeyState(keyCode, pressed);
+}
+
+void VivovKeyboardCommand(const char16_t* input)
+{
+    if (NewInputBackend* backend = VivovNewInputBackend())
+        backend->SendKeyCommandText(input);
 }
 
 int VivovJoystickNameIndex(const char* name)
@@ -270,14 +283,13 @@ void VivovUpdateInput()
         return;
     if (!g_State.inputStarted)
     {
-        VivovResetTouchTable();
-        VivovResetAccelerationQueue();
+        VivovResetInput();
         g_State.inputStarted = true;
     }
-    // No motion sensors here; the touch tick ends with the input manager's step.
-    VivovTouchTick();
-    if (g_Player.inputManagerStep)
-        g_Player.inputManagerStep();
+    // Sensors first, then the touch tick, the input manager's step and the controller poll.
+    VivovAppController* controller = CurrentAppController();
+    const int orientation = controller && controller->vivovView() ? controller->vivovView()->contentOrientation() : 1;
+    VivovUpdateSensorsAndControllers(orientation);
 }
 
 // ---- pause, focus, memory ----------------------------------------------------------------------

@@ -30,6 +30,8 @@ struct HostPlayerSettings
     int defaultScreenOrientation = 4; // 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto
     bool iosUseCustomAppBackgroundBehavior = false;
     bool disableOldInputManagerSupport = false;
+    bool enableNativePlatformBackendsForNewInputSystem = false;
+    int accelerometerFrequency = 60;
     // System-driven rotations animate the views.
     bool useOSAutorotation = true;
 };
@@ -82,6 +84,8 @@ struct PlayerEntryPoints
     std::function<void(int keyCode, bool pressed)> setLegacyKeyState;
     // The input manager's key code for a key or button name, 0 when unknown.
     std::function<int(const char* name)> keyCodeForName;
+    // Column `axis` of row `joystick` of the input manager's joystick axis table.
+    std::function<void(int joystick, int axis, float value)> setJoystickAxis;
 };
 
 void SetPlayerEntryPoints(const PlayerEntryPoints& entryPoints);
@@ -155,6 +159,8 @@ void VivovSetKeyState(int keyCode, bool pressed);
 void VivovSetKeyboardKeyState(int keyCode, bool pressed);
 // The engine's key code for a key or joystick-button name; 0 when the name is not registered.
 int VivovJoystickNameIndex(const char* name);
+// A hardware key command's typed text: the new input system's keyboard gets each UTF-16 unit.
+void VivovKeyboardCommand(const char16_t* input);
 
 // ---- displays ----
 // The display cache: at most kMaxCachedDisplays screens, in the order they were first connected; a

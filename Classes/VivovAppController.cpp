@@ -9,6 +9,8 @@
 #include "Classes/HostBundleInfo.h"
 #include "Classes/HostInterface.h"
 #include "Classes/Keyboard.h"
+#include "Classes/NewInputBackend.h"
+#include "Classes/SensorsAndControllers.h"
 #include "Classes/Notifications.h"
 #include "Classes/TouchInput.h"
 #include "Classes/UI/ActivityIndicator.h"
@@ -327,9 +329,9 @@ void VivovAppController::applicationWillTerminate()
     Line("-> applicationWillTerminate()");
     if (g_App.appReady)
         VivovShutdownEngine();
-    // The input shutdown: the device stops reporting its orientation. Motion sensors would stop
-    // here too; this platform has none.
+    // The device stops reporting its orientation, and the motion manager stops.
     VivovStopDeviceOrientationNotifications();
+    VivovReleaseMotionManager();
 }
 
 bool VivovAppController::openURL(const std::string& url, const char* sourceApplication, const char* annotation)
@@ -798,6 +800,8 @@ void VivovAppController::OnTouches(const std::vector<const host::HostTouch*>& ch
                                    const std::vector<const host::HostTouch*>& all)
 {
     VivovHandleTouches(changed, all);
+    if (NewInputBackend* backend = VivovNewInputBackend())
+        backend->HandleTouches(changed);
 }
 
 void VivovAppController::OnDisplayLinkFrame()

@@ -114,6 +114,8 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
             h.defaultScreenOrientation = s->defaultScreenOrientation;
             h.iosUseCustomAppBackgroundBehavior = s->iosUseCustomAppBackgroundBehavior;
             h.disableOldInputManagerSupport = s->disableOldInputManagerSupport;
+            h.enableNativePlatformBackendsForNewInputSystem = s->enableNativePlatformBackendsForNewInputSystem;
+            h.accelerometerFrequency = s->accelerometerFrequency;
             h.useOSAutorotation = s->useOSAutorotation;
         }
         return h;
@@ -158,6 +160,10 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
     // The input manager's step after the touch tick: the touches drive the emulated mouse.
     p.setLegacyKeyState = [](int keyCode, bool pressed) { SetLegacyKeyState(keyCode, pressed); };
     p.keyCodeForName = [](const char* name) { return static_cast<int>(StringToKey(name)); };
+    p.setJoystickAxis = [](int joystick, int axis, float value) {
+        if (InputManager* input = GetInputManagerPtr())
+            input->SetJoystickAxis(joystick, axis, value);
+    };
     p.inputManagerStep = [] {
         TouchForMouse touches[kTouchTableSize];
         int count = VivovTouchCount();

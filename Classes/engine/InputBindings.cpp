@@ -1,5 +1,7 @@
 #include "Classes/engine/InputBindings.h"
 
+#include "Classes/SensorsAndControllers.h"
+
 #include <cstring>
 
 #include "Classes/HostInterface.h"
@@ -96,6 +98,11 @@ void GetDisplayRenderingResolution(void* display, int32_t* width, int32_t* heigh
     }
 }
 
+bool GyroAvailable()
+{
+    return VivovGyroAvailable();
+}
+
 int32_t RelativeMouseAt(int32_t, int32_t, int32_t* x, int32_t* y)
 {
     return VivovDisplayRelativeMouse(x, y);
@@ -112,5 +119,7 @@ void Register()
     AddInternalCall("VivovEngine.Display::GetSystemExtImpl", reinterpret_cast<const void*>(&GetDisplaySystemResolution));
     AddInternalCall("VivovEngine.Display::GetRenderingExtImpl", reinterpret_cast<const void*>(&GetDisplayRenderingResolution));
     AddInternalCall("VivovEngine.Display::RelativeMouseAtImpl", reinterpret_cast<const void*>(&RelativeMouseAt));
+    // The host's motion manager answers whether a gyroscope exists.
+    AddInternalCall("VivovEngine.SystemInfo::IsGyroAvailable", reinterpret_cast<const void*>(&GyroAvailable));
 }
 } // namespace HostInputBindings

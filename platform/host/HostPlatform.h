@@ -31,6 +31,8 @@ struct HostTouch
     float maximumPossibleForce = 1.0f;
     float majorRadius = 0.0f;
     float majorRadiusTolerance = 0.0f;
+    float altitudeAngle = 0.0f; // stylus only (radians)
+    float azimuthAngle = 0.0f;  // stylus only, in the touch's view (radians)
     const void* view = nullptr; // null: the engine view
 };
 
