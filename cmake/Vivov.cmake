@@ -14,6 +14,11 @@ option(VIVOV_TEST_PCH "Precompile the GoogleTest header once for all test progra
 # own (handy when one file's errors must be read alone); VIVOV_TEST_OPT_FLAGS empty keeps the build
 # type's level in tests.
 option(VIVOV_UNITY "Compile library and test files in batches (unity build)" ON)
+# One CTest entry per test case starts a process per case: convenient for `ctest -R Case` while
+# working on one library, but most of a full run then goes into starting processes. Off, each
+# test program is one entry (split into shards where a program asks for them) and runs its cases
+# in one process; `--gtest_filter` picks cases. ./test.sh turns it off.
+option(VIVOV_CTEST_PER_CASE "Register every test case with CTest (off: one entry per test program)" ON)
 set(VIVOV_UNITY_BATCH "8" CACHE STRING "Files per batch of the unity build")
 set(VIVOV_TEST_OPT_FLAGS "-Og" CACHE STRING "Optimisation flag of test code")
 
@@ -89,13 +94,15 @@ function(vivov_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vivov_test(NAME SOURCES ... DEPS ...)
-# One GoogleTest executable; its cases are discovered by CTest when the tests run.
+# vivov_test(NAME SOURCES ... DEPS ... [SHARDS n])
+# One GoogleTest executable. With VIVOV_CTEST_PER_CASE its cases are discovered by CTest when the
+# tests run; without, the program is one CTest entry, or n entries each running every n-th case
+# (for the few long programs, so they do not hold up a parallel run).
 function(vivov_test name)
   if(NOT VIVOV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   vivov_test_debug_flags(${name})
@@ -105,8 +112,20 @@ function(vivov_test name)
     target_precompile_headers(${name} REUSE_FROM vivov_test_pch)
     vivov_test_pch_launcher(${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  if(VIVOV_CTEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300)
+  elseif(ARG_SHARDS AND ARG_SHARDS GREATER 1)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}/${i} COMMAND ${name})
+      set_tests_properties(${name}/${i} PROPERTIES TIMEOUT 600
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 # vivov_test_objects(NAME SOURCES ... DEPS ...)

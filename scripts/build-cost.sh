@@ -39,7 +39,7 @@ for rev in "${revs[@]}"; do
   export CCACHE_DISABLE=1
   start=$(date +%s.%N); c0=$(cpu_of_children)
   cmake -S "$dir/src" -B "$dir/src/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVIVOV_DEBUG_FLAGS=-g1 -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER= >/dev/null
+        -DVIVOV_DEBUG_FLAGS=-g1 -DVIVOV_CTEST_PER_CASE=OFF -DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER= >/dev/null
   cmake --build "$dir/src/build" -j "$jobs" >"$dir/build.log" 2>&1 || { tail -30 "$dir/build.log"; exit 1; }
   mid=$(date +%s.%N); c1=$(cpu_of_children)
   ctest --test-dir "$dir/src/build" -j "$jobs" >"$dir/test.log" 2>&1 || { tail -30 "$dir/test.log"; exit 1; }
