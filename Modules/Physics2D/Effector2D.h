@@ -11,29 +11,10 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Utilities/BitField.h"
 
 class Collider2D;
 class PhysicsScene2D;
-
-// A 32-bit layer mask as stored ("BitField"). Masks stored before version 2 that include layer 5
-// also cover the upper sixteen layers.
-struct BitField32
-{
-    uint32_t m_Bits = 0xFFFFFFFFu;
-
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", 0x400001);
-        if constexpr (TransferFunction::kIsConvertingRead)
-        {
-            if (transfer.IsVersionAtMost(1) && (m_Bits & 0x20u) != 0)
-                m_Bits |= 0xFFFF0000u;
-        }
-    }
-};
 
 // One side of one library contact, seen from the effector.
 struct EffectorContact

@@ -7,6 +7,12 @@
 
 class Texture2D;
 class Sprite;
+class RenderTexture;
+class Shader;
+class Material;
+class Texture;
+class Cubemap;
+class Flare;
 
 template<>
 inline const TypeRecord* TypeOf<Texture2D>()
@@ -18,4 +24,40 @@ template<>
 inline const TypeRecord* TypeOf<Sprite>()
 {
     return &NativeType::Sprite;
+}
+
+template<>
+inline const TypeRecord* TypeOf<RenderTexture>()
+{
+    return &NativeType::RenderTexture;
+}
+
+template<>
+inline const TypeRecord* TypeOf<Shader>()
+{
+    return &NativeType::Shader;
+}
+
+template<>
+inline const TypeRecord* TypeOf<Material>()
+{
+    return &NativeType::Material;
+}
+
+template<>
+inline const TypeRecord* TypeOf<Texture>()
+{
+    return &NativeType::Texture;
+}
+
+template<>
+inline const TypeRecord* TypeOf<Cubemap>()
+{
+    return &NativeType::Cubemap;
+}
+
+template<>
+inline const TypeRecord* TypeOf<Flare>()
+{
+    return &NativeType::Flare;
 }

@@ -1,7 +1,10 @@
 #include "Runtime/Misc/PlayerStartupList.h"
 
 #include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Application/ApplicationInfo.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -63,16 +66,8 @@
 
 namespace
 {
-// Stand-ins for the graphics and quality settings until the graphics subsystems provide them: the
-// global-manager loader needs an object of each class in its slot. They read nothing of their data.
-class GraphicsSettingsStandIn : public GlobalGameManager
-{
-public:
-    explicit GraphicsSettingsStandIn(MemLabelId label) : GlobalGameManager(label) {}
-    static const TypeRecord* GetTypeStatic() { return &NativeType::GraphicsSettings; }
-    const TypeRecord* GetTypeVirtual() const override { return &NativeType::GraphicsSettings; }
-};
-
+// A stand-in for the quality settings until the graphics subsystems provide them: the
+// global-manager loader needs an object of the class in its slot. It reads nothing of its data.
 class QualitySettingsStandIn : public GlobalGameManager
 {
 public:
@@ -177,6 +172,20 @@ void SwapScriptingThreadState(void** saved, bool restore)
     }
 }
 
+// The camera's 2D ray query: the first collider the ray meets in the game object's physics scene.
+GameObject* CameraRaycast2D(GameObject* scene, const Ray& ray, float distance, uint32_t mask)
+{
+    PhysicsManager2D* physics = GetPhysicsManager2D();
+    PhysicsScene2D* physicsScene = physics != nullptr ? physics->GetPhysicsSceneForGameObject(scene) : nullptr;
+    if (physicsScene == nullptr)
+        return nullptr;
+    RaycastHit2D hit;
+    if (PhysicsQuery2D::GetRayIntersectionNonAlloc(physicsScene, ray.origin, ray.direction, distance, static_cast<int32_t>(mask), &hit, 1) < 1)
+        return nullptr;
+    Object* collider = InstanceIDMap::Find(hit.collider);
+    return collider != nullptr && collider->Is<Vivov::Component>() ? static_cast<Vivov::Component*>(collider)->GetGameObject() : nullptr;
+}
+
 void RunAfterSceneLoadMethods()
 {
     Object* o = GetManagerPtrFromContext(ManagerContext::kRuntimeInitializeOnLoadManager);
@@ -275,7 +284,7 @@ void BindPlayerNativeClasses()
     BindMonoClasses();
     BindPhysics2DClasses();
     BindMeshClasses();
-    BindStandIn<GraphicsSettingsStandIn>(NativeType::GraphicsSettings);
+    BindCameraClasses();
     BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
 
     RegisterBaseClassTransfers();
@@ -314,6 +323,8 @@ void InstallPlayerHooks()
     load.levelFinishedLoading = &LevelFinishedLoading;
     load.runAfterSceneLoadMethods = &RunAfterSceneLoadMethods;
     SetSceneLoadHooks(load);
+
+    GetCameraServiceHooks().raycast2D = &CameraRaycast2D;
 
     PlayerServiceHooks& services = GetPlayerServiceHooks();
     services.usesOnMouseEvents = &UsesOnMouseEvents;

@@ -8,7 +8,7 @@ namespace VivovEngine
 {
 void RegisterDeviceInternalCalls();
 // The camera list calls over the render manager's (empty until cameras exist) camera lists.
-void RegisterCameraListInternalCalls();
+void RegisterCameraInternalCalls();
 // Listeners told before (false) and after (true) PlayerPrefs.DeleteAll empties the store.
 CallbackArray<bool>& GetPlayerPrefsDeletedCallbacks();
 } // namespace VivovEngine

@@ -106,7 +106,7 @@ void RegisterEngineApiInternalCalls()
     RegisterResourceInternalCalls();
     RegisterCoreTypeInternalCalls();
     RegisterDeviceInternalCalls();
-    RegisterCameraListInternalCalls();
+    RegisterCameraInternalCalls();
 }
 
 } // namespace VivovEngine

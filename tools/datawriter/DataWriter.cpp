@@ -1,4 +1,5 @@
 #include "tools/datawriter/DataWriter.h"
+#include "Runtime/Camera/Camera.h"
 #include "platform/host/PropertyList.h"
 #include "tools/datawriter/MachineWriter.h"
 #include "tools/datawriter/MeshWriter.h"
@@ -724,6 +725,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     // Audio settings, clips, sources and listeners.
     BindAudioClasses();
     BindMeshClasses();
+    // Cameras and the graphics settings.
+    BindCameraClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
@@ -904,6 +907,9 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                             Fail(label + ": " + e.what());
                         }
                     }
+                    // A camera starts from the defaults a camera added in the engine gets.
+                    if (o.type == TypeOf<Camera>())
+                        made->Reset();
                     if (scriptClass != nullptr)
                     {
                         // The script's instance gives the layout and the defaults of its fields.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -447,6 +448,78 @@ TEST_F(DataWriterTest, ReferencesResolveWithinAndAcrossFiles)
     EXPECT_EQ(time->GetTimeScale(), 0.5f);
 }
 
+TEST_F(DataWriterTest, CamerasAreWrittenFromTheResetDefaultsAndLoadEveryField)
+{
+    const char* source = R"({"files": [{"path": "level0", "objects": [
+        {"name": "eye", "class": "GameObject", "fields": {"m_Name": "Eye", "m_IsActive": false,
+         "m_Component": [{"component": {"ref": "eyeTransform"}}, {"component": {"ref": "eyeCamera"}}]}},
+        {"name": "eyeTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "eye"}}},
+        {"name": "eyeCamera", "class": "Camera", "fields": {"m_GameObject": {"ref": "eye"}, "m_Enabled": 1}},
+        {"name": "set", "class": "GameObject", "fields": {"m_Name": "Set", "m_IsActive": false,
+         "m_Component": [{"component": {"ref": "setTransform"}}, {"component": {"ref": "setCamera"}}]}},
+        {"name": "setTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "set"}}},
+        {"name": "setCamera", "class": "Camera", "fields": {"m_GameObject": {"ref": "set"}, "m_Enabled": 1,
+         "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0.5, "g": 0.25, "b": 1, "a": 1}, "m_projectionMatrixMode": 2,
+         "m_SensorSize": {"x": 30, "y": 20}, "m_LensShift": {"x": 0.1, "y": -0.1}, "m_GateFitMode": 3, "m_FocalLength": 35,
+         "m_NormalizedViewPortRect": {"x": 0.1, "y": 0.2, "width": 0.5, "height": 0.6}, "near clip plane": 0.5,
+         "far clip plane": 200, "field of view": 40, "orthographic": true, "orthographic size": 7.5, "m_Depth": -2,
+         "m_CullingMask": {"m_Bits": 37}, "m_RenderingPath": 1, "m_TargetDisplay": 0, "m_TargetEye": 1, "m_HDR": false,
+         "m_AllowMSAA": false, "m_AllowDynamicResolution": true, "m_ForceIntoRT": true, "m_OcclusionCulling": false,
+         "m_StereoConvergence": 4, "m_StereoSeparation": 0.05}}]},
+      {"path": "level1", "objects": [
+        {"name": "oldCamera", "class": "Camera", "layout": [["bool", "is ortho graphic"], ["float", "orthographic size"]],
+         "fields": {"is ortho graphic": true, "orthographic size": 2.5}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    Camera* plain = Load<Camera>("level0", 3);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetNormalizedViewportRect(), Rectf(0, 0, 1, 1));
+    EXPECT_EQ(plain->GetClearFlags(), 1u);
+    EXPECT_FLOAT_EQ(plain->GetNear(), 0.3f);
+    EXPECT_EQ(plain->GetFar(), 1000.0f);
+    EXPECT_EQ(plain->GetFov(), 60.0f);
+    EXPECT_EQ(plain->GetTargetEye(), 3);
+    EXPECT_EQ(plain->GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(plain->GetGateFit(), 2);
+    EXPECT_TRUE(plain->GetAllowHDR());
+
+    Camera* set = Load<Camera>("level0", 6);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetClearFlags(), 2u);
+    EXPECT_EQ(set->GetBackgroundColor().g, 0.25f);
+    EXPECT_EQ(set->GetProjectionMode(), 2);
+    EXPECT_EQ(set->GetSensorSize(), Vector2f(30, 20));
+    EXPECT_EQ(set->GetLensShift(), Vector2f(0.1f, -0.1f));
+    EXPECT_EQ(set->GetGateFit(), 3);
+    EXPECT_EQ(set->GetFocalLength(), 35.0f);
+    EXPECT_EQ(set->GetNormalizedViewportRect(), Rectf(0.1f, 0.2f, 0.5f, 0.6f));
+    EXPECT_EQ(set->GetNear(), 0.5f);
+    EXPECT_EQ(set->GetFar(), 200.0f);
+    EXPECT_EQ(set->GetFov(), 40.0f);
+    EXPECT_TRUE(set->GetOrthographic());
+    EXPECT_EQ(set->GetOrthographicSize(), 7.5f);
+    EXPECT_EQ(set->GetDepth(), -2.0f);
+    EXPECT_EQ(set->GetCullingMask(), 37u);
+    EXPECT_EQ(set->GetRenderingPath(), 1);
+    EXPECT_EQ(set->GetTargetDisplay(), 0);
+    EXPECT_EQ(set->GetTargetEye(), 1);
+    EXPECT_FALSE(set->GetAllowHDR());
+    EXPECT_FALSE(set->GetAllowMSAA());
+    EXPECT_TRUE(set->GetAllowDynamicResolution());
+    EXPECT_TRUE(set->GetForceIntoRT());
+    EXPECT_FALSE(set->GetUseOcclusionCulling());
+    EXPECT_EQ(set->GetStereoConvergence(), 4.0f);
+    EXPECT_EQ(set->GetStereoSeparation(), 0.05f);
+    EXPECT_TRUE(set->GetTargetTexture().IsNull());
+
+    // A camera stored before the field was renamed (a file holds one layout per class).
+    Camera* old = Load<Camera>("level1", 1);
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(old->GetOrthographic());
+    EXPECT_EQ(old->GetOrthographicSize(), 2.5f);
+}
+
 TEST_F(DataWriterTest, SourcesThatCannotBeWrittenAreRefused)
 {
     struct Case
@@ -471,8 +544,8 @@ TEST_F(DataWriterTest, SourcesThatCannotBeWrittenAreRefused)
          "no object is called"},
         {R"({"files": [{"path": "a", "objects": [{"class": "TimeManager", "id": 3}, {"class": "TagManager"}]}]})",
          "local ID 3"},
-        {R"({"files": [{"path": "a", "objects": [{"class": "GraphicsSettings"}]}]})", "describe its fields"},
-        {R"({"files": [{"path": "a", "objects": [{"class": "GraphicsSettings", "layout": [["matrix", "m"]]}]}]})",
+        {R"({"files": [{"path": "a", "objects": [{"class": "QualitySettings"}]}]})", "describe its fields"},
+        {R"({"files": [{"path": "a", "objects": [{"class": "QualitySettings", "layout": [["matrix", "m"]]}]}]})",
          "unknown layout type"},
         {R"({"bootConfig": {"a": "line\nbreak"}, "files": []})", "one key=value line"},
         {R"({"bundleInfo": {"a": 1.5}, "files": []})", "must be a text, a yes/no value"},

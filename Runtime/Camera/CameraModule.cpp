@@ -1,0 +1,52 @@
+// Registration of the camera library's classes: the camera, the graphics settings and the render
+// settings, their transfers, the camera's old field name, and the render manager that the graphics
+// settings class creates at start-up.
+
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "serialization/ObjectTransferRegistration.h"
+#include "serialization/SerializationTypes.h"
+#include "serialization/TransferRegistries.h"
+
+namespace
+{
+template<class T>
+void BindCameraClass(TypeRecord& record, TypeCallbacks callbacks = {})
+{
+    NativeClassBinding binding;
+    binding.factory = &ProduceNativeObject<T>;
+    binding.size = sizeof(T);
+    binding.callbacks = callbacks;
+    BindNativeClass(record, binding);
+}
+
+void CameraStaticInitialize()
+{
+    RegisterAllowedNameConversion("Camera", "is ortho graphic", "orthographic");
+}
+
+void GraphicsSettingsStaticInitialize()
+{
+    InitializeRenderManager();
+}
+
+void GraphicsSettingsCleanup()
+{
+    CleanupRenderManager();
+}
+} // namespace
+
+void BindCameraClasses()
+{
+    TypeCallbacks camera;
+    camera.staticInitialize = &CameraStaticInitialize;
+    BindCameraClass<Camera>(NativeType::Camera, camera);
+    TypeCallbacks settings;
+    settings.staticInitialize = &GraphicsSettingsStaticInitialize;
+    settings.cleanup = &GraphicsSettingsCleanup;
+    BindCameraClass<GraphicsSettings>(NativeType::GraphicsSettings, settings);
+    RegisterObjectTransfer<Camera>();
+    RegisterObjectTransfer<GraphicsSettings>();
+}
