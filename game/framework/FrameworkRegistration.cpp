@@ -7,7 +7,15 @@
 #include "game/framework/core/InteractiveBehaviour.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "game/framework/core/SerializableDictionary.h"
+#include "Modules/Physics2D/scripting/Collision2DScript.h"
+#include "game/framework/interaction/DraggableBridge.h"
+#include "game/framework/interaction/DropZone.h"
 #include "game/framework/interaction/Interactable.h"
+#include "game/framework/interaction/InteractableTarget.h"
+#include "game/framework/interaction/InteractionListener.h"
+#include "game/framework/interaction/ObjectHolder.h"
+#include "game/framework/interaction/Socket.h"
+#include "game/framework/interaction/SocketAnchor.h"
 #include "game/framework/interaction/ItemVisual.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/SmallComponents.h"
@@ -83,6 +91,115 @@ void RegisterInteraction(Image* image)
         .Field("Callback", &OrderedCallbackList::Entry::Callback);
 }
 
+void RegisterTargets(Image* image)
+{
+    DefineEnum<FlipMode>(image, kNamespace, "FlipMode")
+        .Value("None", FlipMode::None)
+        .Value("Horizontal", FlipMode::Horizontal)
+        .Value("Vertical", FlipMode::Vertical)
+        .Value("Both", FlipMode::Both);
+    DefineEnum<TargetShapeKind>(image, kNamespace, "TargetShapeKind")
+        .Value("ColliderBounds", TargetShapeKind::ColliderBounds)
+        .Value("CirclePosition", TargetShapeKind::CirclePosition)
+        .Value("CirclePoint", TargetShapeKind::CirclePoint)
+        .Value("Box", TargetShapeKind::Box);
+    DefineClass<HoverRecord>(image, kNamespace, "HoverRecord")
+        .Field("Anchor", &HoverRecord::Anchor)
+        .Field("Time", &HoverRecord::Time)
+        .Field("Position", &HoverRecord::Position);
+    DefineClass<SocketSlot>(image, kNamespace, "SocketSlot")
+        .Field("Key", &SocketSlot::Key)
+        .Field("Position", &SocketSlot::Position)
+        .Field("Angle", &SocketSlot::Angle)
+        .Field("Flip", &SocketSlot::Flip)
+        .Field("Flag", &SocketSlot::Flag)
+        .Field("Clip", &SocketSlot::Clip);
+    DefineClass<PlacementHandle>(image, kNamespace, "PlacementHandle")
+        .Field("Host", &PlacementHandle::Host)
+        .Field("Routine", &PlacementHandle::Routine);
+    DefineClass<SocketAnchor>(image, kNamespace, "SocketAnchor")
+        .Field("Kinds", &SocketAnchor::Kinds)
+        .Field("AnimatePlacement", &SocketAnchor::AnimatePlacement)
+        .Field("HeightOffset", &SocketAnchor::HeightOffset)
+        .Field("Radius", &SocketAnchor::Radius)
+        .Method("Start", &SocketAnchor::Start);
+    DefineClass<InteractableTarget>(image, kNamespace, "InteractableTarget")
+        .Field("HoverRecords", &InteractableTarget::HoverRecords)
+        .Field("Anchors", &InteractableTarget::Anchors)
+        .Field("Filters", &InteractableTarget::Filters)
+        .Constructor(&InteractableTarget::Construct)
+        .Method("OnEnable", &InteractableTarget::OnEnable);
+    DefineClass<Socket>(image, kNamespace, "Socket")
+        .Field("Marker", &Socket::Marker)
+        .Field("ItemAdded", &Socket::ItemAdded)
+        .Field("ItemReceived", &Socket::ItemReceived)
+        .Field("ItemRemoved", &Socket::ItemRemoved)
+        .Field("ItemReleased", &Socket::ItemReleased)
+        .Field("ItemReleasing", &Socket::ItemReleasing)
+        .Field("DraggableEntered", &Socket::DraggableEntered)
+        .Field("DraggableHovering", &Socket::DraggableHovering)
+        .Field("DraggableTapped", &Socket::DraggableTapped)
+        .Field("DraggableExited", &Socket::DraggableExited)
+        .Field("DraggableDropped", &Socket::DraggableDropped)
+        .Field("PositionFilter", &Socket::PositionFilter)
+        .Field("Tag", &Socket::Tag)
+        .Field("Capacity", &Socket::Capacity)
+        .Field("ReplaceLast", &Socket::ReplaceLast)
+        .Field("Animate", &Socket::Animate)
+        .Field("SnapX", &Socket::SnapX)
+        .Field("SnapY", &Socket::SnapY)
+        .Field("AlignBottom", &Socket::AlignBottom)
+        .Field("PlaceSpeed", &Socket::PlaceSpeed)
+        .Field("MustFit", &Socket::MustFit)
+        .Field("ClampToMarker", &Socket::ClampToMarker)
+        .Field("CentreInMarker", &Socket::CentreInMarker)
+        .Field("ToggleMarker", &Socket::ToggleMarker)
+        .Field("ApproachFromAbove", &Socket::ApproachFromAbove)
+        .Field("ShrinkOnEnter", &Socket::ShrinkOnEnter)
+        .Field("ApproachHeight", &Socket::ApproachHeight)
+        .Field("ArrangeSlots", &Socket::ArrangeSlots)
+        .Field("ReceiveClip", &Socket::ReceiveClip)
+        .Field("ReceiveVolume", &Socket::ReceiveVolume)
+        .Field("LastReceiveWithEffects", &Socket::LastReceiveWithEffects, kFieldPrivate)
+        .Field("ReceiveSound", &Socket::ReceiveSound, kFieldPrivate)
+        .Field("Items", &Socket::Items, kFieldPrivate)
+        .Field("Initialised", &Socket::Initialised, kFieldPrivate)
+        .Field("arrangeRoutine", &Socket::arrangeRoutine, kFieldPrivate)
+        .Constructor(&Socket::Construct)
+        .Method("OnEnable", &Socket::OnEnable)
+        .Method("Start", &Socket::Start);
+    DefineClass<DropZone>(image, kNamespace, "DropZone")
+        .Field("DraggableHovering", &DropZone::DraggableHovering)
+        .Field("Tag", &DropZone::Tag)
+        .Field("DraggableDropped", &DropZone::DraggableDropped)
+        .Field("DraggableTapped", &DropZone::DraggableTapped)
+        .Field("DraggableEntered", &DropZone::DraggableEntered)
+        .Field("DraggableExited", &DropZone::DraggableExited);
+    DefineClass<ObjectHolder>(image, kNamespace, "ObjectHolder")
+        .Field("Collided", &ObjectHolder::Collided)
+        .Field("ItemReceived", &ObjectHolder::ItemReceived)
+        .Field("Sorted", &ObjectHolder::Sorted)
+        .Field("TargetSocket", &ObjectHolder::TargetSocket)
+        .Field("collider", &ObjectHolder::collider, kFieldPrivate)
+        .Field("sortingGroup", &ObjectHolder::sortingGroup, kFieldPrivate)
+        .Field("CreateMissingSlot", &ObjectHolder::CreateMissingSlot)
+        .Field("SortByHeight", &ObjectHolder::SortByHeight)
+        .Field("QueryOrigin", &ObjectHolder::QueryOrigin, kFieldPrivate)
+        .Field("QueryHit", &ObjectHolder::QueryHit, kFieldPrivate)
+        .Field("QueryCollider", &ObjectHolder::QueryCollider, kFieldPrivate)
+        .Method("OnEnable", &ObjectHolder::OnEnable)
+        .Method("OnDisable", &ObjectHolder::OnDisable)
+        .Method("OnCollisionEnter2D", &ObjectHolder::OnCollisionEnter2D);
+    DefineClass<InteractionListener>(image, kNamespace, "InteractionListener")
+        .Field("InteractableCache", &InteractionListener::InteractableCache, kFieldPrivate)
+        .Method("OnEnable", &InteractionListener::OnEnable)
+        .Method("OnDisable", &InteractionListener::OnDisable);
+    DefineClass<SocketListener>(image, kNamespace, "SocketListener")
+        .Field("SocketCache", &SocketListener::SocketCache, kFieldPrivate)
+        .Method("OnEnable", &SocketListener::OnEnable)
+        .Method("OnDisable", &SocketListener::OnDisable);
+}
+
 void RegisterSound(Image* image)
 {
     DefineClass<AudioController>(image, kNamespace, "AudioController")
@@ -120,6 +237,7 @@ void RegisterFrameworkClasses()
         Image* image = CreateImage(kGameAssembly);
         RegisterCore(image);
         RegisterInteraction(image);
+        RegisterTargets(image);
         RegisterSound(image);
     });
 }

@@ -13,6 +13,7 @@ namespace VivovEngine
 {
 class Camera;
 class Component;
+class MonoBehaviour;
 class Transform;
 } // namespace VivovEngine
 
@@ -25,6 +26,9 @@ struct NeighbourServices
     // The application manager's transform: parent of the sound manager's template and pooled
     // sound objects. Empty or null: those objects stay at the scene root.
     VivovEngine::Transform* (*appManagerTransform)() = nullptr;
+    // The application manager itself: routines that must outlive a socket's deactivation run on
+    // it. Empty or null: they run on the socket.
+    VivovEngine::MonoBehaviour* (*appManagerBehaviour)() = nullptr;
     // The camera rig's transform (its z is the depth of registered sounds) and its camera (its
     // orthographic size scales the sorting order from height). Empty or null: the callers raise
     // the null-reference error of a missing rig.

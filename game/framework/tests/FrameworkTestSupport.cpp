@@ -7,6 +7,11 @@
 #include <string>
 
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/scripting/Collision2DScript.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -63,6 +68,7 @@ public:
 // Bound before main, so before the test environment registers the class table.
 const bool g_Bound = [] {
     BindAudioClasses();
+    BindPhysics2DClasses();
     BindStandIn<StandInRenderer>();
     BindStandIn<StandInSpriteRenderer>();
     BindStandIn<StandInSortingGroup>();
@@ -171,6 +177,16 @@ void InstallFakes()
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         InstallCalls();
+        // 2D physics for real: casts, bounds and ignored pairs go through the engine's module.
+        InitializePhysics2DModule();
+        auto* settings = static_cast<Physics2DSettings*>(
+            Object::Produce(TypeOf<Physics2DSettings>(), TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        settings->Reset();
+        SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
+        settings->AwakeAfterLoad(0);
+        VivovEngine::RegisterPhysics2DScriptClasses();
+        RegisterPhysics2DInternalCalls();
+        GetPhysicsManager2D()->Register();
         GameFramework::RegisterFrameworkClasses();
     });
 }
@@ -178,6 +194,8 @@ void InstallFakes()
 double& Now() { return g_Now; }
 float& DeltaTime() { return g_DeltaTime; }
 float& CameraSize() { return g_CameraSize; }
+
+void SyncPhysics() { GetPhysicsManager2D()->SyncTransforms(); }
 
 void Frame(WorldFrames& frames, double dt)
 {

@@ -53,6 +53,8 @@ void InstallFakes();
 double& Now();
 float& DeltaTime();
 void Frame(WorldFrames& frames, double dt);
+// Moves the 2D physics world's shapes to the transforms (casts and bounds read the world).
+void SyncPhysics();
 
 FakeSource& Source(VivovEngine::AudioSource* s);
 FakeRenderer& RendererState(Managed::ManagedObject* r);
