@@ -10,6 +10,7 @@
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "game/framework/interaction/DraggableBridge.h"
 #include "game/framework/interaction/DropZone.h"
+#include "game/framework/interaction/DropZoneTracker.h"
 #include "game/framework/interaction/Interactable.h"
 #include "game/framework/interaction/InteractableTarget.h"
 #include "game/framework/interaction/InteractionListener.h"
@@ -194,6 +195,15 @@ void RegisterTargets(Image* image)
         .Field("InteractableCache", &InteractionListener::InteractableCache, kFieldPrivate)
         .Method("OnEnable", &InteractionListener::OnEnable)
         .Method("OnDisable", &InteractionListener::OnDisable);
+    DefineClass<DropZoneTracker>(image, kNamespace, "DropZoneTracker")
+        .Field("Probe", &DropZoneTracker::Probe)
+        .Field("ProbeRadius", &DropZoneTracker::ProbeRadius)
+        .Field("CurrentZone", &DropZoneTracker::CurrentZone)
+        .Field("Entered", &DropZoneTracker::Entered)
+        .Field("Exited", &DropZoneTracker::Exited)
+        .Field("Hovering", &DropZoneTracker::Hovering)
+        .Field("Dropped", &DropZoneTracker::Dropped)
+        .Field("hoverTime", &DropZoneTracker::hoverTime, kFieldPrivate);
     DefineClass<SocketListener>(image, kNamespace, "SocketListener")
         .Field("SocketCache", &SocketListener::SocketCache, kFieldPrivate)
         .Method("OnEnable", &SocketListener::OnEnable)

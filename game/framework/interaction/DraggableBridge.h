@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/managed/Collections.h"
 #include "platform/managed/Delegate.h"
 #include "scripting/engine/Vector.h"
 
@@ -19,12 +20,14 @@ class Collider2D;
 class Component;
 class GameObject;
 class Rigidbody2D;
+class SpriteRenderer;
 } // namespace VivovEngine
 
 namespace GameFramework
 {
 class Interactable;
 class ItemVisual;
+class ObjectHolder;
 class NamedEntry;
 class Socket;
 class SocketSlot;
@@ -61,6 +64,33 @@ struct TargetShape
     uint8_t kind = 0;
     VivovEngine::Vector2 boxSize{0.0f, 0.0f};
     VivovEngine::Vector2 boxOffset{0.0f, 0.0f};
+};
+
+// The draggable's settings and state read by its timed routines.
+struct DragPose
+{
+    bool isDragging = false;
+    VivovEngine::Vector2 pickUpPosition{0.0f, 0.0f};
+    VivovEngine::Vector2 releasePosition{0.0f, 0.0f};
+    float pickUpScalePercent = 0.0f;
+    float pickUpAngle = 0.0f;
+    float normalAngle = 0.0f;
+    bool refitColliderOnScale = false;
+};
+
+// The draggable's kept routines, whose handles a routine clears when it ends.
+enum class DraggableRoutine : int32_t
+{
+    Settle,
+    PickUpVisual,
+    RestoreVisual,
+};
+
+// The draggable's events raised by the framework besides the listener events.
+enum class DraggableNotice : int32_t
+{
+    ScaledUp,
+    ScaleReset,
 };
 
 // The draggable's sound settings read by a socket's receive sound.
@@ -110,6 +140,20 @@ public:
     // The draggable's own sorting height when its override is set.
     virtual bool SortingHeightOverride(Interactable*, float& /*height*/) { return false; }
 
+    // What the draggable's timed routines read and write.
+    virtual DragPose GetDragPose(Interactable*) { return {}; }
+    virtual bool KeepDropSorting(Interactable*) { return false; }
+    virtual void ClearKeepDropSorting(Interactable*) {}
+    virtual float DropSortingLineY(Interactable*) { return -9999.0f; }
+    virtual Managed::List<VivovEngine::Component*>* LandingIgnoreList(Interactable*) { return nullptr; }
+    virtual ObjectHolder* CurrentHolder(Interactable*) { return nullptr; }
+    virtual void SetCurrentHolder(Interactable*, ObjectHolder*) {}
+    virtual void ClearRoutine(Interactable*, DraggableRoutine) {}
+    // The field of ScaledUp or ScaleReset (null when there is none).
+    virtual Managed::MulticastDelegate** NoticeField(Interactable*, DraggableNotice) { return nullptr; }
+    // Whether the inventory bag holds the object.
+    virtual bool IsInBag(VivovEngine::GameObject*) { return false; }
+
     // The physics companion of a draggable (none when it has none) and its parts.
     virtual VivovEngine::Component* GetPhysics(Interactable*) { return nullptr; }
     virtual VivovEngine::Collider2D* MainCollider(VivovEngine::Component*) { return nullptr; }
@@ -118,6 +162,18 @@ public:
     // Velocity zero, then the body type (a socket passes kinematic).
     virtual void StopBody(VivovEngine::Component*, int32_t /*bodyType*/) {}
     virtual TargetShape GetTargetShape(VivovEngine::Component*) { return {}; }
+    // The layers the support query hits.
+    virtual int32_t GroundLayers(VivovEngine::Component*) { return 0; }
+    // The solid collider stops colliding with the holders on the companion's excluded layers.
+    virtual void RefreshHolderExclusions(VivovEngine::Component*) {}
+    // A holder belonging to a socket the object does not fit is passed through (the companion
+    // ignores it and searches again below it).
+    virtual void CheckHolderFit(VivovEngine::Component*, ObjectHolder*) {}
+    // The only renderer the sprite measurement uses, or none for all of them.
+    virtual VivovEngine::SpriteRenderer* BoundsRenderer(VivovEngine::Component*) { return nullptr; }
+
+    // The camera manager's layers for the target casts.
+    virtual int32_t TargetLayers() { return -5; }
 };
 
 // The installed bridge (the do-nothing one until the interaction layer installs its own).

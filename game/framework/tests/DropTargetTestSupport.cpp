@@ -167,6 +167,23 @@ TargetShape TestBridge::GetTargetShape(VivovEngine::Component* p)
     return s;
 }
 
+int32_t TestBridge::GroundLayers(VivovEngine::Component* p)
+{
+    TestPhysics* t = AsPhysics(p);
+    return t != nullptr ? t->groundLayers : 0;
+}
+void TestBridge::CheckHolderFit(VivovEngine::Component* p, ObjectHolder* holder)
+{
+    if (onCheckHolderFit != nullptr)
+        onCheckHolderFit(p, holder);
+}
+
+TestBridge& Bridge()
+{
+    static TestBridge s_Bridge;
+    return s_Bridge;
+}
+
 void Install()
 {
     static bool s_Done = false;
@@ -179,7 +196,9 @@ void Install()
     Managed::DefineClass<TestPhysics>(image, "DropTests", "TestPhysics")
         .Field("main", &TestPhysics::main)
         .Field("solid", &TestPhysics::solid)
-        .Field("body", &TestPhysics::body);
+        .Field("body", &TestPhysics::body)
+        .Field("shape", &TestPhysics::shape)
+        .Field("groundLayers", &TestPhysics::groundLayers);
     Managed::DefineClass<TestDraggable>(image, "DropTests", "TestDraggable")
         .Field("events", &TestDraggable::events)
         .Field("slots", &TestDraggable::slots)
@@ -192,8 +211,7 @@ void Install()
     Managed::DefineClass<DerivedDraggable>(image, "DropTests", "DerivedDraggable");
     Managed::DefineClass<TestClickable>(image, "DropTests", "TestClickable").Field("events", &TestClickable::events);
     EnsureGenericClass<HandlerSet<Socket*>>("HandlerSet`1");
-    static TestBridge s_Bridge;
-    InstallDraggableBridge(&s_Bridge);
+    InstallDraggableBridge(&Bridge());
 }
 
 template<class T>

@@ -26,6 +26,7 @@ public:
     VivovEngine::Collider2D* solid = nullptr;
     VivovEngine::Rigidbody2D* body = nullptr;
     uint8_t shape = 0;
+    int32_t groundLayers = 0;
     VivovEngine::Vector2 boxSize{0, 0};
     VivovEngine::Vector2 boxOffset{0, 0};
 };
@@ -91,7 +92,15 @@ public:
     VivovEngine::Rigidbody2D* Body(VivovEngine::Component* p) override;
     void StopBody(VivovEngine::Component* p, int32_t bodyType) override;
     GameFramework::TargetShape GetTargetShape(VivovEngine::Component* p) override;
+    int32_t GroundLayers(VivovEngine::Component* p) override;
+    void CheckHolderFit(VivovEngine::Component* p, GameFramework::ObjectHolder* holder) override;
+    int32_t TargetLayers() override { return targetLayers; }
+
+    int32_t targetLayers = -5;
+    // Called by CheckHolderFit when set.
+    void (*onCheckHolderFit)(VivovEngine::Component*, GameFramework::ObjectHolder*) = nullptr;
 };
+TestBridge& Bridge();
 
 // Registers the doubles' classes and installs the bridge (once per process).
 void Install();
