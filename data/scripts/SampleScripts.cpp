@@ -7,6 +7,7 @@
 #include "game/framework/FrameworkRegistration.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
+#include "game/services/scheduler/CoroutineScheduler.h"
 #include "platform/managed/Collections.h"
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Registration.h"
@@ -77,6 +78,8 @@ public:
         Log("Greeter says " + Managed::ToUTF8(greeting) + " (" + std::to_string(repeat) + " times)");
         if (VivovEngine::VivovSynchronizationContext* context = VivovEngine::VivovSynchronizationContext::Current())
             context->Post(VivovEngine::SendOrPostCallback::Create(this, &Greeter::PostedWork), nullptr);
+        // A timed routine on the game's coroutine scheduler, under this object's tag.
+        GameServices::CoroutineScheduler::RunCoroutine(Wave(), Managed::String::New("Greeter" + std::to_string(GetInstanceID())));
     }
 
     void Update()
@@ -108,6 +111,12 @@ public:
 
 private:
     void PostedWork(Managed::ManagedObject*) { Log("Greeter: posted work ran"); }
+
+    GameServices::FloatRoutine Wave()
+    {
+        co_yield GameServices::CoroutineScheduler::WaitForSeconds(0.1f);
+        Log("Greeter waved after a tenth of a second on the scheduler");
+    }
 
     // The chime plays again on every touch, through the game's audio controller on this object.
     void PlayChime()
