@@ -60,11 +60,6 @@ const Managed::Class* FindControlClass(const char* fullName)
     return nullptr;
 }
 
-void HideUnlessShown(VivovEngine::Component* added)
-{
-    if (added != nullptr && !StateKit::StateKitPrefs::get_ShowEventHandlerComponents())
-        added->set_hideFlags(kHiddenInInspector);
-}
 
 StateKit::FsmEventData* EventData()
 {
@@ -243,26 +238,10 @@ void UiPointerProxy::OnPointerUp(Managed::ManagedObject* e) { SendPointer(this, 
 
 // ---- the installer ----------------------------------------------------------------------------------
 
-template<class T>
-void UiEventProxyInstaller::GetOrAddEventProxy(StateKitFSM* component)
+void UiEventProxyInstaller::HideUnlessShown(VivovEngine::Component* added)
 {
-    VivovEngine::GameObject* go = Managed::CheckNotNull(component)->gameObject();
-    T* proxy = VivovEngine::GameObject::GetComponent<T>(Managed::CheckNotNull(go));
-    if (!VivovEngine::Object::op_Implicit(proxy))
-    {
-        proxy = go->AddComponent<T>();
-        HideUnlessShown(proxy);
-    }
-    Managed::CheckNotNull(proxy)->AddTarget(component);
-}
-
-template<class T>
-void UiEventProxyInstaller::AddEventProxyIfHandled(StateKitFSM* component, int32_t mask)
-{
-    Fsm* machine = Managed::CheckNotNull(component)->get_Fsm();
-    if ((Managed::CheckNotNull(machine)->m_HandleUiEvents & mask) == 0)
-        return;
-    GetOrAddEventProxy<T>(component);
+    if (added != nullptr && !StateKit::StateKitPrefs::get_ShowEventHandlerComponents())
+        added->set_hideFlags(kHiddenInInspector);
 }
 
 UiEventProxy* UiEventProxyInstaller::GetOrAddProxyComponent(VivovEngine::GameObject* go, const Managed::Class* type)
@@ -339,7 +318,7 @@ void RegisterUiEventProxyClasses(Managed::Image* image)
         .Method("SendEvent", &UiEventProxy::SendEvent)
         .Method("OnEnable", &UiEventProxy::OnEnable)
         .Method("Start", &UiEventProxy::Start);
-    DefineClass<UiSubscribingProxy>(image, "", "UiSubscribingProxy").Abstract();
+    DefineClass<UiSubscribingProxy>(image, "GameServices", "UiSubscribingProxy").Abstract();
     DefineProxy<UiClickProxy>(image, "UiClickProxy").Field("button", &UiClickProxy::button).Method("OnClick", &UiClickProxy::OnClick);
     DefineProxy<UiToggleValueProxy>(image, "UiToggleValueProxy")
         .Field("toggle", &UiToggleValueProxy::toggle)

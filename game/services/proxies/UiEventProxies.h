@@ -214,7 +214,32 @@ struct UiEventProxyInstaller
     // component is not a proxy.
     static bool AddProxyComponent(StateKit::StateKitFSM* component, const Managed::Class* type);
     static UiEventProxy* GetOrAddProxyComponent(VivovEngine::GameObject* go, const Managed::Class* type);
+    // A proxy added at run time is hidden in the inspector unless the runtime's preference shows
+    // such components.
+    static void HideUnlessShown(VivovEngine::Component* added);
 };
+
+template<class T>
+void UiEventProxyInstaller::GetOrAddEventProxy(StateKit::StateKitFSM* component)
+{
+    VivovEngine::GameObject* go = Managed::CheckNotNull(component)->gameObject();
+    T* proxy = VivovEngine::GameObject::GetComponent<T>(Managed::CheckNotNull(go));
+    if (!VivovEngine::Object::op_Implicit(proxy))
+    {
+        proxy = go->AddComponent<T>();
+        HideUnlessShown(proxy);
+    }
+    Managed::CheckNotNull(proxy)->AddTarget(component);
+}
+
+template<class T>
+void UiEventProxyInstaller::AddEventProxyIfHandled(StateKit::StateKitFSM* component, int32_t mask)
+{
+    StateKit::Fsm* machine = Managed::CheckNotNull(component)->get_Fsm();
+    if ((Managed::CheckNotNull(machine)->m_HandleUiEvents & mask) == 0)
+        return;
+    GetOrAddEventProxy<T>(component);
+}
 
 void RegisterUiEventProxyClasses(Managed::Image* image);
 } // namespace GameServices

@@ -430,11 +430,11 @@ FloatCoroutine* CoroutineScheduler::WhileActive(FloatCoroutine* coroutine, Vivov
 void RegisterCoroutineWaitClasses(Managed::Image* image)
 {
     using namespace Managed;
-    DefineClass<WaitGroupJoin>(image, "", "WaitGroupJoin");
-    DefineClass<ObjectWait>(image, "", "ObjectWait");
-    DefineClass<ObjectWaitStarter>(image, "", "ObjectWaitStarter");
-    DefineClass<DelayedCall>(image, "", "DelayedCall");
-    DefineClass<PeriodicCall>(image, "", "PeriodicCall");
-    DefineClass<WhileActiveRoutine>(image, "", "WhileActiveRoutine");
+    DefineClass<WaitGroupJoin>(image, "GameServices", "WaitGroupJoin");
+    DefineClass<ObjectWait>(image, "GameServices", "ObjectWait");
+    DefineClass<ObjectWaitStarter>(image, "GameServices", "ObjectWaitStarter");
+    DefineClass<DelayedCall>(image, "GameServices", "DelayedCall");
+    DefineClass<PeriodicCall>(image, "GameServices", "PeriodicCall");
+    DefineClass<WhileActiveRoutine>(image, "GameServices", "WhileActiveRoutine");
 }
 } // namespace GameServices

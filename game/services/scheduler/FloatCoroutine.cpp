@@ -97,6 +97,6 @@ void RegisterFloatCoroutineClasses(Managed::Image* image)
         .VirtualMethod("get_Current", &FloatCoroutine::get_Current)
         .VirtualMethod("Reset", &FloatCoroutine::Reset)
         .VirtualMethod("Dispose", &FloatCoroutine::Dispose);
-    DefineClass<FloatGenerator>(image, "", "FloatGenerator").Sealed().Finalizer(&FinalizeFloatGenerator);
+    DefineClass<FloatGenerator>(image, "GameServices", "FloatGenerator").Sealed().Finalizer(&FinalizeFloatGenerator);
 }
 } // namespace GameServices

@@ -310,6 +310,33 @@ TEST_F(Scheduler, SlowRoutinesRunOnRealTimeAndAStartPostponesTheSlowPass)
     EXPECT_NEAR(s->currentDeltaTime, 0.2f, 1e-5);
 }
 
+// Kills itself (by routine or by tag) in its second step and yields afterwards.
+FloatRoutine SelfKiller(bool byTag)
+{
+    co_yield 0.0f;
+    Note("self killer");
+    if (byTag)
+        CoroutineScheduler::KillCoroutinesWithTag(Tag("self"));
+    else
+        CoroutineScheduler::KillCoroutine(CoroutineScheduler::RegisteredInstance()->slots[0]->GetUnchecked(0));
+    co_yield 0.0f;
+    Note("self killer stepped again");
+}
+
+TEST_F(Scheduler, ARoutineThatKillsItselfIsNotSteppedAgain)
+{
+    for (bool byTag : {false, true})
+    {
+        s->KillAllCoroutinesOnScheduler();
+        g_Log.clear();
+        CoroutineScheduler::RunCoroutine(SelfKiller(byTag), Tag("self"));
+        s->Update();
+        s->Update();
+        EXPECT_EQ(g_Log, (std::vector<std::string>{"self killer"})) << byTag;
+        EXPECT_EQ(s->slots[0]->GetUnchecked(0), nullptr);
+    }
+}
+
 TEST_F(Scheduler, NaNWithoutAPendingReplacementEndsTheRoutine)
 {
     CoroutineScheduler::RunCoroutine(Steps("nan", {0, std::nanf(""), 0}));
