@@ -6,13 +6,15 @@ PointerSet::~PointerSet() { std::free(m_Table); }
 
 size_t PointerSet::Slot(uintptr_t key) const
 {
-    // Blocks of one 4 KiB page map to consecutive slots (one per 16-byte granule) from a start
-    // scattered by the page number: blocks allocated or freed together then share cache lines of
-    // the table, where a fully scattered slot costs a cache miss per operation on large sets.
+    // Blocks of one 256-byte span map to consecutive slots (one per 16-byte granule, 16 slots: two
+    // cache lines of the table) from a start scattered by the span's number: blocks allocated or
+    // freed together then share cache lines of the table, where a fully scattered slot costs a
+    // cache miss per operation on large sets. Wider spans (a page) overlap each other so much that
+    // linear probing walks long runs.
     uint64_t granule = static_cast<uint64_t>(key) >> 4;
-    uint64_t page = granule >> 8;
-    uint64_t start = page * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>((start ^ (start >> 29)) + granule) & (m_Capacity - 1);
+    uint64_t span = granule >> 4;
+    uint64_t start = span * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((start ^ (start >> 29)) + (granule & 15)) & (m_Capacity - 1);
 }
 
 bool PointerSet::Rehash(size_t newCapacity)
