@@ -27,6 +27,7 @@
 #include "Runtime/Time/RealtimeClock.h"
 #include "platform/host/HostPlatform.h"
 #include "platform/host/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "platform/host/NetworkPolicy.h"
 #include "platform/host/UserFolders.h"
 
@@ -227,6 +228,11 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
         SetHostBundleInfoValue("CFBundleIdentifier", kBundleIdentifier);
     SetProvisioningProfilePath((options.appFolder + "/embedded.mobileprovision").c_str());
     SetApplicationInfoFromBundle();
+    // The crash reporter starts before the engine: a report the previous run left is archived in the
+    // caches folder, and a fatal signal from now on leaves one for the next start.
+    std::string bundleId;
+    HostBundleInfoValue("CFBundleIdentifier", &bundleId);
+    StartCrashReporter(bundleId.c_str());
 
     host::ScreenInfo screen;
     screen.widthPoints = options.screenWidth;

@@ -8,6 +8,7 @@
 
 #include "Classes/HostBundleInfo.h"
 #include "Classes/HostInterface.h"
+#include "Classes/FullScreenVideoPlayback.h"
 #include "Classes/Keyboard.h"
 #include "Classes/NewInputBackend.h"
 #include "Classes/SensorsAndControllers.h"
@@ -218,6 +219,7 @@ VivovAppController::~VivovAppController()
     // of a host that is gone.
     SetEngineHostKeyboard(nullptr);
     HostKeyboard::ResetForTests();
+    SetFullScreenMovieHandler(nullptr, nullptr);
 }
 
 bool VivovAppController::paused() const
@@ -252,6 +254,9 @@ bool VivovAppController::applicationDidFinishLaunching()
     KeyboardDelegate::SetRunLoop(&m_Platform.GetRunLoop());
     KeyboardDelegate::SetViewGeometry(screen.widthPoints, screen.heightPoints, 0.0f, 0.0f);
     HostKeyboard::InstallEngineKeyboard();
+    // Full-screen movies play from the bundle over a paused engine.
+    SetFullScreenVideoBundlePath(m_AppFolder);
+    SetFullScreenMovieHandler(&VivovPlayFullScreenVideo, &VivovIsFullScreenVideoPlaying);
     preStartVivov();
     return true;
 }
@@ -268,6 +273,7 @@ void VivovAppController::applicationDidBecomeActive()
             VivovPause(0);
         }
         VivovSetFocus(1);
+        VivovTryResumeFullScreenVideo();
     }
     else if (!g_App.startVivovScheduled)
     {

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "Classes/NativePluginSetup.h"
+#include "Classes/engine/GameCenterBindings.h"
+#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
+#include "Runtime/Misc/cache/AssetCache.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Classes/ProgramEntry.h"
 #include "Classes/TouchInput.h"
 #include "Classes/engine/InputBindings.h"
@@ -39,6 +43,14 @@
 
 namespace
 {
+// An unhandled script exception on the main thread: the report of the crash that follows carries it.
+void NativeUnhandledException(Scripting::StringPtr type, Scripting::StringPtr message, Scripting::StringPtr stack)
+{
+    RecordManagedExceptionForCrash(ScriptingStringToCoreString(type).c_str(), ScriptingStringToCoreString(message).c_str(),
+                                   ScriptingStringToCoreString(stack).c_str());
+    TriggerCrash();
+}
+
 // The script work of every frame ("Update/ScriptRunDelayedTasks"): coroutine handles the collector
 // finalized off the main thread are released, then the main thread's synchronization context runs
 // the work posted to it.
@@ -67,6 +79,10 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         modules.hideCursor = [] { GetScreenManagerPtr()->SetShowCursor(false); };
         modules.setRequestedCursorLockMode = [](int32_t mode) { GetScreenManagerPtr()->SetCursorLockState(mode); };
         InitializePlayerRuntime();
+        // The asset cache is made on first use and destroyed with the engine.
+        RegisterAssetCacheCleanup();
+        // The engine's crash reporting takes the previous run's pending report.
+        ReportPendingCrashAtStart();
         CreateScriptingProfilerMarkers();
         GetPlayerServiceHooks().deliverPlatformEvents = &DeliverHostPlatformEvents;
         GetPlayerHostHooks().clearTouches = &VivovResetTouchTable;
@@ -93,6 +109,9 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);
+        GameCenterBindings::Register();
+        AddInternalCall("VivovEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
+                        reinterpret_cast<const void*>(&NativeUnhandledException));
         // The game's native plug-ins answer later through the native message bridge.
         SetPluginMessageSender(&QueueNativeMessage);
         return true;

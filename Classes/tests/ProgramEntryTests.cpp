@@ -56,7 +56,9 @@ TEST(ProgramEntryTest, HeadlessRunPrintsTheLifecycleInOrderAndExitsWithZero)
     ResetAppControllerState();
     ResetHostInterfaceState();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "-> applicationDidFinishLaunching()\n"
+    // The crash reporter starts before the launch.
+    EXPECT_EQ(out, "CrashReporter: initialized\n"
+                   "-> applicationDidFinishLaunching()\n"
                    "-> applicationDidBecomeActive()\n"
                    "-> applicationWillResignActive()\n"
                    "-> applicationDidEnterBackground()\n"
