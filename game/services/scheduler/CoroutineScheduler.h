@@ -394,6 +394,13 @@ struct SchedulerCalls
         Managed::CheckNotNull(scheduler)->RunCoroutineOnScheduler(RepeatRoutine<T>::New(scheduler, argument, duration, period, callback, onDone),
                                                                   segment);
     }
+    template<class T>
+    static void CallRepeatedlyOnInstance(CoroutineScheduler* scheduler, T argument, float duration,
+                                         typename RepeatRoutine<T>::Callback* callback, typename RepeatRoutine<T>::Callback* onDone,
+                                         CoroutineSegment segment = CoroutineSegment::Update)
+    {
+        CallRepeatedlyOnInstance<T>(scheduler, argument, duration, 0.0f, callback, onDone, segment);
+    }
 };
 
 template<class T>
