@@ -6,6 +6,7 @@
 #include "SavedValueTypes.h"
 #include "data/scripts/SampleScripts.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/interaction/InteractionRegistration.h"
 #include "game/interaction/PersistentId.h"
 #include "game/serializer/engine/EngineRecords.h"
 #include "game/serializer/objects/ObjectSerializers.h"
@@ -34,6 +35,7 @@ void RegisterGameScripts()
     StateKit::RegisterStateMachineClasses();
     GameServices::RegisterServicesClasses();
     GameFramework::RegisterFrameworkClasses();
+    GameFramework::RegisterInteractionClasses();
     VivovSample::RegisterSampleScripts();
     VivovGame::RegisterPersistentIdClass();
     VivovGame::RegisterSaveAnnotationClasses();

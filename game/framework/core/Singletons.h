@@ -35,11 +35,33 @@ inline std::string TypeText(const Managed::Class* c)
 }
 } // namespace Detail
 
-template<class T>
-class Singleton : public VivovEngine::ScriptableObject
+// The application manager's listener interface: its five parameterless notifications in slot
+// order. Asset managers get no engine messages of their own; the application manager's listener
+// list gives them their start-up, start and per-frame calls through it.
+class IAppListener : public VivovEngine::ScriptableObject
 {
 public:
     using Super = VivovEngine::ScriptableObject;
+    virtual void OnAppAwake() {}
+    virtual void OnAppStart() {}
+    virtual void OnAppUpdate() {}
+    virtual void OnAppNotify3() {}
+    virtual void OnAppNotify4() {}
+};
+
+template<class T>
+class Singleton : public IAppListener
+{
+public:
+    // The managed parent stays ScriptableObject: the listener interface carries no fields.
+    using Super = VivovEngine::ScriptableObject;
+
+    // The listener slots map onto the manager's hooks.
+    void OnAppAwake() override { BecomeInstance(); }
+    void OnAppStart() override { OnHookA(); }
+    void OnAppUpdate() override { Tick(); }
+    void OnAppNotify3() override { Shutdown(); }
+    void OnAppNotify4() override { OnHookB(); }
 
     // The stored instance, unchanged (null before an asset of T started).
     static T* Instance()

@@ -1,0 +1,517 @@
+// The interaction layer in a small world: the app manager's delayed calls and start-up, the pause
+// relay's order, the clickable press protocol, touch routing with picking and panning, rooms and
+// the back key, and the drag protocol with a socket standing in for the framework's receivers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/scripting/Physics2DScript.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Transform/Transform.h"
+#include "game/framework/tests/FrameworkTestSupport.h"
+#include "game/interaction/AppManager.h"
+#include "game/interaction/BRCameraManager.h"
+#include "game/interaction/BRPhysics.h"
+#include "game/interaction/Clickable.h"
+#include "game/interaction/Draggable.h"
+#include "game/interaction/InteractionServices.h"
+#include "game/interaction/RoomTable.h"
+#include "game/interaction/tests/InteractionTestSupport.h"
+#include "platform/managed/Registration.h"
+#include "scripting/engine/Camera.h"
+#include "scripting/engine/GameObject.h"
+#include "scripting/engine/Resources.h"
+#include "scripting/engine/Transform.h"
+#include "scripting/engine/tests/world/WorldTestSupport.h"
+
+using namespace GameFramework;
+using InteractionTest::MakeTouch;
+using VivovEngine::TouchPhase;
+using VivovEngine::Vector2;
+
+namespace
+{
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
+template<class T>
+T* AddScript(GameObject* go)
+{
+    return static_cast<T*>(AddWorldScript(*go, Managed::ManagedClassOf<T>::Get())->GetInstance());
+}
+
+template<class T>
+T* Wrap(Object* native)
+{
+    return static_cast<T*>(Managed::CastTo(Scripting::ScriptingWrapperFor(native), Managed::ManagedClassOf<T>::Get()));
+}
+
+// A handler object whose methods record what they receive.
+class Recorder : public Managed::ManagedObject
+{
+public:
+    std::string name;
+    void OnPointer(Managed::ManagedObject*, Vector2 p) { Log().push_back(name + " " + std::to_string(p.x).substr(0, 4)); }
+    void OnSender(Managed::ManagedObject*) { Log().push_back(name); }
+    void OnReceiver(Managed::ManagedObject*, Managed::ManagedObject*) { Log().push_back(name); }
+    void OnPlain() { Log().push_back(name); }
+    void OnFloat(float) { Log().push_back(name); }
+};
+
+Recorder* MakeRecorder(const char* name)
+{
+    auto* r = Managed::New<Recorder>();
+    r->name = name;
+    return r;
+}
+
+bool Near(float a, float b, float eps = 1e-3f) { return std::fabs(a - b) < eps; }
+
+// ---- the small scene --------------------------------------------------------------------------
+
+class InteractionWorld : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InteractionTest::Install();
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            Managed::DefineClass<Recorder>(Managed::CreateImage("VivovGame.dll"), "InteractionTests", "Recorder");
+        }
+        Log().clear();
+        Interaction() = InteractionServices();
+        Interaction().screenToWorld = &InteractionTest::ScreenToWorld;
+        Saves() = SaveDriver();
+        Saves().save = [](Managed::ManagedObject*) { Log().push_back("save"); };
+        Saves().load = [] { Log().push_back("load"); };
+        Saves().sharedFolder = [](bool& failed) {
+            failed = false;
+            return Managed::String::New("saves");
+        };
+        InteractionTest::Touches().clear();
+        InteractionTest::KeysDown().clear();
+        RoomTable::quit = [] { Log().push_back("quit"); };
+        RoomEntry::Entries()->Clear();
+        AppManager::ResetInstance();
+        CameraRig::ResetInstance();
+        RoomTable::ResetInstance();
+        BRCameraManager::ResetInstance();
+    }
+    void TearDown() override
+    {
+        RoomTable::quit = nullptr;
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyWorldObject(*it);
+        InteractionTest::CameraObject() = nullptr;
+        Interaction() = InteractionServices();
+        Saves() = SaveDriver();
+    }
+
+    GameObject* Make(const char* name, std::initializer_list<const char*> classes, float x, float y)
+    {
+        GameObject* go = InteractionTest::MakeObject(name, classes, x, y);
+        m_Objects.push_back(go);
+        return go;
+    }
+
+    // Camera with its rig, two rooms (home -10..10, garden 20..40), the app manager with the room
+    // table and the camera manager as listeners; saving off, so that start-up ends at frame one.
+    void BuildScene(bool saving = false)
+    {
+        GameObject* cam = Make("camera", {"Camera"}, 0, 1);
+        InteractionTest::CameraObject() = cam;
+        rig = AddScript<CameraRig>(cam);
+        table = VivovEngine::ScriptableObject::CreateInstance<RoomTable>();
+        table->rooms = Managed::ArrayOf<Room*>::New(3);
+        table->rooms->GetUnchecked(0) = Room::New("home", -10, 10);
+        table->rooms->GetUnchecked(1) = Room::New("garden", 20, 40);
+        table->rooms->GetUnchecked(2) = Room::New("shed", 50, 70);
+        table->startRoom = table->rooms->GetUnchecked(0);
+        manager = VivovEngine::ScriptableObject::CreateInstance<BRCameraManager>();
+        GameObject* appObject = Make("app", {}, 0, 0);
+        appObject->Deactivate(0);
+        app = AddScript<AppManager>(appObject);
+        app->savingEnabled = saving;
+        app->renderCamera = Wrap<VivovEngine::Camera>(cam->QueryComponent<Behaviour>());
+        app->listeners = Managed::List<Managed::ManagedObject*>::New();
+        app->listeners->Add(table);
+        app->listeners->Add(manager);
+        appObject->Activate();
+        Step();
+    }
+
+    void Step(double dt = 0.1) { InteractionTest::Frame(frames, dt); }
+    // One frame with these touches.
+    void Touch(std::vector<VivovEngine::Touch> touches, double dt = 0.1)
+    {
+        InteractionTest::Touches() = std::move(touches);
+        Step(dt);
+        InteractionTest::Touches().clear();
+    }
+    float CameraX() { return InteractionTest::CameraObject()->QueryComponent<Transform>()->GetPosition().x; }
+
+    // A trigger box that can be picked, with a script of type T on it.
+    template<class T>
+    T* MakeTarget(const char* name, float x, float y, std::initializer_list<const char*> extra = {})
+    {
+        std::vector<const char*> classes = {"BoxCollider2D"};
+        classes.insert(classes.end(), extra.begin(), extra.end());
+        GameObject* go = Make(name, {}, x, y);
+        for (const char* c : classes)
+            AddComponent(*go, c, nullptr);
+        go->QueryComponent<BoxCollider2D>();
+        Wrap<VivovEngine::Collider2D>(go->QueryComponent<Collider2D>())->set_isTrigger(true);
+        InteractionTest::SyncPhysics();
+        lastObject = go;
+        return AddScript<T>(go);
+    }
+
+    WorldFrames frames;
+    std::vector<GameObject*> m_Objects;
+    GameObject* lastObject = nullptr;
+    CameraRig* rig = nullptr;
+    RoomTable* table = nullptr;
+    BRCameraManager* manager = nullptr;
+    AppManager* app = nullptr;
+};
+} // namespace
+
+// ---- delayed calls and the pause relay ----------------------------------------------------------
+
+TEST_F(InteractionWorld, DelayedCallsRepeatUntilRemovedAndRemovalsQueueOnce)
+{
+    DelayedCallList* list = DelayedCallList::New();
+    Recorder* a = MakeRecorder("a");
+    Recorder* b = MakeRecorder("b");
+    InteractionHandler* ha = InteractionHandler::Create(a, &Recorder::OnSender);
+    InteractionHandler* hb = InteractionHandler::Create(b, &Recorder::OnSender);
+    FrameworkTest::Now() = 10.0;
+    list->Add(ha, true, 1.0f);  // runs at the next tick, then every second
+    list->Add(hb, false, 2.0f); // first at 12
+    EXPECT_EQ(list->GetInterval(InteractionHandler::Create(MakeRecorder("x"), &Recorder::OnSender)), -1.0f);
+    EXPECT_EQ(list->GetInterval(InteractionHandler::Create(a, &Recorder::OnSender)), 1.0f) << "equal handler: same target and method";
+    list->Tick();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"a"}));
+    FrameworkTest::Now() = 11.0;
+    list->Tick();
+    FrameworkTest::Now() = 12.0;
+    list->Tick();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"a", "a", "a", "b"}));
+    list->Remove(ha);
+    list->Remove(ha);
+    list->Tick();
+    EXPECT_EQ(list->Entries->GetCount(), 1) << "two removals of one handler before a tick remove one entry";
+    list->SetInterval(hb, 5.0f);
+    EXPECT_EQ(list->GetInterval(hb), 5.0f);
+}
+
+TEST_F(InteractionWorld, PauseRelayRunsByPriorityThenInsertion)
+{
+    AppPauseRelay* relay = AppPauseRelay::get_Instance();
+    EXPECT_EQ(relay, AppPauseRelay::get_Instance()) << "one relay";
+    Recorder* first = MakeRecorder("first100");
+    Recorder* early = MakeRecorder("99");
+    Recorder* second = MakeRecorder("second100");
+    relay->paused->Add(100, PlainCallback::Create(first, &Recorder::OnPlain));
+    relay->paused->Add(99, PlainCallback::Create(early, &Recorder::OnPlain));
+    relay->paused->Add(100, PlainCallback::Create(second, &Recorder::OnPlain));
+    relay->OnApplicationPause(true);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"99", "first100", "second100"}));
+    relay->OnApplicationPause(false);
+    EXPECT_EQ(Log().size(), 3u) << "the resumed list is another list";
+    relay->paused->Remove(PlainCallback::Create(first, &Recorder::OnPlain));
+    relay->paused->Remove(PlainCallback::Create(early, &Recorder::OnPlain));
+    relay->paused->Remove(PlainCallback::Create(second, &Recorder::OnPlain));
+}
+
+// ---- start-up, save and restore ---------------------------------------------------------------
+
+TEST_F(InteractionWorld, StartUpWaitsThenRestoresAndPausesSaveOnceUntilResumed)
+{
+    BuildScene(true);
+    EXPECT_FALSE(app->get_StateFlag()) << "the start-up wait runs";
+    EXPECT_EQ(AppManager::WorldKeyHash(Managed::String::New("")), 23);
+    AppPauseRelay::get_Instance()->OnApplicationPause(true);
+    EXPECT_TRUE(Log().empty()) << "a pause during the start-up wait does nothing";
+    for (int i = 0; i < 30; ++i)
+        Step();
+    EXPECT_TRUE(app->get_StateFlag());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"load"})) << "start-up restores the saved world once";
+    ASSERT_NE(manager->get_CurrentRoom(), nullptr);
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "home") << "the room table moves to the start room at the restore";
+    EXPECT_EQ(InteractionTest::RenderCalls() >= 2, true) << "two frames rendered under the cover";
+
+    manager->MoveToRoom(table->rooms->GetUnchecked(1), 0.5f, 0.0f);
+    Log().clear();
+    AppPauseRelay::get_Instance()->OnApplicationPause(true);
+    AppPauseRelay::get_Instance()->OnApplicationPause(true);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"save"})) << "two pauses save once";
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "home") << "the saved world shows the first room";
+    AppPauseRelay::get_Instance()->OnApplicationPause(false);
+    AppPauseRelay::get_Instance()->OnApplicationPause(false);
+    for (int i = 0; i < 4; ++i)
+        Step();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"save", "load"})) << "two resumes restore once";
+}
+
+// ---- clickable ---------------------------------------------------------------------------------
+
+TEST_F(InteractionWorld, ClickableTellsTapsHoldsAndSwipesApart)
+{
+    GameObject* go = Make("button", {}, 0, 0);
+    Clickable* c = AddScript<Clickable>(go);
+    c->add_Pressed(PointerEventHandler::Create(MakeRecorder("Pressed"), &Recorder::OnPointer));
+    c->add_Released(PointerEventHandler::Create(MakeRecorder("Released"), &Recorder::OnPointer));
+    c->add_Held(PointerEventHandler::Create(MakeRecorder("Held"), &Recorder::OnPointer));
+    struct Case
+    {
+        const char* what;
+        // Per update: time since the press and the pointer x; then the release time and x.
+        std::vector<std::pair<double, float>> updates;
+        double upAt;
+        float upX;
+        std::vector<std::string> expect;
+        bool lastKept;
+    } cases[] = {
+        {"quick tap", {{0.1, 1.0f}}, 0.15, 2.0f, {"Pressed 1.00", "Released 2.00"}, true},
+        {"held still", {{0.1, 1.0f}, {0.3, 1.0f}, {0.4, 1.0f}}, 0.5, 1.0f, {"Pressed 1.00", "Held 1.00", "Released 1.00"}, true},
+        {"swipe", {{0.1, 1.2f}, {0.3, 1.5f}}, 0.4, 1.6f, {}, false},
+    };
+    for (const Case& k : cases)
+    {
+        Log().clear();
+        const double t0 = 100.0;
+        FrameworkTest::Now() = t0;
+        c->PointerDown(Vector2{1.0f, 0});
+        bool kept = true;
+        for (auto [t, x] : k.updates)
+        {
+            FrameworkTest::Now() = t0 + t;
+            kept = c->PointerUpdate(32001, Vector2{x, 0});
+        }
+        FrameworkTest::Now() = t0 + k.upAt;
+        c->PointerUp(Vector2{k.upX, 0});
+        EXPECT_EQ(Log(), k.expect) << k.what;
+        EXPECT_EQ(kept, k.lastKept) << k.what;
+    }
+}
+
+// ---- touch routing, picking and panning ----------------------------------------------------------
+
+TEST_F(InteractionWorld, ScriptedTouchesPressTheClickableAndSwipesPanTheCamera)
+{
+    BuildScene();
+    Step();
+    ASSERT_TRUE(app->get_StateFlag());
+    Clickable* c = MakeTarget<Clickable>("button", 2, 2);
+    c->add_Pressed(PointerEventHandler::Create(MakeRecorder("Pressed"), &Recorder::OnPointer));
+    c->add_Released(PointerEventHandler::Create(MakeRecorder("Released"), &Recorder::OnPointer));
+    const Vector2 on = InteractionTest::WorldToScreen(Vector2{2, 2});
+    Touch({MakeTouch(3, TouchPhase::Began, on)});
+    EXPECT_EQ(manager->get_HeldCount(), 1);
+    Touch({MakeTouch(3, TouchPhase::Ended, on)});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Pressed 2.00", "Released 2.00"})) << "a quick tap";
+    EXPECT_EQ(manager->get_HeldCount(), 0);
+
+    // A swipe that starts on the button moves the camera instead.
+    Log().clear();
+    const float before = CameraX();
+    Touch({MakeTouch(4, TouchPhase::Began, on)});
+    Touch({MakeTouch(4, TouchPhase::Stationary, on)});
+    Touch({MakeTouch(4, TouchPhase::Stationary, on)});
+    Vector2 p = on;
+    for (int i = 0; i < 3; ++i)
+    {
+        p.x -= 100;
+        Touch({MakeTouch(4, TouchPhase::Moved, p, Vector2{-100, 0})});
+    }
+    Touch({MakeTouch(4, TouchPhase::Ended, p)});
+    EXPECT_TRUE(Log().empty()) << "a swipe raises nothing";
+    EXPECT_GT(CameraX(), before) << "the finger moved left, the view moves right";
+}
+
+TEST_F(InteractionWorld, EmptySpacePansWithInertiaInsideTheRoomAndTheLowerStripDoesNot)
+{
+    BuildScene();
+    Step();
+    manager->add_EmptyPressed(FrameworkDelegate::Create(+[](Vector2) { Log().push_back("EmptyPressed"); }));
+    const float start = CameraX();
+    Vector2 p = InteractionTest::WorldToScreen(Vector2{0, 3});
+    Touch({MakeTouch(1, TouchPhase::Began, p)});
+    ASSERT_EQ(manager->get_PanFingers()->GetCount(), 1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"EmptyPressed"}));
+    for (int i = 0; i < 3; ++i)
+    {
+        p.x -= 40;
+        Touch({MakeTouch(1, TouchPhase::Moved, p, Vector2{-40, 0})});
+    }
+    Touch({MakeTouch(1, TouchPhase::Ended, p)});
+    const float lifted = CameraX();
+    EXPECT_GT(lifted, start);
+    Step();
+    EXPECT_GT(CameraX(), lifted) << "the camera glides on after the finger is lifted";
+    for (int i = 0; i < 200; ++i)
+    {
+        p.x -= 300;
+        Touch({MakeTouch(2, i == 0 ? TouchPhase::Began : TouchPhase::Moved, p, Vector2{-300, 0})});
+    }
+    const float half = rig->get_ViewRect().Size.x * 0.5f;
+    EXPECT_LE(CameraX(), 10.0f - half + 1e-3f) << "clamped to the room";
+    EXPECT_TRUE(Near(table->rooms->GetUnchecked(0)->CameraX, CameraX())) << "the room remembers where the camera stands";
+
+    // A press below world y 0 pans nothing.
+    Touch({MakeTouch(2, TouchPhase::Ended, p)});
+    for (int i = 0; i < 40; ++i)
+        Step();
+    const float rest = CameraX();
+    Vector2 low = InteractionTest::WorldToScreen(Vector2{0, -2});
+    Touch({MakeTouch(5, TouchPhase::Began, low)});
+    low.x += 300;
+    Touch({MakeTouch(5, TouchPhase::Moved, low, Vector2{300, 0})});
+    EXPECT_TRUE(Near(CameraX(), rest)) << "the lower strip does not pan";
+}
+
+// ---- rooms and the back key ------------------------------------------------------------------------
+
+TEST_F(InteractionWorld, DelayedRoomMovesCancelEachOtherAndTheBackKeySavesAndQuits)
+{
+    BuildScene();
+    Step();
+    Room* home = table->rooms->GetUnchecked(0);
+    Room* garden = table->rooms->GetUnchecked(1);
+    Room* shed = table->rooms->GetUnchecked(2);
+    manager->add_RoomChanged(RoomChangedHandler::Create(+[](Room* r) { Log().push_back("changed " + Managed::ToUTF8(r->Name)); }));
+    Log().clear();
+    manager->MoveToRoom(garden, 0.5f, 1.0f);
+    manager->MoveToRoom(shed, 0.0f, 2.0f);
+    for (int i = 0; i < 40; ++i)
+        Step();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"changed shed"})) << "only the second delayed move completes, once";
+
+    manager->MoveToRoom(garden, 0.5f, 0.0f);
+    EXPECT_TRUE(Near(CameraX(), 30.0f)) << "the middle of the room";
+    Log().clear();
+    InteractionTest::KeysDown() = {27};
+    Step();
+    InteractionTest::KeysDown().clear();
+    EXPECT_TRUE(Log().empty()) << "a room without a room entry: the back key does nothing";
+    auto* entry = Managed::New<RoomEntry>();
+    entry->RoomRef = garden;
+    entry->ReturnRoom = home;
+    RoomEntry::Entries()->Add(entry);
+    InteractionTest::KeysDown() = {27};
+    Step();
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "home");
+    Log().clear();
+    Step();
+    InteractionTest::KeysDown().clear();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"changed home", "save", "quit"})) << "in the first room: save (in the first room), then quit";
+}
+
+// ---- dragging ------------------------------------------------------------------------------------
+
+namespace
+{
+// The socket under the drag: any point right of x 5 is over the "hand" socket.
+Managed::ManagedObject* g_Socket = nullptr;
+Managed::ManagedObject* g_Received = nullptr;
+} // namespace
+
+TEST_F(InteractionWorld, DragWaitsForTheHoldDelayFollowsTheFingerAndDropsIntoTheSocket)
+{
+    BuildScene();
+    Step();
+    Draggable* d = MakeTarget<Draggable>("cup", 0, 2, {"Rigidbody2D"});
+    AddScript<BRPhysics>(lastObject);
+    Step();
+    d->add_Tapped(PointerEventHandler::Create(MakeRecorder("Tapped"), &Recorder::OnPointer));
+    auto rec = [](const char* n) { return ReceiverEventHandler::Create(MakeRecorder(n), &Recorder::OnReceiver); };
+    d->Pressed = nullptr;
+    AddHandler(d->Pressed, PointerEventHandler::Create(MakeRecorder("Pressed"), &Recorder::OnPointer));
+    AddHandler(d->Released, PointerEventHandler::Create(MakeRecorder("Released"), &Recorder::OnPointer));
+    AddHandler(d->SocketEntered, rec("SocketEntered"));
+    AddHandler(d->SocketHovered, rec("SocketHovered"));
+    AddHandler(d->SocketExited, rec("SocketExited"));
+    AddHandler(d->DroppedInSocket, rec("DroppedInSocket"));
+    auto* slot = Managed::New<SocketSlot>();
+    slot->tagKey = Managed::String::New("hand");
+    d->SocketSlots = Managed::List<SocketSlot*>::New();
+    d->SocketSlots->Add(slot);
+
+    g_Socket = Managed::New<Room>();
+    g_Received = nullptr;
+    Interaction().findTarget = [](Draggable* dd, float x, float, float) -> Managed::ManagedObject* { return dd != nullptr && x > 5.0f ? g_Socket : nullptr; };
+    Interaction().targetKind = [](Managed::ManagedObject*) { return 1; };
+    Interaction().targetKey = [](Managed::ManagedObject*) { return Managed::String::New("hand"); };
+    Interaction().socketIsCompatible = [](Managed::ManagedObject*, Draggable*) { return true; };
+    Interaction().socketReceiveAt = [](Managed::ManagedObject* s, Draggable*, SocketSlot*) {
+        g_Received = s;
+        Log().push_back("received");
+        return true;
+    };
+
+    const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
+    Touch({MakeTouch(0, TouchPhase::Began, on)});
+    Touch({MakeTouch(0, TouchPhase::Stationary, on)});
+    EXPECT_TRUE(Log().empty()) << "the press waits for the hold delay";
+    EXPECT_FALSE(d->IsDragging);
+    Touch({MakeTouch(0, TouchPhase::Stationary, on)});
+    Touch({MakeTouch(0, TouchPhase::Stationary, on)});
+    EXPECT_TRUE(d->IsDragging);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0], "Pressed 0.00");
+
+    // Follows the finger (grab offset zero: pressed at the object's position).
+    Vector2 p = InteractionTest::WorldToScreen(Vector2{3, 2.5f});
+    Touch({MakeTouch(0, TouchPhase::Moved, p, Vector2{10, 0})});
+    EXPECT_TRUE(Near(d->GetPosition().x, 3.0f) && Near(d->GetPosition().y, 2.5f));
+    EXPECT_EQ(d->SortingOrder(), 32001);
+
+    // Onto the socket, hover, release.
+    Log().clear();
+    p = InteractionTest::WorldToScreen(Vector2{6, 2});
+    Touch({MakeTouch(0, TouchPhase::Moved, p, Vector2{10, 0})});
+    Touch({MakeTouch(0, TouchPhase::Stationary, p)});
+    Touch({MakeTouch(0, TouchPhase::Ended, p)});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"SocketEntered", "SocketHovered", "DroppedInSocket", "SocketExited", "received", "Released 6.00"}));
+    EXPECT_EQ(g_Received, g_Socket);
+    EXPECT_FALSE(d->IsDragging);
+
+    // A quick tap with a tap subscriber stays a tap.
+    Log().clear();
+    const Vector2 at = InteractionTest::WorldToScreen(d->GetPosition2D());
+    Touch({MakeTouch(1, TouchPhase::Began, at)});
+    Touch({MakeTouch(1, TouchPhase::Ended, at)});
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].rfind("Tapped", 0), 0u);
+}
+
+TEST_F(InteractionWorld, ARoomChangeToTheFirstRoomDropsEveryHeldObject)
+{
+    BuildScene();
+    Step();
+    Draggable* d = MakeTarget<Draggable>("ball", 0, 2, {"Rigidbody2D"});
+    AddScript<BRPhysics>(lastObject);
+    Step();
+    const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
+    Touch({MakeTouch(0, TouchPhase::Began, on)});
+    EXPECT_TRUE(d->IsDragging) << "no tap subscriber and no state machine: the drag starts at once";
+    EXPECT_EQ(manager->get_HeldCount(), 1);
+    manager->MoveToRoom(table->rooms->GetUnchecked(1), 0.5f, 0.0f);
+    EXPECT_EQ(manager->get_HeldCount(), 1) << "another room keeps the hold";
+    manager->MoveToRoom(table->rooms->GetUnchecked(0), 0.5f, 0.0f);
+    EXPECT_EQ(manager->get_HeldCount(), 0);
+    EXPECT_FALSE(d->IsDragging);
+    EXPECT_TRUE(d->IsSettling()) << "a loose object is dropped and settles";
+}
