@@ -5,6 +5,7 @@
 
 #include "Classes/engine/ScriptTouch.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/interaction/InteractionRegistration.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
@@ -181,6 +182,9 @@ void RegisterSampleScripts()
         StateKit::RegisterStateMachineClasses();
         // The game framework's classes (the sample's scene carries its audio controller).
         GameFramework::RegisterFrameworkClasses();
+        // The interaction layer's (the sample's scene carries the app manager, a clickable button
+        // and a draggable toy).
+        GameFramework::RegisterInteractionClasses();
         Managed::Image* image = Managed::CreateImage(kAssemblyName);
         StateKit::RegisterAction<SayText>(image, kNamespace, "SayText");
         Managed::DefineClass<Greeter>(image, kNamespace, kGreeterClassName)

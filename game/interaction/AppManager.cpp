@@ -181,7 +181,7 @@ void AppManager::Awake()
     if (worldKey == nullptr)
         worldKey = String::New(kDefaultWorldKey);
     if (listeners == nullptr)
-        listeners = Managed::List<Managed::ManagedObject*>::New();
+        listeners = Managed::List<VivovEngine::Object*>::New();
     DelayedCalls();
 
     AppPauseRelay* relay = AppPauseRelay::get_Instance();

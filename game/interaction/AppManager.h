@@ -80,7 +80,7 @@ public:
     VivovEngine::GameObject* cover = nullptr;
     Managed::String* worldKey = nullptr;
     int32_t worldKeyHash = 0;
-    Managed::List<Managed::ManagedObject*>* listeners = nullptr;
+    Managed::List<VivovEngine::Object*>* listeners = nullptr;
     VivovEngine::Camera* renderCamera = nullptr;
     bool savingEnabled = false;
     bool needsRestore = false;

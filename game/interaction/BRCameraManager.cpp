@@ -31,6 +31,7 @@ namespace
 constexpr const char* kUnknownRoomText = "Camera: no such room in the room table";
 constexpr const char* kNoPointerText = "Camera: the pointer to attach to is not down: ";
 constexpr const char* kOverlayCameraName = "OverlayCamera";
+constexpr float kDefaultOrthographicSize = 5.0f;
 
 bool Live(const VivovEngine::Object* o) { return VivovEngine::Object::op_Implicit(o); }
 
@@ -71,13 +72,18 @@ Vector2 ScreenToWorld2D(Vector2 screen)
     VivovEngine::Camera* cam = VivovEngine::Camera::main();
     if (!Live(cam))
     {
+        // A world without a camera is seen through the default view: orthographic, 5 units half
+        // height, centred on the origin.
         static bool s_Logged = false;
         if (!s_Logged)
         {
             s_Logged = true;
-            GameLog::LogWarning(std::string("Camera: no main camera; touches are taken as world points"));
+            GameLog::LogWarning(std::string("Camera: no main camera; touches are seen through the default view"));
         }
-        return screen;
+        const float height = static_cast<float>(VivovEngine::Screen::height());
+        const float width = static_cast<float>(VivovEngine::Screen::width());
+        const float unitsPerPixel = height > 0.0f ? kDefaultOrthographicSize * 2.0f / height : 0.0f;
+        return Vector2{(screen.x - width * 0.5f) * unitsPerPixel, (screen.y - height * 0.5f) * unitsPerPixel};
     }
     const Vector3 w = cam->ScreenToWorldPoint(Vector3{screen.x, screen.y, 0.0f});
     return Vector2{w.x, w.y};
@@ -378,7 +384,7 @@ Managed::ManagedObject* BRCameraManager::PickTarget(Vector2 worldPoint)
             continue;
         if (AsPointerTarget(c) != nullptr && c->enabled())
         {
-            if (c->SortingOrder() == kWinningSortingOrder)
+            if (SortingOrderOf(c) == kWinningSortingOrder)
                 return c;
             candidates.push_back(c);
         }
@@ -389,7 +395,7 @@ Managed::ManagedObject* BRCameraManager::PickTarget(Vector2 worldPoint)
     // it stays well defined whatever the comparison does.
     for (size_t i = 1; i < candidates.size(); ++i)
     {
-        for (size_t j = i; j > 0 && HierarchyUtils::IsDrawnAbove(candidates[j]->SortingGroup(), candidates[j - 1]->SortingGroup()); --j)
+        for (size_t j = i; j > 0 && IsInFrontOf(candidates[j], candidates[j - 1]); --j)
             std::swap(candidates[j], candidates[j - 1]);
     }
     return AsPointerTarget(candidates[0]) != nullptr ? candidates[0] : nullptr;
@@ -517,15 +523,19 @@ bool BRCameraManager::TryGetPointerWorldPoint(int32_t pointerId, Vector2& worldP
 
 float BRCameraManager::HalfViewWidth()
 {
+    // A world without a camera rig (a headless world without cameras) has no view to keep inside
+    // the room.
     CameraRig* rig = get_CameraRig();
-    if (!Live(rig))
-        Managed::RaiseNullReference();
+    if (!Live(rig) || !Live(rig->get_Camera()))
+        return 0.0f;
     return rig->get_ViewRect().Size.x * 0.5f;
 }
 
 void BRCameraManager::ReportCameraX()
 {
     VivovEngine::Transform* ct = get_CameraTransform();
+    if (!Live(ct))
+        return;
     const float x = ct->position().x;
     if (lastReportedCameraX != x && CameraMoved != nullptr)
         RaiseDynamic(CameraMoved, x);
@@ -630,6 +640,8 @@ void BRCameraManager::PanBy(Vector2 screenDelta, float speed)
     const float half = HalfViewWidth();
     targetX = Clamp(targetX, currentRoom->MinX + half, currentRoom->MaxX - half);
     VivovEngine::Transform* ct = get_CameraTransform();
+    if (!Live(ct))
+        return;
     const Vector3 p = ct->position();
     ct->set_position(Vector3{Lerp(p.x, targetX, speed * 60.0f * Time::deltaTime()), p.y, p.z});
     currentRoom->CameraX = ct->position().x;
@@ -667,6 +679,8 @@ bool BRCameraManager::EdgeScroll(Vector2 screenPoint)
         return false;
     }
     VivovEngine::Transform* ct = get_CameraTransform();
+    if (!Live(ct))
+        return false;
     const Vector3 p = ct->position();
     const float half = HalfViewWidth();
     const float target = Clamp(p.x + s * g, currentRoom->MinX + half, currentRoom->MaxX - half);
@@ -701,7 +715,8 @@ void BRCameraManager::MoveToRoom(Room* room, float cameraPosition, float delay)
     if (currentRoom != nullptr && table != nullptr && !table->IsFirstRoom(currentRoom) && room != nullptr && !currentRoom->SameName(room) &&
         Interaction().rememberLeftRoom != nullptr)
     {
-        const float camX = get_CameraTransform()->position().x;
+        VivovEngine::Transform* ct = get_CameraTransform();
+        const float camX = Live(ct) ? ct->position().x : currentRoom->CameraX;
         const float span = currentRoom->MaxX - currentRoom->MinX;
         const float rel = span != 0.0f ? Clamp((camX - currentRoom->MinX) / span, 0.0f, 1.0f) : 0.0f;
         Interaction().rememberLeftRoom(currentRoom->Name, rel);
@@ -816,14 +831,16 @@ bool RoomViewport(Room* room, VivovEngine::Camera* cam, bool approximate, VivovE
 void BRCameraManager::ApplyRoom(Room* room, float cameraPosition)
 {
     VivovEngine::Transform* ct = get_CameraTransform();
-    VivovEngine::Camera* cam = ct->GetComponent<VivovEngine::Camera>();
+    VivovEngine::Camera* cam = Live(ct) ? ct->GetComponent<VivovEngine::Camera>() : nullptr;
     VivovEngine::Rect viewport;
-    if (RoomViewport(room, cam, false, viewport))
+    if (Live(cam) && RoomViewport(room, cam, false, viewport))
         cam->set_rect(viewport);
     if (cameraPosition >= 0.0f)
         currentRoom->CameraX = room->MinX + (room->MaxX - room->MinX) * Clamp(cameraPosition, 0.0f, 1.0f);
     const float half = HalfViewWidth();
     currentRoom->CameraX = Clamp(currentRoom->CameraX, room->MinX + half, room->MaxX - half);
+    if (!Live(ct))
+        return;
     const Vector3 p = ct->position();
     ct->set_position(Vector3{currentRoom->CameraX, p.y, p.z});
     targetX = ct->position().x;

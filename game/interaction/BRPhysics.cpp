@@ -218,7 +218,7 @@ std::vector<Interactable*> BRPhysics::CastInteractables(float x, float y)
     // Front-most first; an insertion sort keeps a comparison that never reports equality safe.
     for (size_t i = 1; i < result.size(); ++i)
     {
-        for (size_t j = i; j > 0 && HierarchyUtils::IsDrawnAbove(result[j]->SortingGroup(), result[j - 1]->SortingGroup()); --j)
+        for (size_t j = i; j > 0 && IsInFrontOf(result[j], result[j - 1]); --j)
             std::swap(result[j], result[j - 1]);
     }
     return result;

@@ -157,6 +157,21 @@ void Draggable::PlaySetting(SoundSetting* s)
         sm->Play(s->clip, false, false, nullptr, false, false, s->volume, 0.0f, 1.0f);
 }
 
+AudioController* Draggable::PlayCategorySound()
+{
+    // The category's default sound; a category without a sound plays nothing.
+    BRSoundManager* sm = BRSoundManager::Instance();
+    if (sm == nullptr || sm->FindById(SoundCategory) == nullptr)
+        return nullptr;
+    AudioController* c = sm->PlayById(SoundCategory, false, true, transform(), false, false, 1.0f, 0.0f, 1.0f);
+    if (!Live(c))
+        return nullptr;
+    c->SetPitch(Pitch);
+    if (CameraRig* rig = CameraRig::Instance(); Live(rig))
+        c->SetPositionZ(rig->transform()->position().z);
+    return c;
+}
+
 void Draggable::ResetScale()
 {
     growRunning = false;
@@ -200,7 +215,7 @@ void Draggable::BeginDrag(float x, float y)
         PressTime = now;
         return;
     }
-    SetSorting(0, 1);
+    SetSortingOf(this, 0, 1);
     HasLanded = false;
     IsDragging = true;
     BRPhysics* ph = get_Physics();
@@ -306,7 +321,7 @@ bool Draggable::UpdateDrag(int32_t pointerCode, float x, float y)
         DragVelocity = Lerp2(DragVelocity, Vector2{now2.x - LastDragPosition.x, now2.y - LastDragPosition.y}, dt * 30.0f);
         LastDragPosition = now2;
     }
-    SetSorting(pointerCode + SortingOffset, 1);
+    SetSortingOf(this, pointerCode + SortingOffset, 1);
 
     // The receiver under the drag, unless an unrelated object in front of it covers it.
     Managed::ManagedObject* target = get_Physics()->FindTarget(this, false, x, y, 0.15f);
@@ -648,7 +663,7 @@ void Draggable::Drop()
         holder = ph->FindHolderBelow(surface, true, 0.0f);
     }
     if (Live(solid))
-        SetSortingOrder(HierarchyUtils::SortingOrderFromHeight(ph->get_ProbePoint().y));
+        SetSortingOrderOf(this, HierarchyUtils::SortingOrderFromHeight(ph->get_ProbePoint().y));
     if (auto* hc = dynamic_cast<VivovEngine::Component*>(holder); Live(hc))
     {
         HierarchyUtils::SetParent(this, hc);
@@ -764,14 +779,8 @@ void Draggable::SetSocket(Managed::ManagedObject* socket, SocketSlot* slot, bool
     CurrentSocketSlot = slot;
     if (slot != nullptr && playSound)
     {
-        if (BRSoundManager* sm = BRSoundManager::Instance(); sm != nullptr)
-        {
-            if (AudioController* c = sm->PlayById(SoundCategory, false, true, transform(), false, false, 1.0f, 0.0f, 1.0f); Live(c))
-            {
-                c->SetPitch(Pitch);
-                VivovEngine::Object::Destroy(c->gameObject(), 2.0f);
-            }
-        }
+        if (AudioController* c = PlayCategorySound(); Live(c))
+            VivovEngine::Object::Destroy(c->gameObject(), 2.0f);
     }
     RaiseReceiver(PlacedInSocket, socket);
 }
@@ -826,11 +835,7 @@ void Draggable::OnCollisionEnter2D(VivovEngine::Collision2D* collision)
     }
     if (play)
     {
-        if (BRSoundManager* sm = BRSoundManager::Instance(); sm != nullptr)
-        {
-            if (AudioController* c = sm->PlayById(SoundCategory, false, true, transform(), false, false, 1.0f, 0.0f, 1.0f); Live(c))
-                c->SetPitch(Pitch);
-        }
+        PlayCategorySound();
     }
     LandingVolume = LandingVolume > 0.3f ? LandingVolume - 0.3f : 0.0f;
     if (Live(body))

@@ -21,6 +21,7 @@ class Collision2D;
 namespace GameFramework
 {
 class BRPhysics;
+class AudioController;
 
 class SoundSetting : public Managed::ManagedObject
 {
@@ -185,6 +186,7 @@ private:
     bool KeepsPhysicsInSocket();
     bool BagHolds();
     void PlaySetting(SoundSetting* s);
+    AudioController* PlayCategorySound();
     void StartSettle();
     void StopSettle();
     void RaiseReceiver(ReceiverEventHandler* field, Managed::ManagedObject* receiver);

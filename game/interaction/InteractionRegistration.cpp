@@ -5,6 +5,9 @@
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Physics2D/scripting/Physics2DScript.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/framework/core/GameLog.h"
+#include "game/framework/core/HierarchyUtils.h"
+#include "game/framework/interaction/Interactable.h"
 #include "game/framework/sound/AudioController.h"
 #include "scripting/engine/Audio.h"
 #include "scripting/engine/Camera.h"
@@ -29,6 +32,57 @@ InteractionServices& Interaction()
 {
     static InteractionServices s_Services;
     return s_Services;
+}
+
+namespace
+{
+bool g_SortingMissing = false;
+
+// Runs a sorting step; a player without sorting groups raises "not supported": from then on the
+// steps are skipped.
+template<class F>
+bool WithSorting(F&& f)
+{
+    if (g_SortingMissing)
+        return false;
+    try
+    {
+        f();
+        return true;
+    }
+    catch (const Managed::ManagedThrow& e)
+    {
+        if (e.GetException()->GetClass()->GetFullName() != "System.NotSupportedException")
+            throw;
+        g_SortingMissing = true;
+        GameLog::LogWarning(std::string("Interaction: no sorting groups in this player; objects are not sorted"));
+        return false;
+    }
+}
+} // namespace
+
+int32_t SortingOrderOf(Interactable* c)
+{
+    int32_t order = 0;
+    WithSorting([&] { order = c->SortingOrder(); });
+    return order;
+}
+
+void SetSortingOf(Interactable* c, int32_t order, int32_t layer)
+{
+    WithSorting([&] { c->SetSorting(order, layer); });
+}
+
+void SetSortingOrderOf(Interactable* c, int32_t order)
+{
+    WithSorting([&] { c->SetSortingOrder(order); });
+}
+
+bool IsInFrontOf(Interactable* a, Interactable* b)
+{
+    bool front = false;
+    WithSorting([&] { front = HierarchyUtils::IsDrawnAbove(a->SortingGroup(), b->SortingGroup()); });
+    return front;
 }
 
 namespace
@@ -81,6 +135,7 @@ void RegisterApp(Image* image)
 void RegisterRooms(Image* image)
 {
     DefineClass<Room>(image, kNamespace, "Room")
+        .Serializable()
         .Field("Name", &Room::Name)
         .Field("FixedCamera", &Room::FixedCamera)
         .Field("MinX", &Room::MinX)
@@ -147,15 +202,16 @@ void RegisterPointerTargets(Image* image)
         .Field("ignoredLayers", &BRPhysics::ignoredLayers)
         .Method("Awake", &BRPhysics::Awake)
         .Method("Start", &BRPhysics::Start);
-    DefineClass<SoundSetting>(image, kNamespace, "SoundSetting").Field("clip", &SoundSetting::clip).Field("volume", &SoundSetting::volume);
+    DefineClass<SoundSetting>(image, kNamespace, "SoundSetting").Serializable().Field("clip", &SoundSetting::clip).Field("volume", &SoundSetting::volume);
     DefineClass<SocketSlot>(image, kNamespace, "SocketSlot")
+        .Serializable()
         .Field("tagKey", &SocketSlot::tagKey)
         .Field("position", &SocketSlot::position)
         .Field("angle", &SocketSlot::angle)
         .Field("flag", &SocketSlot::flag)
         .Field("keepPhysics", &SocketSlot::keepPhysics)
         .Field("reference", &SocketSlot::reference);
-    DefineClass<TargetSlot>(image, kNamespace, "TargetSlot").Field("tagKey", &TargetSlot::tagKey);
+    DefineClass<TargetSlot>(image, kNamespace, "TargetSlot").Serializable().Field("tagKey", &TargetSlot::tagKey);
     DefineClass<Draggable>(image, kNamespace, "Draggable")
         .Field("DragOffset", &Draggable::DragOffset)
         .Field("DragScalePercent", &Draggable::DragScalePercent)

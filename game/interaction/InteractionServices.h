@@ -55,4 +55,12 @@ struct InteractionServices
 
 // The process-wide record; main thread only.
 InteractionServices& Interaction();
+
+class Interactable;
+// Sorting through the interactables' sorting groups. Sorting groups come with the renderers; a
+// player without them sorts nothing (said once in the log): orders read 0, nothing is in front.
+int32_t SortingOrderOf(Interactable* c);
+void SetSortingOf(Interactable* c, int32_t order, int32_t layer);
+void SetSortingOrderOf(Interactable* c, int32_t order);
+bool IsInFrontOf(Interactable* a, Interactable* b);
 } // namespace GameFramework

@@ -144,7 +144,7 @@ protected:
         app = AddScript<AppManager>(appObject);
         app->savingEnabled = saving;
         app->renderCamera = Wrap<VivovEngine::Camera>(cam->QueryComponent<Behaviour>());
-        app->listeners = Managed::List<Managed::ManagedObject*>::New();
+        app->listeners = Managed::List<VivovEngine::Object*>::New();
         app->listeners->Add(table);
         app->listeners->Add(manager);
         appObject->Activate();

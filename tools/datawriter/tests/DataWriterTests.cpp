@@ -322,7 +322,9 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     int scriptEntries = 0;
     for (const SerializedType& type : m_Manager->GetStreamFileForPath(core::string("level0"))->GetTypes())
         scriptEntries += type.m_Class == &NativeType::MonoBehaviour && type.m_ScriptTypeIndex >= 0;
-    EXPECT_EQ(scriptEntries, 4); // greeter, counter, the greeter's machine and its audio controller
+    // greeter, counter, the machines and the greeter's audio controller; the app manager, the
+    // button's clickable, the toy's physics helper and draggable
+    EXPECT_EQ(scriptEntries, 8);
     MonoBehaviour* greeter = Load<MonoBehaviour>("level0", 3);
     MonoBehaviour* counter = Load<MonoBehaviour>("level0", 6);
     ASSERT_NE(greeter, nullptr);
