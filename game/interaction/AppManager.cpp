@@ -275,6 +275,26 @@ void AppManager::OnDestroy()
     }
 }
 
+void AppManager::RenderWorld()
+{
+    // A player that does not draw yet cannot render on demand: the picture is left as it is (said
+    // once in the log).
+    static bool s_Unavailable = false;
+    if (s_Unavailable || !VivovEngine::Object::op_Implicit(renderCamera))
+        return;
+    try
+    {
+        renderCamera->Render();
+    }
+    catch (const Managed::ManagedThrow& e)
+    {
+        if (e.GetException()->GetClass()->GetFullName() != "System.NotSupportedException")
+            throw;
+        s_Unavailable = true;
+        GameLog::LogWarning(std::string("App: the camera cannot render on demand in this player"));
+    }
+}
+
 void AppManager::ShowCover()
 {
     if (!VivovEngine::Object::op_Implicit(cover))
@@ -309,11 +329,9 @@ Managed::ScriptCoroutine AppManager::RestoreRoutine()
     {
         ShowCover();
         co_yield Managed::New<VivovEngine::WaitForEndOfFrame>();
-        if (VivovEngine::Object::op_Implicit(renderCamera))
-            renderCamera->Render();
+        RenderWorld();
         co_yield nullptr;
-        if (VivovEngine::Object::op_Implicit(renderCamera))
-            renderCamera->Render();
+        RenderWorld();
         co_yield nullptr;
         // A load that fails must not leave the cover up and the manager refusing every later
         // save and restore: the failure is logged and the world runs on as it is.
@@ -348,8 +366,7 @@ void AppManager::SaveWorld()
         if (table == nullptr || table->rooms == nullptr || table->rooms->GetLength() == 0)
             Managed::RaiseNullReference();
         cm->MoveToRoom(table->rooms->GetUnchecked(0), 0.5f, 0.0f);
-        if (VivovEngine::Object::op_Implicit(renderCamera))
-            renderCamera->Render();
+        RenderWorld();
     }
     if (Saves().save != nullptr)
         Saves().save(this);

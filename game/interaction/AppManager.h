@@ -147,6 +147,7 @@ private:
     IAppListener* ListenerAt(int32_t i);
     void SetUpSaveFolder();
     void ShowCover();
+    void RenderWorld();
     void HideCover();
     Managed::ScriptCoroutine RestoreRoutine();
     void RaiseEvent(InteractionHandler* field);
