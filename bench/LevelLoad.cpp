@@ -224,6 +224,10 @@ bool StartPlayer(const PlayerEntryPoints& p, const std::string& app)
         return Failed("the script runtime did not start");
     if (!p.playerInitEngineNoGraphics(data, app))
         return Failed("the engine did not start");
+    // The null device: the figures compare the engine's own start-up and loading, like a headless
+    // run of another engine, and stay comparable with commits from before the OpenGL ES device
+    // (whose driver start-up alone costs more than the rest of the start-up).
+    SetGfxBackendFactory(kGfxRendererOpenGLES3x, [](uint32_t) { return CreateNullGfxDeviceTestDouble(); });
     if (!p.createGfxDevice(kHostRenderingAPIOpenGLES3))
         return Failed("no graphics device");
     if (!p.playerInitEngineGraphics())
