@@ -20,6 +20,9 @@
 #include "game/framework/interaction/ItemVisual.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/SmallComponents.h"
+#include "game/framework/interaction/SmallPlaceBehaviours.h"
+#include "game/framework/interaction/SmallTimers.h"
+#include "scripting/engine/RectTransform.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "platform/managed/Registration.h"
@@ -204,6 +207,84 @@ void RegisterTargets(Image* image)
         .Field("Hovering", &DropZoneTracker::Hovering)
         .Field("Dropped", &DropZoneTracker::Dropped)
         .Field("hoverTime", &DropZoneTracker::hoverTime, kFieldPrivate);
+    DefineClass<TimedWait>(image, kNamespace, "TimedWait")
+        .Field("endTime", &TimedWait::endTime, kFieldPrivate)
+        .Field("condition", &TimedWait::condition, kFieldPrivate);
+    DefineClass<IndexStepper>(image, kNamespace, "IndexStepper")
+        .Field("Tag", &IndexStepper::Tag)
+        .Field("Changed", &IndexStepper::Changed)
+        .Field("Clicked", &IndexStepper::Clicked)
+        .Field("count", &IndexStepper::count)
+        .Field("rect", &IndexStepper::rect, kFieldPrivate)
+        .Field("index", &IndexStepper::index)
+        .Method("Awake", &IndexStepper::Awake);
+    DefineClass<SocketDoors>(image, kNamespace, "SocketDoors")
+        .Field("Socket", &SocketDoors::Socket)
+        .Field("OpenIndicator", &SocketDoors::OpenIndicator)
+        .Field("ClosedIndicator", &SocketDoors::ClosedIndicator)
+        .Field("LeftDoor", &SocketDoors::LeftDoor)
+        .Field("RightDoor", &SocketDoors::RightDoor)
+        .Field("ButtonA", &SocketDoors::ButtonA)
+        .Field("ButtonB", &SocketDoors::ButtonB)
+        .Field("OpenSound", &SocketDoors::OpenSound)
+        .Field("CloseSound", &SocketDoors::CloseSound)
+        .Field("HoverCount", &SocketDoors::HoverCount)
+        .Field("LeftDoorCollider", &SocketDoors::LeftDoorCollider)
+        .Field("RightDoorCollider", &SocketDoors::RightDoorCollider)
+        .Field("LeftClosedX", &SocketDoors::LeftClosedX)
+        .Field("RightClosedX", &SocketDoors::RightClosedX)
+        .Field("IsOpen", &SocketDoors::IsOpen)
+        .Field("OpenDistance", &SocketDoors::OpenDistance)
+        .Method("Start", &SocketDoors::Start)
+        .Method("OnDestroy", &SocketDoors::OnDestroy);
+    DefineClass<SlideMotion>(image, kNamespace, "SlideMotion")
+        .Field("From", &SlideMotion::From)
+        .Field("To", &SlideMotion::To)
+        .Field("Duration", &SlideMotion::Duration)
+        .Field("Elapsed", &SlideMotion::Elapsed)
+        .Method("Update", &SlideMotion::Update);
+    DefineClass<LoopingMover>(image, kNamespace, "LoopingMover")
+        .Field("Mover", &LoopingMover::Mover)
+        .Field("EndPosition", &LoopingMover::EndPosition)
+        .Field("TripDuration", &LoopingMover::TripDuration)
+        .Field("StartPosition", &LoopingMover::StartPosition)
+        .Field("Room", &LoopingMover::Room)
+        .Field("Running", &LoopingMover::Running)
+        .Method("Start", &LoopingMover::Start)
+        .Method("OnDestroy", &LoopingMover::OnDestroy);
+    DefineClass<BagLocationButton>(image, kNamespace, "BagLocationButton")
+        .Field("LocationKind", &BagLocationButton::LocationKind)
+        .Field("LocationSlot", &BagLocationButton::LocationSlot)
+        .Method("Activate", &BagLocationButton::Activate)
+        .Field("linked", &BagLocationButton::linked, kFieldPrivate)
+        .Method("OnEnable", &BagLocationButton::OnEnable)
+        .Method("OnDestroy", &BagLocationButton::OnDestroy);
+    DefineClass<AlignmentGuide>(image, kNamespace, "AlignmentGuide")
+        .Field("CompanionCache", &AlignmentGuide::CompanionCache, kFieldPrivate)
+        .Field("Mode", &AlignmentGuide::Mode)
+        .Method("Awake", &AlignmentGuide::Awake)
+        .Method("OnDestroy", &AlignmentGuide::OnDestroy);
+    DefineClass<PressSoundChooser>(image, kNamespace, "PressSoundChooser")
+        .Field("Button", &PressSoundChooser::Button)
+        .Field("Indicator", &PressSoundChooser::Indicator)
+        .Field("ControllerA", &PressSoundChooser::ControllerA)
+        .Field("ControllerB", &PressSoundChooser::ControllerB)
+        .Field("ClipA", &PressSoundChooser::ClipA)
+        .Field("ClipB", &PressSoundChooser::ClipB)
+        .Method("Start", &PressSoundChooser::Start)
+        .Method("OnDestroy", &PressSoundChooser::OnDestroy);
+    DefineClass<TiltParallax>(image, kNamespace, "TiltParallax")
+        .Field("Layers", &TiltParallax::Layers)
+        .Field("Tilt", &TiltParallax::Tilt)
+        .Field("Active", &TiltParallax::Active)
+        .Method("Start", &TiltParallax::Start)
+        .Method("Update", &TiltParallax::Update)
+        .Method("OnDestroy", &TiltParallax::OnDestroy);
+    DefineClass<SavedCounter>(image, kNamespace, "SavedCounter").Field("Value", &SavedCounter::Value);
+    DefineClass<DontSaveMarker>(image, kNamespace, "DontSaveMarker").Method("Awake", &DontSaveMarker::Awake);
+    DefineClass<MarkerBehaviour>(image, kNamespace, "MarkerBehaviour")
+        .Method("Start", &MarkerBehaviour::Start)
+        .Method("Update", &MarkerBehaviour::Update);
     DefineClass<SocketListener>(image, kNamespace, "SocketListener")
         .Field("SocketCache", &SocketListener::SocketCache, kFieldPrivate)
         .Method("OnEnable", &SocketListener::OnEnable)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/managed/Delegate.h"
 #include "platform/managed/ManagedObject.h"
 
 namespace VivovEngine
@@ -21,6 +22,9 @@ namespace GameFramework
 {
 class InteractiveBehaviour;
 
+// (the room record the camera now shows)
+using RoomChangedHandler = Managed::DelegateOf<void(Managed::ManagedObject*)>;
+
 struct NeighbourServices
 {
     // The application manager's transform: parent of the sound manager's template and pooled
@@ -34,6 +38,8 @@ struct NeighbourServices
     // the null-reference error of a missing rig.
     VivovEngine::Transform* (*cameraRigTransform)() = nullptr;
     VivovEngine::Camera* (*cameraRigCamera)() = nullptr;
+    // The application manager's low-end device test. Empty: not a low-end device.
+    bool (*isLowEndDevice)() = nullptr;
     // Whether the camera manager's current room is the room table's first room. Empty: false.
     bool (*isCurrentRoomFirst)() = nullptr;
     // The application manager's callback timer: schedule(target, fn, delay) and cancel(target, fn).
@@ -41,6 +47,23 @@ struct NeighbourServices
     void (*cancelCallback)(Managed::ManagedObject* target, void (*fn)(Managed::ManagedObject*)) = nullptr;
     // The camera manager's room-changed raise for the current room.
     void (*raiseRoomChanged)() = nullptr;
+    // Subscription to the camera manager's room change, a room record's name, and whether a room
+    // record is the room table's first room. Empty: no room changes reach the subscriber; no name;
+    // not the first room.
+    void (*linkRoomChanged)(RoomChangedHandler* handler, bool subscribe) = nullptr;
+    Managed::String* (*roomName)(Managed::ManagedObject* room) = nullptr;
+    bool (*isFirstRoom)(Managed::ManagedObject* room) = nullptr;
+    // The inventory bag: the storage key of two location values, whether a location holds
+    // anything, open state and current location, and its open, close, switch and set operations.
+    // Empty: no key, nothing stored, closed, and the operations do nothing.
+    Managed::String* (*storageKey)(int32_t kind, int32_t slot) = nullptr;
+    bool (*bagHasLocation)(Managed::String* key) = nullptr;
+    bool (*bagIsOpen)() = nullptr;
+    Managed::String* (*bagLocation)() = nullptr;
+    void (*bagSetOpen)(bool open) = nullptr;
+    void (*bagSwitchLocation)(Managed::String* key) = nullptr;
+    void (*bagSetLocation)(Managed::String* key) = nullptr;
+    void (*bagOpen)() = nullptr;
     // The draggable half of DetachFromInteraction (physics on, colliders on, out of its socket,
     // drag cancelled, settle routine stopped), for an object that has a draggable.
     void (*detachDraggable)(InteractiveBehaviour* behaviour) = nullptr;

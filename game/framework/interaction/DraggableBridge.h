@@ -116,6 +116,8 @@ public:
     virtual Interactable* GetDraggable(VivovEngine::GameObject*) { return nullptr; }
     virtual Interactable* GetDraggableInChildren(VivovEngine::GameObject*) { return nullptr; }
     virtual Interactable* GetDraggableInParent(VivovEngine::GameObject*) { return nullptr; }
+    // The clickable of an object, or none.
+    virtual Interactable* GetClickable(VivovEngine::GameObject*) { return nullptr; }
 
     // The event fields a listener subscribes to; null when the object has no such event.
     virtual Managed::MulticastDelegate** DraggableEventField(Interactable*, DraggableEvent) { return nullptr; }

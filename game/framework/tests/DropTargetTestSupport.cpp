@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "game/framework/core/GenericClasses.h"
 #include "game/framework/interaction/NamedEntry.h"
+#include "game/framework/interaction/ObjectHolder.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 
@@ -167,6 +168,41 @@ TargetShape TestBridge::GetTargetShape(VivovEngine::Component* p)
     return s;
 }
 
+Interactable* TestBridge::GetClickable(VivovEngine::GameObject* g) { return g != nullptr ? g->GetComponent<TestClickable>() : nullptr; }
+DragPose TestBridge::GetDragPose(Interactable* d)
+{
+    TestDraggable* t = AsDraggable(d);
+    DragPose p;
+    p.isDragging = t->isDragging;
+    p.pickUpPosition = t->pickUpPosition;
+    p.releasePosition = t->releasePosition;
+    p.pickUpScalePercent = t->pickUpScalePercent;
+    p.pickUpAngle = t->pickUpAngle;
+    p.normalAngle = t->normalAngle;
+    return p;
+}
+bool TestBridge::KeepDropSorting(Interactable* d) { return AsDraggable(d)->keepDropSorting; }
+void TestBridge::ClearKeepDropSorting(Interactable* d) { AsDraggable(d)->keepDropSorting = false; }
+float TestBridge::DropSortingLineY(Interactable* d) { return AsDraggable(d)->dropSortingLineY; }
+ObjectHolder* TestBridge::CurrentHolder(Interactable* d) { return AsDraggable(d)->currentHolder; }
+void TestBridge::SetCurrentHolder(Interactable* d, ObjectHolder* h)
+{
+    AsDraggable(d)->currentHolder = h;
+    Log().push_back("holder " + NameOf(d) + " " + (h != nullptr ? Managed::ToUTF8(h->gameObject()->name()) : "none"));
+}
+void TestBridge::ClearRoutine(Interactable* d, DraggableRoutine r)
+{
+    static const char* const s_Names[] = {"settle", "pickup", "restore"};
+    Log().push_back(std::string("end ") + s_Names[static_cast<int>(r)] + " " + NameOf(d));
+}
+Managed::MulticastDelegate** TestBridge::NoticeField(Interactable* d, DraggableNotice n)
+{
+    TestDraggable* t = AsDraggable(d);
+    if (t->notices == nullptr)
+        t->notices = Managed::ArrayOf<Managed::MulticastDelegate*>::New(2);
+    return &t->notices->GetUnchecked(static_cast<int32_t>(n));
+}
+
 int32_t TestBridge::GroundLayers(VivovEngine::Component* p)
 {
     TestPhysics* t = AsPhysics(p);
@@ -207,7 +243,9 @@ void Install()
         .Field("physics", &TestDraggable::physics)
         .Field("visual", &TestDraggable::visual)
         .Field("restAngle", &TestDraggable::restAngle)
-        .Field("socketFilters", &TestDraggable::socketFilters);
+        .Field("socketFilters", &TestDraggable::socketFilters)
+        .Field("currentHolder", &TestDraggable::currentHolder)
+        .Field("notices", &TestDraggable::notices);
     Managed::DefineClass<DerivedDraggable>(image, "DropTests", "DerivedDraggable");
     Managed::DefineClass<TestClickable>(image, "DropTests", "TestClickable").Field("events", &TestClickable::events);
     EnsureGenericClass<HandlerSet<Socket*>>("HandlerSet`1");
@@ -251,6 +289,15 @@ TestDraggable* MakeItem(const char* name, float x, float y, float w, float h)
     d->physics->solid = circle;
     FrameworkTest::SyncPhysics();
     return d;
+}
+
+ItemVisual* AddVisual(TestDraggable* d)
+{
+    GameObject* go = MakeWorldObject("visual");
+    auto* v = static_cast<ItemVisual*>(AddWorldScript(*go, Managed::ManagedClassOf<ItemVisual>::Get())->GetInstance());
+    v->transform()->SetParent(d->transform(), false);
+    d->visual = v;
+    return v;
 }
 
 SocketSlot* AddSlot(TestDraggable* d, const char* tag, Vector2 position, float angle)

@@ -44,6 +44,17 @@ public:
     GameFramework::ItemVisual* visual = nullptr;
     float restAngle = 0.0f;
     GameFramework::HandlerSet<GameFramework::Socket*>* socketFilters = nullptr;
+    // What the timed routines read and write.
+    bool isDragging = false;
+    VivovEngine::Vector2 pickUpPosition{0, 0};
+    VivovEngine::Vector2 releasePosition{0, 0};
+    float pickUpScalePercent = 0.0f;
+    float pickUpAngle = 0.0f;
+    float normalAngle = 0.0f;
+    bool keepDropSorting = false;
+    float dropSortingLineY = -9999.0f;
+    GameFramework::ObjectHolder* currentHolder = nullptr;
+    Managed::ArrayOf<Managed::MulticastDelegate*>* notices = nullptr;
 
     GameFramework::SocketSlot* SlotFor(GameFramework::NamedEntry* tag);
     Managed::MulticastDelegate*& Event(GameFramework::DraggableEvent e);
@@ -92,6 +103,15 @@ public:
     VivovEngine::Rigidbody2D* Body(VivovEngine::Component* p) override;
     void StopBody(VivovEngine::Component* p, int32_t bodyType) override;
     GameFramework::TargetShape GetTargetShape(VivovEngine::Component* p) override;
+    GameFramework::Interactable* GetClickable(VivovEngine::GameObject* g) override;
+    GameFramework::DragPose GetDragPose(GameFramework::Interactable* d) override;
+    bool KeepDropSorting(GameFramework::Interactable* d) override;
+    void ClearKeepDropSorting(GameFramework::Interactable* d) override;
+    float DropSortingLineY(GameFramework::Interactable* d) override;
+    GameFramework::ObjectHolder* CurrentHolder(GameFramework::Interactable* d) override;
+    void SetCurrentHolder(GameFramework::Interactable* d, GameFramework::ObjectHolder* h) override;
+    void ClearRoutine(GameFramework::Interactable* d, GameFramework::DraggableRoutine r) override;
+    Managed::MulticastDelegate** NoticeField(GameFramework::Interactable* d, GameFramework::DraggableNotice n) override;
     int32_t GroundLayers(VivovEngine::Component* p) override;
     void CheckHolderFit(VivovEngine::Component* p, GameFramework::ObjectHolder* holder) override;
     int32_t TargetLayers() override { return targetLayers; }
@@ -108,6 +128,8 @@ void Install();
 // A world object at (x, y) with the script T.
 template<class T>
 T* MakeScript(const char* name, float x, float y);
+// An item visual on a child of the draggable.
+GameFramework::ItemVisual* AddVisual(TestDraggable* d);
 // A box collider of the given size on the component's object.
 VivovEngine::BoxCollider2D* AddBox(VivovEngine::Component* on, float w, float h, bool trigger);
 // A draggable w x h at (x, y): a trigger main box, a solid circle inside it, a body without
