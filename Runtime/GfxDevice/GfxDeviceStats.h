@@ -47,6 +47,8 @@ struct GfxDeviceStats
     // Draw-path conveniences over the first counters.
     uint32_t& DrawCalls() { return counterWords[0]; }
     uint32_t& Batches() { return counterWords[1]; }
+    // Pass applications (material passes set on the device).
+    uint32_t& SetPassCalls() { return counterWords[2]; }
 };
 
 // The engine's monotonic time in seconds: 0 at the first call.

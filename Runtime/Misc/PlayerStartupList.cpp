@@ -47,6 +47,8 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/BuiltinShaderLookup.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKitModule.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderTagRegistry.h"
@@ -216,6 +218,11 @@ void AddPlayerModuleClassBinder(void (*bind)())
 // time values.
 void InstallShaderPlayerHooks()
 {
+    // The error and clear shaders come from the built-in resources.
+    SetBuiltinShaderLookup([](const char* name) -> Shader* {
+        Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Shader, name) : nullptr;
+        return o != nullptr ? static_cast<Shader*>(o) : nullptr;
+    });
     PlayerModuleHooks& hooks = GetPlayerModuleHooks();
     hooks.checkGPUSupported = [] {
         const uint32_t renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : 0u;
@@ -227,6 +234,8 @@ void InstallShaderPlayerHooks()
         const float dt = manager != nullptr ? manager->GetDeltaTime() : 0.0f;
         const float smooth = manager != nullptr ? manager->GetSmoothDeltaTime() : 0.0f;
         SetBuiltinTimeParameters(t, dt, smooth);
+        // Shaders whose variants failed last frame switch to the error shader here, once a frame.
+        ProcessShaderErrorLists();
     };
 }
 
@@ -285,6 +294,8 @@ void BindPlayerNativeClasses()
     BindPhysics2DClasses();
     BindMeshClasses();
     BindCameraClasses();
+    // Shaders, the shader name table and materials.
+    RegisterShaderClass();
     BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
 
     RegisterBaseClassTransfers();

@@ -21,6 +21,13 @@ struct FastPropertyName
     FastPropertyName() = default;
     // Constructs with -1 and interns; `index` is the id (-1 while the registry is absent).
     explicit FastPropertyName(const char* name) { Init(name); }
+    // The name of an id already interned (or -1).
+    static FastPropertyName FromID(int32_t id)
+    {
+        FastPropertyName n;
+        n.index = id;
+        return n;
+    }
 
     // Sets `index` to the id of `name`, interning it when new. Before the registry exists the
     // object and the name pointer are queued and interned at start-up (the name must outlive it).

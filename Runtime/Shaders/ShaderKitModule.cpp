@@ -4,6 +4,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SubProgramBlob.h"
 #include "Runtime/Utilities/StaticInit.h"
 
 namespace
@@ -31,6 +33,7 @@ void InitializeShaderKitModule(void*)
     GfxShaderPropertyServices& services = GetGfxShaderPropertyServices();
     services.propertyToID = &InternPropertyName;
     services.setGlobalTexture = &SetGlobalTexture;
+    InitializeStereoConstantBufferNames();
 }
 
 void CleanupShaderKitModule(void*)
@@ -38,6 +41,7 @@ void CleanupShaderKitModule(void*)
     GfxShaderPropertyServices& services = GetGfxShaderPropertyServices();
     services.propertyToID = nullptr;
     services.setGlobalTexture = nullptr;
+    Shader::UnloadBuiltinShaders();
     DestroyPassStateContext();
     ShaderKeywordMap::Cleanup();
 }

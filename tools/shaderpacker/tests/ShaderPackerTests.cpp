@@ -1,0 +1,306 @@
+// Shaders written by the packer and loaded by the engine: platform entries, runtime shader, variant
+// choice by keywords, queue names; materials over them: stored form, copy on write, state hash.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/StaticInit.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKitModule.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
+#include "Runtime/Shaders/SubProgramBlob.h"
+#include "serialization/CachedWriter.h"
+#include "serialization/ObjectTransfer.h"
+#include "serialization/StreamedBinaryWrite.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+namespace
+{
+std::vector<std::string>* s_PackerLog = nullptr;
+
+// The object system with the shader classes bound.
+class PackerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterCoreStaticInitializers();
+        RegisterObjectRegistryStaticInit();
+        StaticInitCallbacks::ExecuteInitializations();
+        BindBaseClasses();
+        RegisterShaderClass();
+        RegisterAllClasses();
+        GetTypeRegistry().InitializeTypeIndices();
+        ManagerContext::Initialize();
+    }
+};
+::testing::Environment* const g_PackerEnvironment = ::testing::AddGlobalTestEnvironment(new PackerEnvironment);
+
+struct PackerFixture : ::testing::Test
+{
+    std::vector<std::string> log;
+
+    void SetUp() override
+    {
+        InitializePropertyNameRegistry();
+        ShaderTagRegistry::Initialize();
+        InitializeShaderKitModule();
+        ASSERT_NE(nullptr, InitializeNullGfxDeviceTestDouble());
+        s_PackerLog = &log;
+        SetLogEntryHook([](const LogEntryData& e) {
+            if (s_PackerLog != nullptr && e.message != nullptr)
+                s_PackerLog->push_back(e.message);
+        });
+    }
+    void TearDown() override
+    {
+        SetLogEntryHook(nullptr);
+        s_PackerLog = nullptr;
+        DestroyGfxDevice();
+        CleanupShaderKitModule();
+        ShaderTagRegistry::Cleanup();
+        CleanupPropertyNameRegistry();
+    }
+
+    template<class T>
+    static T* Make()
+    {
+        Object* o = ProduceNativeObject<T>(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(o);
+        return static_cast<T*>(o);
+    }
+};
+
+std::vector<uint8_t> Entry(const char* code, std::vector<const char*> keywords)
+{
+    SubProgramBlobWriter w;
+    w.gpuProgramType = 4;
+    w.keywords = std::move(keywords);
+    w.code.assign(code, code + std::strlen(code));
+    w.sourceMap = 1;
+    w.bindings = {{0, 0}};
+    w.blocks.push_back(SubProgramBlobWriter::Block{"", 0, {{"_Color", 0, 1, 4, 0, 0, 0}}, {}});
+    w.resources.push_back(SubProgramBlobWriter::Resource{"_MainTex", kBlobResourceTexture, 0, 0, 2u << 1});
+    return w.Write();
+}
+
+// One sub-shader, one pass; each variant's vertex and fragment records name the same entry.
+SerializedShader MakeForm(const char* name, size_t variants, const char* blendProperty = nullptr)
+{
+    SerializedShader form;
+    form.m_Name = core::string(name);
+    SerializedProperty color;
+    color.m_Name = core::string("_Color");
+    color.m_Type = SerializedProperty::kColor;
+    for (float& v : color.m_DefValue)
+        v = 1.0f;
+    form.m_PropInfo.m_Props.push_back(color);
+    SerializedProperty texture;
+    texture.m_Name = core::string("_MainTex");
+    texture.m_Type = SerializedProperty::kTexture;
+    texture.m_DefTexture.m_DefaultName = core::string("white");
+    texture.m_DefTexture.m_TexDim = 2;
+    form.m_PropInfo.m_Props.push_back(texture);
+    SerializedProperty other;
+    other.m_Name = core::string("_Other");
+    other.m_Type = SerializedProperty::kFloat;
+    form.m_PropInfo.m_Props.push_back(other);
+    if (blendProperty != nullptr)
+    {
+        SerializedProperty blend;
+        blend.m_Name = core::string(blendProperty);
+        blend.m_Type = SerializedProperty::kFloat;
+        blend.m_DefValue[0] = 5;
+        form.m_PropInfo.m_Props.push_back(blend);
+    }
+    SerializedSubShader sub;
+    sub.m_Tags.tags[kQueueTagID] = ShaderTagRegistry::GetID("Geometry+1");
+    SerializedPass pass;
+    pass.m_ProgramMask = 6;
+    if (blendProperty != nullptr)
+        pass.m_State.rtBlend[0].srcBlend.name = FastPropertyName(blendProperty);
+    for (uint32_t i = 0; i < variants; ++i)
+    {
+        SerializedSubProgram v;
+        v.m_BlobIndex = i;
+        v.m_GpuProgramType = 4;
+        pass.progVertex.m_SubPrograms.push_back(v);
+        pass.progFragment.m_SubPrograms.push_back(v);
+    }
+    sub.m_Passes.push_back(pass);
+    form.m_SubShaders.push_back(sub);
+    return form;
+}
+
+Shader* LoadPacked(SerializedShader form, const std::vector<shaderpacker::PlatformPrograms>& platforms)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    std::string error;
+    EXPECT_TRUE(shaderpacker::WriteShaderObject(form.m_Name.c_str(), form, platforms, bytes, error)) << error;
+    Shader* shader = PackerFixture::Make<Shader>();
+    EXPECT_TRUE(ReadObjectFromMemory(*shader, bytes, 0));
+    return shader;
+}
+} // namespace
+
+TEST_F(PackerFixture, PackedShaderLoadsItsPlatformEntryAndBuildsTheRuntimeShader)
+{
+    shaderpacker::PlatformPrograms gles2{5, {Entry("two", {})}};
+    shaderpacker::PlatformPrograms gles3{9, {Entry("plain", {}), Entry("keyword a", {"KEY_A"})}};
+    Shader* shader = LoadPacked(MakeForm("Test/Packed", 2), {gles2, gles3});
+    // The null device takes entry 0 without a message.
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(shader->GetSubProgramBlob(0, data, length));
+    EXPECT_EQ(Entry("two", {}).size(), length);
+    EXPECT_FALSE(shader->GetSubProgramBlob(1, data, length));
+    EXPECT_TRUE(log.empty());
+
+    // With the GLES 3 entry as the only one, both variants load with their keywords.
+    Shader* gles = LoadPacked(MakeForm("Test/Packed", 2), {gles3});
+    gles->AwakeAfterLoad(0);
+    RuntimeShader* runtime = gles->GetRuntimeShader();
+    ASSERT_NE(nullptr, runtime);
+    ASSERT_EQ(1u, runtime->subShaders.size());
+    EXPECT_EQ(2001, runtime->queue);
+    Pass& pass = *runtime->subShaders[0]->passes[0];
+    ASSERT_NE(nullptr, pass.state.programs[1]);
+    ASSERT_EQ(2u, pass.state.programs[2]->GetSubProgramCount());
+    EXPECT_EQ("plain", std::string(pass.state.programs[2]->GetSubProgram(0)->code.begin(), pass.state.programs[2]->GetSubProgram(0)->code.end()));
+    // The stored form and the blob are released after parsing.
+    EXPECT_EQ(nullptr, gles->GetParsedForm());
+    EXPECT_TRUE(gles->GetBlob().empty());
+    DeleteObject(shader);
+    DeleteObject(gles);
+}
+
+TEST_F(PackerFixture, KeywordVariantsFollowTheScoreTable)
+{
+    shaderpacker::PlatformPrograms gles3{9, {Entry("none", {}), Entry("a", {"KEY_A"})}};
+    Shader* shader = LoadPacked(MakeForm("Test/Variants", 2), {gles3});
+    shader->AwakeAfterLoad(0);
+    Program& program = *shader->GetRuntimeShader()->subShaders[0]->passes[0]->state.programs[2];
+    auto pick = [&](const char* keywords) {
+        int status = -1;
+        SubProgram* s = program.FindSubProgram(ShaderKeywordSet::FromString(keywords), nullptr, status);
+        EXPECT_EQ(0, status);
+        return s != nullptr ? std::string(s->keywords.IsEmpty() ? "{}" : "{A}") : std::string("null");
+    };
+    EXPECT_EQ("{A}", pick("KEY_A"));
+    EXPECT_EQ("{}", pick("KEY_B"));
+    EXPECT_EQ("{}", pick(""));
+    EXPECT_EQ("{A}", pick("KEY_A KEY_B"));
+    // A rejected variant falls to the next one: mark {A} failed.
+    program.AddFailedKeywords(ShaderKeywordSet::FromString("KEY_A"));
+    EXPECT_EQ(ShaderKeywordSet(), program.FindBestSubProgram(ShaderKeywordSet::FromString("KEY_A"))->keywords);
+    DeleteObject(shader);
+}
+
+TEST(ShaderQueueNames, ParseTable)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        int32_t queue;
+    } cases[] = {{"Geometry+1", true, 2001}, {"Transparent-10", true, 2990}, {"geometry", true, 2000}, {"Overlay 5", true, 4005},
+                 {"Background", true, 1000}, {"AlphaTest", true, 2450}, {"2000", false, 0}, {"Opaque", false, 0}, {"Geometry+", false, 0}};
+    for (const auto& c : cases)
+    {
+        int32_t out = -7;
+        EXPECT_EQ(c.ok, ParseQueueName(c.text, out)) << c.text;
+        EXPECT_EQ(c.ok ? c.queue : -7, out) << c.text;
+    }
+}
+
+TEST_F(PackerFixture, SubProgramRecordsHaveTheirStoredSizes)
+{
+    SerializedSubProgram sub;
+    sub.AddVectorParam("_Color", 0, 0, 0, 4);
+    sub.m_ShaderRequirements = 0x101;
+    sub.m_KeywordIndices = {7};
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter writer(bytes);
+    BinaryWriteTransfer w(0);
+    w.BeginWriting(&writer);
+    w.Transfer(sub, "sub");
+    ASSERT_TRUE(w.FinishWriting());
+    // blob index 4, channels 4+4, keywords 4+2+2, tier and type 2+2, vectors 4+16, seven empty lists, requirements.
+    ASSERT_EQ(4u + 8 + 8 + 4 + 20 + 7 * 4 + 4, bytes.size());
+    int32_t requirements;
+    std::memcpy(&requirements, bytes.data() + bytes.size() - 4, 4);
+    EXPECT_EQ(1, requirements);
+}
+
+TEST_F(PackerFixture, MaterialStoredFormRoundTripsByteExact)
+{
+    Shader* shader = LoadPacked(MakeForm("Test/Material", 1), {{9, {Entry("p", {})}}});
+    shader->AwakeAfterLoad(0);
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->EnableKeyword("KEY_B");
+    material->EnableKeyword("KEY_A");
+    EXPECT_EQ(std::string("KEY_A KEY_B"), material->GetShaderKeywordsText().c_str());
+    material->SetFloat(FastPropertyName("_Other").index, 0.25f);
+    material->SetColor(FastPropertyName("_Color").index, ColorRGBAf(0.5f, 0.25f, 1, 1));
+    dynamic_array<uint8_t> first(kMemTempAlloc), second(kMemTempAlloc);
+    WriteObjectToMemory(*material, first, 0);
+    Material* copy = Make<Material>();
+    ASSERT_TRUE(ReadObjectFromMemory(*copy, first, 0));
+    copy->AwakeAfterLoad(0);
+    WriteObjectToMemory(*copy, second, 0);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size()));
+    EXPECT_FLOAT_EQ(0.25f, copy->GetFloat(FastPropertyName("_Other").index));
+    EXPECT_TRUE(copy->IsKeywordEnabled("KEY_A"));
+    DeleteObject(copy);
+    DeleteObject(material);
+    DeleteObject(shader);
+}
+
+TEST_F(PackerFixture, SecondReferenceKeepsOldValuesAfterAnEdit)
+{
+    Shader* shader = LoadPacked(MakeForm("Test/Cow", 1), {{9, {Entry("p", {})}}});
+    shader->AwakeAfterLoad(0);
+    Material* material = Material::CreateMaterial(shader, 0);
+    const int32_t other = FastPropertyName("_Other").index;
+    material->SetFloat(other, 1.0f);
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    material->SetFloat(other, 2.0f);
+    EXPECT_NE(held, material->GetSharedMaterialData());
+    EXPECT_FLOAT_EQ(1.0f, held->properties.GetFloatAt(held->properties.FindIndex(FastPropertyName::FromID(other), kShaderPropFloat)));
+    EXPECT_FLOAT_EQ(2.0f, material->GetFloat(other));
+    held->Release();
+    DeleteObject(material);
+    DeleteObject(shader);
+}
+
+TEST_F(PackerFixture, BlendBoundPropertyMarksTheStateHashDirty)
+{
+    Shader* shader = LoadPacked(MakeForm("Test/Hash", 1, "_SrcBlend"), {{9, {Entry("p", {})}}});
+    shader->AwakeAfterLoad(0);
+    const std::vector<int32_t>& ids = shader->GetRuntimeShader()->statePropertyIds;
+    ASSERT_EQ(1u, ids.size());
+    Material* material = Material::CreateMaterial(shader, 0);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    material->SetFloat(FastPropertyName("_Other").index, 3.0f);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    const uint32_t before = material->GetSharedMaterialData()->stateHash;
+    material->SetFloat(FastPropertyName("_SrcBlend").index, 1.0f);
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    EXPECT_NE(before, data->stateHash);
+    data->Release();
+    DeleteObject(material);
+    DeleteObject(shader);
+}
