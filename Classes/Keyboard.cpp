@@ -428,6 +428,24 @@ void KeyboardDelegate::typeText(const std::u16string& text)
     e.selectionLength = 0;
 }
 
+void KeyboardDelegate::deleteBackward()
+{
+    KeyboardEditor& e = inputView();
+    int32_t location = e.selectionLocation, length = e.selectionLength;
+    if (length == 0)
+    {
+        if (location == 0)
+            return;
+        length = (location >= 2 && IsLow(e.text[static_cast<size_t>(location - 1)]) && IsHigh(e.text[static_cast<size_t>(location - 2)])) ? 2 : 1;
+        location -= length;
+    }
+    if (!shouldChangeCharacters(location, length, std::u16string()))
+        return;
+    e.text.erase(static_cast<size_t>(location), static_cast<size_t>(length));
+    e.selectionLocation = location;
+    e.selectionLength = 0;
+}
+
 bool KeyboardDelegate::textFieldShouldReturn()
 {
     textInputDone();

@@ -98,6 +98,8 @@ public:
     bool currentTextShouldChange(int32_t location, int32_t length, const std::u16string& replacement);
     // The user types into the open editor: the selection is replaced when the callback accepts.
     void typeText(const std::u16string& text);
+    // The delete key: the selection, or the unit (pair) before the cursor.
+    void deleteBackward();
     // The return key of the single-line field.
     bool textFieldShouldReturn();
 

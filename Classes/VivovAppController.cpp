@@ -504,6 +504,36 @@ void VivovAppController::OnKeyCommand(const host::HostKeyCommand& command)
         m_View->handleCommand(command);
 }
 
+bool VivovAppController::TextInputActive()
+{
+    KeyboardDelegate* k = KeyboardDelegate::Existing();
+    return k != nullptr && k->active() && k->status() == 0;
+}
+
+void VivovAppController::OnTextInput(const std::u16string& text)
+{
+    if (KeyboardDelegate* k = KeyboardDelegate::Existing())
+        k->typeText(text);
+}
+
+void VivovAppController::OnTextInputKey(TextInputKey key)
+{
+    KeyboardDelegate* k = KeyboardDelegate::Existing();
+    if (k == nullptr)
+        return;
+    switch (key)
+    {
+        case kTextInputBackspace: k->deleteBackward(); break;
+        case kTextInputReturn:
+            if (k->multiline())
+                k->typeText(u"\n");
+            else
+                k->textFieldShouldReturn();
+            break;
+        case kTextInputEscape: k->textInputCancel(); break;
+    }
+}
+
 void VivovAppController::processTouchEvents()
 {
     if (m_DrainInputEachFrame)

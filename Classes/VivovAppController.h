@@ -144,6 +144,9 @@ public:
     void OnViewResized(float widthPoints, float heightPoints) override;
     const std::vector<host::HostKeyCommand>* KeyCommands() override;
     void OnKeyCommand(const host::HostKeyCommand& command) override;
+    bool TextInputActive() override;
+    void OnTextInput(const std::u16string& text) override;
+    void OnTextInputKey(TextInputKey key) override;
 
 private:
     void addSnapshotViewController();

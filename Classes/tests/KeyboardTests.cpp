@@ -173,3 +173,16 @@ TEST_F(KeyboardTest, SelectionInUtf16Units)
     EXPECT_EQ(HostKeyboard::KeyboardGetText(), "hello");
 }
 } // namespace
+
+namespace
+{
+TEST_F(KeyboardTest, DeleteBackwardRemovesASurrogatePairWhole)
+{
+    KeyboardDelegate* k = Open("a\U0001F600", 0);
+    k->deleteBackward();
+    EXPECT_EQ(HostKeyboard::KeyboardGetText(), "a");
+    k->deleteBackward();
+    k->deleteBackward(); // nothing left to delete
+    EXPECT_EQ(HostKeyboard::KeyboardGetText(), "");
+}
+} // namespace

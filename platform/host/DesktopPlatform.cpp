@@ -168,6 +168,46 @@ private:
             m_Touches.erase(key);
     }
 
+    // SDL's UTF-8 text as UTF-16 units; a malformed byte is skipped.
+    static std::u16string Utf8ToUtf16Text(const char* text)
+    {
+        std::u16string out;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+        while (*p)
+        {
+            uint32_t c = *p;
+            int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+            if (extra < 0)
+            {
+                ++p;
+                continue;
+            }
+            c &= extra == 0 ? 0x7f : (0x3f >> extra);
+            ++p;
+            bool ok = true;
+            for (int i = 0; i < extra; ++i, ++p)
+            {
+                if ((*p & 0xc0) != 0x80)
+                {
+                    ok = false;
+                    break;
+                }
+                c = (c << 6) | (*p & 0x3f);
+            }
+            if (!ok || c > 0x10ffff)
+                continue;
+            if (c >= 0x10000)
+            {
+                c -= 0x10000;
+                out += static_cast<char16_t>(0xd800 + (c >> 10));
+                out += static_cast<char16_t>(0xdc00 + (c & 0x3ff));
+            }
+            else
+                out += static_cast<char16_t>(c);
+        }
+        return out;
+    }
+
     // A key press (first or repeated) as the key command the view registered for it, if any. Keys
     // are read as on a US layout: a shifted letter is its capital with the shift flag, another
     // shifted key is the character it types.
@@ -285,7 +325,22 @@ private:
                     }
                     break;
                 case SDL_KEYDOWN:
+                    if (sink.TextInputActive())
+                    {
+                        // The open request's editor takes the editing keys; characters come as text.
+                        if (e.key.keysym.sym == SDLK_BACKSPACE)
+                            sink.OnTextInputKey(HostEventSink::kTextInputBackspace);
+                        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                            sink.OnTextInputKey(HostEventSink::kTextInputReturn);
+                        else if (e.key.keysym.sym == SDLK_ESCAPE)
+                            sink.OnTextInputKey(HostEventSink::kTextInputEscape);
+                        break;
+                    }
                     DeliverKey(sink, e.key.keysym);
+                    break;
+                case SDL_TEXTINPUT:
+                    if (sink.TextInputActive())
+                        sink.OnTextInput(Utf8ToUtf16Text(e.text.text));
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)

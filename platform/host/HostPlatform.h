@@ -60,6 +60,17 @@ public:
     virtual const std::vector<HostKeyCommand>* KeyCommands() { return nullptr; }
     // A registered command fired (first press and each repeat of a held key).
     virtual void OnKeyCommand(const HostKeyCommand& /*command*/) {}
+    // Whether an on-screen keyboard request takes typed text now, the text typed (UTF-16) and its
+    // editing keys.
+    virtual bool TextInputActive() { return false; }
+    virtual void OnTextInput(const std::u16string& /*text*/) {}
+    enum TextInputKey
+    {
+        kTextInputBackspace,
+        kTextInputReturn,
+        kTextInputEscape,
+    };
+    virtual void OnTextInputKey(TextInputKey /*key*/) {}
 };
 
 // The main thread's delayed calls, in order of due time and then of scheduling.
