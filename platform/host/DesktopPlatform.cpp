@@ -2,6 +2,7 @@
 // real touches; focus, minimise and close are the application's lifecycle. The display link is a
 // timer at the preferred frame rate.
 #include "platform/host/HostPlatform.h"
+#include "platform/host/MotionDevices.h"
 #include "platform/host/NetworkPolicy.h"
 #include "platform/host/UrlOpener.h"
 
@@ -29,9 +30,22 @@ public:
         : m_Screen(screen), m_Window(window), m_FrameLimit(frameLimit)
     {
         InitRunLoop();
+        // Gamepads appear as controllers of the extended profile.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        {
+            m_HaveGamepads = true;
+            SetControllerFramework(&m_Controllers);
+        }
     }
     ~DesktopPlatform() override
     {
+        if (m_HaveGamepads)
+        {
+            SetControllerFramework(nullptr);
+            for (auto& [id, pad] : m_Gamepads)
+                SDL_GameControllerClose(pad.handle);
+            m_Gamepads.clear();
+        }
         SDL_DestroyWindow(m_Window);
         SDL_Quit();
     }
@@ -283,8 +297,130 @@ private:
             sink.OnKeyCommand(*command);
     }
 
+    struct Gamepad
+    {
+        SDL_GameController* handle = nullptr;
+        std::unique_ptr<GameController> controller;
+        bool guide = false;
+    };
+
+    void AddGamepad(int deviceIndex)
+    {
+        SDL_GameController* handle = SDL_GameControllerOpen(deviceIndex);
+        if (handle == nullptr)
+            return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
+        Gamepad& pad = m_Gamepads[id];
+        if (pad.handle != nullptr)
+        {
+            SDL_GameControllerClose(handle);
+            return;
+        }
+        pad.handle = handle;
+        pad.controller = std::make_unique<GameController>();
+        const char* name = SDL_GameControllerName(handle);
+        pad.controller->vendorName = name ? name : "";
+        pad.controller->attachedToDevice = true;
+        pad.controller->extended = true;
+        m_Controllers.controllers.push_back(pad.controller.get());
+        m_Controllers.NotifyConnected();
+    }
+
+    void RemoveGamepad(SDL_JoystickID id)
+    {
+        auto it = m_Gamepads.find(id);
+        if (it == m_Gamepads.end())
+            return;
+        auto& list = m_Controllers.controllers;
+        list.erase(std::remove(list.begin(), list.end(), it->second.controller.get()), list.end());
+        SDL_GameControllerClose(it->second.handle);
+        m_Gamepads.erase(it);
+        m_Controllers.NotifyDisconnected();
+    }
+
+    // Reads every gamepad into its controller's elements; a changed element tells the controller's
+    // value handler, the guide button its pause handler.
+    void PollGamepads()
+    {
+        for (auto& [id, pad] : m_Gamepads)
+        {
+            GameController& c = *pad.controller;
+            ControllerProfile& p = c.profile;
+            auto button = [&](ControllerElement& e, SDL_GameControllerButton b) {
+                const bool pressed = SDL_GameControllerGetButton(pad.handle, b) != 0;
+                if (pressed != e.pressed)
+                {
+                    e.pressed = pressed;
+                    e.value = pressed ? 1.0f : 0.0f;
+                    if (c.valueChangedHandler)
+                        c.valueChangedHandler(&c, &e);
+                }
+            };
+            auto axis = [&](SDL_GameControllerAxis a) {
+                const float v = SDL_GameControllerGetAxis(pad.handle, a) / 32767.0f;
+                return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+            };
+            auto trigger = [&](ControllerElement& e, SDL_GameControllerAxis a) {
+                const float v = axis(a);
+                if (v != e.value)
+                {
+                    e.value = v;
+                    e.pressed = v > 0.25f;
+                    if (c.valueChangedHandler)
+                        c.valueChangedHandler(&c, &e);
+                }
+            };
+            auto stick = [&](ControllerStick& st, SDL_GameControllerAxis ax, SDL_GameControllerAxis ay) {
+                // The stick's y points up, the gamepad's down.
+                const float x = axis(ax), y = -axis(ay);
+                if (x != st.x || y != st.y)
+                {
+                    st.x = x;
+                    st.y = y;
+                    if (c.valueChangedHandler)
+                        c.valueChangedHandler(&c, &st);
+                }
+            };
+            const ControllerDirectionPad before = p.dpad;
+            for (auto [element, b] : {std::make_pair(&p.dpad.up, SDL_CONTROLLER_BUTTON_DPAD_UP),
+                                      std::make_pair(&p.dpad.down, SDL_CONTROLLER_BUTTON_DPAD_DOWN),
+                                      std::make_pair(&p.dpad.left, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+                                      std::make_pair(&p.dpad.right, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)})
+            {
+                element->pressed = SDL_GameControllerGetButton(pad.handle, b) != 0;
+                element->value = element->pressed ? 1.0f : 0.0f;
+            }
+            p.dpad.x = p.dpad.right.value - p.dpad.left.value;
+            p.dpad.y = p.dpad.up.value - p.dpad.down.value;
+            if ((before.up.pressed != p.dpad.up.pressed || before.down.pressed != p.dpad.down.pressed ||
+                 before.left.pressed != p.dpad.left.pressed || before.right.pressed != p.dpad.right.pressed) &&
+                c.valueChangedHandler)
+                c.valueChangedHandler(&c, &p.dpad);
+            button(p.buttonA, SDL_CONTROLLER_BUTTON_A);
+            button(p.buttonB, SDL_CONTROLLER_BUTTON_B);
+            button(p.buttonX, SDL_CONTROLLER_BUTTON_X);
+            button(p.buttonY, SDL_CONTROLLER_BUTTON_Y);
+            button(p.leftShoulder, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+            button(p.rightShoulder, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+            button(p.namedButtons["leftThumbstickButton"], SDL_CONTROLLER_BUTTON_LEFTSTICK);
+            button(p.namedButtons["rightThumbstickButton"], SDL_CONTROLLER_BUTTON_RIGHTSTICK);
+            button(p.namedButtons["buttonMenu"], SDL_CONTROLLER_BUTTON_START);
+            button(p.namedButtons["buttonOptions"], SDL_CONTROLLER_BUTTON_BACK);
+            trigger(p.leftTrigger, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+            trigger(p.rightTrigger, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+            stick(p.leftThumbstick, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY);
+            stick(p.rightThumbstick, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY);
+            const bool guide = SDL_GameControllerGetButton(pad.handle, SDL_CONTROLLER_BUTTON_GUIDE) != 0;
+            if (guide && !pad.guide && c.pauseHandler)
+                c.pauseHandler(&c);
+            pad.guide = guide;
+        }
+    }
+
     void PumpEvents(HostEventSink& sink)
     {
+        if (m_HaveGamepads)
+            PollGamepads();
         SDL_Event e;
         while (!m_Terminated && SDL_PollEvent(&e))
         {
@@ -338,6 +474,14 @@ private:
                     }
                     DeliverKey(sink, e.key.keysym);
                     break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    if (m_HaveGamepads)
+                        AddGamepad(e.cdevice.which);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    if (m_HaveGamepads)
+                        RemoveGamepad(e.cdevice.which);
+                    break;
                 case SDL_TEXTINPUT:
                     if (sink.TextInputActive())
                         sink.OnTextInput(Utf8ToUtf16Text(e.text.text));
@@ -381,6 +525,9 @@ private:
     bool m_Active = true; // launch ends with the application active
     bool m_Background = false;
     std::map<uint64_t, std::unique_ptr<HostTouch>> m_Touches;
+    bool m_HaveGamepads = false;
+    ControllerFramework m_Controllers;
+    std::map<SDL_JoystickID, Gamepad> m_Gamepads;
 };
 } // namespace
 
