@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -40,14 +39,25 @@ const fs::path& UserRoot()
         mkdtemp(pattern.data());
         SetDeviceUserRoot(pattern.c_str());
         fs::create_directories(fs::path(pattern) / "Documents");
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(UserRoot(), ec);
-        });
         return fs::path(pattern);
     }();
     return s_Root;
 }
+
+// The user root is made once per process (the documents folder is named once); it goes when the
+// tests end.
+class StorageRootCleanup : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (s_Made)
+            fs::remove_all(UserRoot(), ec);
+    }
+    static inline bool s_Made = false;
+};
+::testing::Environment* const g_StorageCleanup = ::testing::AddGlobalTestEnvironment(new StorageRootCleanup);
 
 std::string ReadFile(const fs::path& p)
 {
@@ -68,6 +78,7 @@ protected:
             RegisterServicesClasses();
         });
         UserRoot();
+        StorageRootCleanup::s_Made = true;
         SetFileSystemSpaceQuery(&FakeSpace);
         g_Readable = true;
     }
