@@ -5,7 +5,9 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/SerializationTypes.h"
 #include "serialization/TransferRegistries.h"
@@ -30,10 +32,18 @@ void CameraStaticInitialize()
 void GraphicsSettingsStaticInitialize()
 {
     InitializeRenderManager();
+    InitializeLightManager();
+}
+
+void RenderSettingsStaticInitialize()
+{
+    RegisterAllowedNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
+    RegisterAllowedNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
 }
 
 void GraphicsSettingsCleanup()
 {
+    CleanupLightManager();
     CleanupRenderManager();
 }
 } // namespace
@@ -47,6 +57,10 @@ void BindCameraClasses()
     settings.staticInitialize = &GraphicsSettingsStaticInitialize;
     settings.cleanup = &GraphicsSettingsCleanup;
     BindCameraClass<GraphicsSettings>(NativeType::GraphicsSettings, settings);
+    TypeCallbacks render;
+    render.staticInitialize = &RenderSettingsStaticInitialize;
+    BindCameraClass<RenderSettings>(NativeType::RenderSettings, render);
     RegisterObjectTransfer<Camera>();
     RegisterObjectTransfer<GraphicsSettings>();
+    RegisterObjectTransfer<RenderSettings>();
 }

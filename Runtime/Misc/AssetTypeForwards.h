@@ -13,6 +13,7 @@ class Material;
 class Texture;
 class Cubemap;
 class Flare;
+class Light;
 
 template<>
 inline const TypeRecord* TypeOf<Texture2D>()
@@ -60,4 +61,10 @@ template<>
 inline const TypeRecord* TypeOf<Flare>()
 {
     return &NativeType::Flare;
+}
+
+template<>
+inline const TypeRecord* TypeOf<Light>()
+{
+    return &NativeType::Light;
 }

@@ -1,5 +1,6 @@
 // vivov: own unit (its file-scope names clash with other files of a batch)
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Camera/RendererRegistry.h"
 
 #include <deque>
 #include <mutex>
@@ -129,6 +130,12 @@ void ResetFrameStatsAfterPresent()
 void UpdatePreloadingCallback()
 {
     GetPreloadManager().UpdatePreloading();
+}
+
+// The immediate draws of the last frame are gone before this frame's scripts draw again.
+void ClearIntermediateRenderers()
+{
+    ClearIntermediateRenderersOfFrame();
 }
 
 void RendererNotifyInvisible()
@@ -382,6 +389,7 @@ void RegisterPlayerLoopCallbacks()
         {kPlayerLoop_EarlyUpdate_ResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent},
         {kPlayerLoop_EarlyUpdate_UpdateTextureStreamingManager, &Nothing},
         {kPlayerLoop_EarlyUpdate_UpdatePreloading, &UpdatePreloadingCallback},
+        {kPlayerLoop_EarlyUpdate_ClearIntermediateRenderers, &ClearIntermediateRenderers},
         {kPlayerLoop_EarlyUpdate_RendererNotifyInvisible, &RendererNotifyInvisible},
         {kPlayerLoop_EarlyUpdate_PlayerCleanupCachedData, &PlayerCleanupCachedData},
         {kPlayerLoop_EarlyUpdate_UpdateInputManager, &UpdateInputManager},
@@ -419,7 +427,7 @@ void RegisterPlayerLoopCallbacks()
         {kPlayerLoop_PostLateUpdate_MemoryFrameMaintenance, &MemoryFrameMaintenance},
         {kPlayerLoop_PostLateUpdate_ProfilerEndFrame, &ProfilerEndFrame},
     };
-    static_assert(sizeof kCallbacks / sizeof kCallbacks[0] == 46, "the player implements 46 entries");
+    static_assert(sizeof kCallbacks / sizeof kCallbacks[0] == 47, "the player implements 47 entries");
     for (const auto& c : kCallbacks)
         SetPlayerLoopSlot(c.slot, c.function);
     SetGfxFrameLoopInstaller(&InstallGfxJobsSyncEntries);

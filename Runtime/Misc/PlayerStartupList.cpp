@@ -5,6 +5,8 @@
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Application/ApplicationInfo.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -188,6 +190,13 @@ GameObject* CameraRaycast2D(GameObject* scene, const Ray& ray, float distance, u
     return collider != nullptr && collider->Is<Vivov::Component>() ? static_cast<Vivov::Component*>(collider)->GetGameObject() : nullptr;
 }
 
+// The render settings of the scene that became active apply.
+void ApplyActiveRenderSettings(RuntimeScene*, RuntimeScene*)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->ApplyAll();
+}
+
 void RunAfterSceneLoadMethods()
 {
     Object* o = GetManagerPtrFromContext(ManagerContext::kRuntimeInitializeOnLoadManager);
@@ -336,8 +345,10 @@ void InstallPlayerHooks()
     SetSceneLoadHooks(load);
 
     GetCameraServiceHooks().raycast2D = &CameraRaycast2D;
+    GetSceneManagerCallbacks().activeSceneChanged.Register(&ApplyActiveRenderSettings);
 
     PlayerServiceHooks& services = GetPlayerServiceHooks();
+    services.rendererNotifyInvisible = &NotifyRenderersInvisible;
     services.usesOnMouseEvents = &UsesOnMouseEvents;
     services.isLinearColorSpace = &IsLinearColorSpace;
     services.deliverNativeMessages = &DeliverQueuedNativeMessages;

@@ -1,4 +1,4 @@
-// Engine-side bodies of the camera's internal calls: the properties, the conversions between world,
+// Engine-side bodies of the camera's and the render settings' internal calls: the properties, the conversions between world,
 // screen and viewport space, the ray queries, and the camera enumeration over the RenderManager.
 // Every body with a camera self raises the null-reference error when the wrapper has no camera.
 
@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "platform/managed/Exceptions.h"
@@ -141,6 +142,25 @@ ObjectPtr RaycastTry2D(ObjectPtr s, const ScriptRay* ray, float distance, int32_
     return Scripting::ScriptingWrapperFor(Self(s)->RaycastTry2D(Ray(ray->origin, ray->direction), distance));
 }
 
+// The render settings setters act on the active scene's settings; without one they do nothing.
+template<class F>
+void WithRenderSettings(F&& f)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        f(*settings);
+}
+void SetFog(bool v) { WithRenderSettings([&](RenderSettings& r) { r.SetFogEnabled(v); }); }
+void SetFogColor(const ColorRGBAf* v) { WithRenderSettings([&](RenderSettings& r) { r.SetFogColor(*v); }); }
+void SetFogDensity(float v) { WithRenderSettings([&](RenderSettings& r) { r.SetFogDensity(v); }); }
+void SetAmbientLight(const ColorRGBAf* v) { WithRenderSettings([&](RenderSettings& r) { r.SetAmbientSkyColor(*v); }); }
+void SetSkybox(ObjectPtr material)
+{
+    const int32_t id = material != nullptr ? GetInstanceIDFromScriptingWrapper(material) : 0;
+    WithRenderSettings([&](RenderSettings& r) { r.SetSkyboxMaterial(id); });
+}
+void SetHaloStrength(float v) { WithRenderSettings([&](RenderSettings& r) { r.SetHaloStrength(v); }); }
+void SetFlareStrength(float v) { WithRenderSettings([&](RenderSettings& r) { r.SetFlareStrength(v); }); }
+
 template<class F>
 void AddCameraCall(const char* name, F function)
 {
@@ -194,5 +214,12 @@ void RegisterCameraInternalCalls()
     AddCameraCall("VivovEngine.Camera::ScreenPointToRay_Injected", &ScreenPointToRay);
     AddCameraCall("VivovEngine.Camera::RaycastTry_Injected", &RaycastTry);
     AddCameraCall("VivovEngine.Camera::RaycastTry2D_Injected", &RaycastTry2D);
+    AddCameraCall("VivovEngine.RenderSettings::set_fog", &SetFog);
+    AddCameraCall("VivovEngine.RenderSettings::set_fogColor_Injected", &SetFogColor);
+    AddCameraCall("VivovEngine.RenderSettings::set_fogDensity", &SetFogDensity);
+    AddCameraCall("VivovEngine.RenderSettings::set_ambientLight_Injected", &SetAmbientLight);
+    AddCameraCall("VivovEngine.RenderSettings::set_skybox", &SetSkybox);
+    AddCameraCall("VivovEngine.RenderSettings::set_haloStrength", &SetHaloStrength);
+    AddCameraCall("VivovEngine.RenderSettings::set_flareStrength", &SetFlareStrength);
 }
 } // namespace VivovEngine

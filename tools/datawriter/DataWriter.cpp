@@ -1,5 +1,6 @@
 #include "tools/datawriter/DataWriter.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "platform/host/PropertyList.h"
 #include "tools/datawriter/MachineWriter.h"
 #include "tools/datawriter/MeshWriter.h"
@@ -725,7 +726,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     // Audio settings, clips, sources and listeners.
     BindAudioClasses();
     BindMeshClasses();
-    // Cameras and the graphics settings.
+    // Cameras, the graphics settings and the render settings.
     BindCameraClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
@@ -907,8 +908,8 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                             Fail(label + ": " + e.what());
                         }
                     }
-                    // A camera starts from the defaults a camera added in the engine gets.
-                    if (o.type == TypeOf<Camera>())
+                    // Cameras and render settings start from the defaults the engine gives new ones.
+                    if (o.type == TypeOf<Camera>() || o.type == TypeOf<RenderSettings>())
                         made->Reset();
                     if (scriptClass != nullptr)
                     {

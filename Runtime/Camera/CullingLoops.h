@@ -1,0 +1,79 @@
+#pragma once
+// The inner loops of culling: per-node tests that turn a range of registry nodes into a list of
+// visible node indices. They run on job workers over disjoint ranges, allocate nothing, take no
+// lock and write only their own output list (appending, or compacting in place in order).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/Geometry/Plane.h"
+
+struct IndexList
+{
+    int32_t* m_Indices = nullptr;
+    int m_Size = 0;
+    int m_Capacity = 0;
+};
+
+// One LOD data set: one byte per LOD group, the group's LOD levels active for the camera.
+struct LODDataSet
+{
+    const uint8_t* activeLODMasks = nullptr;
+};
+
+inline constexpr int kMaxCullingPlanes = 10;
+
+struct CullingNodeSet
+{
+    const AABB* m_Bounds = nullptr;
+    const RendererRegistryNode* m_Nodes = nullptr;
+    uint64_t m_Count = 0;
+};
+
+// Node sets, always culled in this order.
+enum CullingNodeKind
+{
+    kCullingNodesStatic = 0,         // covered by baked occlusion data (none here)
+    kCullingNodesDynamic = 1,        // the registry's renderers
+    kCullingNodesIntermediate = 2,   // immediate draws for every camera
+    kCullingNodesCameraIntermediate = 3,
+    kCullingNodesOcclusion0 = 4,
+    kCullingNodesOcclusion1 = 5,
+    kCullingNodeKindCount = 6,
+};
+
+struct CullingParameters
+{
+    Plane m_CullingPlanes[kMaxCullingPlanes];
+    int m_CullingPlaneCount = 0;
+    uint32_t m_CullingMask = 0xFFFFFFFFu;
+    uint64_t m_SceneCullingMask = 0x8000000000000000ull;
+    // Spherical: the layer's cull distance (0 = none). Planar: the d of the layer's plane along
+    // the far plane's normal (plane 5).
+    float m_LayerCullDistances[32] = {};
+    int m_LayerCullMode = 0; // 0 none, 1 planar, 2 spherical
+    Vector3f m_LayerCullOrigin;
+    const LODDataSet* m_LodData = nullptr;
+    CullingNodeSet m_NodeSets[kCullingNodeKindCount];
+    bool m_CullLights = true;
+    bool m_CullReflectionProbes = false;
+    bool m_AssignShadowRecords = true;
+    uint32_t m_ResolvedRenderingPath = 1;
+};
+
+bool IsNodeVisible(const RendererRegistryNode& node, const CullingParameters& parameters, const LODDataSet* lodData);
+// A box is outside a plane when n.c + d + |n|.e < 0; a NaN never rejects.
+bool IsBoxInsidePlanes(const AABB& box, const Plane* planes, int count);
+bool IsWithinLayerCullDistance(const RendererRegistryNode& node, const AABB& box, const CullingParameters& parameters);
+
+void GatherVisibleNodes(const CullingParameters& parameters, const RendererRegistryNode* nodes, int first, int end, IndexList& out);
+// The frustum loop with the layer test; a plane count below 1 or an unknown layer mode leaves the
+// list untouched.
+void CullNodesAgainstPlanes(IndexList& out, const CullingParameters& parameters, const LODDataSet* lodData,
+                            const RendererRegistryNode* nodes, const AABB* bounds, int first, int end);
+void CullListAgainstPlanes(const CullingParameters& parameters, const AABB* bounds, IndexList& list);
+void CullListByLayerDistance(const CullingParameters& parameters, const RendererRegistryNode* nodes, const AABB* bounds, IndexList& list);
+void FilterVisibleNonShadowOnly(const CullingParameters& parameters, const RendererRegistryNode* nodes, const AABB* bounds, IndexList& list);
+// (min x, y, z, max x, y, z); an empty list gives min +infinity, max -infinity.
+void CalculateListBounds(const AABB* bounds, const IndexList& list, float out[6]);

@@ -1,0 +1,388 @@
+#include "Runtime/Camera/SceneCulling.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/ScreenProjection.h"
+#include "Runtime/Jobs/JobRanges.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+constexpr int kMinNodesPerCullingJob = 256;
+
+std::vector<VisibleRendererTypeCallback>& VisibleTypeCallbackList(int type)
+{
+    static std::vector<VisibleRendererTypeCallback> callbacks[kRendererTypeCount];
+    return callbacks[type];
+}
+
+// One node set's culling: each job tests its range and writes the passing indices from the start
+// of its range; the combine step closes the gaps in range order.
+struct RendererCullingJobData
+{
+    const CullingParameters* parameters = nullptr;
+    const CullingNodeSet* set = nullptr;
+    IndexList* output = nullptr;
+    JobRange ranges[kMaxJobRanges];
+    int sizes[kMaxJobRanges] = {};
+    int rangeCount = 0;
+};
+
+void RendererCullingJob(void* userData, uint32_t index)
+{
+    RendererCullingJobData& data = *static_cast<RendererCullingJobData*>(userData);
+    const JobRange& range = data.ranges[index];
+    const int first = static_cast<int>(range.start);
+    IndexList chunk;
+    chunk.m_Indices = data.output->m_Indices + first;
+    chunk.m_Capacity = static_cast<int>(range.count);
+    // Gather, then the planes, then the layer distances.
+    GatherVisibleNodes(*data.parameters, data.set->m_Nodes, first, first + static_cast<int>(range.count), chunk);
+    CullListAgainstPlanes(*data.parameters, data.set->m_Bounds, chunk);
+    CullListByLayerDistance(*data.parameters, data.set->m_Nodes, data.set->m_Bounds, chunk);
+    data.sizes[index] = chunk.m_Size;
+}
+
+void RendererCullingCombineJob(void* userData)
+{
+    RendererCullingJobData& data = *static_cast<RendererCullingJobData*>(userData);
+    int size = 0;
+    for (int i = 0; i < data.rangeCount; ++i)
+    {
+        const int32_t* from = data.output->m_Indices + data.ranges[i].start;
+        if (from != data.output->m_Indices + size)
+            std::memmove(data.output->m_Indices + size, from, sizeof(int32_t) * static_cast<size_t>(data.sizes[i]));
+        size += data.sizes[i];
+    }
+    data.output->m_Size = size;
+}
+
+float Luminance(const ColorRGBAf& c)
+{
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+
+bool HasShadows(const LightSettingsBlock& light)
+{
+    return light.m_Shadows.m_Type != 0 && light.m_Shadows.m_Strength >= 1.0f;
+}
+
+CulledLight MakeCulledLight(LightSettingsBlock& light)
+{
+    CulledLight culled;
+    light.Retain();
+    culled.light = &light;
+    culled.importanceBase = light.m_Intensity * Luminance(light.m_Color);
+    culled.renderMode = light.m_RenderMode;
+    culled.bakeCategory = LightBakeCategory(light);
+    culled.cullingMask = light.m_CullingMask;
+    culled.m_CastsShadowsHere = HasShadows(light);
+    return culled;
+}
+
+// A sphere is outside a plane when its centre lies more than its radius behind it.
+bool SphereInsidePlanes(const Vector4f& sphere, const Plane* planes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (planes[i].GetDistanceToPoint(Vector3f(sphere.x, sphere.y, sphere.z)) < -sphere.w)
+            return false;
+    return true;
+}
+
+void GatherAndCullLights(CullResults& results)
+{
+    const CullingParameters& p = results.m_Parameters;
+    LightManager* manager = GetLightManagerPtr();
+    if (manager == nullptr || manager->GetLightCount() == 0)
+    {
+        results.m_HasMainLight = false;
+        results.m_DirectionalLightHasShadows = false;
+        return;
+    }
+    std::vector<LightSettingsBlock*> directional;
+    std::vector<LightSettingsBlock*> gathered;
+    std::vector<Vector4f> spheres;
+    manager->ForEachLight([&](RegisteredLight& registered) {
+        LightSettingsBlock* light = registered.GetLightSettings();
+        if (light == nullptr || !registered.IsActiveForRenderingPath(static_cast<int32_t>(p.m_ResolvedRenderingPath)) ||
+            (registered.GetLightSceneCullingMask() & p.m_SceneCullingMask) == 0)
+            return;
+        const Vector3f position = light->m_LocalToWorld.GetPosition();
+        switch (light->m_Type)
+        {
+        case kLightDirectional:
+            directional.push_back(light);
+            break;
+        case kLightSpot:
+        case kLightPoint:
+            gathered.push_back(light);
+            spheres.push_back(Vector4f(position.x, position.y, position.z, light->m_Range));
+            results.m_GatheredLightShadows.push_back(HasShadows(*light) ? 1 : 0);
+            break;
+        default:
+            ErrorStringObject("Unsupported light type", registered.GetLightInstanceID());
+            break;
+        }
+    });
+
+    const size_t total = directional.size() + gathered.size();
+    results.m_Lights.reserve(total);
+    results.m_ShadowCasterRecords.reserve(total);
+    results.m_LightIndexRemap.resize(total);
+    for (size_t i = 0; i < total; ++i)
+        results.m_LightIndexRemap[i] = static_cast<int32_t>(i);
+
+    // Directional lights: the brightest (x16 with shadows; ties keep the earlier) leads.
+    int main = -1;
+    float best = -1.0f;
+    for (size_t i = 0; i < directional.size(); ++i)
+    {
+        const LightSettingsBlock& light = *directional[i];
+        if (light.m_RenderMode == 2)
+            continue;
+        float score = light.m_Intensity * Luminance(light.m_Color);
+        if (HasShadows(light))
+            score *= 16.0f;
+        if (score > best)
+        {
+            best = score;
+            main = static_cast<int>(i);
+        }
+    }
+    results.m_HasMainLight = main >= 0;
+    results.m_DirectionalLightHasShadows = false;
+    if (main >= 0)
+        results.m_Lights.push_back(MakeCulledLight(*directional[static_cast<size_t>(main)]));
+    for (size_t i = 0; i < directional.size(); ++i)
+        if (static_cast<int>(i) != main)
+            results.m_Lights.push_back(MakeCulledLight(*directional[i]));
+    for (CulledLight& light : results.m_Lights)
+    {
+        light.m_OnScreen = true;
+        results.m_DirectionalLightHasShadows |= light.m_CastsShadowsHere;
+    }
+    results.m_LightGroupCounts[kLightGroupDirectional] = results.m_Lights.size();
+    if (p.m_AssignShadowRecords)
+        AssignShadowCasterRecords(results.m_Lights, results.m_ShadowCasterRecords, 0, results.m_Lights.size());
+
+    // Spot lights, then point lights, that the view can see.
+    for (int type : {kLightSpot, kLightPoint})
+    {
+        size_t count = 0;
+        for (size_t i = 0; i < gathered.size(); ++i)
+        {
+            if (gathered[i]->m_Type != type || !SphereInsidePlanes(spheres[i], p.m_CullingPlanes, p.m_CullingPlaneCount))
+                continue;
+            CulledLight culled = MakeCulledLight(*gathered[i]);
+            culled.sphere = spheres[i];
+            culled.m_OnScreen = true;
+            results.m_Lights.push_back(culled);
+            ++count;
+        }
+        results.m_LightGroupCounts[type == kLightSpot ? kLightGroupOnscreenSpot : kLightGroupOnscreenPoint] = count;
+    }
+    if (p.m_AssignShadowRecords && p.m_ResolvedRenderingPath != 0)
+        AssignShadowCasterRecords(results.m_Lights, results.m_ShadowCasterRecords, results.m_LightGroupCounts[kLightGroupDirectional],
+                                  results.m_Lights.size());
+}
+
+void BuildVisibleTypeLists(CullResults& results)
+{
+    bool typeFlags[kRendererTypeCount];
+    for (int t = 0; t < kRendererTypeCount; ++t)
+        typeFlags[t] = !VisibleTypeCallbackList(t).empty();
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+    {
+        const IndexList& list = results.m_Visible[kind];
+        const RendererRegistryNode* nodes = results.m_Parameters.m_NodeSets[kind].m_Nodes;
+        for (int i = 0; i < list.m_Size; ++i)
+        {
+            const RendererRegistryNode& node = nodes[list.m_Indices[i]];
+            BaseRenderer* renderer = node.m_Renderer;
+            if ((node.m_Flags & RendererRegistryNode::kHasOnWillRenderObject) != 0)
+                results.m_OnWillRenderObjectRenderers.push_back(renderer);
+            const int type = renderer->GetRendererType();
+            if (type < kRendererTypeCount && typeFlags[type])
+                results.m_VisibleByRendererType[type].push_back(renderer);
+        }
+    }
+}
+
+void VisibleTypeListsJob(void* userData)
+{
+    BuildVisibleTypeLists(*static_cast<CullResults*>(userData));
+}
+} // namespace
+
+// ---- CullResults ----
+
+CullResults::CullResults() = default;
+
+CullResults::~CullResults()
+{
+    WaitAll();
+    for (CulledLight& light : m_Lights)
+        if (light.light != nullptr)
+            light.light->Release();
+}
+
+void CullResults::AllocateVisibleLists()
+{
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+    {
+        const size_t count = static_cast<size_t>(m_Parameters.m_NodeSets[kind].m_Count);
+        m_VisibleStorage[kind].assign(count, 0);
+        m_Visible[kind].m_Indices = m_VisibleStorage[kind].data();
+        m_Visible[kind].m_Size = 0;
+        m_Visible[kind].m_Capacity = static_cast<int>(count);
+    }
+}
+
+void CullResults::WaitAll()
+{
+    for (JobFence& fence : m_RendererCullingFences)
+        if (!fence.IsEmpty())
+            fence.Complete();
+}
+
+// ---- the pass ----
+
+void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p)
+{
+    CameraCullingParameters c;
+    camera.CalculateCullingParameters(c);
+    std::copy(c.planes, c.planes + 6, p.m_CullingPlanes);
+    p.m_CullingPlaneCount = 6;
+    p.m_CullingMask = c.cullingMask;
+    p.m_SceneCullingMask = c.sceneCullingMask;
+    std::copy(c.layerFarCullDistances, c.layerFarCullDistances + 32, p.m_LayerCullDistances);
+    p.m_LayerCullMode = c.layerCullMode;
+    p.m_LayerCullOrigin = c.position;
+    RendererRegistry& registry = GetRendererRegistry();
+    const size_t staticCount = registry.GetStaticNodeCount();
+    p.m_NodeSets[kCullingNodesStatic] = CullingNodeSet{registry.GetBounds(), registry.GetNodes(), staticCount};
+    p.m_NodeSets[kCullingNodesDynamic] =
+        CullingNodeSet{registry.GetBounds() + staticCount, registry.GetNodes() + staticCount, registry.GetDynamicNodeCount()};
+    p.m_NodeSets[kCullingNodesIntermediate] =
+        CullingNodeSet{registry.GetIntermediateBounds(), registry.GetIntermediateNodes(), registry.GetIntermediateCount()};
+}
+
+void RunCulling(CullResults& results)
+{
+    results.AllocateVisibleLists();
+    RendererRegistry& registry = GetRendererRegistry();
+    registry.SetCullingLock(true);
+
+    // 1. Renderer culling, one job group per non-empty node set.
+    std::vector<RendererCullingJobData> jobs(kCullingNodeKindCount);
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+    {
+        const CullingNodeSet& set = results.m_Parameters.m_NodeSets[kind];
+        if (set.m_Count == 0)
+            continue;
+        RendererCullingJobData& data = jobs[static_cast<size_t>(kind)];
+        data.parameters = &results.m_Parameters;
+        data.set = &set;
+        data.output = &results.m_Visible[kind];
+        const int count = static_cast<int>(set.m_Count);
+        data.rangeCount = ConfigureJobRanges(data.ranges, count, std::max(CalculateJobCount(count, kMinNodesPerCullingJob), 1));
+        if (GetJobQueue() != nullptr)
+        {
+            ScheduleJobForEach(results.m_RendererCullingFences[kind], &RendererCullingJob, &data, static_cast<uint32_t>(data.rangeCount),
+                               &RendererCullingCombineJob, kJobScheduleImmediate);
+        }
+        else
+        {
+            for (int i = 0; i < data.rangeCount; ++i)
+                RendererCullingJob(&data, static_cast<uint32_t>(i));
+            RendererCullingCombineJob(&data);
+        }
+    }
+
+    // 3. Lights (gathered on the main thread while the renderer jobs run).
+    if (results.m_Parameters.m_CullLights)
+        GatherAndCullLights(results);
+
+    // 5. Complete the renderer culling, 6. visibility, 7. type lists, 8. "OnWillRenderObject".
+    results.WaitAll();
+    registry.SetCullingLock(false);
+    registry.RecordVisibility(results.m_Visible[kCullingNodesStatic].m_Indices, static_cast<size_t>(results.m_Visible[kCullingNodesStatic].m_Size),
+                              results.m_Visible[kCullingNodesDynamic].m_Indices,
+                              static_cast<size_t>(results.m_Visible[kCullingNodesDynamic].m_Size));
+    JobFence typeLists;
+    if (GetJobQueue() != nullptr)
+    {
+        ScheduleJob(typeLists, &VisibleTypeListsJob, &results, kJobScheduleImmediate);
+        typeLists.Complete();
+    }
+    else
+    {
+        BuildVisibleTypeLists(results);
+    }
+    InvokeOnWillRenderObject(results.m_OnWillRenderObjectRenderers);
+    results.m_CullingDone = true;
+}
+
+void InvokeOnWillRenderObject(const std::vector<BaseRenderer*>& renderers)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    registry.SetCullingLock(true);
+    for (BaseRenderer* renderer : renderers)
+        renderer->SendOnWillRenderObject();
+    registry.SetCullingLock(false);
+}
+
+void AssignShadowCasterRecords(std::vector<CulledLight>& lights, std::vector<ShadowCasterCullRecord>& records, size_t first, size_t end)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (size_t a = first; a < end; ++a)
+    {
+        CulledLight& light = lights[a];
+        if (light.m_OnScreen && light.m_CastsShadowsHere && light.light != nullptr && light.light->m_Shadows.m_Type != 0)
+        {
+            light.m_ShadowRecord = static_cast<int32_t>(records.size());
+            ShadowCasterCullRecord record;
+            record.lightIndex = static_cast<int32_t>(a);
+            for (int i = 0; i < 3; ++i)
+            {
+                record.boundsMin[i] = inf;
+                record.boundsMax[i] = -inf;
+            }
+            records.push_back(record);
+        }
+        else
+        {
+            light.m_ShadowRecord = -1;
+        }
+    }
+}
+
+void RegisterVisibleRendererTypeCallback(int type, VisibleRendererTypeCallback callback)
+{
+    if (type < 0 || type >= kRendererTypeCount)
+        return;
+    std::vector<VisibleRendererTypeCallback>& list = VisibleTypeCallbackList(type);
+    if (std::find(list.begin(), list.end(), callback) == list.end())
+        list.push_back(callback);
+}
+
+void UnregisterVisibleRendererTypeCallback(int type, VisibleRendererTypeCallback callback)
+{
+    if (type < 0 || type >= kRendererTypeCount)
+        return;
+    std::vector<VisibleRendererTypeCallback>& list = VisibleTypeCallbackList(type);
+    list.erase(std::remove(list.begin(), list.end(), callback), list.end());
+}
+
+void InvokeVisibleRendererTypeCallbacks(const CullResults& results, void* userData)
+{
+    for (int t = 0; t < kRendererTypeCount; ++t)
+        if (!results.m_VisibleByRendererType[t].empty())
+            for (VisibleRendererTypeCallback callback : VisibleTypeCallbackList(t))
+                callback(results.m_VisibleByRendererType[t], userData);
+}
