@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <atomic>
 #include <cstdio>
@@ -1207,10 +1208,17 @@ void SetRealGfxDevice(GfxDevice* device)
     g_RealGfxDevice = device;
 }
 
+CallbackArray<GfxDevice*>& GetGfxDeviceCleanupCallbacks()
+{
+    static CallbackArray<GfxDevice*> s_Callbacks;
+    return s_Callbacks;
+}
+
 void DestroyGfxDevice()
 {
     if (g_GfxDevice == nullptr)
         return;
+    GetGfxDeviceCleanupCallbacks().Invoke(g_GfxDevice);
     GfxDevice* device = g_GfxDevice;
     g_GfxDevice = nullptr;
     // Without a client in front, the current device is the real one: destroy it once.

@@ -45,6 +45,9 @@ void SetGfxDeviceClientFactory(GfxDeviceClientFactory factory);
 // Callback lists of device start-up.
 CallbackArray<>& GetBeforeGfxDeviceCreatedCallbacks();
 // GetGraphicsCapsInitializedCallbacks (GraphicsCaps.h) runs once the capabilities are complete.
+// Run with the current device just before DestroyGfxDevice destroys it: subsystems that made device
+// buffers of their own (meshes, transient geometry) delete them here.
+CallbackArray<GfxDevice*>& GetGfxDeviceCleanupCallbacks();
 // Told once the device exists (the host's "graphics initialised" message).
 typedef void (*GfxInitedNotification)();
 void SetGfxInitedNotification(GfxInitedNotification notification);

@@ -186,8 +186,25 @@ struct GpuProgramStatus;
 struct ShaderSubProgram;
 struct VertexDeclaration;
 struct VertexChannelsInfo;
-struct VertexStreamSource;
-struct DrawBuffersRange;
+// One vertex stream of a draw: a vertex buffer and its stride (0: every vertex reads the first).
+struct VertexStreamSource
+{
+    GfxBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+};
+// One range of DrawBuffers: with an index buffer, indexCount indices from firstIndexByte, each plus
+// baseVertex; without, vertexCount vertices from firstVertex. Topology 0 triangles, 1 strip,
+// 3 lines, 4 line strip, 5 points.
+struct DrawBuffersRange
+{
+    int32_t topology = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t instanceCount = 0;
+};
 struct DynamicVBO;
 struct DynamicGeometry;
 struct GeometryJobInstruction;

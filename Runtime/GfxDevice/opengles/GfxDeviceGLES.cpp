@@ -78,6 +78,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         InstallGLSLGpuProgramCreator(nullptr, nullptr);
         if (m_ImmediateBuffer != 0)
             m_Wrapper.DeleteBuffer(m_ImmediateBuffer);
+        ReleaseDeviceBuffers();
+        if (m_Declarations)
+            m_Declarations->Clear();
         m_UniformBuffers.reset();
         m_DataBuffers.reset();
     }
@@ -112,6 +115,7 @@ bool GfxDeviceGLES::Init(int level)
     InstallGLSLGpuProgramCreator(&m_Wrapper, m_UniformBuffers.get());
     m_ImmediateChunk.reserve(static_cast<size_t>(kImmediateChunkVertices) * kImmediateVertexFloats);
     ResetImmediateVertex();
+    InitBufferSupport();
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",

@@ -90,6 +90,18 @@ public:
     uint32_t GetDrawCallCount() const { return m_DrawCalls; }
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX, int destinationY) override;
 
+    // Buffers with GL storage (a CPU copy of the range being written backs BeginBufferWrite),
+    // declarations over the channel layouts and draws of buffer ranges (GfxDeviceGLESBuffers.cpp).
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBufferData(GfxBuffer* buffer, const void* data, uint32_t size) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
+                     int drawCount, VertexDeclaration* declaration) override;
+
     // The context switch: handle 1 is the master context.
     void ApplyDefaultStateForContext(uintptr_t handle);
     GLWrapperGLES& GetWrapper() { return m_Wrapper; }
@@ -116,6 +128,8 @@ private:
     // Draws the gathered vertices of the open primitive (count vertices).
     void DrawImmediateChunk(int count);
     void ResetImmediateVertex();
+    // The declaration cache and the shared default vertex and quad index buffers.
+    void InitBufferSupport();
 
     std::unique_ptr<DataBufferManagerGLES> m_DataBuffers;
     std::unique_ptr<UniformBufferSetGLES> m_UniformBuffers;
@@ -133,6 +147,8 @@ private:
     std::vector<float> m_ImmediateChunk;
     GLuint m_ImmediateBuffer = 0;
     uint32_t m_DrawCalls = 0;
+
+    std::unique_ptr<VertexDeclarationCache> m_Declarations;
 
     ContextRegistryGLES* m_Registry = nullptr;
     GLWrapperGLES m_Wrapper;

@@ -40,10 +40,14 @@ int SignificantBits(uint32_t v)
     return bits;
 }
 
+// Values of bit size 0 take no bytes, so nothing in the data bounds their stored count; more than
+// this many of them cannot come from a real mesh and is treated as corrupt.
+constexpr uint32_t kMaxItemsWithoutBits = 1u << 20;
+
 uint64_t AvailableItems(uint32_t numItems, size_t bytes, int bitSize)
 {
     if (bitSize == 0)
-        return numItems;
+        return std::min(numItems, kMaxItemsWithoutBits);
     return std::min<uint64_t>(numItems, uint64_t(bytes) * 8 / uint64_t(bitSize));
 }
 
@@ -369,17 +373,19 @@ bool CompressedMesh::IsConsistent() const
         return false;
     // Bit sizes past 32 (24 for floats) cannot come from the encoder.
     for (const PackedFloatVector* f : {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_FloatColors})
-        if (f->m_BitSize > 24)
+        if (f->m_BitSize > 24 || (f->m_BitSize == 0 && f->m_NumItems > kMaxItemsWithoutBits))
             return false;
     for (const PackedIntVector* i : {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices, &m_Triangles})
-        if (i->m_BitSize > 32)
+        if (i->m_BitSize > 32 || (i->m_BitSize == 0 && i->m_NumItems > kMaxItemsWithoutBits))
             return false;
     return true;
 }
 
 void CompressedMesh::Decompress(Mesh& mesh) const
 {
-    if (!IsConsistent())
+    // Counts are stored beside the bits: a vertex count the position bits cannot hold is corrupt
+    // (it would size the vertex data from nothing).
+    if (!IsConsistent() || !m_Vertices.HasData())
     {
         ErrorString("Corrupt compressed mesh");
         return;

@@ -217,7 +217,7 @@ MeshStreamLayout Mesh::GetStreamLayout(uint32_t mask) const
         return m_Geometry->vertexData.GetStreamLayout();
     MeshStreamLayout l;
     const bool secondStream = (mask & 0xFF8u) != 0; // channels 3..11
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
     {
         int stream = 0;
         if (i >= kShaderChannelColor && i <= kShaderChannelTexCoord7)
@@ -317,7 +317,7 @@ bool Mesh::ExtractUV(int set, int dimension, dynamic_array<float>& out) const
 
 bool Mesh::SetChannelData(int channel, int format, int dimension, const void* data, uint32_t count)
 {
-    if (channel < 0 || channel >= kShaderChannelCount || count != GetVertexCount())
+    if (channel < 0 || channel >= kVertexChannelCount || count != GetVertexCount())
         return false;
     const ChannelInfo& c = m_Geometry->vertexData.GetChannel(channel);
     if (!HasChannel(channel) || c.format != format || (c.dimension & 15) != dimension)
@@ -590,9 +590,10 @@ void Mesh::CalculateBounds()
     {
         MinMaxAABB box;
         Vector3f p;
-        for (uint32_t i = 0; i < v.GetVertexCount(); ++i)
-            if (ReadPosition(v, i, p))
-                box.Encapsulate(p);
+        if (ReadPosition(v, 0, p))
+            for (uint32_t i = 0; i < v.GetVertexCount(); ++i)
+                if (ReadPosition(v, i, p))
+                    box.Encapsulate(p);
         for (const BlendShapeVertex& b : m_Shapes.vertices)
             if (ReadPosition(v, b.index, p))
                 box.Encapsulate(p + b.vertex);

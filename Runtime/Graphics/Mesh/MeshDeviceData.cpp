@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -32,7 +33,7 @@ void ReleaseAllBuffers(MeshDeviceBuffers& b)
         DeleteMeshBuffer(s.buffer);
         s.stride = 0;
     }
-    b.hasVertexFormat = false;
+    b.vertexFormat = nullptr;
 }
 
 template<class T>
@@ -134,11 +135,7 @@ void Mesh::UploadDeviceData(bool)
                 if ((s.topology == kPrimitiveTriangleStrip && s.indexCount > 2) || (s.topology == kPrimitiveQuads && s.indexCount > 3))
                 {
                     dynamic_array<uint32_t> tris(kMemTempAlloc);
-                    const int saved = s.topology;
-                    const uint32_t savedBase = s.baseVertex;
                     GetTriangles(static_cast<uint32_t>(&s - g.subMeshes.data()), false, tris);
-                    (void)saved;
-                    (void)savedBase;
                     for (uint32_t v : tris)
                     {
                         if (size == 4)
@@ -159,8 +156,7 @@ void Mesh::UploadDeviceData(bool)
         copy->indexBuffer = m_DeviceBuffers->indexBuffer;
         for (int i = 0; i < kVertexStreamCount; ++i)
             copy->streams[i] = m_DeviceBuffers->streams[i];
-        copy->channels = m_DeviceBuffers->channels;
-        copy->hasVertexFormat = m_DeviceBuffers->hasVertexFormat;
+        copy->vertexFormat = m_DeviceBuffers->vertexFormat;
         m_DeviceBuffers->Release();
         m_DeviceBuffers = copy;
     }
@@ -189,8 +185,7 @@ void Mesh::UploadDeviceData(bool)
                 GetGfxDevice().SetBufferName(b.streams[i].buffer, GetName());
             b.streams[i].stride = s.stride;
         }
-        b.channels = v.GetChannels();
-        b.hasVertexFormat = true;
+        b.vertexFormat = GetMeshVertexFormat(v.GetChannels());
     }
     if (m_DirtyFlags & kDirtyIndices)
     {
@@ -224,7 +219,6 @@ void Mesh::UnloadDeviceData()
     if (m_DeviceBuffers->GetRefCount() != 1)
     {
         MeshDeviceBuffers* copy = VIVOV_NEW(MeshDeviceBuffers, GetMemoryLabel(), GetMemoryLabel());
-        *copy->streams = *m_DeviceBuffers->streams;
         copy->indexBuffer = m_DeviceBuffers->indexBuffer;
         for (int i = 0; i < kVertexStreamCount; ++i)
             copy->streams[i] = m_DeviceBuffers->streams[i];
@@ -267,19 +261,70 @@ void Mesh::ProcessAfterLoad()
     }
 }
 
-bool GetMeshDrawBuffers(Mesh& mesh, MeshDrawBuffers& out)
+bool GetMeshDrawBuffers(Mesh& mesh, uint32_t wantedChannels, MeshDrawBuffers& out)
 {
     out = MeshDrawBuffers();
     if ((mesh.IsReadable() || mesh.GetKeepVertices()) && (mesh.GetDirtyFlags() & (Mesh::kDirtyVertices | Mesh::kDirtyIndices)))
         mesh.UploadDeviceData(false);
     MeshDeviceBuffers& b = mesh.GetDeviceBuffers();
-    if (!b.hasVertexFormat || mesh.GetVertexCount() == 0 || !IsGfxDevice())
+    if (b.vertexFormat == nullptr || mesh.GetVertexCount() == 0 || !IsGfxDevice())
         return false;
+    GfxDevice& device = GetGfxDevice();
     out.indexBuffer = b.indexBuffer;
     for (int i = 0; i < kVertexStreamCount && b.streams[i].buffer != nullptr; ++i)
         out.streams[out.streamCount++] = b.streams[i];
-    out.declaration = GetGfxDevice().GetCachedVertexDeclaration(b.channels, 0);
+    GfxBuffer* buffers[kVertexStreamCount];
+    uint32_t strides[kVertexStreamCount];
+    for (uint32_t i = 0; i < out.streamCount; ++i)
+    {
+        buffers[i] = out.streams[i].buffer;
+        strides[i] = out.streams[i].stride;
+    }
+    // The default stream takes the number one past the format's own streams.
+    const int formatStreams = b.vertexFormat->GetStreamCountTotal();
+    if (NeedsDefaultVertexStream(wantedChannels, b.vertexFormat->GetChannelMask()) && formatStreams < kVertexStreamCount)
+    {
+        const int n = AddDefaultVertexStream(device, buffers, strides, formatStreams, static_cast<int>(mesh.GetVertexCount()), wantedChannels,
+                                             b.vertexFormat->GetChannelMask());
+        if (n > formatStreams)
+        {
+            out.streams[formatStreams] = {buffers[formatStreams], strides[formatStreams]};
+            out.streamCount = static_cast<uint32_t>(n);
+        }
+    }
+    out.declaration = b.vertexFormat->GetVertexDeclaration(device, wantedChannels);
     return out.indexBuffer != nullptr || out.streamCount != 0;
+}
+
+bool DrawMeshSubMesh(GfxDevice& device, Mesh& mesh, uint32_t subMesh, uint32_t wantedChannels)
+{
+    MeshDrawBuffers buffers;
+    if (!GetMeshDrawBuffers(mesh, wantedChannels, buffers) || subMesh >= mesh.GetSubMeshCount())
+        return false;
+    // OpenGL ES draws strips natively, so only quads use their triangulated copy.
+    const MeshDrawRange m = GetSubMeshDrawRange(mesh, subMesh, false);
+    DrawBuffersRange range;
+    range.topology = m.topology;
+    range.firstIndexByte = m.firstByte;
+    range.indexCount = m.indexCount;
+    range.baseVertex = m.baseVertex;
+    range.firstVertex = m.firstVertex;
+    range.vertexCount = m.vertexCount;
+    VertexStreamSource streams[kVertexStreamCount];
+    for (uint32_t i = 0; i < buffers.streamCount; ++i)
+        streams[i] = {buffers.streams[i].buffer, buffers.streams[i].stride};
+    device.DrawBuffers(buffers.indexBuffer, GetIndexFormatSize(mesh.GetIndexFormat()), streams, static_cast<int>(buffers.streamCount), &range, 1,
+                       buffers.declaration);
+    return true;
+}
+
+void ReleaseAllMeshDeviceData()
+{
+    dynamic_array<Mesh*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(meshes);
+    for (Mesh* mesh : meshes)
+        mesh->UnloadDeviceData();
+    ForgetMeshVertexFormatDeclarations();
 }
 
 MeshDrawRange GetSubMeshDrawRange(const Mesh& mesh, uint32_t subMesh, bool stripsUseCopy)

@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 
+class GfxDevice;
 class Mesh;
+class MeshVertexFormat;
 struct MeshGeometry;
 
 struct MeshDeviceStream
@@ -32,9 +34,8 @@ struct MeshDeviceBuffers
     std::atomic<int32_t> refCount{1};
     GfxBuffer* indexBuffer = nullptr;
     MeshDeviceStream streams[kVertexStreamCount];
-    // The channels of the uploaded layout; valid when hasVertexFormat.
-    VertexChannelsInfo channels;
-    bool hasVertexFormat = false;
+    // The format of the uploaded layout; null when nothing is uploaded.
+    MeshVertexFormat* vertexFormat = nullptr;
 };
 
 // What a draw of a mesh uses.
@@ -57,7 +58,13 @@ struct MeshDrawRange
     uint32_t reserved = 0;
 };
 
-// The draw buffers of a mesh, uploading first when it is readable (or keeps its vertices) and dirty.
-bool GetMeshDrawBuffers(Mesh& mesh, MeshDrawBuffers& out);
+// The draw buffers of a mesh for the channels a shader wants, uploading first when it is readable
+// (or keeps its vertices) and dirty; the device's default stream is appended when a wanted channel
+// needs it. False (with an empty record) when there is nothing to draw.
+bool GetMeshDrawBuffers(Mesh& mesh, uint32_t wantedChannels, MeshDrawBuffers& out);
+// Draws one submesh with the current program: strips and quads as their triangulated copies.
+bool DrawMeshSubMesh(GfxDevice& device, Mesh& mesh, uint32_t subMesh, uint32_t wantedChannels);
+// Device clean-up: every mesh's device buffers go, format declarations are forgotten.
+void ReleaseAllMeshDeviceData();
 // A submesh's range; with stripsUseCopy strips draw their triangulated copy, otherwise quads do.
 MeshDrawRange GetSubMeshDrawRange(const Mesh& mesh, uint32_t subMesh, bool stripsUseCopy);

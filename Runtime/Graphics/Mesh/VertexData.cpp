@@ -12,7 +12,7 @@ namespace
 {
 const uint8_t kVertexFormatSizes[kVertexFormatCount] = {4, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
 
-const char* const kChannelNames[kShaderChannelCount] = {"vertices", "normals", "tangents", "colors", "uv", "uv2", "uv3",
+const char* const kChannelNames[kVertexChannelCount] = {"vertices", "normals", "tangents", "colors", "uv", "uv2", "uv3",
                                                         "uv4",      "uv5",     "uv6",      "uv7",    "uv8", "blend weights", "blend indices"};
 
 ChannelFormats MakeDefaultChannelFormats()
@@ -47,7 +47,7 @@ uint32_t GetVertexFormatSize(int format)
 
 const char* GetChannelName(int channel)
 {
-    return channel >= 0 && channel < kShaderChannelCount ? kChannelNames[channel] : "";
+    return channel >= 0 && channel < kVertexChannelCount ? kChannelNames[channel] : "";
 }
 
 const ChannelFormats& GetDefaultChannelFormats()
@@ -58,7 +58,7 @@ const ChannelFormats& GetDefaultChannelFormats()
 MeshStreamLayout GetDefaultStreamLayout()
 {
     MeshStreamLayout l;
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
         l.order[i] = static_cast<uint8_t>(i);
     return l;
 }
@@ -71,7 +71,7 @@ void VertexLayout::UpdateStreams()
     channelMask = 0;
     for (StreamInfo& s : streams)
         s = StreamInfo();
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
     {
         const ChannelInfo& c = channels.channels[i];
         if (!IsChannelPresent(c))
@@ -100,16 +100,16 @@ void VertexLayout::UpdateLayout(uint32_t count, uint32_t addMask, uint32_t remov
 {
     vertexCount = count;
     channelMask = (channelMask & ~removeMask) | addMask;
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
         if ((removeMask >> i) & 1u)
             channels.channels[i] = ChannelInfo();
     uint32_t running[kVertexStreamCount] = {0, 0, 0, 0};
     uint32_t placed = 0;
-    for (int k = 0; k < kShaderChannelCount && placed != channelMask; ++k)
+    for (int k = 0; k < kVertexChannelCount && placed != channelMask; ++k)
     {
         const int channel = order.order[k] & 15;
         const int stream = (order.order[k] >> 4) & 3;
-        if (channel >= kShaderChannelCount || ((channelMask >> channel) & 1u) == 0)
+        if (channel >= kVertexChannelCount || ((channelMask >> channel) & 1u) == 0)
             continue;
         ChannelInfo& c = channels.channels[channel];
         c.stream = static_cast<uint8_t>(stream);
@@ -142,7 +142,7 @@ void VertexLayout::InitSingleChannel(uint32_t count, int channel, ChannelFormat 
 bool VertexLayout::HasChannelOrder() const
 {
     uint32_t last[kVertexStreamCount] = {0, 0, 0, 0};
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
     {
         if (((channelMask >> i) & 1u) == 0)
             continue;
@@ -159,13 +159,13 @@ MeshStreamLayout VertexLayout::GetStreamLayout() const
     MeshStreamLayout l;
     if (HasChannelOrder())
     {
-        for (int i = 0; i < kShaderChannelCount; ++i)
+        for (int i = 0; i < kVertexChannelCount; ++i)
             l.order[i] = static_cast<uint8_t>(((channels.channels[i].stream & 3) << 4) | i);
         return l;
     }
-    int present[kShaderChannelCount];
+    int present[kVertexChannelCount];
     int n = 0;
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
         if ((channelMask >> i) & 1u)
             present[n++] = i;
     std::sort(present, present + n, [this](int a, int b) {
@@ -180,7 +180,7 @@ MeshStreamLayout VertexLayout::GetStreamLayout() const
     int k = 0;
     for (int j = 0; j < n; ++j)
         l.order[k++] = static_cast<uint8_t>(((channels.channels[present[j]].stream & 3) << 4) | present[j]);
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
         if (((channelMask >> i) & 1u) == 0)
             l.order[k++] = static_cast<uint8_t>(i);
     return l;
@@ -189,7 +189,7 @@ MeshStreamLayout VertexLayout::GetStreamLayout() const
 ChannelFormats VertexLayout::GetChannelFormats() const
 {
     ChannelFormats f;
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
         f.channels[i] = {channels.channels[i].format, static_cast<uint8_t>(channels.channels[i].dimension & 15)};
     return f;
 }
@@ -220,7 +220,7 @@ void VertexLayout::CopyLayoutFrom(const VertexLayout& o)
 
 bool VertexLayout::IsValid(uint64_t blockSize) const
 {
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
     {
         const ChannelInfo& c = channels.channels[i];
         if (!IsChannelPresent(c))
@@ -268,7 +268,7 @@ uint32_t MakeInterleavedChannels(ChannelInfo* out, const ChannelFormats& formats
     const uint32_t all = mask | defaultMask | aliasMask;
     uint32_t running = 0;
     const ChannelInfo* last = nullptr;
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
     {
         if (((all >> i) & 1u) == 0)
             continue;
@@ -452,7 +452,7 @@ void VertexData::SwapEndianness()
         for (uint32_t v = 0; v < vertexCount; ++v, vertex += s.stride)
         {
             uint32_t position = 0;
-            for (int i = 0; i < kShaderChannelCount; ++i)
+            for (int i = 0; i < kVertexChannelCount; ++i)
             {
                 if (((s.channelMask >> i) & 1u) == 0)
                     continue;

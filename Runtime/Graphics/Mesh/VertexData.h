@@ -22,7 +22,6 @@ enum ShaderChannel : int
     kShaderChannelTexCoord7 = 11,
     kShaderChannelBlendWeights = 12,
     kShaderChannelBlendIndices = 13,
-    kShaderChannelCount = 14,
 };
 inline constexpr uint32_t kAllChannelsMask = 0x3FFF;
 
@@ -64,13 +63,13 @@ struct ChannelFormat
 
 struct ChannelFormats
 {
-    ChannelFormat channels[kShaderChannelCount];
+    ChannelFormat channels[kVertexChannelCount];
 };
 
 // Placement order of channels: byte i is (stream << 4) | channel.
 struct MeshStreamLayout
 {
-    uint8_t order[kShaderChannelCount];
+    uint8_t order[kVertexChannelCount];
 };
 
 // Byte size of one component; 0 for numbers outside the table.

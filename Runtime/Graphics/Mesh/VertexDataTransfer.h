@@ -49,10 +49,11 @@ template<class TransferFunction>
 void VertexData::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
+    const uint64_t previousBlockSize = data != nullptr ? dataSize : 0;
     transfer.Transfer(vertexCount, "m_VertexCount");
     dynamic_array<ChannelInfo> stored(kMemTempAlloc);
     if constexpr (!TransferFunction::kIsReading)
-        stored.assign(channels.channels, channels.channels + kShaderChannelCount);
+        stored.assign(channels.channels, channels.channels + kVertexChannelCount);
     transfer.Transfer(stored, "m_Channels");
     if constexpr (TransferFunction::kIsReading)
     {
@@ -73,7 +74,7 @@ void VertexData::Transfer(TransferFunction& transfer)
             channels.channels[0] = stored[0];
             channels.channels[1] = stored[1];
             channels.channels[2] = stored[stored.size() - 1];
-            for (size_t i = 0; 3 + i < kShaderChannelCount && 3 + i < stored.size(); ++i)
+            for (size_t i = 0; 3 + i < kVertexChannelCount && 3 + i < stored.size(); ++i)
                 channels.channels[3 + i] = stored[2 + i];
             ChannelInfo& color = channels.channels[kShaderChannelColor];
             if (color.format == kVertexFormatColor && IsChannelPresent(color))
@@ -81,7 +82,7 @@ void VertexData::Transfer(TransferFunction& transfer)
         }
         else
         {
-            for (size_t i = 0; i < kShaderChannelCount && i < stored.size(); ++i)
+            for (size_t i = 0; i < kVertexChannelCount && i < stored.size(); ++i)
                 channels.channels[i] = stored[i];
         }
         UpdateStreams();
@@ -90,26 +91,32 @@ void VertexData::Transfer(TransferFunction& transfer)
         bool found = true;
         if constexpr (TransferFunction::kIsConvertingRead)
             found = transfer.LastFieldFound();
+        uint64_t blockSize = 0;
         if (found)
         {
             FreeData();
             uint8_t* block = AllocateVertexDataBlock(size);
             transfer.TransferTypelessDataBytes(size, block);
             data = block;
-            if (!IsValid(size))
-            {
-                ErrorString("Vertex data whose size does not match its channel layout was read; the vertices are dropped");
-                FreeData();
-                channels = VertexChannelsInfo();
-                vertexCount = 0;
-                UpdateStreams();
-                return;
-            }
-            if (legacy && data != nullptr && HasChannel(kShaderChannelTangent))
-            {
-                VertexData rebuilt(ownerLabel, *this, channelMask, GetStreamLayout(), GetChannelFormats());
-                Swap(rebuilt);
-            }
+            blockSize = size;
+        }
+        else
+            blockSize = previousBlockSize;
+        // A stored layout that does not describe its block (or vertices without channels) would
+        // let every later scan run past the data.
+        if (!IsValid(data != nullptr ? blockSize : 0) || (channelMask == 0 && vertexCount != 0) || (data == nullptr && dataSize != 0))
+        {
+            ErrorString("Vertex data whose size does not match its channel layout was read; the vertices are dropped");
+            FreeData();
+            channels = VertexChannelsInfo();
+            vertexCount = 0;
+            UpdateStreams();
+            return;
+        }
+        if (legacy && data != nullptr && HasChannel(kShaderChannelTangent))
+        {
+            VertexData rebuilt(ownerLabel, *this, channelMask, GetStreamLayout(), GetChannelFormats());
+            Swap(rebuilt);
         }
     }
     else

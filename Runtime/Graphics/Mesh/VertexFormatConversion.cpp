@@ -251,7 +251,7 @@ void CopyVertexChannels(uint64_t count, uint32_t mask, const StreamInfo* srcStre
 {
     if (mask == 0 || srcData == nullptr || dstData == nullptr)
         return;
-    for (int i = 0; i < kShaderChannelCount && (mask >> i) != 0; ++i)
+    for (int i = 0; i < kVertexChannelCount && (mask >> i) != 0; ++i)
     {
         if (((mask >> i) & 1u) == 0)
             continue;
@@ -336,7 +336,7 @@ void GetDeviceChannelFormats(const VertexFormatCaps& caps, const VertexLayout& l
             return d >= 1 && d <= 4;
         return d >= 1 && d <= 32 && f >= 0 && f < kVertexFormatCount && ((caps.dimensionMask[f] >> (d - 1)) & 1u) != 0;
     };
-    for (int i = 0; i < kShaderChannelCount; ++i)
+    for (int i = 0; i < kVertexChannelCount; ++i)
     {
         const ChannelInfo& c = layout.GetChannel(i);
         uint32_t d = c.dimension & 15;

@@ -468,3 +468,45 @@ TEST(MeshTransfer, LegacyChannelArraysTriStripAndSkin)
     EXPECT_EQ(5, colors[1].r);
     EXPECT_EQ(0, colors[2].r);
 }
+
+TEST(CompressedMeshWeights, StepsOfOneThirtyFirst)
+{
+    MeshHolder m;
+    FillQuad(*m);
+    BoneWeights4 w[4];
+    const float weights[4][4] = {{0.4f, 0.3f, 0.2f, 0.1f}, {1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0, 0, 0, 0}};
+    for (int v = 0; v < 4; ++v)
+        for (int k = 0; k < 4; ++k)
+        {
+            w[v].weight[k] = weights[v][k];
+            w[v].boneIndex[k] = v * 4 + k;
+        }
+    ASSERT_TRUE(m->SetBoneWeights(w, 4));
+    CompressedMesh c;
+    c.Compress(*m, GetMeshCompressionSettings(1));
+    std::vector<uint32_t> steps(c.m_Weights.m_NumItems), bones(c.m_BoneIndices.m_NumItems);
+    c.m_Weights.UnpackInts(steps.data());
+    c.m_BoneIndices.UnpackInts(bones.data());
+    EXPECT_EQ((std::vector<uint32_t>{12, 9, 6, 31, 15, 16, 31}), steps);
+    EXPECT_EQ(4u + 1u + 2u + 1u, bones.size());
+
+    MeshHolder decoded;
+    c.Decompress(*decoded);
+    const BoneWeights4* skin = decoded->GetSkin();
+    ASSERT_NE(nullptr, skin);
+    EXPECT_FLOAT_EQ(12.0f / 31.0f, skin[0].weight[0]);
+    EXPECT_FLOAT_EQ(4.0f / 31.0f, skin[0].weight[3]);
+    EXPECT_EQ(3, skin[0].boneIndex[3]);
+    EXPECT_FLOAT_EQ(1.0f, skin[1].weight[0]);
+    EXPECT_FLOAT_EQ(16.0f / 31.0f, skin[2].weight[1]);
+    EXPECT_FLOAT_EQ(1.0f, skin[3].weight[0]);
+    EXPECT_EQ(12, skin[3].boneIndex[0]);
+
+    c.m_Vertices.m_NumItems = 7;
+    MeshHolder untouched;
+    TestLog::Open();
+    c.Decompress(*untouched);
+    EXPECT_EQ(1u, TestLog::Count("Corrupt compressed mesh"));
+    TestLog::Close();
+    EXPECT_EQ(0u, untouched->GetVertexCount());
+}

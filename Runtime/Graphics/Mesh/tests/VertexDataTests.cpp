@@ -105,7 +105,7 @@ TEST(VertexLayout, StreamLayoutOfOutOfOrderChannels)
 
 TEST(VertexLayout, InterleavedAliases)
 {
-    ChannelInfo channels[kShaderChannelCount] = {};
+    ChannelInfo channels[kVertexChannelCount] = {};
     const uint32_t stride = MakeInterleavedChannels(channels, 1u | (1u << kShaderChannelTexCoord0), 1u << kShaderChannelTexCoord1);
     EXPECT_EQ(20u, stride);
     EXPECT_EQ(12, channels[kShaderChannelTexCoord1].offset);
