@@ -28,6 +28,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ComponentRequirements.h"
 #include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/MemorylessDepth.h"
 #include "Runtime/Misc/ObjectModelTransfers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/Player.h"
@@ -305,6 +306,7 @@ void BindPlayerNativeClasses()
     BindCameraClasses();
     // Shaders, the shader name table and materials.
     RegisterShaderClass();
+    RegisterMemorylessDepthStaticInit();
     BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
 
     RegisterBaseClassTransfers();

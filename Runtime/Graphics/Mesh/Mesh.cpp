@@ -700,6 +700,14 @@ void Mesh::MarkModified(uint32_t channelMask, bool indicesChanged)
     NotifyUsers(kOnDidModifyMesh);
 }
 
+void Mesh::MarkDynamic()
+{
+    if (m_DirtyFlags & kDynamic)
+        return;
+    m_DirtyFlags |= kDynamic;
+    MarkModified(GetChannelMask(), true);
+}
+
 void Mesh::NotifyUsers(const MessageIdentifier& message)
 {
     MessageArgument argument(&NativeType::Mesh, this);

@@ -255,7 +255,8 @@ public:
     // ---- edits and notification ----
     void Clear(bool keepVertexLayout);
     void MarkModified(uint32_t channelMask, bool indicesChanged);
-    void MarkDynamic() { m_DirtyFlags |= kDynamic; }
+    // Asks for dynamic device buffers: every buffer is made again (once; a second call does nothing).
+    void MarkDynamic();
     void NotifyUsers(const MessageIdentifier& message);
     void RecalculateNormals();
     bool CheckBoneIndices(int32_t boneCount);
