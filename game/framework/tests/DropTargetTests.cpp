@@ -11,6 +11,7 @@
 #include "game/framework/interaction/InteractionListener.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/ObjectHolder.h"
+#include "game/framework/interaction/PhysicsQueries.h"
 #include "game/framework/interaction/SocketAnchor.h"
 #include "game/framework/tests/DropTargetTestSupport.h"
 #include "platform/managed/Registration.h"
@@ -603,4 +604,85 @@ TEST_F(DropTargets, InteractionListenerFollowsAClickableOrADraggable)
     lonely->set_enabled(false);
     EXPECT_EQ(lonely->GetInteractable(), nullptr);
     DestroyWorldObject(bare);
+}
+
+TEST_F(DropTargets, ArrangementSpreadsTheItemsOverEvenPlaces)
+{
+    // A marker 3.0 wide from x = 10: places at 10.5, 11.5 and 12.5.
+    Socket* rail = Keep(MakeSocket("rail", "Hand", 11.5f, 0, 3, 1));
+    rail->Capacity = -1;
+    rail->ArrangeSlots = 3;
+    TestDraggable* a = Item("a", 10.4f, 0, nullptr);
+    TestDraggable* b = Item("b", 10.7f, 0, nullptr);
+    TestDraggable* c = Item("c", 12.0f, 0, nullptr);
+    for (TestDraggable* d : {a, b, c})
+        rail->Items->Add(d);
+    Frame(0.1);
+    rail->StartArrange();
+    ASSERT_NE(rail->arrangeRoutine, nullptr);
+    Pump(5, 0.1);
+    EXPECT_EQ(rail->arrangeRoutine, nullptr) << "done once 1 / 2.2 s has passed";
+    // The marker's bounds include the shape's thin skin: places from its measured width.
+    const VivovEngine::Bounds mb = rail->Marker->bounds();
+    const float step = mb.size().x / 3.0f;
+    EXPECT_NEAR(a->GetPosition2D().x, mb.min().x + step * 0.5f, 1e-4f) << "a is nearer to the first place and keeps it";
+    EXPECT_NEAR(b->GetPosition2D().x, mb.min().x + step * 1.5f, 1e-4f) << "b takes its next nearest place";
+    EXPECT_NEAR(c->GetPosition2D().x, mb.min().x + step * 2.5f, 1e-4f);
+    rail->Items->Clear();
+
+    rail->Capacity = 2;
+    rail->StartArrange();
+    EXPECT_EQ(rail->arrangeRoutine, nullptr) << "only unlimited sockets arrange";
+}
+
+TEST_F(DropTargets, RestingPositionAlignsTheBottomAndClampsToTheMarker)
+{
+    Socket* shelf = MakeHand("shelf");
+    shelf->AlignBottom = true;
+    TestDraggable* jar = Keep(MakeItem("jar", 0, 5, 0.6f, 0.6f));
+    AddSlot(jar, "Hand", Vector2{0.2f, 0.1f}, 0);
+    ASSERT_TRUE(shelf->ReceiveItem(jar));
+    EXPECT_NEAR(jar->transform()->localPosition().y, 0.1f + 0.3f, 0.011f) << "raised by the pivot-to-bottom distance (and the skin)";
+
+    Socket* narrow = Keep(MakeSocket("narrow", "Hand", 10, 0, 1, 1));
+    narrow->ClampToMarker = true;
+    narrow->SnapY = true;
+    TestDraggable* plank = Keep(MakeItem("plank", 13, 0, 1.5f, 0.2f));
+    AddSlot(plank, "Hand", Vector2{0.25f, 0}, 0);
+    ASSERT_TRUE(narrow->ReceiveItem(plank));
+    EXPECT_NEAR(plank->transform()->localPosition().x, 0.25f, 1e-4f) << "wider than the marker: centred on its slot";
+
+    Socket* wide = Keep(MakeSocket("wide", "Hand", 20, 0, 4, 1));
+    wide->ClampToMarker = true;
+    TestDraggable* cup = Keep(MakeItem("cup", 23, 0, 0.5f, 0.5f));
+    AddSlot(cup, "Hand", Vector2{0, 0}, 0);
+    ASSERT_TRUE(wide->ReceiveItem(cup));
+    EXPECT_NEAR(cup->GetPosition2D().x, 21.75f, 1e-4f) << "pushed back inside the marker's right edge";
+}
+
+TEST_F(DropTargets, TheFitTestMeasuresTheMarkerAtUnitScale)
+{
+    Socket* mouth = MakeHand("mouth");
+    mouth->MustFit = true;
+    mouth->transform()->set_localScale(Vector3{0.25f, 0.25f, 1});
+    FrameworkTest::SyncPhysics();
+    TestDraggable* apple = Item("apple", 5, 5, "Hand", 1.5f);
+    EXPECT_TRUE(mouth->CanReceive(apple)) << "1.5 fits the 2.0 marker measured at unit scale";
+    EXPECT_NEAR(mouth->transform()->localScale().x, 0.25f, 1e-6f) << "the scale comes back";
+    TestDraggable* melon = Item("melon", 5, 5, "Hand", 2.5f);
+    EXPECT_FALSE(mouth->CanReceive(melon));
+}
+
+TEST_F(DropTargets, ColliderRefitDoesNothingWithoutAFlagAndKeepsTheAngle)
+{
+    TestDraggable* toy = Item("toy", 0, 0, nullptr);
+    toy->transform()->set_eulerAngles(Vector3{0, 0, 40});
+    const Vector2 size = static_cast<VivovEngine::BoxCollider2D*>(toy->physics->main)->size();
+    PhysicsQueries::UpdateColliderFromSprites(toy->physics, false, false);
+    EXPECT_NEAR(toy->transform()->eulerAngles().z, 40.0f, 1e-3f);
+    EXPECT_EQ(static_cast<VivovEngine::BoxCollider2D*>(toy->physics->main)->size().x, size.x);
+    // A circle main collider: only the rotation is reset and put back.
+    toy->physics->main = toy->physics->solid;
+    PhysicsQueries::UpdateColliderFromSprites(toy->physics, true, true);
+    EXPECT_NEAR(toy->transform()->eulerAngles().z, 40.0f, 1e-3f);
 }

@@ -182,6 +182,8 @@ void InstallFakes()
         auto* settings = static_cast<Physics2DSettings*>(
             Object::Produce(TypeOf<Physics2DSettings>(), TypeOf<Physics2DSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
         settings->Reset();
+        // As the game's settings have it: queries and bounds see transforms moved meanwhile.
+        settings->SetAutoSyncTransforms(true);
         SetManagerInContext(ManagerContext::kPhysics2DSettings, settings);
         settings->AwakeAfterLoad(0);
         VivovEngine::RegisterPhysics2DScriptClasses();
