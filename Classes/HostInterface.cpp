@@ -303,9 +303,9 @@ void VivovPause(int pause)
     int state = pause != 0 ? 2 : 0;
     if (g_Player.setPlayerPause)
         g_Player.setPlayerPause(state, true);
-    // Touches held across a pause are stale when the player runs again.
+    // Touches and samples held across a pause are stale when the player runs again.
     if (state == 0)
-        VivovResetTouchTable();
+        VivovResetInput();
     if (g_Player.synchronizeUserDefaults)
         g_Player.synchronizeUserDefaults();
 }
@@ -340,7 +340,7 @@ void VivovSetFocus(int focus)
     else
         Broadcast("OnApplicationFocus", focus != 0);
     if (focus == 0)
-        VivovResetTouchTable();
+        VivovResetInput();
 }
 
 void VivovLowMemory()

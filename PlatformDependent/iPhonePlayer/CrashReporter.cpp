@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/File/PlatformFolders.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "platform/crash/CrashReporterKit.h"
 #include "platform/host/NetworkPolicy.h"
 
@@ -28,6 +30,23 @@ struct CrashGlueState
 };
 CrashGlueState g_Crash;
 CrashReportingLog g_Log;
+std::mutex g_LogWriters;
+bool g_LogHookInstalled = false;
+
+// Every engine message goes into the ring, so a crash report carries the last ones.
+void CrashLogPrintHook(LogType type, const char* format, va_list args)
+{
+    char text[1024];
+    va_list copy;
+    va_copy(copy, args);
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t milliseconds = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
+    std::lock_guard<std::mutex> lock(g_LogWriters);
+    g_Log.Add(text, milliseconds, 0, static_cast<int16_t>(type));
+}
 
 void SystemLog(const char* text)
 {
@@ -199,6 +218,11 @@ void InstallCrashCallback(const char* bundleIdentifier)
 void StartCrashReporter(const char* bundleIdentifier, bool installSignalHandlers)
 {
     InstallCrashCallback(bundleIdentifier);
+    if (!g_LogHookInstalled)
+    {
+        AddPrintHook(&CrashLogPrintHook);
+        g_LogHookInstalled = true;
+    }
     crashkit::CrashReporter& kit = crashkit::CrashReporter::sharedReporter();
     std::string error;
     if (kit.enableCrashReporterAndReturnError(&error, installSignalHandlers))
@@ -386,6 +410,9 @@ void ResetCrashReporterForTests()
     std::free(g_Crash.exceptionMessage);
     std::free(g_Crash.exceptionStack);
     g_Crash = CrashGlueState();
+    if (g_LogHookInstalled)
+        RemovePrintHook(&CrashLogPrintHook);
+    g_LogHookInstalled = false;
     g_Log.Clear();
     crashkit::CrashReporter::sharedReporter().Reset();
 }

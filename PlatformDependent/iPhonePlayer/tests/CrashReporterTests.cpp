@@ -13,6 +13,7 @@
 
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "Runtime/File/PlatformFolders.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "platform/crash/CrashReporterKit.h"
 
 namespace
@@ -146,6 +147,16 @@ TEST_F(CrashReporterTest, FixtureReportFramesFindTheirImages)
     std::fclose(f);
     EXPECT_EQ(ProcessPendingCrashReport(), nullptr);
     EXPECT_EQ(Reports().size(), 1u);
+}
+
+TEST_F(CrashReporterTest, EngineMessagesFillTheLogRing)
+{
+    StartCrashReporter("ring", false);
+    ErrorString("the last words");
+    std::vector<std::string> messages;
+    GetCrashReportingLog().ForEachMessage([&](const CrashReportLogMessage& m) { messages.push_back(m.message); });
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("the last words"), std::string::npos);
 }
 
 TEST_F(CrashReporterTest, SecondInstallKeepsTheFirst)
