@@ -948,3 +948,68 @@ void Mesh::ClearSkinCaches()
     m_Geometry->skinTwoBones.clear();
     m_Geometry->skinFourBones.clear();
 }
+
+// ---- blend shapes ----
+
+void ApplyBlendShapes(const BlendShapeData& shapes, const float* channelWeights, int channelCount, float lowerLimit, float upperLimit,
+                      bool wantNormals, const uint32_t vertexIndices[4], float positions[12], float normals[12])
+{
+    struct FrameWeight
+    {
+        uint32_t frame;
+        float weight;
+    };
+    dynamic_array<FrameWeight> active(kMemTempAlloc);
+    active.reserve(std::min<size_t>(shapes.fullWeights.size(), static_cast<size_t>(std::max(0, channelCount))));
+    const int channels = std::min<int>(channelCount, static_cast<int>(shapes.channels.size()));
+    for (int c = 0; c < channels; ++c)
+    {
+        const MeshBlendShapeChannel& ch = shapes.channels[c];
+        // Frames outside the stored arrays (damaged data) take no part.
+        if (ch.frameCount <= 0 || ch.frameIndex < 0 || uint64_t(ch.frameIndex) + uint64_t(ch.frameCount) > shapes.fullWeights.size() ||
+            uint64_t(ch.frameIndex) + uint64_t(ch.frameCount) > shapes.shapes.size())
+            continue;
+        const float w = std::max(channelWeights[c], lowerLimit);
+        const float* full = shapes.fullWeights.data() + ch.frameIndex;
+        const uint32_t f0 = static_cast<uint32_t>(ch.frameIndex);
+        if (w < full[0] || ch.frameCount == 1)
+        {
+            const float x = std::min(upperLimit, std::max(lowerLimit, w / full[0]));
+            if (std::fabs(x) > 0.000001f)
+                active.push_back({f0, x});
+            continue;
+        }
+        int j = 0;
+        while (j + 1 < ch.frameCount - 1 && full[j + 1] < w)
+            ++j;
+        const float t = (w - full[j]) / (full[j + 1] - full[j]);
+        if (t < 0.999999f)
+            active.push_back({f0 + j, 1.0f - t});
+        if (t > 0.000001f)
+            active.push_back({f0 + j + 1, std::min(upperLimit, t)});
+    }
+    for (const FrameWeight& fw : active)
+    {
+        const MeshBlendShape& frame = shapes.shapes[fw.frame];
+        if (uint64_t(frame.firstVertex) + frame.vertexCount > shapes.vertices.size())
+            continue;
+        const BlendShapeVertex* first = shapes.vertices.data() + frame.firstVertex;
+        const BlendShapeVertex* last = first + frame.vertexCount;
+        for (int k = 0; k < 4; ++k)
+        {
+            const BlendShapeVertex* found =
+                std::lower_bound(first, last, vertexIndices[k], [](const BlendShapeVertex& v, uint32_t index) { return v.index < index; });
+            if (found == last || found->index != vertexIndices[k])
+                continue;
+            positions[k] += found->vertex.x * fw.weight;
+            positions[4 + k] += found->vertex.y * fw.weight;
+            positions[8 + k] += found->vertex.z * fw.weight;
+            if (wantNormals && frame.hasNormals && normals != nullptr)
+            {
+                normals[k] += found->normal.x * fw.weight;
+                normals[4 + k] += found->normal.y * fw.weight;
+                normals[8 + k] += found->normal.z * fw.weight;
+            }
+        }
+    }
+}

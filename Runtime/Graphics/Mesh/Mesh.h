@@ -338,6 +338,12 @@ private:
     float m_MeshMetrics[2] = {1.0f, 1.0f};
 };
 
+// Blend shapes on the processor for a group of four vertices: adds each active frame's position
+// deltas (and normal deltas when asked and the frame has them) times its weight to accumulators laid
+// out as four x, four y, four z values. Channel weights below lowerLimit are raised to it.
+void ApplyBlendShapes(const BlendShapeData& shapes, const float* channelWeights, int channelCount, float lowerLimit, float upperLimit,
+                      bool wantNormals, const uint32_t vertexIndices[4], float positions[12], float normals[12]);
+
 // Mesh identifiers: 24-bit, 0 means none, the last freed is reused first.
 uint32_t AllocateMeshID();
 void FreeMeshID(uint32_t id);

@@ -347,3 +347,80 @@ MeshDrawRange GetSubMeshDrawRange(const Mesh& mesh, uint32_t subMesh, bool strip
     }
     return r;
 }
+
+// ---- render snapshots ----
+
+MeshRenderSnapshot::MeshRenderSnapshot(Mesh& mesh, Mesh* additionalStreams, GfxBuffer* replacementStream0)
+    : m_Geometry(&mesh.AcquireGeometry()), m_Buffers(&mesh.GetDeviceBuffers()), m_ReplacementStream0(replacementStream0)
+{
+    m_Buffers->AddRef();
+    if (additionalStreams != nullptr)
+    {
+        m_AdditionalGeometry = &additionalStreams->AcquireGeometry();
+        m_AdditionalBuffers = &additionalStreams->GetDeviceBuffers();
+        m_AdditionalBuffers->AddRef();
+    }
+}
+
+MeshRenderSnapshot::~MeshRenderSnapshot()
+{
+    m_Geometry->Release();
+    m_Buffers->Release();
+    if (m_AdditionalGeometry != nullptr)
+    {
+        m_AdditionalGeometry->Release();
+        m_AdditionalBuffers->Release();
+    }
+}
+
+bool MeshRenderSnapshot::GetDrawBuffers(GfxDevice& device, uint32_t wantedChannels, MeshDrawBuffers& out) const
+{
+    out = MeshDrawBuffers();
+    if (m_Buffers->vertexFormat == nullptr || m_Geometry->vertexData.GetVertexCount() == 0)
+        return false;
+    out.indexBuffer = m_Buffers->indexBuffer;
+    for (int i = 0; i < kVertexStreamCount && m_Buffers->streams[i].buffer != nullptr; ++i)
+        out.streams[out.streamCount++] = m_Buffers->streams[i];
+    MeshVertexFormat* additional = nullptr;
+    if (m_AdditionalBuffers != nullptr && m_AdditionalBuffers->vertexFormat != nullptr)
+    {
+        // Additional streams follow the streams the wanted channels use, four streams in all.
+        const uint32_t n = m_Buffers->vertexFormat->GetStreamCount(wantedChannels);
+        if (n <= 3)
+        {
+            out.streamCount = n;
+            for (int i = 0; i < kVertexStreamCount && out.streamCount < kVertexStreamCount && m_AdditionalBuffers->streams[i].buffer != nullptr; ++i)
+                out.streams[out.streamCount++] = m_AdditionalBuffers->streams[i];
+            additional = m_AdditionalBuffers->vertexFormat;
+        }
+    }
+    if (m_ReplacementStream0 != nullptr)
+    {
+        out.streams[0].buffer = m_ReplacementStream0;
+        out.streamCount = std::max<uint32_t>(out.streamCount, 1);
+    }
+    out.declaration = m_Buffers->vertexFormat->GetVertexDeclaration(device, wantedChannels, additional);
+    return out.indexBuffer != nullptr || out.streamCount != 0;
+}
+
+bool MeshRenderSnapshot::GetDrawRange(GfxDevice& device, uint32_t subMesh, bool stripsUseCopy, MeshDrawRange& out) const
+{
+    MeshDrawBuffers buffers;
+    if (!GetDrawBuffers(device, 0, buffers) || m_Geometry->subMeshes.empty())
+        return false;
+    const SubMesh& s = m_Geometry->subMeshes[std::min<size_t>(subMesh, m_Geometry->subMeshes.size() - 1)];
+    out = MeshDrawRange();
+    out.topology = s.topology;
+    out.firstByte = s.firstByte;
+    out.indexCount = s.indexCount;
+    out.baseVertex = s.baseVertex;
+    out.firstVertex = s.firstVertex;
+    out.vertexCount = s.vertexCount;
+    if ((stripsUseCopy && s.topology == kPrimitiveTriangleStrip) || (!stripsUseCopy && s.topology == kPrimitiveQuads))
+    {
+        out.topology = kPrimitiveTriangles;
+        out.firstByte = s.triangulatedFirstByte;
+        out.indexCount = s.triangulatedIndexCount;
+    }
+    return true;
+}

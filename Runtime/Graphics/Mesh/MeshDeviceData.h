@@ -58,6 +58,31 @@ struct MeshDrawRange
     uint32_t reserved = 0;
 };
 
+// What render nodes hold of a mesh for drawing off the main thread: counted references to its
+// geometry and device buffers (and to those of a mesh giving additional streams), so neither block
+// is freed or written while the snapshot lives.
+class MeshRenderSnapshot
+{
+public:
+    MeshRenderSnapshot(Mesh& mesh, Mesh* additionalStreams = nullptr, GfxBuffer* replacementStream0 = nullptr);
+    ~MeshRenderSnapshot();
+    MeshRenderSnapshot(const MeshRenderSnapshot&) = delete;
+    MeshRenderSnapshot& operator=(const MeshRenderSnapshot&) = delete;
+
+    // As GetMeshDrawBuffers, from the referenced blocks and without uploading.
+    bool GetDrawBuffers(GfxDevice& device, uint32_t wantedChannels, MeshDrawBuffers& out) const;
+    // The submesh's range (the index clamped to the last submesh); strips draw their copy when the
+    // device lacks strips, quads otherwise. False when nothing can be drawn.
+    bool GetDrawRange(GfxDevice& device, uint32_t subMesh, bool stripsUseCopy, MeshDrawRange& out) const;
+
+private:
+    MeshGeometry* m_Geometry;
+    MeshDeviceBuffers* m_Buffers;
+    MeshGeometry* m_AdditionalGeometry = nullptr;
+    MeshDeviceBuffers* m_AdditionalBuffers = nullptr;
+    GfxBuffer* m_ReplacementStream0;
+};
+
 // The draw buffers of a mesh for the channels a shader wants, uploading first when it is readable
 // (or keeps its vertices) and dirty; the device's default stream is appended when a wanted channel
 // needs it. False (with an empty record) when there is nothing to draw.

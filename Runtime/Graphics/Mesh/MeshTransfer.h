@@ -284,14 +284,20 @@ void Mesh::Transfer(TransferFunction& transfer)
             for (SubMesh& s : m_Geometry->subMeshes)
                 s = SubMesh();
         }
+        bool shapesValid = true;
+        for (const MeshBlendShape& f : m_Shapes.shapes)
+            shapesValid &= uint64_t(f.firstVertex) + f.vertexCount <= m_Shapes.vertices.size();
+        for (const MeshBlendShapeChannel& c : m_Shapes.channels)
+            shapesValid &= c.frameIndex >= 0 && c.frameCount >= 0 && uint64_t(c.frameIndex) + uint64_t(c.frameCount) <= m_Shapes.shapes.size() &&
+                           uint64_t(c.frameIndex) + uint64_t(c.frameCount) <= m_Shapes.fullWeights.size();
         for (const BlendShapeVertex& b : m_Shapes.vertices)
-            if (b.index >= GetVertexCount())
-            {
-                ErrorString(FormatString("Mesh '%s' has blend shapes naming vertices it does not have; its blend shapes are dropped", GetName())
-                                .c_str());
-                m_Shapes.Clear();
-                break;
-            }
+            shapesValid &= b.index < GetVertexCount();
+        if (!shapesValid)
+        {
+            ErrorString(
+                FormatString("Mesh '%s' has blend shapes naming vertices or frames it does not have; its blend shapes are dropped", GetName()).c_str());
+            m_Shapes.Clear();
+        }
         m_DirtyFlags |= kDirtyVertices | kDirtyIndices;
         m_MaxBoneIndex = -1;
     }

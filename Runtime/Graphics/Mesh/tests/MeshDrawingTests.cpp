@@ -323,3 +323,28 @@ TEST(VertexKernels, SpriteKernels)
     EXPECT_EQ(kTransformPathPortable, ChooseTransformVerticesPath(20, src, src + 12, 20, 8, 0x100 | 0x08));
     EXPECT_EQ(kTransformPathPortable, ChooseTransformVerticesPath(24, src, src + 12, 24, 8, 0x100 | 0x10));
 }
+
+TEST(MeshDeviceData, SnapshotsKeepTheirBlocksWhileTheMeshChanges)
+{
+    ScopedRecordingDevice device;
+    Mesh* mesh = MakeDrawingMesh();
+    const Vector3f p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh->ResizeVertices(4, 1);
+    mesh->SetChannelData(0, kVertexFormatFloat, 3, p, 4);
+    const uint32_t quad[4] = {0, 1, 2, 3};
+    mesh->SetIndices(0, quad, 4, kPrimitiveQuads);
+    mesh->UploadDeviceData(false);
+    {
+        MeshRenderSnapshot snapshot(*mesh);
+        const MeshGeometry& held = mesh->GetGeometry();
+        mesh->ResizeVertices(10, 1); // copy-on-write: the snapshot's block stays as it was
+        EXPECT_NE(&held, &mesh->GetGeometry());
+        EXPECT_EQ(4u, held.vertexData.GetVertexCount());
+        MeshDrawRange range;
+        ASSERT_TRUE(snapshot.GetDrawRange(*device.device, 5, false, range));
+        EXPECT_EQ(kPrimitiveTriangles, range.topology);
+        EXPECT_EQ(6u, range.indexCount);
+        EXPECT_EQ(8u, range.firstByte);
+    }
+    DeleteObject(mesh);
+}

@@ -510,3 +510,102 @@ TEST(CompressedMeshWeights, StepsOfOneThirtyFirst)
     TestLog::Close();
     EXPECT_EQ(0u, untouched->GetVertexCount());
 }
+
+TEST(Mesh, BlendShapesOnTheProcessor)
+{
+    // One channel of two frames (full at 50 and 100) moving vertex 2.
+    BlendShapeData shapes;
+    BlendShapeVertex a, b;
+    a.index = 2;
+    a.vertex = Vector3f(1, 0, 0);
+    a.normal = Vector3f(0, 1, 0);
+    b.index = 2;
+    b.vertex = Vector3f(0, 2, 0);
+    shapes.vertices.push_back(a);
+    shapes.vertices.push_back(b);
+    MeshBlendShape f0, f1;
+    f0.firstVertex = 0;
+    f0.vertexCount = 1;
+    f0.hasNormals = true;
+    f1.firstVertex = 1;
+    f1.vertexCount = 1;
+    shapes.shapes.push_back(f0);
+    shapes.shapes.push_back(f1);
+    MeshBlendShapeChannel c;
+    c.frameIndex = 0;
+    c.frameCount = 2;
+    shapes.channels.push_back(c);
+    shapes.fullWeights.push_back(50.0f);
+    shapes.fullWeights.push_back(100.0f);
+    const uint32_t group[4] = {0, 1, 2, 3};
+    struct Case
+    {
+        float weight, x, y, ny;
+    } cases[] = {{25, 0.5f, 0, 0.5f}, {75, 0.5f, 1.0f, 0.5f}, {100, 0, 2, 0}};
+    for (const Case& k : cases)
+    {
+        float p[12] = {}, n[12] = {};
+        ApplyBlendShapes(shapes, &k.weight, 1, 0.0f, 1.0f, true, group, p, n);
+        EXPECT_FLOAT_EQ(k.x, p[2]) << k.weight;
+        EXPECT_FLOAT_EQ(k.y, p[4 + 2]) << k.weight;
+        EXPECT_FLOAT_EQ(k.ny, n[4 + 2]) << k.weight;
+        EXPECT_EQ(0.0f, p[0]);
+    }
+}
+
+namespace
+{
+struct VertexDataV1
+{
+    uint32_t m_CurrentChannels = 0;
+    uint32_t m_VertexCount = 2;
+    dynamic_array<uint8_t> bytes{kMemTempAlloc};
+    static const char* GetTypeString() { return "VertexData"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(m_CurrentChannels, "m_CurrentChannels");
+        t.Transfer(m_VertexCount, "m_VertexCount");
+        uint32_t size = static_cast<uint32_t>(bytes.size());
+        t.TransferTypelessDataHeader(size, "m_DataSize");
+        t.TransferTypelessDataBytes(size, bytes.data());
+    }
+};
+} // namespace
+
+TEST(VertexDataTransfer, VersionOneChannelMask)
+{
+    // vertex | normal | tangent (legacy bits 0, 1, 5): Vertex at 0, Normal at 12, Tangent at 24.
+    VertexDataV1 old;
+    old.m_CurrentChannels = 1u | 2u | 32u;
+    old.bytes.resize_initialized(2 * 40, 0);
+    const float tangentW = 1.0f;
+    std::memcpy(old.bytes.data() + 40 + 36, &tangentW, 4);
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.Transfer(old, "Base");
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter writer(data);
+        BinaryWriteTransfer write;
+        write.BeginWriting(&writer);
+        write.Transfer(old, "Base");
+        write.FinishWriting();
+    }
+    VertexData v;
+    MemoryCacheReader reader(data.data(), data.size());
+    ConvertingReadTransfer read;
+    read.Setup(tree.Root(), 0, data.size(), 0, kMemTempAlloc);
+    read.BeginReading(&reader);
+    read.Transfer(v, "Base");
+    EXPECT_EQ(0x7u, v.GetChannelMask());
+    EXPECT_EQ(0, v.GetChannel(kShaderChannelVertex).offset);
+    EXPECT_EQ(12, v.GetChannel(kShaderChannelNormal).offset);
+    EXPECT_EQ(24, v.GetChannel(kShaderChannelTangent).offset);
+    float w;
+    std::memcpy(&w, v.GetDataPtr() + 40 + 36, 4);
+    EXPECT_EQ(1.0f, w);
+}
