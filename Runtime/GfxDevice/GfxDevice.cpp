@@ -958,18 +958,26 @@ void GfxDevice::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbac
     data->status = GfxAsyncReadbackData::kNoResult;
 }
 
+GfxAsyncUploadHooks& GetGfxAsyncUploadHooks()
+{
+    static GfxAsyncUploadHooks hooks;
+    return hooks;
+}
+
 void GfxDevice::AsyncUploadTimeSlice(int milliseconds, const AsyncUploadSettings* settings)
 {
-    // Without an asynchronous upload manager nothing is queued.
-    (void)milliseconds;
-    (void)settings;
+    // The asynchronous upload manager installs the body; without it nothing is queued.
+    GfxAsyncUploadHooks& hooks = GetGfxAsyncUploadHooks();
+    if (hooks.timeSlice != nullptr && settings != nullptr)
+        hooks.timeSlice(*this, milliseconds, *settings);
 }
 
 void GfxDevice::AsyncUploadSync(void* requestBuffer, uint32_t requestPosition, const AsyncUploadSettings* settings)
 {
-    (void)requestBuffer;
-    (void)requestPosition;
-    (void)settings;
+    // requestBuffer and requestPosition are the fence's command record and generation.
+    GfxAsyncUploadHooks& hooks = GetGfxAsyncUploadHooks();
+    if (hooks.sync != nullptr && settings != nullptr)
+        hooks.sync(*this, requestBuffer, requestPosition, *settings);
 }
 
 // ---- built-in state ----

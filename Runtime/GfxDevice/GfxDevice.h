@@ -823,6 +823,14 @@ struct GfxResourceReloaders
     void (*recreateRenderTextures)() = nullptr;
 };
 GfxResourceReloaders& GetGfxResourceReloaders();
+// The bodies of AsyncUploadTimeSlice and AsyncUploadSync, installed by the asynchronous upload
+// manager (sync gets the fence's command record and generation).
+struct GfxAsyncUploadHooks
+{
+    void (*timeSlice)(GfxDevice& device, int milliseconds, const AsyncUploadSettings& settings) = nullptr;
+    void (*sync)(GfxDevice& device, void* command, uint32_t generation, const AsyncUploadSettings& settings) = nullptr;
+};
+GfxAsyncUploadHooks& GetGfxAsyncUploadHooks();
 void ReloadResourcesAfterReset(uint32_t flags);
 // DrawBuffers with the index stride of the index buffer (2 without one).
 void DrawBuffersSimple(GfxDevice& device, GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,

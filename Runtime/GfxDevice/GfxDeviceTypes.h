@@ -138,6 +138,23 @@ struct GfxBufferRange
     const void* data;
 };
 
+// The sampler state a texture gets through SetTextureParams (the texture's settings after the
+// device's limits were applied). filter: 0 point, 1 bilinear, 2 trilinear; wrap: 0 repeat,
+// 1 clamp, 2 mirror, 3 mirror once; colorSpace 1 samples as sRGB.
+struct GfxSamplerSettings
+{
+    int32_t dimension = 2;
+    int32_t filter = 1;
+    int32_t wrapU = 0;
+    int32_t wrapV = 0;
+    int32_t wrapW = 0;
+    int32_t anisotropy = 1;
+    float mipBias = 0.0f;
+    bool hasMipMap = false;
+    int32_t colorSpace = 0;
+    int32_t samplingMode = 2;
+};
+
 // A texture slot of SetTextures.
 struct GfxTextureBinding
 {
@@ -165,7 +182,6 @@ struct DeviceBlendState;
 struct DeviceDepthState;
 struct DeviceStencilState;
 struct DeviceRasterState;
-struct GfxSamplerSettings;
 struct GfxTextureUploadDesc;
 struct GfxPluginTextureUpdate;
 struct RenderSurfaceBase;

@@ -1,4 +1,5 @@
 // vivov: own unit (its file-scope names clash with other files of a batch)
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Camera/RendererRegistry.h"
 
@@ -93,10 +94,9 @@ void PlayerUpdateTime()
         time->Update();
 }
 
-void AsyncUploadTimeSlicedUpdate()
+void AsyncUploadTimeSlicedUpdateCallback()
 {
-    // The asynchronous texture upload queue is served by the texture subsystem, which this build
-    // does not have yet; nothing is queued.
+    ::AsyncUploadTimeSlicedUpdate();
 }
 
 void Nothing() {}
@@ -380,7 +380,7 @@ void RegisterPlayerLoopCallbacks()
         PlayerLoopFunction function;
     } kCallbacks[] = {
         {kPlayerLoop_Initialization_PlayerUpdateTime, &PlayerUpdateTime},
-        {kPlayerLoop_Initialization_AsyncUploadTimeSlicedUpdate, &AsyncUploadTimeSlicedUpdate},
+        {kPlayerLoop_Initialization_AsyncUploadTimeSlicedUpdate, &AsyncUploadTimeSlicedUpdateCallback},
         {kPlayerLoop_EarlyUpdate_GpuTimestamp, &Nothing},
         {kPlayerLoop_EarlyUpdate_ExecuteMainThreadJobs, &ExecuteMainThreadJobsCallback},
         {kPlayerLoop_EarlyUpdate_ProcessMouseInWindow, &ProcessMouseInWindow},

@@ -20,6 +20,8 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/GraphicsStaticInit.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Input/InputDeviceRegistry.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -71,28 +73,6 @@
 
 namespace
 {
-// A stand-in for the quality settings until the graphics subsystems provide them: the
-// global-manager loader needs an object of the class in its slot. It reads nothing of its data.
-class QualitySettingsStandIn : public GlobalGameManager
-{
-public:
-    explicit QualitySettingsStandIn(MemLabelId label) : GlobalGameManager(label) {}
-    static const TypeRecord* GetTypeStatic() { return &NativeType::QualitySettings; }
-    const TypeRecord* GetTypeVirtual() const override { return &NativeType::QualitySettings; }
-};
-
-template<class T>
-void BindStandIn(TypeRecord& record)
-{
-    if (record.factory != nullptr)
-        return; // the real class is bound
-    NativeClassBinding binding;
-    binding.factory = &ProduceNativeObject<T>;
-    binding.size = sizeof(T);
-    BindNativeClass(record, binding);
-    RegisterObjectTransfer<T>();
-}
-
 // ---- build settings for the scene manager ----
 int BuildSceneCount()
 {
@@ -146,6 +126,9 @@ void LevelFinishedLoading()
 {
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidLoadLevel();
+    // The quality level is pushed again after every scene load.
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplyCurrentLevel();
 }
 
 // ---- objects woken in bulk by the loader ----
@@ -276,6 +259,8 @@ void RegisterPlayerStaticInitializers()
     RegisterBuiltinResourceManagerStaticInit();
     // Textures: the format services of the streaming tables.
     RegisterGraphicsStaticInit();
+    // Textures: the asynchronous upload manager and its request pools.
+    RegisterTextureStaticInit();
     // Shaders: the property-name registry and the built-in parameter names.
     RegisterPropertyNameRegistryStaticInit();
     RegisterShaderTagRegistryStaticInit();
@@ -307,7 +292,8 @@ void BindPlayerNativeClasses()
     // Shaders, the shader name table and materials.
     RegisterShaderClass();
     RegisterMemorylessDepthStaticInit();
-    BindStandIn<QualitySettingsStandIn>(NativeType::QualitySettings);
+    // Texture assets and the quality levels.
+    BindTextureClasses();
 
     RegisterBaseClassTransfers();
     RegisterRectTransformTransfers();

@@ -164,6 +164,11 @@ struct GraphicsCaps
     uint8_t hasLogicBlendOps = 0;
     uint8_t hasAdvancedBlendOps = 0;
     uint8_t hasRenderTextureMipmaps = 1;
+    // Texture facts: compressed textures need power-of-two sizes; partial texture updates are not
+    // allowed; the preferred attenuation texture format (-1: let the texture code choose).
+    uint8_t compressedTexturesNeedPOT = 0;
+    uint8_t disallowPartialTextureUpdates = 0;
+    int32_t attenuationTextureFormat = -1;
 
     // Bit n of an entry: FormatUsage n is supported.
     uint32_t formatSupport[kGraphicsFormatCount];

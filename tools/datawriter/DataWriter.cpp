@@ -1,3 +1,5 @@
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureClasses.h"
 #include "tools/datawriter/DataWriter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -728,6 +730,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindMeshClasses();
     // Cameras, the graphics settings and the render settings.
     BindCameraClasses();
+    BindTextureClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
@@ -908,8 +911,9 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                             Fail(label + ": " + e.what());
                         }
                     }
-                    // Cameras and render settings start from the defaults the engine gives new ones.
-                    if (o.type == TypeOf<Camera>() || o.type == TypeOf<RenderSettings>())
+                    // Cameras and render settings start from the defaults the engine gives new ones; a new quality
+                    // manager gets the built-in levels, as the engine makes one.
+                    if (o.type == TypeOf<Camera>() || o.type == TypeOf<RenderSettings>() || o.type == TypeOf<QualitySettings>())
                         made->Reset();
                     if (scriptClass != nullptr)
                     {
