@@ -14,6 +14,8 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/bindings/TextureBindings.h"
 #include "Runtime/Shaders/bindings/ShaderBindings.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -70,6 +72,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         SetDebugAlertFunc([](const char* text) { ShowDebugAlert(text, nullptr); });
         // Engine modules of this build: their classes and their start-up work.
         RegisterAudioModule();
+        RegisterSpriteModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
         // The phone's screen manager answers the screen queries from what the host reports.
@@ -106,6 +109,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterJsonUtilityBindings();
         HostInputBindings::Register();
         RegisterAudioInternalCalls();
+        RegisterTextureInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);

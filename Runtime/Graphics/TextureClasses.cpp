@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -45,4 +46,5 @@ void BindTextureClasses()
 void RegisterTextureStaticInit()
 {
     RegisterAsyncUploadStaticInit();
+    builtintex::RegisterBuiltinTexturesStaticInit();
 }

@@ -3,5 +3,6 @@
 // class start-up work (the texture identifier map). Call before RegisterAllClasses.
 
 void BindTextureClasses();
-// The start-up records of the texture layer (the upload manager and its request pools).
+// The start-up records of the texture layer: the upload manager and its request pools, and the
+// built-in textures made when engine graphics initialise.
 void RegisterTextureStaticInit();

@@ -1,5 +1,3 @@
-#include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Graphics/TextureClasses.h"
 #include "tools/datawriter/DataWriter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -36,6 +34,9 @@
 #include "Runtime/File/ArchiveWriter.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ObjectModelTransfers.h"
@@ -731,6 +732,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     // Cameras, the graphics settings and the render settings.
     BindCameraClasses();
     BindTextureClasses();
+    BindSpriteClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/AsyncTextureLoad.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -613,4 +614,54 @@ TEST(AsyncUploadTests, StreamedTextureCompletesAndMissingFileDoesNotHang)
     DeleteObject(missing);
     DeleteObject(source);
     std::remove(file.c_str());
+}
+
+TEST(BuiltinTextureTests, MadeOnceWithTheirPixelsAndBoundAsProperties)
+{
+    CapsScope caps(2);
+    GetGraphicsCaps().has3DTextures = 0;
+    GetGraphicsCaps().attenuationTextureFormat = kTexFormatR8;
+    for (uint32_t& bits : GetGraphicsCaps().formatSupport)
+        bits = 1u; // samplable, never linearly filtered
+    builtintex::ClearBuiltinTextures();
+    builtintex::InitializeBuiltinTextures();
+    Texture2D* white = builtintex::GetWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    builtintex::InitializeBuiltinTextures();
+    EXPECT_EQ(builtintex::GetWhiteTexture(), white);
+
+    Texture2D* red = builtintex::FindBuiltinTexture2D("VivovRed");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->CountMipmaps(), 3);
+    const uint8_t* redPixels = red->GetImageData()->GetData();
+    EXPECT_EQ(redPixels[0], 255);
+    EXPECT_EQ(redPixels[3], 0);
+    EXPECT_EQ(builtintex::GetBlackTexture()->GetImageData()->GetData()[3], 0);
+    const uint8_t* attenuation = builtintex::GetAttenuationTexture()->GetImageData()->GetData();
+    EXPECT_EQ(attenuation[0], 255);
+    EXPECT_EQ(attenuation[1023], 0);
+    const uint8_t* dither = builtintex::FindBuiltinTexture2D("VivovDitherMask2D")->GetImageData()->GetData();
+    int block8 = 0, block0 = 0, block15 = 0;
+    for (int j = 0; j < 16; ++j)
+    {
+        block0 += dither[j] != 0;
+        block8 += dither[8 * 16 + j] != 0;
+        block15 += dither[15 * 16 + j] != 0;
+    }
+    EXPECT_EQ(block0, 0);
+    EXPECT_EQ(block8, 9);
+    EXPECT_EQ(block15, 16);
+    const uint8_t* ramp = builtintex::FindBuiltinTexture2D("VivovGrayscaleRamp")->GetImageData()->GetData();
+    EXPECT_EQ(ramp[4 * 200], 200);
+
+    // The 23 built-in texture properties; without 3D support the LOD dither mask carries none.
+    const BuiltinShaderParamValues& values = g_Device->GetBuiltinParamValues();
+    EXPECT_EQ(values.textures[0].words[0], (int32_t)white->GetTextureID());
+    EXPECT_EQ(values.textures[10].words[0], (int32_t)builtintex::GetBlackCubeTextureID());
+    EXPECT_EQ(values.textures[10].words[1], 4);
+    EXPECT_EQ(values.textures[18].words[0], 0);
+    EXPECT_EQ(values.textures[22].words[0], (int32_t)builtintex::GetBlackCubeTextureID());
+    EXPECT_EQ(builtintex::GetDefaultTexture(3), 0u);
+    EXPECT_NE(builtintex::GetDefaultTexture(4), 0u);
+    EXPECT_EQ(builtintex::GetDefaultTexture(1), builtintex::GetDefaultTexture(2));
 }

@@ -1,0 +1,331 @@
+#include "Runtime/2D/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Graphics/TextureStreamingHooks.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerStartupList.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Word.h"
+#include "serialization/ObjectTransferRegistration.h"
+
+// ---- the render data ----
+
+void SpriteRenderData::GenerateQuadMesh(const SpriteRect& rect, const Vector2f& pivotOffset, float pixelsPerUnit)
+{
+    const float a = rect.width / 2.0f, b = rect.height / 2.0f;
+    const float ppu = pixelsPerUnit;
+    uvTransform = Vector4f(ppu, a + rect.x + pivotOffset.x, ppu, b + rect.y + pivotOffset.y);
+    positions = {Vector3f((-a - pivotOffset.x) / ppu, (b - pivotOffset.y) / ppu, 0.0f), Vector3f((a - pivotOffset.x) / ppu, (b - pivotOffset.y) / ppu, 0.0f),
+                 Vector3f((-a - pivotOffset.x) / ppu, (-b - pivotOffset.y) / ppu, 0.0f),
+                 Vector3f((a - pivotOffset.x) / ppu, (-b - pivotOffset.y) / ppu, 0.0f)};
+    uvs.assign(4, Vector2f(0.0f, 0.0f));
+    static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+    indexBuffer.assign(reinterpret_cast<const uint8_t*>(kIndices), reinterpret_cast<const uint8_t*>(kIndices) + sizeof(kIndices));
+    uvDirty = true;
+    buffersDirty = true;
+}
+
+void SpriteRenderData::RegenerateUVs(bool force)
+{
+    if (!uvDirty && !force)
+        return;
+    Texture2D* t = texture;
+    if (t == nullptr)
+        return;
+    if ((settingsRaw & kSettingsUVsFinal) != 0 && !force)
+        return;
+    settingsRaw &= ~kSettingsUVsFinal;
+    float tx = 1.0f, ty = 1.0f;
+    t->GetTexelSize(tx, ty);
+    uvs.resize(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        uvs[i] = Vector2f((positions[i].x * uvTransform.x + uvTransform.y) * tx * downscaleMultiplier,
+                          (positions[i].y * uvTransform.z + uvTransform.w) * ty * downscaleMultiplier);
+    uvDirty = false;
+    buffersDirty = true;
+}
+
+void SpriteRenderData::ReleaseMesh()
+{
+    positions.clear();
+    uvs.clear();
+    indexBuffer.clear();
+    bindPoses.clear();
+}
+
+// ---- ids and atlases ----
+
+namespace
+{
+Mutex g_IDLock;
+std::vector<uint32_t> g_FreeIDs;
+uint32_t g_NextID = 1;
+
+void RefreshAllSprites()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(TypeOf<Sprite>(), ids, true);
+    for (int32_t id : ids)
+        if (Object* o = Object::IDToPointerMaybeThreaded(id, false))
+            static_cast<Sprite*>(o)->MarkRenderDataDirty();
+}
+} // namespace
+
+uint32_t SpriteIDGenerator::Allocate()
+{
+    Mutex::AutoLock lock(g_IDLock);
+    if (!g_FreeIDs.empty())
+    {
+        const uint32_t id = g_FreeIDs.back();
+        g_FreeIDs.pop_back();
+        return id;
+    }
+    return (g_NextID++) & 0xFFFFFFu;
+}
+
+void SpriteIDGenerator::Free(uint32_t id)
+{
+    Mutex::AutoLock lock(g_IDLock);
+    g_FreeIDs.push_back(id);
+}
+
+SpriteAtlasManager& GetSpriteAtlasManager()
+{
+    static SpriteAtlasManager manager;
+    return manager;
+}
+
+// ---- Sprite ----
+
+Sprite::Sprite(MemLabelId label)
+    : NamedObject(label)
+{
+}
+
+void Sprite::Initialize(Texture2D* texture, const SpriteRect& rect, const Vector2f& pivot, uint32_t extrude, int32_t meshType, const Vector4f& border,
+                        bool isPolygon, float pixelsToUnits, float detail, const std::vector<std::vector<Vector2f> >* physicsShapes,
+                        bool generateFallbackPhysicsShape)
+{
+    (void)detail;
+    m_Rect = rect;
+    m_Pivot = pivot;
+    m_Offset = Vector2f(rect.width * (pivot.x - 0.5f), rect.height * (pivot.y - 0.5f));
+    if (pixelsToUnits > 0.0f)
+        m_PixelsToUnits = pixelsToUnits;
+    m_Extrude = extrude;
+    m_Border = border;
+    m_IsPolygon = isPolygon;
+    m_RD.texture = texture;
+    m_RD.ReleaseMesh();
+    // The outline mesh is not generated in this build: every sprite gets the full-rectangle quad.
+    m_RD.GenerateQuadMesh(m_Rect, m_Offset, m_PixelsToUnits);
+    m_RD.textureRect = m_Rect;
+    m_RD.settingsRaw = (m_RD.settingsRaw & ~SpriteRenderData::kSettingsTightMesh) | ((meshType & 1) != 0 ? SpriteRenderData::kSettingsTightMesh : 0u);
+    if (meshType == 1 && (rect.width < 32.0f || rect.height < 32.0f))
+        m_RD.settingsRaw &= ~SpriteRenderData::kSettingsTightMesh;
+    m_RD.textureRectOffset = Vector2f(m_RD.textureRect.x - m_Rect.x, m_RD.textureRect.y - m_Rect.y);
+    if (physicsShapes != nullptr && !physicsShapes->empty() && m_PixelsToUnits > 0.0f)
+    {
+        m_PhysicsShape = *physicsShapes;
+        for (std::vector<Vector2f>& shape : m_PhysicsShape)
+            for (Vector2f& v : shape)
+                v = Vector2f((v.x - m_Offset.x) / m_PixelsToUnits, (v.y - m_Offset.y) / m_PixelsToUnits);
+        return;
+    }
+    if (generateFallbackPhysicsShape)
+        m_PhysicsShape.clear();
+}
+
+void Sprite::OverridePhysicsShapeCount(int32_t count)
+{
+    m_PhysicsShape.clear();
+    m_PhysicsShape.resize(static_cast<size_t>(std::max(count, 0)));
+}
+
+void Sprite::OverridePhysicsShape(const std::vector<Vector2f>& vertices, int32_t index)
+{
+    const int32_t count = static_cast<int32_t>(m_PhysicsShape.size());
+    // A negative index is refused as well as one past the end.
+    if (index < 0 || index >= count)
+    {
+        ErrorStringObject(FormatString("Index (%d) is out of bounds (0-%d).", index, count - 1).c_str(), GetInstanceID());
+        return;
+    }
+    if (vertices.size() < 3)
+    {
+        ErrorStringObject(FormatString("Physics Shape at %d has less than 3 vertices (%d).", index, static_cast<int>(vertices.size())).c_str(),
+                          GetInstanceID());
+        return;
+    }
+    if (!(m_PixelsToUnits > 0.0f))
+        return;
+    std::vector<Vector2f>& shape = m_PhysicsShape[static_cast<size_t>(index)];
+    shape.clear();
+    for (const Vector2f& v : vertices)
+        shape.push_back(Vector2f((v.x - m_Rect.width * m_Pivot.x) / m_PixelsToUnits, (v.y - m_Rect.height * m_Pivot.y) / m_PixelsToUnits));
+}
+
+Vector4f Sprite::GetPadding() const
+{
+    const SpriteRenderData& rd = m_RD;
+    return Vector4f(rd.textureRectOffset.x, rd.textureRectOffset.y, m_Rect.width - (rd.textureRectOffset.x + rd.textureRect.width),
+                    m_Rect.height - (rd.textureRectOffset.y + rd.textureRect.height));
+}
+
+Vector4f Sprite::GetOuterUVs() const
+{
+    const Texture2D* t = m_RD.texture;
+    if (t == nullptr)
+        return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
+    float tx = 1.0f, ty = 1.0f;
+    t->GetTexelSize(tx, ty);
+    const float s = m_RD.downscaleMultiplier;
+    const SpriteRect& r = m_RD.textureRect;
+    return Vector4f(s * tx * r.x, s * ty * r.y, s * tx * (r.x + r.width), s * ty * (r.y + r.height));
+}
+
+Vector4f Sprite::GetInnerUVs() const
+{
+    const Texture2D* t = m_RD.texture;
+    if (t == nullptr)
+        return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
+    float tx = 1.0f, ty = 1.0f;
+    t->GetTexelSize(tx, ty);
+    const float s = m_RD.downscaleMultiplier;
+    const SpriteRect& r = m_RD.textureRect;
+    const Vector2f& o = m_RD.textureRectOffset;
+    const float x0 = r.x + m_Border.x - o.x;
+    const float y0 = r.y + m_Border.y - o.y;
+    const float x1 = r.x + r.width - (m_Border.z - (m_Rect.width - (o.x + r.width)));
+    const float y1 = r.y + r.height - (m_Border.w - (m_Rect.height - (o.y + r.height)));
+    return Vector4f(s * tx * x0, s * ty * y0, s * tx * x1, s * ty * y1);
+}
+
+AABB Sprite::GetBounds(bool flipX, bool flipY, bool symmetric) const
+{
+    // A stored scale of 0 would divide by zero: such a sprite has no extent.
+    const float p = m_PixelsToUnits > 0.0f ? m_PixelsToUnits : 0.0f;
+    if (p == 0.0f)
+        return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.1f));
+    const float w = m_Rect.width / p, h = m_Rect.height / p;
+    float minX, maxX, minY, maxY;
+    if (symmetric)
+    {
+        const float fx = std::fabs(m_Pivot.x - 0.5f) + 0.5f, fy = std::fabs(m_Pivot.y - 0.5f) + 0.5f;
+        minX = -w * fx;
+        maxX = w * fx;
+        minY = -h * fy;
+        maxY = h * fy;
+    }
+    else
+    {
+        const float cx = -m_Offset.x / p, cy = -m_Offset.y / p;
+        minX = cx - w / 2.0f;
+        maxX = cx + w / 2.0f;
+        minY = cy - h / 2.0f;
+        maxY = cy + h / 2.0f;
+    }
+    if (flipX)
+    {
+        const float t = -minX;
+        minX = -maxX;
+        maxX = t;
+    }
+    if (flipY)
+    {
+        const float t = -minY;
+        minY = -maxY;
+        maxY = t;
+    }
+    return AABB(Vector3f((minX + maxX) / 2.0f, (minY + maxY) / 2.0f, 0.0f), Vector3f((maxX - minX) / 2.0f, (maxY - minY) / 2.0f, 0.1f));
+}
+
+bool Sprite::PrepareRenderData(bool upload)
+{
+    (void)upload;
+    if (static_cast<Texture2D*>(m_RD.texture) == nullptr && (m_RD.settingsRaw & SpriteRenderData::kSettingsKeepWithoutTexture) == 0)
+        return false;
+    if (!m_RD.HasMesh())
+        m_RD.GenerateQuadMesh(m_RD.textureRect.width > 0.0f ? m_RD.textureRect : m_Rect, m_Offset, m_PixelsToUnits > 0.0f ? m_PixelsToUnits : 100.0f);
+    m_RD.RegenerateUVs(false);
+    m_RD.buffersDirty = false;
+    return true;
+}
+
+void Sprite::BindAtlas(bool lookUpByTags)
+{
+    if (lookUpByTags && static_cast<SpriteAtlas*>(m_SpriteAtlas) == nullptr && !m_AtlasTags.empty())
+        m_SpriteAtlas = GetSpriteAtlasManager().FindAtlasForTags(m_AtlasTags);
+    SpriteAtlas* atlas = m_SpriteAtlas;
+    if (atlas == nullptr)
+        return;
+    const SpriteRenderData* entry = atlas->FindRenderData(*this);
+    if (entry == nullptr)
+        return;
+    m_RD.texture = entry->texture;
+    m_RD.alphaTexture = entry->alphaTexture;
+    m_RD.textureRect = entry->textureRect;
+    m_RD.textureRectOffset = entry->textureRectOffset;
+    m_RD.atlasRectOffset = entry->atlasRectOffset;
+    m_RD.uvTransform = entry->uvTransform;
+    m_RD.downscaleMultiplier = entry->downscaleMultiplier;
+    m_RD.settingsRaw = entry->settingsRaw;
+    MarkRenderDataDirty();
+}
+
+void Sprite::SetSpriteAtlas(SpriteAtlas* atlas)
+{
+    m_SpriteAtlas = atlas;
+    BindAtlas(false);
+    for (SpriteUser* user : std::vector<SpriteUser*>(m_Users))
+        user->OnSpriteChanged(*this);
+}
+
+void Sprite::AwakeAfterLoad(int32_t mode)
+{
+    Super::AwakeAfterLoad(mode);
+    BindAtlas((mode & 4) == 0);
+    if (m_RuntimeID == 0)
+        m_RuntimeID = SpriteIDGenerator::Allocate();
+}
+
+void Sprite::CleanupBeforeDestroy()
+{
+    std::vector<SpriteUser*> users;
+    users.swap(m_Users);
+    for (SpriteUser* user : users)
+        user->OnSpriteDestroyed(*this);
+    m_RD.ReleaseMesh();
+    if (m_RuntimeID != 0)
+        SpriteIDGenerator::Free(m_RuntimeID);
+    m_RuntimeID = 0;
+    Super::CleanupBeforeDestroy();
+}
+
+void Sprite::AddUser(SpriteUser* user)
+{
+    if (std::find(m_Users.begin(), m_Users.end(), user) == m_Users.end())
+        m_Users.push_back(user);
+}
+
+void Sprite::RemoveUser(SpriteUser* user)
+{
+    m_Users.erase(std::remove(m_Users.begin(), m_Users.end(), user), m_Users.end());
+}
+
+void BindSpriteClasses()
+{
+    NativeClassBinding sprite;
+    sprite.factory = &ProduceNativeObject<Sprite>;
+    sprite.size = sizeof(Sprite);
+    BindNativeClass(NativeType::Sprite, sprite);
+    RegisterObjectTransfer<Sprite>();
+    SetSpriteRefreshFunc(&RefreshAllSprites);
+}
+
+void RegisterSpriteModule()
+{
+    AddPlayerModuleClassBinder(&BindSpriteClasses);
+}

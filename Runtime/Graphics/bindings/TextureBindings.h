@@ -1,0 +1,5 @@
+#pragma once
+// Registers the bodies of the texture and quality-level script calls (after the bridge's table, so
+// that they replace its placeholders).
+
+void RegisterTextureInternalCalls();
