@@ -686,3 +686,44 @@ TEST_F(DropTargets, ColliderRefitDoesNothingWithoutAFlagAndKeepsTheAngle)
     PhysicsQueries::UpdateColliderFromSprites(toy->physics, true, true);
     EXPECT_NEAR(toy->transform()->eulerAngles().z, 40.0f, 1e-3f);
 }
+
+TEST_F(DropTargets, TargetsKeepTheirOwnAnchorsAndRecordTheLastThatAccepts)
+{
+    Socket* tray = MakeHand("tray");
+    auto anchorUnder = [&](VivovEngine::Component* parent, const char* name, float x) {
+        GameObject* go = MakeWorldObject(name);
+        auto* a = static_cast<SocketAnchor*>(AddWorldScript(*go, Managed::ManagedClassOf<SocketAnchor>::Get())->GetInstance());
+        a->transform()->SetParent(parent->transform(), false);
+        a->transform()->set_localPosition(Vector3{x, 0, 0});
+        a->Kinds = SocketAnchor::kServesSockets;
+        a->Radius = 0.0f;
+        return a;
+    };
+    SocketAnchor* first = anchorUnder(tray, "first", -0.5f);
+    SocketAnchor* second = anchorUnder(tray, "second", 0.5f);
+    Socket* cup = Keep(MakeSocket("cupHolder", "Hand", 0, 0, 1, 1));
+    cup->transform()->SetParent(tray->transform());
+    SocketAnchor* nested = anchorUnder(cup, "nested", 0);
+    tray->OnEnable();
+    cup->OnEnable();
+    ASSERT_EQ(tray->Anchors->GetCount(), 2) << "the nested target's anchor is not the tray's";
+    EXPECT_EQ(cup->Anchors->GetCount(), 1);
+    EXPECT_EQ(tray->Filters->Count(), 1) << "its own filter once, however often enabled";
+
+    TestDraggable* egg = Item("egg", 0, 0, "Hand");
+    tray->OnDraggableEnter(egg, egg, Vector2{0, 0});
+    EXPECT_EQ(tray->GetHoverRecord(egg)->Anchor, second) << "the last accepting anchor";
+    EXPECT_EQ(tray->FindAnchor(egg), first) << "the first accepting anchor";
+    EXPECT_FALSE(tray->RejectsAt(egg, Vector2{0, 0}));
+    first->set_enabled(false);
+    second->set_enabled(false);
+    EXPECT_TRUE(tray->RejectsAt(egg, Vector2{0, 0})) << "anchors that all refuse reject the draggable";
+
+    // Received through an anchor: parented under it.
+    second->set_enabled(true);
+    ASSERT_TRUE(tray->ReceiveItem(egg));
+    EXPECT_EQ(egg->transform()->parent(), second->transform());
+    ASSERT_TRUE(tray->RemoveItem(egg));
+    (void)nested;
+    cup->transform()->SetParent(nullptr);
+}
