@@ -15,6 +15,8 @@
 #include "Runtime/Geometry/AABB.h"
 
 class GameObject;
+struct RenderNode;
+struct RenderNodeFillArgs;
 
 typedef int32_t SceneHandle;
 inline constexpr SceneHandle kInvalidSceneHandle = -1;
@@ -41,6 +43,8 @@ public:
     virtual void BecameInvisible() {}
     // Sends "OnWillRenderObject" to the game object (once per culling that sees the renderer).
     virtual void SendOnWillRenderObject();
+    // Writes the renderer's node at args.outIndex and answers its index, or -1 when it wrote none.
+    virtual int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args);
 
     uint32_t GetTypeWord() const { return m_TypeWord; }
     int GetRendererType() const { return static_cast<int>(m_TypeWord & kRendererTypeIndexMask); }

@@ -458,3 +458,101 @@ TEST_F(CullingPassTest, LightsAreGatheredOldestFirstWithTheBrightestDirectionalL
     EXPECT_EQ(spot.block->GetRefCount(), 2); // the culling holds a reference until it ends
 }
 } // namespace
+
+// ---- render-node queue ----
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+
+namespace
+{
+// Type 1 fills its nodes in the jobs; type 3 is deferred to the main thread; a renderer marked
+// "skip" writes no node.
+class NodeRenderer : public FakeRenderer
+{
+public:
+    NodeRenderer(uint32_t type, int id) : FakeRenderer(AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)), 0, type), id(id) {}
+    int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args) override
+    {
+        if (skip)
+            return -1;
+        BaseRenderer::AddAsRenderNode(nodes, args);
+        nodes[args.outIndex].instanceID = id;
+        return args.outIndex;
+    }
+    int id;
+    bool skip = false;
+};
+
+void AddTypeOneNodesInJob(RenderNodeCursor& cursor)
+{
+    const int type = cursor.RendererAt(cursor.m_Position)->GetRendererType();
+    while (cursor.m_Position < cursor.m_End && cursor.RendererAt(cursor.m_Position)->GetRendererType() == type)
+    {
+        RenderNodeFillArgs args;
+        args.outIndex = cursor.m_OutIndex;
+        const int written = cursor.RendererAt(cursor.m_Position)->AddAsRenderNode(cursor.nodes, args);
+        if (written != -1)
+            cursor.m_OutIndex = written + 1;
+        ++cursor.m_Position;
+    }
+}
+
+TEST_F(RegistryTest, ARenderNodeQueueFromJobAndMainThreadTypesIsCompactAndComplete)
+{
+    RegisterRenderNodeCallbacks(1, &DefaultAddRenderNodes, &AddTypeOneNodesInJob);
+    std::vector<std::unique_ptr<NodeRenderer> > owners;
+    for (int i = 0; i < 1000; ++i)
+    {
+        owners.push_back(std::make_unique<NodeRenderer>((i / 7) % 2 == 0 ? 1u : 3u, i + 1));
+        owners.back()->skip = i % 13 == 0;
+        owners.back()->log = &log;
+        owners.back()->AddToScene();
+    }
+    std::vector<std::vector<int32_t> > runs;
+    for (int workers : {0, 3})
+    {
+        DestroyJobQueue();
+        CreateJobQueue("Job", "Worker", workers);
+        CullResults results;
+        CullingParameters& p = results.m_Parameters;
+        p.m_CullingPlaneCount = 0;
+        RendererRegistry& registry = GetRendererRegistry();
+        p.m_NodeSets[kCullingNodesDynamic] = CullingNodeSet{registry.GetBounds(), registry.GetNodes(), registry.GetDynamicNodeCount()};
+        RunCulling(results);
+        ASSERT_EQ(results.m_Visible[kCullingNodesDynamic].m_Size, 1000);
+        RenderNodeQueue queue;
+        EXPECT_TRUE(BuildRenderNodeQueue(results, queue));
+        std::vector<int32_t> ids;
+        for (size_t i = 0; i < queue.GetSize(); ++i)
+            ids.push_back(queue.GetNode(i).instanceID);
+        runs.push_back(ids);
+        // Every writing renderer once, no node for the skipped ones.
+        std::vector<int32_t> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int32_t> expected;
+        for (int i = 0; i < 1000; ++i)
+            if (i % 13 != 0)
+                expected.push_back(i + 1);
+        EXPECT_EQ(sorted, expected) << workers << " workers";
+        // Job-written nodes come first, then the deferred ones.
+        size_t firstDeferred = 0;
+        while (firstDeferred < ids.size() && owners[static_cast<size_t>(ids[firstDeferred] - 1)]->GetRendererType() == 1)
+            ++firstDeferred;
+        for (size_t i = firstDeferred; i < ids.size(); ++i)
+            EXPECT_EQ(owners[static_cast<size_t>(ids[i] - 1)]->GetRendererType(), 3) << i;
+        queue.Clear(false);
+        EXPECT_EQ(queue.GetSize(), 0u);
+    }
+    DestroyJobQueue();
+    // The job count sets which tail nodes fill the gaps, so only the contents agree across worker counts.
+    EXPECT_EQ(runs[0].size(), runs[1].size());
+    // Nothing visible: no change.
+    RenderNodeQueue empty;
+    IndexList none[kCullingNodeKindCount];
+    CullingNodeSet sets[kCullingNodeKindCount];
+    EXPECT_FALSE(FinishRenderNodeQueue(PrepareRenderNodeQueue(empty, none, sets, nullptr)));
+    for (auto& owner : owners)
+        owner->RemoveFromScene();
+    RegisterRenderNodeCallbacks(1, nullptr, nullptr);
+}
+} // namespace
