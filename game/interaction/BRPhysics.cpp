@@ -7,6 +7,10 @@
 #include "Modules/Physics2D/scripting/Physics2DScript.h"
 #include "game/framework/core/HierarchyUtils.h"
 #include "game/framework/interaction/Interactable.h"
+#include "game/framework/interaction/InteractableTarget.h"
+#include "game/framework/interaction/ObjectHolder.h"
+#include "game/framework/interaction/PhysicsQueries.h"
+#include "game/framework/interaction/Socket.h"
 #include "game/interaction/AppManager.h"
 #include "game/interaction/BRCameraManager.h"
 #include "game/interaction/Draggable.h"
@@ -58,12 +62,7 @@ VivovEngine::Collider2D* BRPhysics::get_MainCollider()
     return triggerCollider;
 }
 
-VivovEngine::Collider2D* BRPhysics::get_SolidCollider()
-{
-    if (!Live(solidCollider))
-        solidCollider = FirstCollider(gameObject(), false);
-    return solidCollider;
-}
+VivovEngine::Collider2D* BRPhysics::get_SolidCollider() { return PhysicsQueries::SolidCollider(this, solidCollider); }
 
 bool BRPhysics::get_IsKinematic() { return get_Body()->bodyType() == 1; }
 
@@ -78,8 +77,8 @@ Vector2 BRPhysics::get_Velocity() { return get_Body()->velocity(); }
 void BRPhysics::set_Velocity(Vector2 v) { get_Body()->set_velocity(v); }
 void BRPhysics::AddForce(Vector2 force, int32_t mode) { get_Body()->AddForce(force, mode); }
 bool BRPhysics::IsTouchingCollisionLayers() { return get_SolidCollider()->IsTouchingLayers(collisionMask); }
-bool BRPhysics::get_Simulated() { return get_Body()->simulated(); }
-void BRPhysics::SetSimulated(bool simulated) { get_Body()->set_simulated(simulated); }
+bool BRPhysics::get_Simulated() { return PhysicsQueries::IsSimulated(get_Body()); }
+void BRPhysics::SetSimulated(bool simulated) { PhysicsQueries::SetSimulated(get_Body(), simulated); }
 
 Vector3 BRPhysics::get_ProbePoint()
 {
@@ -128,9 +127,18 @@ void BRPhysics::Start()
 
 void BRPhysics::IgnoreHolderCollisions()
 {
-    // The framework's list of enabled holders is reached through the receivers' services; without
-    // them there are no holders to exclude.
-    (void)ignoredLayers;
+    Managed::List<ObjectHolder*>* holders = ObjectHolder::Holders();
+    const int32_t n = holders->GetCount();
+    VivovEngine::Collider2D* solid = get_SolidCollider();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        ObjectHolder* h = holders->Get(i);
+        if (!Live(solid) || !solid->enabled() || ignoredLayers == nullptr)
+            continue;
+        const int32_t layer = h->gameObject()->layer();
+        if (layer >= 0 && layer < 32 && ignoredLayers->GetUnchecked(layer))
+            VivovEngine::Physics2D::IgnoreCollision(solid, h->Collider(), true);
+    }
 }
 
 void BRPhysics::RebuildCollider()
@@ -224,11 +232,7 @@ std::vector<Interactable*> BRPhysics::CastInteractables(float x, float y)
     return result;
 }
 
-Interactable* BRPhysics::CastOne(float x, float y)
-{
-    std::vector<Interactable*> all = CastInteractables(x, y);
-    return all.empty() ? nullptr : all.front();
-}
+Interactable* BRPhysics::CastOne(float x, float y) { return PhysicsQueries::FindInteractableAt(this, Vector2{x, y}); }
 
 Interactable* BRPhysics::CastOneWithShape(CastShape shape, float x, float y)
 {
@@ -248,25 +252,27 @@ Interactable* BRPhysics::CastOneWithShape(CastShape shape, float x, float y)
     return one;
 }
 
-Managed::ManagedObject* BRPhysics::FindTarget(Draggable* dragged, bool, float x, float y, float radius)
+InteractableTarget* BRPhysics::FindTarget(Draggable* dragged, bool atCoordinates, float x, float y, float radius)
 {
-    if (Interaction().findTarget == nullptr)
-        return nullptr;
-    return Interaction().findTarget(dragged, x, y, radius);
+    Managed::List<InteractableTarget*>* targets = PhysicsQueries::FindTargets(this, atCoordinates, Vector2{x, y}, radius);
+    return InteractableTarget::SelectTarget(dragged, targets, Vector2{x, y});
 }
 
-Managed::ManagedObject* BRPhysics::FindHolderBelow(float& surfaceY, bool includeTriggers, float lift)
+ObjectHolder* BRPhysics::FindHolderBelow(float& surfaceY, bool flag, float lift, Managed::List<VivovEngine::Component*>* ignore)
 {
-    auto* d = GetComponent<Draggable>();
-    if (Interaction().findHolderBelow == nullptr || !Live(d))
-    {
-        surfaceY = lastSurfaceY;
-        return nullptr;
-    }
-    Managed::ManagedObject* h = Interaction().findHolderBelow(d, includeTriggers, lift, &lastSurfaceY);
+    ObjectHolder* h = PhysicsQueries::FindHolderBelow(this, flag, ignore, lift, lastSurfaceY);
     surfaceY = lastSurfaceY;
     return h;
 }
 
-Managed::ManagedObject* BRPhysics::ResolveHolder(Managed::ManagedObject* holder) { return holder; }
+ObjectHolder* BRPhysics::ResolveHolder(ObjectHolder* holder)
+{
+    if (!Live(holder) || !Live(holder->TargetSocket) || holder->TargetSocket->FitsPhysics(this))
+        return holder;
+    VivovEngine::Collider2D* solid = get_SolidCollider();
+    VivovEngine::Physics2D::IgnoreCollision(solid, holder->Collider(), true);
+    const float lift = holder->transform()->position().y - solid->bounds().center().y;
+    float surface = 0.0f;
+    return ResolveHolder(FindHolderBelow(surface, false, lift));
+}
 } // namespace GameFramework

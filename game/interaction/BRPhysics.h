@@ -19,7 +19,9 @@ class Rigidbody2D;
 namespace GameFramework
 {
 class Interactable;
+class InteractableTarget;
 class Draggable;
+class ObjectHolder;
 
 enum class CastShape : uint8_t
 {
@@ -72,9 +74,10 @@ public:
     std::vector<Interactable*> CastInteractables(float x, float y);
     Interactable* CastOne(float x, float y);
     Interactable* CastOneWithShape(CastShape shape, float x, float y);
-    Managed::ManagedObject* FindTarget(Draggable* dragged, bool atCoordinates, float x, float y, float radius);
-    Managed::ManagedObject* FindHolderBelow(float& surfaceY, bool includeTriggers, float lift);
-    Managed::ManagedObject* ResolveHolder(Managed::ManagedObject* holder);
+    InteractableTarget* FindTarget(Draggable* dragged, bool atCoordinates, float x, float y, float radius);
+    // The framework's support query from this object (flag: the first form's switch).
+    ObjectHolder* FindHolderBelow(float& surfaceY, bool flag, float lift, Managed::List<VivovEngine::Component*>* ignore = nullptr);
+    ObjectHolder* ResolveHolder(ObjectHolder* holder);
 
     // The pick layer mask of the camera manager, or every layer without one.
     static int32_t PickMask();

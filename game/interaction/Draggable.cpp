@@ -8,7 +8,13 @@
 #include "Modules/Physics2D/scripting/Physics2DScript.h"
 #include "game/framework/core/GameLog.h"
 #include "game/framework/core/HierarchyUtils.h"
+#include "game/framework/interaction/DraggableRoutines.h"
+#include "game/framework/interaction/DropZone.h"
 #include "game/framework/interaction/ItemVisual.h"
+#include "game/framework/interaction/NamedEntry.h"
+#include "game/framework/interaction/ObjectHolder.h"
+#include "game/framework/interaction/PhysicsQueries.h"
+#include "game/framework/interaction/Socket.h"
 #include "game/framework/interaction/SmallComponents.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
@@ -84,53 +90,86 @@ BRPhysics* Draggable::get_Physics()
 
 bool Draggable::get_IsInSocket()
 {
-    if (Socket == nullptr)
+    if (CurrentSocket == nullptr)
         return false;
-    return Interaction().socketHolds != nullptr && Interaction().socketHolds(Socket, this);
+    if (CurrentSocket->Items == nullptr)
+        Managed::RaiseNullReference();
+    return CurrentSocket->Items->Contains(this);
 }
 
 bool Draggable::BagHolds() { return Interaction().bagContains != nullptr && Interaction().bagContains(gameObject()); }
 
-bool Draggable::KeepsPhysicsInSocket() { return CurrentSocketSlot != nullptr && CurrentSocketSlot->keepPhysics; }
+namespace
+{
+bool SameName(const NamedEntry* a, const NamedEntry* b)
+{
+    if (a == nullptr || b == nullptr || a->Name == nullptr || b->Name == nullptr)
+        return false;
+    return a->Name->View() == b->Name->View();
+}
+} // namespace
 
-SocketSlot* Draggable::GetSocketSlot(Managed::String* tagKey)
+SocketSlot* Draggable::GetSocketSlot(NamedEntry* tag)
 {
     for (int32_t i = 0; SocketSlots != nullptr && i < SocketSlots->GetCount(); ++i)
     {
         SocketSlot* s = SocketSlots->Get(i);
-        if (s == nullptr || s->tagKey == nullptr)
+        if (s == nullptr || s->Key == nullptr)
             Managed::RaiseNullReference();
-        if (tagKey != nullptr && s->tagKey->View() == tagKey->View())
+        if (SameName(s->Key, tag))
             return s;
     }
-    if (!AllowDefaultSlot || tagKey == nullptr || tagKey->View() != u"default")
+    if (!AllowDefaultSlot || tag == nullptr || tag->Name == nullptr || tag->Name->View() != u"Any")
         return nullptr;
-    auto* slot = Managed::New<SocketSlot>();
-    slot->tagKey = Managed::String::New(kDefaultSlotKey);
-    return slot;
+    // A fresh default slot, not kept in the list.
+    return SocketSlot::New(NamedEntry::New(Managed::String::New(kDefaultSlotKey)), Vector2{0, 0}, 0.0f, false);
 }
 
-TargetSlot* Draggable::FindTargetSlot(Managed::String* key)
+NamedEntry* Draggable::FindTargetSlot(NamedEntry* key)
 {
     for (int32_t i = 0; TargetSlots != nullptr && i < TargetSlots->GetCount(); ++i)
     {
-        TargetSlot* t = TargetSlots->Get(i);
-        if (t != nullptr && t->tagKey != nullptr && key != nullptr && t->tagKey->View() == key->View())
-            return t;
+        if (SameName(TargetSlots->Get(i), key))
+            return TargetSlots->Get(i);
     }
     return nullptr;
 }
 
-void Draggable::RaiseReceiver(ReceiverEventHandler* field, Managed::ManagedObject* receiver)
+void Draggable::RaiseSocketEvent(SocketEventHandler* field, GameFramework::Socket* socket)
 {
     if (field != nullptr)
-        RaiseDynamic(field, static_cast<Managed::ManagedObject*>(this), receiver);
+        RaiseDynamic(field, static_cast<Managed::ManagedObject*>(this), socket);
 }
 
-void Draggable::TargetHook(Managed::ManagedObject* target, int32_t hook, float x, float y)
+void Draggable::RaiseTargetEvent(TargetEventHandler* field, InteractableTarget* target)
 {
-    if (target != nullptr && Interaction().targetHook != nullptr)
-        Interaction().targetHook(target, hook, this, Vector2{x, y});
+    if (field != nullptr)
+        RaiseDynamic(field, static_cast<Managed::ManagedObject*>(this), target);
+}
+
+// The hover hooks of a receiver: 0 enter, 1 stay, 2 exit, 3 dropped.
+void Draggable::TargetHook(InteractableTarget* target, int32_t hook, float x, float y)
+{
+    if (!Live(target))
+        return;
+    const Vector2 p{x, y};
+    switch (hook)
+    {
+    case 0:
+        target->OnDraggableEnter(this, this, p);
+        break;
+    case 1:
+        target->OnDraggableStay(this, this, p);
+        break;
+    case 2:
+        target->OnDraggableExit(this, this, p);
+        break;
+    case 3:
+        target->OnDraggableDropped(this, this, p);
+        break;
+    default:
+        break;
+    }
 }
 
 void Draggable::RaisePressed(Managed::ManagedObject* sender, Vector2 p)
@@ -157,6 +196,25 @@ void Draggable::PlaySetting(SoundSetting* s)
         sm->Play(s->clip, false, false, nullptr, false, false, s->volume, 0.0f, 1.0f);
 }
 
+void Draggable::DetachFromWorld()
+{
+    BRPhysics* ph = get_Physics();
+    ph->SetSimulated(true);
+    ph->set_IsKinematic(false);
+    if (VivovEngine::Collider2D* c = ph->get_MainCollider(); Live(c))
+        c->set_enabled(true);
+    if (VivovEngine::Collider2D* c = ph->get_SolidCollider(); Live(c))
+        c->set_enabled(true);
+    if (CurrentSocket != nullptr)
+    {
+        if (Live(CurrentSocket))
+            CurrentSocket->RemoveItem(this);
+        CurrentSocket = nullptr;
+    }
+    IsDragging = false;
+    StopSettle();
+}
+
 AudioController* Draggable::PlayCategorySound()
 {
     // The category's default sound; a category without a sound plays nothing.
@@ -174,7 +232,8 @@ AudioController* Draggable::PlayCategorySound()
 
 void Draggable::ResetScale()
 {
-    growRunning = false;
+    if (growRoutine != nullptr)
+        StopCoroutine(growRoutine);
     transform()->set_localScale(Vector3{1, 1, 1});
     if (VivovEngine::Transform* v = VisualOf(this))
     {
@@ -226,7 +285,7 @@ void Draggable::BeginDrag(float x, float y)
     DragRamp = 0.0f;
     ph->ResetBodySettings();
     HolderLocked = false;
-    if (Socket != nullptr)
+    if (CurrentSocket != nullptr)
     {
         if (VivovEngine::Transform* v = VisualOf(this))
         {
@@ -234,27 +293,26 @@ void Draggable::BeginDrag(float x, float y)
             v->set_localEulerAngles(Vector3{e.x, e.y, DropAngle});
         }
         SetLocalAngleZ(0.0f);
-        if (Interaction().socketRemoveItem != nullptr)
-            Interaction().socketRemoveItem(Socket, this);
-        Socket = nullptr;
+        CurrentSocket->RemoveItem(this);
+        CurrentSocket = nullptr;
     }
     RestoreIgnoredCollisions();
     HierarchyUtils::SetParent(this, nullptr);
     if (CurrentHolder != nullptr)
     {
-        if (Interaction().holderSortChildren != nullptr)
-            Interaction().holderSortChildren(CurrentHolder);
+        if (Live(CurrentHolder))
+            CurrentHolder->SortChildren();
         CurrentHolder = nullptr;
     }
     ph->set_IsKinematic(true);
     StopSettle();
-    shrinkRunning = false;
-    shrinkRoutine = nullptr;
-    if (!growRunning)
+    if (shrinkRoutine != nullptr)
     {
-        growRunning = true;
-        growRoutine = StartCoroutine(GrowRoutine());
+        StopCoroutine(shrinkRoutine);
+        shrinkRoutine = nullptr;
     }
+    if (growRoutine == nullptr)
+        growRoutine = StartCoroutine(DraggableRoutines::PickUpVisual(this));
     LastDragPosition = GetPosition2D();
     DragVelocity = Vector2{0, 0};
     PlaySetting(PickUpSound);
@@ -324,95 +382,92 @@ bool Draggable::UpdateDrag(int32_t pointerCode, float x, float y)
     SetSortingOf(this, pointerCode + SortingOffset, 1);
 
     // The receiver under the drag, unless an unrelated object in front of it covers it.
-    Managed::ManagedObject* target = get_Physics()->FindTarget(this, false, x, y, 0.15f);
-    Managed::ManagedObject* socket = nullptr;
-    Managed::ManagedObject* zone = nullptr;
+    InteractableTarget* target = get_Physics()->FindTarget(this, false, x, y, 0.15f);
+    GameFramework::Socket* socket = nullptr;
+    DropZone* zone = nullptr;
     if (target != nullptr)
     {
-        const int32_t kind = Interaction().targetKind != nullptr ? Interaction().targetKind(target) : 0;
-        Managed::String* key = Interaction().targetKey != nullptr ? Interaction().targetKey(target) : nullptr;
-        if (kind == 1)
+        if (auto* sk = dynamic_cast<GameFramework::Socket*>(target))
         {
-            if (GetSocketSlot(key) != nullptr)
-                socket = target;
+            if (GetSocketSlot(sk->Tag) != nullptr)
+                socket = sk;
             else
                 target = nullptr;
         }
-        else if (kind == 2)
+        else if (auto* z = dynamic_cast<DropZone*>(target))
         {
-            if (FindTargetSlot(key) != nullptr)
-                zone = target;
+            if (FindTargetSlot(z->Tag) != nullptr)
+                zone = z;
             else
                 target = nullptr;
         }
     }
     // Target hover.
-    Managed::ManagedObject* m0 = HoveredTarget;
+    InteractableTarget* m0 = HoveredTarget;
     if (target != m0)
     {
         TargetHook(m0, 2, x, y);
         if (HoveredDropZone != nullptr)
-            RaiseReceiver(TargetExited, HoveredDropZone);
+            RaiseTargetEvent(TargetExited, HoveredDropZone);
         HoveredTarget = target;
         if (target != nullptr)
         {
             TargetHook(target, 0, x, y);
             if (zone != nullptr)
-                RaiseReceiver(TargetEntered, zone);
+                RaiseTargetEvent(TargetEntered, zone);
         }
     }
     else if (m0 != nullptr)
     {
         TargetHook(m0, 1, x, y);
         if (zone != nullptr)
-            RaiseReceiver(TargetHovered, zone);
+            RaiseTargetEvent(TargetHovered, zone);
     }
     HoveredDropZone = zone;
 
     // Socket hover.
-    Managed::ManagedObject* m = Socket;
-    Managed::ManagedObject* h = socket;
+    GameFramework::Socket* m = CurrentSocket;
+    GameFramework::Socket* h = socket;
     if (h != nullptr)
     {
-        if (Interaction().socketPurgeDestroyed != nullptr)
-            Interaction().socketPurgeDestroyed(h);
-        if (Interaction().socketIsCompatible != nullptr && !Interaction().socketIsCompatible(h, this))
+        h->PurgeDestroyed();
+        if (!h->FitsPhysics(get_Physics()))
             h = nullptr;
     }
     if (h != nullptr && h != m)
     {
         if (m != nullptr)
         {
-            RaiseReceiver(SocketExited, m);
+            RaiseSocketEvent(SocketExited, m);
             TargetHook(m, 2, x, y);
         }
-        RaiseReceiver(SocketEntered, h);
+        RaiseSocketEvent(SocketEntered, h);
     }
     else if (h != nullptr)
     {
-        RaiseReceiver(SocketHovered, h);
+        RaiseSocketEvent(SocketHovered, h);
         TargetHook(h, 1, x, y);
     }
     else if (m != nullptr)
     {
-        RaiseReceiver(SocketExited, m);
+        RaiseSocketEvent(SocketExited, m);
         TargetHook(m, 2, x, y);
-        if (Socket == m)
-            Socket = nullptr;
+        if (CurrentSocket == m)
+            CurrentSocket = nullptr;
     }
     CurrentSocketSlot = nullptr;
     if (h != nullptr && SocketSlots != nullptr)
     {
-        CurrentSocketSlot = GetSocketSlot(Interaction().targetKey != nullptr ? Interaction().targetKey(h) : nullptr);
-        if (CurrentSocketSlot != nullptr && Socket == m)
-            Socket = h;
+        CurrentSocketSlot = GetSocketSlot(h->Tag);
+        if (CurrentSocketSlot != nullptr && CurrentSocket == m)
+            CurrentSocket = h;
     }
     if (CurrentSocketSlot == nullptr && m != nullptr)
     {
         // The exit hook runs a second time here, as the receivers expect.
         TargetHook(m, 2, x, y);
-        if (Socket == m)
-            Socket = nullptr;
+        if (CurrentSocket == m)
+            CurrentSocket = nullptr;
     }
     if (Dragged != nullptr)
         RaiseDynamic(Dragged, static_cast<Managed::ManagedObject*>(this), Vector2{x, y});
@@ -425,47 +480,12 @@ void Draggable::PointerMovedAt(float x, float y, float dx, float dy)
         return;
     if (Moved != nullptr)
         RaiseDynamic(Moved, static_cast<Managed::ManagedObject*>(this), Vector2{x, y});
-    TargetHook(HoveredTarget, 4, x, y);
-    if (Socket != nullptr)
-        RaiseReceiver(MovedInSocket, Socket);
+    if (CurrentSocket != nullptr)
+        RaiseSocketEvent(MovedInSocket, CurrentSocket);
     if (HoveredDropZone != nullptr)
-        RaiseReceiver(MovedOverTarget, HoveredDropZone);
+        RaiseTargetEvent(MovedOverTarget, HoveredDropZone);
     if (std::sqrt(dx * dx + dy * dy) > 0.035f)
         PressTime = 0.1f;
-}
-
-Managed::ScriptCoroutine Draggable::GrowRoutine()
-{
-    VivovEngine::Transform* v = VisualOf(this);
-    const float fromAngle = Live(v) ? v->localEulerAngles().z : 0.0f;
-    const float s = DragScalePercent * 0.01f + 1.0f;
-    float t = 0.0f;
-    while (IsDragging && t < 1.0f && growRunning)
-    {
-        t = Clamp01(t + Time::deltaTime() * 10.0f);
-        SetVisualScale(v, Lerp2(Vector2{1, 1}, Vector2{s, s}, t));
-        if (Live(v))
-        {
-            const Vector3 e = v->localEulerAngles();
-            v->set_localEulerAngles(Vector3{e.x, e.y, LerpAngle(fromAngle, DragAngle, t)});
-        }
-        co_yield nullptr;
-    }
-    if (!growRunning)
-        co_return;
-    if (IsDragging)
-    {
-        SetVisualScale(v, Vector2{s, s});
-        if (Live(v))
-        {
-            const Vector3 e = v->localEulerAngles();
-            v->set_localEulerAngles(Vector3{e.x, e.y, DragAngle});
-        }
-    }
-    if (ScaledUp != nullptr)
-        ScaledUp->Invoke(this);
-    growRunning = false;
-    growRoutine = nullptr;
 }
 
 // ---- release and drop --------------------------------------------------------------------------
@@ -473,13 +493,13 @@ Managed::ScriptCoroutine Draggable::GrowRoutine()
 void Draggable::StartSettle()
 {
     StopSettle();
-    settleRunning = true;
-    settleRoutine = StartCoroutine(SettleRoutine());
+    settleRoutine = StartCoroutine(DraggableRoutines::Settle(this));
 }
 
 void Draggable::StopSettle()
 {
-    settleRunning = false;
+    if (settleRoutine != nullptr)
+        StopCoroutine(settleRoutine);
     settleRoutine = nullptr;
 }
 
@@ -508,17 +528,17 @@ void Draggable::OnRelease(float x, float y)
     ReleasePointer = Vector2{x, y};
     if (gameObject()->activeInHierarchy())
     {
-        growRunning = false;
-        growRoutine = nullptr;
-        if (!shrinkRunning)
+        if (growRoutine != nullptr)
         {
-            shrinkRunning = true;
-            shrinkRoutine = StartCoroutine(ShrinkRoutine());
+            StopCoroutine(growRoutine);
+            growRoutine = nullptr;
         }
+        if (shrinkRoutine == nullptr)
+            shrinkRoutine = StartCoroutine(DraggableRoutines::RestoreVisual(this));
     }
     HolderLocked = false;
     float surface = 0.0f;
-    Managed::ManagedObject* holder = ph->FindHolderBelow(surface, true, 0.0f);
+    ObjectHolder* holder = ph->FindHolderBelow(surface, true, 0.0f);
     if (holder == nullptr)
     {
         // Inside the room, then onto the floor under the object.
@@ -552,18 +572,23 @@ void Draggable::OnRelease(float x, float y)
         }
         holder = ph->FindHolderBelow(surface, false, 0.0f);
     }
-    if (holder != nullptr && Interaction().holderSortChildren != nullptr)
-        Interaction().holderSortChildren(holder);
+    if (Live(holder))
+    {
+        // While a save is written the object goes under the holder at once.
+        if (SaveInProgress())
+            HierarchyUtils::SetParent(this, holder);
+        holder->SortChildren();
+    }
     const float speed = std::sqrt(DragVelocity.x * DragVelocity.x + DragVelocity.y * DragVelocity.y);
     if (!gameObject()->activeInHierarchy())
         return;
     const bool saving = SaveInProgress();
-    if (Socket != nullptr && CurrentSocketSlot != nullptr && !CurrentSocketSlot->keepPhysics)
+    if (CurrentSocket != nullptr && CurrentSocketSlot != nullptr)
     {
-        Managed::ManagedObject* socket = Socket;
-        RaiseReceiver(DroppedInSocket, socket);
-        RaiseReceiver(SocketExited, socket);
-        if (!saving && Interaction().socketReceiveAt != nullptr && Interaction().socketReceiveAt(socket, this, CurrentSocketSlot))
+        GameFramework::Socket* socket = CurrentSocket;
+        RaiseSocketEvent(DroppedInSocket, socket);
+        RaiseSocketEvent(SocketExited, socket);
+        if (!saving && socket->ReceiveAt(this, CurrentSocketSlot))
         {
             PlaySetting(DropSound);
             RaiseReleased(this, Vector2{x, y});
@@ -576,7 +601,7 @@ void Draggable::OnRelease(float x, float y)
             return;
         }
     }
-    Socket = nullptr;
+    CurrentSocket = nullptr;
     CurrentSocketSlot = nullptr;
     if (HoveredTarget != nullptr)
     {
@@ -597,13 +622,10 @@ void Draggable::OnRelease(float x, float y)
     {
         if (holder != nullptr)
         {
-            const bool kinematic = Interaction().holderKeepsKinematic != nullptr && Interaction().holderKeepsKinematic(holder);
-            ph->set_IsKinematic(kinematic);
-            if (kinematic && DroppedOnHolder != nullptr)
-            {
-                auto* c = Interaction().holderCollider != nullptr ? static_cast<VivovEngine::Collider2D*>(Interaction().holderCollider(holder)) : nullptr;
-                RaiseDynamic(DroppedOnHolder, static_cast<Managed::ManagedObject*>(this), c);
-            }
+            // The framework's holders keep what they hold dynamic (they set no body type for it).
+            ph->set_IsKinematic(false);
+            if (ph->get_IsKinematic() && DroppedOnHolder != nullptr)
+                RaiseDynamic(DroppedOnHolder, static_cast<Managed::ManagedObject*>(this), holder->Collider());
         }
         if (!ph->get_IsKinematic())
             HolderLocked = true;
@@ -617,7 +639,7 @@ void Draggable::OnRelease(float x, float y)
         }
         else if (Equal2(PressPosition, ReleasePointer))
         {
-            StartCoroutine(ReturnRoutine());
+            StartCoroutine(DraggableRoutines::GlideBack(this));
         }
         if (ph->get_IsKinematic())
         {
@@ -638,8 +660,8 @@ void Draggable::OnRelease(float x, float y)
     RaiseReleased(this, Vector2{x, y});
     if (HoveredDropZone != nullptr)
     {
-        RaiseReceiver(TargetExited, HoveredDropZone);
-        RaiseReceiver(DroppedOnTarget, HoveredDropZone);
+        RaiseTargetEvent(TargetExited, HoveredDropZone);
+        RaiseTargetEvent(DroppedOnTarget, HoveredDropZone);
         HoveredDropZone = nullptr;
     }
 }
@@ -648,7 +670,7 @@ void Draggable::Drop()
 {
     BRPhysics* ph = get_Physics();
     float surface = 0.0f;
-    Managed::ManagedObject* holder = ph->FindHolderBelow(surface, true, 0.0f);
+    ObjectHolder* holder = ph->FindHolderBelow(surface, true, 0.0f);
     VivovEngine::Collider2D* solid = ph->get_SolidCollider();
     if (holder == nullptr && Live(solid))
     {
@@ -667,8 +689,7 @@ void Draggable::Drop()
     if (auto* hc = dynamic_cast<VivovEngine::Component*>(holder); Live(hc))
     {
         HierarchyUtils::SetParent(this, hc);
-        if (Interaction().holderSortChildren != nullptr)
-            Interaction().holderSortChildren(holder);
+        holder->SortChildren();
     }
     HolderLocked = true;
     ph->set_IsKinematic(false);
@@ -679,120 +700,30 @@ void Draggable::Drop()
         GameLog::Log(std::string("Draggable: not dropped, inactive: ") + Managed::ToUTF8(gameObject()->name()));
 }
 
-Managed::ScriptCoroutine Draggable::ShrinkRoutine()
-{
-    VivovEngine::Transform* v = VisualOf(this);
-    const Vector2 from = Live(v) ? Vector2{v->localScale().x, v->localScale().y} : Vector2{1, 1};
-    const float fromAngle = Live(v) ? v->localEulerAngles().z : 0.0f;
-    float t = 0.0f;
-    if (!get_IsInSocket())
-    {
-        while (t < 1.0f && shrinkRunning)
-        {
-            if (Socket != nullptr && !get_IsInSocket())
-                break;
-            t = Clamp01(t + Time::deltaTime() * 10.0f);
-            SetVisualScale(v, Lerp2(from, Vector2{1, 1}, t));
-            if (Live(v))
-            {
-                const Vector3 e = v->localEulerAngles();
-                v->set_localEulerAngles(Vector3{e.x, e.y, LerpAngle(fromAngle, DropAngle, t)});
-            }
-            co_yield nullptr;
-        }
-    }
-    if (!shrinkRunning)
-        co_return;
-    SetVisualScale(v, Vector2{1, 1});
-    if (Live(v))
-    {
-        const Vector3 e = v->localEulerAngles();
-        v->set_localEulerAngles(Vector3{e.x, e.y, DropAngle});
-    }
-    if (ScaledDown != nullptr)
-        ScaledDown->Invoke(this);
-    shrinkRunning = false;
-    shrinkRoutine = nullptr;
-}
-
-Managed::ScriptCoroutine Draggable::ReturnRoutine()
-{
-    const Vector2 from = ReleasePosition, to = PickUpPosition;
-    float t = 0.0f;
-    while (t < 1.0f)
-    {
-        t = Clamp01(t + Time::deltaTime() * 10.0f);
-        const Vector2 p = Lerp2(from, to, t);
-        SetPosition2D(p.x, p.y);
-        co_yield nullptr;
-    }
-}
-
-Managed::ScriptCoroutine Draggable::SettleRoutine()
-{
-    co_yield Managed::New<VivovEngine::WaitForEndOfFrame>();
-    for (;;)
-    {
-        if (!settleRunning)
-            co_return;
-        BRPhysics* ph = get_Physics();
-        if (IsDragging || Socket != nullptr || !ph->get_Simulated() || BagHolds())
-        {
-            settleRunning = false;
-            settleRoutine = nullptr;
-            co_return;
-        }
-        VivovEngine::Collider2D* solid = ph->get_SolidCollider();
-        if (IsDroppingToLevel && Live(solid) && FloorLevel > solid->bounds().min().y)
-            IsDroppingToLevel = false;
-        const bool triggers = VivovEngine::Physics2D::queriesHitTriggers();
-        VivovEngine::Physics2D::set_queriesHitTriggers(false);
-        float surface = 0.0f;
-        Managed::ManagedObject* h = ph->FindHolderBelow(surface, false, Live(solid) ? solid->bounds().size().y * 0.5f : 0.0f);
-        VivovEngine::Physics2D::set_queriesHitTriggers(triggers);
-        if (h != nullptr)
-        {
-            if (h != CurrentHolder)
-            {
-                if (CurrentHolder != nullptr && Interaction().holderSortChildren != nullptr)
-                    Interaction().holderSortChildren(CurrentHolder);
-                CurrentHolder = h;
-                if (Interaction().holderSortChildren != nullptr)
-                    Interaction().holderSortChildren(h);
-            }
-            if (auto* hc = dynamic_cast<VivovEngine::Component*>(h); Live(hc) && transform()->parent() != hc->transform())
-                HierarchyUtils::SetParent(this, hc);
-        }
-        if (SettleStep != nullptr)
-            SettleStep->Invoke(this);
-        co_yield Managed::New<VivovEngine::WaitForFixedUpdate>();
-    }
-}
-
 // ---- sockets, start-up and collisions ----------------------------------------------------------
 
-void Draggable::SetSocket(Managed::ManagedObject* socket, SocketSlot* slot, bool playSound)
+void Draggable::SetSocket(GameFramework::Socket* socket, SocketSlot* slot, bool playSound)
 {
-    Socket = socket;
+    CurrentSocket = socket;
     if (slot == nullptr)
-        slot = GetSocketSlot(Interaction().targetKey != nullptr ? Interaction().targetKey(socket) : nullptr);
+        slot = GetSocketSlot(socket != nullptr ? socket->Tag : nullptr);
     CurrentSocketSlot = slot;
     if (slot != nullptr && playSound)
     {
         if (AudioController* c = PlayCategorySound(); Live(c))
             VivovEngine::Object::Destroy(c->gameObject(), 2.0f);
     }
-    RaiseReceiver(PlacedInSocket, socket);
+    RaiseSocketEvent(PlacedInSocket, socket);
 }
 
-void Draggable::AttachToSocket(Managed::ManagedObject* socket, SocketSlot* slot)
+void Draggable::AttachToSocket(GameFramework::Socket* socket, SocketSlot* slot)
 {
-    Socket = socket;
-    CurrentSocketSlot = slot != nullptr ? slot : GetSocketSlot(Interaction().targetKey != nullptr ? Interaction().targetKey(socket) : nullptr);
-    RaiseReceiver(AttachedToSocket, socket);
+    CurrentSocket = socket;
+    CurrentSocketSlot = slot != nullptr ? slot : GetSocketSlot(socket != nullptr ? socket->Tag : nullptr);
+    RaiseSocketEvent(AttachedToSocket, socket);
 }
 
-void Draggable::RaiseDetachedFromSocket(Managed::ManagedObject*, Managed::ManagedObject* socket) { RaiseReceiver(DetachedFromSocket, socket); }
+void Draggable::RaiseDetachedFromSocket(Managed::ManagedObject*, GameFramework::Socket* socket) { RaiseSocketEvent(DetachedFromSocket, socket); }
 
 void Draggable::RestoreIgnoredCollisions()
 {
@@ -801,7 +732,7 @@ void Draggable::RestoreIgnoredCollisions()
     BRPhysics* ph = get_Physics();
     for (int32_t i = 0; i < IgnoredColliders->GetCount(); ++i)
     {
-        VivovEngine::Collider2D* c = IgnoredColliders->Get(i);
+        auto* c = static_cast<VivovEngine::Collider2D*>(IgnoredColliders->Get(i));
         VivovEngine::Physics2D::IgnoreCollision(ph->get_SolidCollider(), c, false);
         VivovEngine::Physics2D::IgnoreCollision(ph->get_MainCollider(), c, false);
     }
@@ -812,7 +743,7 @@ void Draggable::Start()
 {
     fsm = FindFsm(this);
     if (IgnoredColliders == nullptr)
-        IgnoredColliders = Managed::List<VivovEngine::Collider2D*>::New();
+        IgnoredColliders = Managed::List<VivovEngine::Component*>::New();
     if (StartSocketKey == 0)
         StartSocketKey = -1;
     if (HomePosition.x == 0.0f && HomePosition.y == 0.0f)
@@ -821,7 +752,7 @@ void Draggable::Start()
 
 void Draggable::OnCollisionEnter2D(VivovEngine::Collision2D* collision)
 {
-    if (collision != nullptr && Socket != nullptr && Landed != nullptr)
+    if (collision != nullptr && CurrentSocket != nullptr && Landed != nullptr)
         RaiseDynamic(Landed, static_cast<Managed::ManagedObject*>(this), collision);
     BRPhysics* ph = GetComponent<BRPhysics>();
     if (!Live(ph))
@@ -845,17 +776,17 @@ void Draggable::OnCollisionEnter2D(VivovEngine::Collision2D* collision)
         if (g > 0.0f)
             body->set_gravityScale(g > 1.0f ? std::max(1.0f, g - 0.65f) : std::min(1.0f, g + 0.65f));
     }
-    if (CurrentHolder != nullptr && Interaction().holderSortChildren != nullptr)
-        Interaction().holderSortChildren(CurrentHolder);
+    if (Live(CurrentHolder))
+        CurrentHolder->SortChildren();
 }
 
 void Draggable::OnCollisionStay2D(VivovEngine::Collision2D* collision)
 {
     if (collision == nullptr || collision->m_ContactCount == 0)
         return;
-    if (Socket != nullptr && CurrentSocketSlot != nullptr && !CurrentSocketSlot->keepPhysics)
+    if (CurrentSocket != nullptr && CurrentSocketSlot != nullptr)
         return;
-    if (settleRunning)
+    if (settleRoutine != nullptr)
     {
         StopSettle();
         RestoreIgnoredCollisions();

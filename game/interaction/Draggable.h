@@ -22,6 +22,12 @@ namespace GameFramework
 {
 class BRPhysics;
 class AudioController;
+class DropZone;
+class InteractableTarget;
+class NamedEntry;
+class ObjectHolder;
+class Socket;
+class SocketSlot;
 
 class SoundSetting : public Managed::ManagedObject
 {
@@ -29,27 +35,6 @@ public:
     VivovEngine::AudioClip* clip = nullptr;
     float volume = 1.0f;
 };
-
-// Where and how the object sits in one kind of socket; the tag key names the kind.
-class SocketSlot : public Managed::ManagedObject
-{
-public:
-    Managed::String* tagKey = nullptr;
-    VivovEngine::Vector2 position{0, 0};
-    float angle = 0.0f;
-    bool flag = false;
-    bool keepPhysics = false;
-    Managed::ManagedObject* reference = nullptr;
-};
-
-class TargetSlot : public Managed::ManagedObject
-{
-public:
-    Managed::String* tagKey = nullptr;
-};
-
-// Events with a socket or drop target argument carry the receiver as an object.
-using ReceiverEventHandler = Managed::DelegateOf<void(Managed::ManagedObject*, Managed::ManagedObject*)>;
 
 class Draggable : public Interactable, public IPointerTarget
 {
@@ -63,19 +48,19 @@ public:
     InteractionHandler* ScaledUp = nullptr;
     InteractionHandler* ScaledDown = nullptr;
     PointerEventHandler* Tapped = nullptr;
-    ReceiverEventHandler* SocketEntered = nullptr;
-    ReceiverEventHandler* MovedInSocket = nullptr;
-    ReceiverEventHandler* SocketHovered = nullptr;
-    ReceiverEventHandler* SocketExited = nullptr;
-    ReceiverEventHandler* DroppedInSocket = nullptr;
-    ReceiverEventHandler* PlacedInSocket = nullptr;
-    ReceiverEventHandler* AttachedToSocket = nullptr;
-    ReceiverEventHandler* DetachedFromSocket = nullptr;
-    ReceiverEventHandler* TargetEntered = nullptr;
-    ReceiverEventHandler* TargetExited = nullptr;
-    ReceiverEventHandler* TargetHovered = nullptr;
-    ReceiverEventHandler* MovedOverTarget = nullptr;
-    ReceiverEventHandler* DroppedOnTarget = nullptr;
+    SocketEventHandler* SocketEntered = nullptr;
+    SocketEventHandler* MovedInSocket = nullptr;
+    SocketEventHandler* SocketHovered = nullptr;
+    SocketEventHandler* SocketExited = nullptr;
+    SocketEventHandler* DroppedInSocket = nullptr;
+    SocketEventHandler* PlacedInSocket = nullptr;
+    SocketEventHandler* AttachedToSocket = nullptr;
+    SocketEventHandler* DetachedFromSocket = nullptr;
+    TargetEventHandler* TargetEntered = nullptr;
+    TargetEventHandler* TargetExited = nullptr;
+    TargetEventHandler* TargetHovered = nullptr;
+    TargetEventHandler* MovedOverTarget = nullptr;
+    TargetEventHandler* DroppedOnTarget = nullptr;
     CollisionEventHandler* Landed = nullptr;
     HolderEventHandler* DroppedOnHolder = nullptr;
     InteractionHandler* SettleStep = nullptr;
@@ -92,7 +77,8 @@ public:
     SoundSetting* Reserved2 = nullptr;
     SoundSetting* DropSound = nullptr;
     Managed::List<SocketSlot*>* SocketSlots = nullptr;
-    Managed::List<TargetSlot*>* TargetSlots = nullptr;
+    // The drop zones it reacts to, by their tag names.
+    Managed::List<NamedEntry*>* TargetSlots = nullptr;
     VivovEngine::Vector2 HomePosition{0, 0};
     int32_t StartSocketKey = 0;
     bool StayInPlace = false;
@@ -110,32 +96,28 @@ public:
     bool IsDragging = false;
     bool IsDroppingToLevel = false;
     BRPhysics* physics = nullptr;
-    Managed::List<VivovEngine::Collider2D*>* IgnoredColliders = nullptr;
-    Managed::ManagedObject* CurrentHolder = nullptr;
-    Managed::ManagedObject* Socket = nullptr;
+    Managed::List<VivovEngine::Component*>* IgnoredColliders = nullptr;
+    ObjectHolder* CurrentHolder = nullptr;
+    GameFramework::Socket* CurrentSocket = nullptr;
     SocketSlot* CurrentSocketSlot = nullptr;
     VivovEngine::Coroutine* settleRoutine = nullptr;
-    Managed::ManagedObject* HoveredTarget = nullptr;
+    InteractableTarget* HoveredTarget = nullptr;
     float PressTime = 0.0f;
     float HoldDelay = 0.25f;
     float BagPressTime = 0.0f;
     float LandingVolume = 0.0f;
     bool AllowDefaultSlot = true;
-    Managed::ManagedObject* HoveredDropZone = nullptr;
+    DropZone* HoveredDropZone = nullptr;
     int16_t SortingOffset = 0;
     Managed::ManagedObject* fsm = nullptr;
     bool HolderLocked = false;
     VivovEngine::Coroutine* growRoutine = nullptr;
     VivovEngine::Coroutine* shrinkRoutine = nullptr;
-    // The routines run as long as these are set (a routine ends itself when its flag is cleared).
-    bool settleRunning = false;
-    bool growRunning = false;
-    bool shrinkRunning = false;
 
     static constexpr const char* kPickUpEvent = "PICKUP";
     static constexpr const char* kReleaseEvent = "DROP";
     static constexpr const char* kTapEvent = "TAP";
-    static constexpr const char* kDefaultSlotKey = "default";
+    static constexpr const char* kDefaultSlotKey = "Any";
     static constexpr float kThrowSpeed = 0.2f;
     static constexpr float kMaxThrowForce = 500.0f;
 
@@ -153,17 +135,20 @@ public:
 
     BRPhysics* get_Physics();
     bool get_IsInSocket();
-    bool get_HasNoSocket() { return Socket == nullptr; }
-    bool IsSettling() { return settleRunning; }
+    bool get_HasNoSocket() { return CurrentSocket == nullptr; }
+    bool IsSettling() { return settleRoutine != nullptr; }
     void ClearPressPosition() { PressPosition = VivovEngine::Vector2{9999, 9999}; }
     void StartDragNow() { PressTime = 0.01f; }
     void ResetScale();
-    SocketSlot* GetSocketSlot(Managed::String* tagKey);
-    TargetSlot* FindTargetSlot(Managed::String* key);
+    // Out of the interaction: physics on, colliders on, out of its socket, not dragging, not
+    // settling.
+    void DetachFromWorld();
+    SocketSlot* GetSocketSlot(NamedEntry* tag);
+    NamedEntry* FindTargetSlot(NamedEntry* key);
 
-    void SetSocket(Managed::ManagedObject* socket, SocketSlot* slot, bool playSound);
-    void AttachToSocket(Managed::ManagedObject* socket, SocketSlot* slot);
-    void RaiseDetachedFromSocket(Managed::ManagedObject* ignored, Managed::ManagedObject* socket);
+    void SetSocket(GameFramework::Socket* socket, SocketSlot* slot, bool playSound);
+    void AttachToSocket(GameFramework::Socket* socket, SocketSlot* slot);
+    void RaiseDetachedFromSocket(Managed::ManagedObject* ignored, GameFramework::Socket* socket);
     void RestoreIgnoredCollisions();
 
     void Start();
@@ -183,17 +168,13 @@ public:
     void RaiseReleased(Managed::ManagedObject* sender, VivovEngine::Vector2 p);
 
 private:
-    bool KeepsPhysicsInSocket();
     bool BagHolds();
     void PlaySetting(SoundSetting* s);
     AudioController* PlayCategorySound();
     void StartSettle();
     void StopSettle();
-    void RaiseReceiver(ReceiverEventHandler* field, Managed::ManagedObject* receiver);
-    void TargetHook(Managed::ManagedObject* target, int32_t hook, float x, float y);
-    Managed::ScriptCoroutine GrowRoutine();
-    Managed::ScriptCoroutine ShrinkRoutine();
-    Managed::ScriptCoroutine ReturnRoutine();
-    Managed::ScriptCoroutine SettleRoutine();
+    void RaiseSocketEvent(SocketEventHandler* field, GameFramework::Socket* socket);
+    void RaiseTargetEvent(TargetEventHandler* field, InteractableTarget* target);
+    void TargetHook(InteractableTarget* target, int32_t hook, float x, float y);
 };
 } // namespace GameFramework

@@ -5,6 +5,11 @@
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Physics2D/scripting/Physics2DScript.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/framework/interaction/DropZone.h"
+#include "game/framework/interaction/InteractableTarget.h"
+#include "game/framework/interaction/NamedEntry.h"
+#include "game/framework/interaction/ObjectHolder.h"
+#include "game/framework/interaction/Socket.h"
 #include "game/framework/core/GameLog.h"
 #include "game/framework/core/HierarchyUtils.h"
 #include "game/framework/interaction/Interactable.h"
@@ -28,6 +33,8 @@ using namespace Managed;
 
 namespace GameFramework
 {
+void InstallInteractionBridge();
+
 InteractionServices& Interaction()
 {
     static InteractionServices s_Services;
@@ -203,15 +210,6 @@ void RegisterPointerTargets(Image* image)
         .Method("Awake", &BRPhysics::Awake)
         .Method("Start", &BRPhysics::Start);
     DefineClass<SoundSetting>(image, kNamespace, "SoundSetting").Serializable().Field("clip", &SoundSetting::clip).Field("volume", &SoundSetting::volume);
-    DefineClass<SocketSlot>(image, kNamespace, "SocketSlot")
-        .Serializable()
-        .Field("tagKey", &SocketSlot::tagKey)
-        .Field("position", &SocketSlot::position)
-        .Field("angle", &SocketSlot::angle)
-        .Field("flag", &SocketSlot::flag)
-        .Field("keepPhysics", &SocketSlot::keepPhysics)
-        .Field("reference", &SocketSlot::reference);
-    DefineClass<TargetSlot>(image, kNamespace, "TargetSlot").Serializable().Field("tagKey", &TargetSlot::tagKey);
     DefineClass<Draggable>(image, kNamespace, "Draggable")
         .Field("DragOffset", &Draggable::DragOffset)
         .Field("DragScalePercent", &Draggable::DragScalePercent)
@@ -231,7 +229,7 @@ void RegisterPointerTargets(Image* image)
         .Field("physics", &Draggable::physics)
         .Field("IgnoredColliders", &Draggable::IgnoredColliders)
         .Field("CurrentHolder", &Draggable::CurrentHolder)
-        .Field("Socket", &Draggable::Socket)
+        .Field("Socket", &Draggable::CurrentSocket)
         .Field("SocketSlot", &Draggable::CurrentSocketSlot)
         .Field("HoveredTarget", &Draggable::HoveredTarget)
         .Field("HoveredDropZone", &Draggable::HoveredDropZone)
@@ -252,6 +250,7 @@ void RegisterInteractionClasses()
         RegisterRooms(image);
         RegisterCamera(image);
         RegisterPointerTargets(image);
+        InstallInteractionBridge();
     });
 }
 } // namespace GameFramework

@@ -1,8 +1,7 @@
 #pragma once
 // What touch routing and dragging ask of neighbours that the player may not carry yet: the UI
 // event system's over-UI test, the room-stay report of the analytics layer, the settings store's
-// memory of the room left, and the socket, drop-zone and holder protocol of the framework's
-// receivers. Each entry is filled by the layer that provides it; an empty entry says what its
+// memory of the room left and the inventory bag. Each entry is filled by the layer that provides it; an empty entry says what its
 // user does then (in the comments below).
 
 #include <cstdint>
@@ -12,8 +11,6 @@
 
 namespace GameFramework
 {
-class Draggable;
-class SocketSlot;
 
 struct InteractionServices
 {
@@ -31,26 +28,6 @@ struct InteractionServices
     bool (*bagContains)(Managed::ManagedObject* gameObject) = nullptr;
     bool (*bagIsOpen)() = nullptr;
 
-    // ---- receivers (sockets, drop zones, holders). Empty entries: the object finds no receiver.
-    // The socket or drop zone under the drag (radius search around x, y), or null.
-    Managed::ManagedObject* (*findTarget)(Draggable* dragged, float x, float y, float radius) = nullptr;
-    // A receiver's kind and key: 1 socket, 2 drop zone, 0 other; the key names its slot tag.
-    int32_t (*targetKind)(Managed::ManagedObject* target) = nullptr;
-    Managed::String* (*targetKey)(Managed::ManagedObject* target) = nullptr;
-    // The InteractableTarget hover hooks: 0 enter, 1 stay, 2 exit, 3 dropped, 4 pointer moved.
-    void (*targetHook)(Managed::ManagedObject* target, int32_t hook, Draggable* dragged, VivovEngine::Vector2 point) = nullptr;
-    // Socket protocol.
-    bool (*socketHolds)(Managed::ManagedObject* socket, Draggable* item) = nullptr;
-    bool (*socketIsCompatible)(Managed::ManagedObject* socket, Draggable* item) = nullptr;
-    void (*socketPurgeDestroyed)(Managed::ManagedObject* socket) = nullptr;
-    void (*socketRemoveItem)(Managed::ManagedObject* socket, Draggable* item) = nullptr;
-    bool (*socketReceiveAt)(Managed::ManagedObject* socket, Draggable* item, SocketSlot* slot) = nullptr;
-    // Holders: the holder below the object (the framework's downward search), its collider, its
-    // body type for held objects (true: kinematic), and the re-sorting of its children.
-    Managed::ManagedObject* (*findHolderBelow)(Draggable* item, bool includeTriggers, float lift, float* surfaceY) = nullptr;
-    Managed::ManagedObject* (*holderCollider)(Managed::ManagedObject* holder) = nullptr;
-    bool (*holderKeepsKinematic)(Managed::ManagedObject* holder) = nullptr;
-    void (*holderSortChildren)(Managed::ManagedObject* holder) = nullptr;
 };
 
 // The process-wide record; main thread only.

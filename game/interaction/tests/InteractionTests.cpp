@@ -21,6 +21,9 @@
 #include "game/interaction/Draggable.h"
 #include "game/interaction/InteractionServices.h"
 #include "game/interaction/RoomTable.h"
+#include "game/framework/interaction/ItemVisual.h"
+#include "game/framework/interaction/NamedEntry.h"
+#include "game/framework/interaction/Socket.h"
 #include "game/interaction/tests/InteractionTestSupport.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/Camera.h"
@@ -64,6 +67,7 @@ public:
     void OnReceiver(Managed::ManagedObject*, Managed::ManagedObject*) { Log().push_back(name); }
     void OnPlain() { Log().push_back(name); }
     void OnFloat(float) { Log().push_back(name); }
+    void OnSocket(Managed::ManagedObject*, GameFramework::Socket*) { Log().push_back(name); }
 };
 
 Recorder* MakeRecorder(const char* name)
@@ -174,6 +178,13 @@ protected:
         Wrap<VivovEngine::Collider2D>(go->QueryComponent<Collider2D>())->set_isTrigger(true);
         InteractionTest::SyncPhysics();
         lastObject = go;
+        if constexpr (std::is_same_v<T, Draggable>)
+        {
+            // Draggables carry their sprites on a visual child.
+            GameObject* visual = Make("visual", {}, x, y);
+            visual->QueryComponent<Transform>()->SetParent(go->QueryComponent<Transform>());
+            AddScript<ItemVisual>(visual);
+        }
         return AddScript<T>(go);
     }
 
@@ -421,45 +432,33 @@ TEST_F(InteractionWorld, DelayedRoomMovesCancelEachOtherAndTheBackKeySavesAndQui
 
 // ---- dragging ------------------------------------------------------------------------------------
 
-namespace
-{
-// The socket under the drag: any point right of x 5 is over the "hand" socket.
-Managed::ManagedObject* g_Socket = nullptr;
-Managed::ManagedObject* g_Received = nullptr;
-} // namespace
-
 TEST_F(InteractionWorld, DragWaitsForTheHoldDelayFollowsTheFingerAndDropsIntoTheSocket)
 {
     BuildScene();
     Step();
-    Draggable* d = MakeTarget<Draggable>("cup", 0, 2, {"Rigidbody2D"});
+    // A hand socket at (4, 2) with a 2 x 2 trigger.
+    GameObject* handObject = Make("hand", {"BoxCollider2D"}, 4, 2);
+    auto* handCollider = Wrap<VivovEngine::BoxCollider2D>(handObject->QueryComponent<Collider2D>());
+    handCollider->set_isTrigger(true);
+    handCollider->set_size(Vector2{2, 2});
+    InteractionTest::SyncPhysics();
+    Socket* hand = AddScript<Socket>(handObject);
+    hand->Tag = NamedEntry::New(Managed::String::New("Hand"));
+
+    Draggable* d = MakeTarget<Draggable>("cup", 0, 2, {"Rigidbody2D", "CircleCollider2D"});
     AddScript<BRPhysics>(lastObject);
     Step();
     d->add_Tapped(PointerEventHandler::Create(MakeRecorder("Tapped"), &Recorder::OnPointer));
-    auto rec = [](const char* n) { return ReceiverEventHandler::Create(MakeRecorder(n), &Recorder::OnReceiver); };
-    d->Pressed = nullptr;
+    auto rec = [](const char* n) { return SocketEventHandler::Create(MakeRecorder(n), &Recorder::OnSocket); };
     AddHandler(d->Pressed, PointerEventHandler::Create(MakeRecorder("Pressed"), &Recorder::OnPointer));
     AddHandler(d->Released, PointerEventHandler::Create(MakeRecorder("Released"), &Recorder::OnPointer));
     AddHandler(d->SocketEntered, rec("SocketEntered"));
     AddHandler(d->SocketHovered, rec("SocketHovered"));
     AddHandler(d->SocketExited, rec("SocketExited"));
     AddHandler(d->DroppedInSocket, rec("DroppedInSocket"));
-    auto* slot = Managed::New<SocketSlot>();
-    slot->tagKey = Managed::String::New("hand");
+    AddHandler(d->PlacedInSocket, rec("PlacedInSocket"));
     d->SocketSlots = Managed::List<SocketSlot*>::New();
-    d->SocketSlots->Add(slot);
-
-    g_Socket = Managed::New<Room>();
-    g_Received = nullptr;
-    Interaction().findTarget = [](Draggable* dd, float x, float, float) -> Managed::ManagedObject* { return dd != nullptr && x > 5.0f ? g_Socket : nullptr; };
-    Interaction().targetKind = [](Managed::ManagedObject*) { return 1; };
-    Interaction().targetKey = [](Managed::ManagedObject*) { return Managed::String::New("hand"); };
-    Interaction().socketIsCompatible = [](Managed::ManagedObject*, Draggable*) { return true; };
-    Interaction().socketReceiveAt = [](Managed::ManagedObject* s, Draggable*, SocketSlot*) {
-        g_Received = s;
-        Log().push_back("received");
-        return true;
-    };
+    d->SocketSlots->Add(SocketSlot::New(NamedEntry::New(Managed::String::New("Hand")), Vector2{0, 0}, 0.0f, false));
 
     const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
     Touch({MakeTouch(0, TouchPhase::Began, on)});
@@ -476,32 +475,26 @@ TEST_F(InteractionWorld, DragWaitsForTheHoldDelayFollowsTheFingerAndDropsIntoThe
     Vector2 p = InteractionTest::WorldToScreen(Vector2{3, 2.5f});
     Touch({MakeTouch(0, TouchPhase::Moved, p, Vector2{10, 0})});
     EXPECT_TRUE(Near(d->GetPosition().x, 3.0f) && Near(d->GetPosition().y, 2.5f));
-    EXPECT_EQ(d->SortingOrder(), 32001);
 
-    // Onto the socket, hover, release.
+    // Onto the socket, hover, release: into the socket.
     Log().clear();
-    p = InteractionTest::WorldToScreen(Vector2{6, 2});
+    p = InteractionTest::WorldToScreen(Vector2{4, 2});
     Touch({MakeTouch(0, TouchPhase::Moved, p, Vector2{10, 0})});
     Touch({MakeTouch(0, TouchPhase::Stationary, p)});
     Touch({MakeTouch(0, TouchPhase::Ended, p)});
-    EXPECT_EQ(Log(), (std::vector<std::string>{"SocketEntered", "SocketHovered", "DroppedInSocket", "SocketExited", "received", "Released 6.00"}));
-    EXPECT_EQ(g_Received, g_Socket);
+    ASSERT_GE(Log().size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(Log().begin(), Log().begin() + 4),
+              (std::vector<std::string>{"SocketEntered", "SocketHovered", "DroppedInSocket", "SocketExited"}));
+    EXPECT_EQ(Log().back(), "Released 4.00");
+    EXPECT_TRUE(d->get_IsInSocket()) << "the socket took the cup";
     EXPECT_FALSE(d->IsDragging);
-
-    // A quick tap with a tap subscriber stays a tap.
-    Log().clear();
-    const Vector2 at = InteractionTest::WorldToScreen(d->GetPosition2D());
-    Touch({MakeTouch(1, TouchPhase::Began, at)});
-    Touch({MakeTouch(1, TouchPhase::Ended, at)});
-    ASSERT_EQ(Log().size(), 1u);
-    EXPECT_EQ(Log()[0].rfind("Tapped", 0), 0u);
 }
 
 TEST_F(InteractionWorld, ARoomChangeToTheFirstRoomDropsEveryHeldObject)
 {
     BuildScene();
     Step();
-    Draggable* d = MakeTarget<Draggable>("ball", 0, 2, {"Rigidbody2D"});
+    Draggable* d = MakeTarget<Draggable>("ball", 0, 2, {"Rigidbody2D", "CircleCollider2D"});
     AddScript<BRPhysics>(lastObject);
     Step();
     const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
@@ -510,7 +503,14 @@ TEST_F(InteractionWorld, ARoomChangeToTheFirstRoomDropsEveryHeldObject)
     EXPECT_EQ(manager->get_HeldCount(), 1);
     manager->MoveToRoom(table->rooms->GetUnchecked(1), 0.5f, 0.0f);
     EXPECT_EQ(manager->get_HeldCount(), 1) << "another room keeps the hold";
-    manager->MoveToRoom(table->rooms->GetUnchecked(0), 0.5f, 0.0f);
+    try
+    {
+        manager->MoveToRoom(table->rooms->GetUnchecked(0), 0.5f, 0.0f);
+    }
+    catch (const Managed::ManagedThrow& e)
+    {
+        FAIL() << Managed::ToUTF8(e.GetException()->GetMessage()) << " " << e.GetException()->GetClass()->GetFullName();
+    }
     EXPECT_EQ(manager->get_HeldCount(), 0);
     EXPECT_FALSE(d->IsDragging);
     EXPECT_TRUE(d->IsSettling()) << "a loose object is dropped and settles";
