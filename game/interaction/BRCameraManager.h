@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/framework/core/FrameworkEvents.h"
+#include "game/framework/core/NeighbourServices.h"
 #include "game/framework/core/Singletons.h"
 #include "game/framework/interaction/BoundsRect.h"
 #include "platform/managed/Collections.h"
@@ -51,7 +52,7 @@ public:
 using FrameworkDelegate = Managed::DelegateOf<void(VivovEngine::Vector2)>;
 using LowerAreaDragHandler = Managed::DelegateOf<void(VivovEngine::Vector2)>;
 using CameraMovedHandler = Managed::DelegateOf<void(float)>;
-using RoomChangedHandler = Managed::DelegateOf<void(Room*)>;
+// RoomChangedHandler (the room record as an object) is the framework's.
 
 // The world point of a screen position: x and y of the main camera's screen-to-world point at z 0.
 // Without a main camera the screen position is returned as it is (logged once).

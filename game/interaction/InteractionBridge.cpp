@@ -322,6 +322,28 @@ void InstallInteractionBridge()
         RoomTable* table = RoomTable::Instance();
         return cm != nullptr && table != nullptr && table->IsFirstRoom(cm->get_CurrentRoom());
     };
+    n.appManagerBehaviour = []() -> VivovEngine::MonoBehaviour* {
+        AppManager* app = AppManager::Instance();
+        return LiveObject(app) ? app : nullptr;
+    };
+    n.isLowEndDevice = [] { return AppManager::IsLowEndDevice(); };
+    n.linkRoomChanged = [](RoomChangedHandler* handler, bool subscribe) {
+        BRCameraManager* cm = BRCameraManager::Instance();
+        if (cm == nullptr)
+            return;
+        if (subscribe)
+            cm->add_RoomChanged(handler);
+        else
+            cm->remove_RoomChanged(handler);
+    };
+    n.roomName = [](Managed::ManagedObject* room) -> Managed::String* {
+        auto* r = dynamic_cast<Room*>(room);
+        return r != nullptr ? r->Name : nullptr;
+    };
+    n.isFirstRoom = [](Managed::ManagedObject* room) {
+        RoomTable* table = RoomTable::Instance();
+        return table != nullptr && table->IsFirstRoom(dynamic_cast<Room*>(room));
+    };
     n.raiseRoomChanged = [] {
         if (BRCameraManager* cm = BRCameraManager::Instance(); cm != nullptr)
             cm->RaiseRoomChanged();

@@ -402,7 +402,8 @@ TEST_F(InteractionWorld, DelayedRoomMovesCancelEachOtherAndTheBackKeySavesAndQui
     Room* home = table->rooms->GetUnchecked(0);
     Room* garden = table->rooms->GetUnchecked(1);
     Room* shed = table->rooms->GetUnchecked(2);
-    manager->add_RoomChanged(RoomChangedHandler::Create(+[](Room* r) { Log().push_back("changed " + Managed::ToUTF8(r->Name)); }));
+    manager->add_RoomChanged(
+        RoomChangedHandler::Create(+[](Managed::ManagedObject* r) { Log().push_back("changed " + Managed::ToUTF8(static_cast<Room*>(r)->Name)); }));
     Log().clear();
     manager->MoveToRoom(garden, 0.5f, 1.0f);
     manager->MoveToRoom(shed, 0.0f, 2.0f);
