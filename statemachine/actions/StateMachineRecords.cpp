@@ -12,6 +12,7 @@
 #include "game/serializer/ManagedSaveFields.h"
 #include "game/serializer/NestedSerializers.h"
 #include "game/serializer/objects/DeserializationContext.h"
+#include "game/serializer/objects/ObjectReferences.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
 #include "game/serializer/objects/SerializationContext.h"
 #include "platform/managed/GCHandle.h"
@@ -33,46 +34,78 @@ constexpr int32_t kVariableFlagTag = static_cast<int32_t>(0x8D59C9DCu);
 constexpr int32_t kGameObjectVariablesTag = static_cast<int32_t>(0xD1CF1124u);
 constexpr int32_t kObjectVariablesTag = static_cast<int32_t>(0x980AB980u);
 
-// Tags of the fields whose numbers the generated records fix by the field's name.
-int32_t NameTag(const char16_t* name)
-{
-    return TypeNameHash(name);
-}
-const int32_t kActiveStateTag = NameTag(u"activeStateName");
-const int32_t kValueTag = NameTag(u"value");
-const int32_t kFloatsTag = NameTag(u"floatVariables");
-const int32_t kIntsTag = NameTag(u"intVariables");
-const int32_t kBoolsTag = NameTag(u"boolVariables");
-const int32_t kStringsTag = NameTag(u"stringVariables");
-const int32_t kVector2sTag = NameTag(u"vector2Variables");
-const int32_t kVector3sTag = NameTag(u"vector3Variables");
-const int32_t kColorsTag = NameTag(u"colorVariables");
-const int32_t kRectsTag = NameTag(u"rectVariables");
-const int32_t kQuaternionsTag = NameTag(u"quaternionVariables");
+// The state machine's active state is kept under the tag its field name hashes to.
+const int32_t kActiveStateTag = TypeNameHash(u"activeStateName");
 
-// ---- plain variables: flag, name, value ------------------------------------------------------
+// The variable set: one nested array per variable kind.
+constexpr int32_t kFloatsTag = static_cast<int32_t>(0x8D853550u);
+constexpr int32_t kIntsTag = static_cast<int32_t>(0xD4835B30u);
+constexpr int32_t kBoolsTag = static_cast<int32_t>(0x89892AD6u);
+constexpr int32_t kStringsTag = static_cast<int32_t>(0x7D3BA9A4u);
+constexpr int32_t kVector2sTag = static_cast<int32_t>(0xDB921430u);
+constexpr int32_t kVector3sTag = static_cast<int32_t>(0x6217D290u);
+constexpr int32_t kColorsTag = static_cast<int32_t>(0x2BE5CC30u);
+constexpr int32_t kRectsTag = static_cast<int32_t>(0x206387CAu);
+constexpr int32_t kQuaternionsTag = static_cast<int32_t>(0x98E1F57Eu);
+constexpr int32_t kMaterialsTag = static_cast<int32_t>(0xBCC2CFD0u);
+constexpr int32_t kTexturesTag = static_cast<int32_t>(0x0420A8B0u);
+constexpr int32_t kArraysTag = static_cast<int32_t>(0x7A49A6F0u);
+constexpr int32_t kEnumsTag = static_cast<int32_t>(0x5109FD84u);
+
+// The value field of each plain variable kind.
+template <class T>
+constexpr int32_t kValueTag = 0;
+template <> constexpr int32_t kValueTag<FsmBoolVariable> = static_cast<int32_t>(0x997CB70Eu);
+template <> constexpr int32_t kValueTag<FsmFloatVariable> = static_cast<int32_t>(0x5B6F44A2u);
+template <> constexpr int32_t kValueTag<FsmIntVariable> = static_cast<int32_t>(0xD91E2AF4u);
+template <> constexpr int32_t kValueTag<FsmStringVariable> = static_cast<int32_t>(0x5C0C206Bu);
+template <> constexpr int32_t kValueTag<FsmVector2Variable> = static_cast<int32_t>(0xA9C39235u);
+template <> constexpr int32_t kValueTag<FsmVector3Variable> = static_cast<int32_t>(0xA9C39236u);
+template <> constexpr int32_t kValueTag<FsmRectVariable> = static_cast<int32_t>(0xC4F468BEu);
+template <> constexpr int32_t kValueTag<FsmQuaternionVariable> = static_cast<int32_t>(0x3BF50E78u);
+template <> constexpr int32_t kValueTag<FsmColorVariable> = static_cast<int32_t>(0xD8C9FBC9u);
+
+// Material and texture variables: the object variable's fields, without a persistent id.
+constexpr int32_t kAssetTypeNameTag = static_cast<int32_t>(0x8D55292Du);
+constexpr int32_t kAssetValueTag = static_cast<int32_t>(0x54376399u);
+
+// Enumeration variables.
+constexpr int32_t kEnumTypeNameTag = static_cast<int32_t>(0xDF52E234u);
+constexpr int32_t kEnumValueTag = static_cast<int32_t>(0xD404CE35u);
+
+// Array variables: the element kind, the element object type and one typed store per family.
+constexpr int32_t kArrayElementTypeTag = static_cast<int32_t>(0x10557D3Du);
+constexpr int32_t kArrayObjectTypeTag = static_cast<int32_t>(0xB54A010Cu);
+constexpr int32_t kArrayFloatsTag = static_cast<int32_t>(0x81AA3CF1u);
+constexpr int32_t kArrayIntsTag = static_cast<int32_t>(0x3A3B7556u);
+constexpr int32_t kArrayBoolsTag = static_cast<int32_t>(0x3EC784C7u);
+constexpr int32_t kArrayStringsTag = static_cast<int32_t>(0x096BB37Du);
+constexpr int32_t kArrayVectorsTag = static_cast<int32_t>(0xD15174B7u);
+constexpr int32_t kArrayObjectsTag = static_cast<int32_t>(0xB0237A3Fu);
+
+// ---- plain variables: value, flag, name --------------------------------------------------------
 
 template <class V>
-void WriteValue(TaggedBinaryWriter& w, const V& value)
+void WriteValue(TaggedBinaryWriter& w, int32_t tag, const V& value)
 {
     if constexpr (std::is_same_v<V, float>)
-        w.WriteFloat(kValueTag, value);
+        w.WriteFloat(tag, value);
     else if constexpr (std::is_same_v<V, int32_t>)
-        w.WriteInt(kValueTag, value);
+        w.WriteInt(tag, value);
     else if constexpr (std::is_same_v<V, bool>)
-        w.WriteBool(kValueTag, value);
+        w.WriteBool(tag, value);
     else if constexpr (std::is_same_v<V, Managed::String*>)
-        WriteString(w, kValueTag, value);
+        WriteString(w, tag, value);
     else if constexpr (std::is_same_v<V, VivovEngine::Vector2>)
-        w.WriteVector2(kValueTag, std::bit_cast<Vector2f>(value));
+        w.WriteVector2(tag, std::bit_cast<Vector2f>(value));
     else if constexpr (std::is_same_v<V, VivovEngine::Vector3>)
-        w.WriteVector3(kValueTag, std::bit_cast<Vector3f>(value));
+        w.WriteVector3(tag, std::bit_cast<Vector3f>(value));
     else if constexpr (std::is_same_v<V, VivovEngine::Color>)
-        w.WriteColor(kValueTag, std::bit_cast<SaveColor>(value));
+        w.WriteColor(tag, std::bit_cast<SaveColor>(value));
     else if constexpr (std::is_same_v<V, VivovEngine::Rect>)
-        w.WriteRect(kValueTag, std::bit_cast<SaveRect>(value));
+        w.WriteRect(tag, std::bit_cast<SaveRect>(value));
     else
-        w.WriteQuaternion(kValueTag, std::bit_cast<Quaternionf>(value));
+        w.WriteQuaternion(tag, std::bit_cast<Quaternionf>(value));
 }
 
 template <class V>
@@ -98,15 +131,32 @@ V ReadValue(TaggedBinaryReader& r)
         return std::bit_cast<VivovEngine::Quaternion>(r.ReadQuaternionField());
 }
 
+// The two fields every variable kind ends with.
+void WriteCommon(TaggedBinaryWriter& w, const NamedVariable* v)
+{
+    w.WriteBool(kVariableFlagTag, v->m_UseVariable);
+    WriteString(w, kMachineNameTag, v->m_Name);
+}
+
+bool ReadCommon(TaggedBinaryReader& r, NamedVariable* v, int32_t tag)
+{
+    if (tag == kVariableFlagTag)
+        v->m_UseVariable = r.ReadBoolField();
+    else if (tag == kMachineNameTag)
+        v->m_Name = ReadStringField(r);
+    else
+        return false;
+    return true;
+}
+
 template <class T>
 struct PlainVariable
 {
     static void Write(T* v, SerializationContext& c)
     {
         TaggedBinaryWriter& w = c.GetWriter();
-        w.WriteBool(kVariableFlagTag, v->m_UseVariable);
-        WriteString(w, kMachineNameTag, v->m_Name);
-        WriteValue(w, v->m_Value);
+        WriteValue(w, kValueTag<T>, v->m_Value);
+        WriteCommon(w, v);
     }
     static T* Read(T* existing, DeserializationContext& c, int32_t end)
     {
@@ -115,18 +165,125 @@ struct PlainVariable
         while (r.HasMore(end))
         {
             const int32_t tag = r.ReadInt32();
-            if (tag == kVariableFlagTag)
-                v->m_UseVariable = r.ReadBoolField();
-            else if (tag == kMachineNameTag)
-                v->m_Name = ReadStringField(r);
-            else if (tag == kValueTag)
+            if (tag == kValueTag<T>)
                 v->m_Value = ReadValue<decltype(v->m_Value)>(r);
-            else
+            else if (!ReadCommon(r, v, tag))
                 r.SkipField();
         }
         return v;
     }
 };
+
+// Material and texture variables: the record type, and so the class made at load, comes from the
+// array the element sits in.
+template <class T>
+struct AssetVariable
+{
+    static void Write(T* v, SerializationContext& c)
+    {
+        TaggedBinaryWriter& w = c.GetWriter();
+        WriteString(w, kAssetTypeNameTag, v->m_TypeName);
+        c.WriteObjectReference(kAssetValueTag, v->m_Value);
+        WriteCommon(w, v);
+    }
+    static T* Read(T* existing, DeserializationContext& c, int32_t end)
+    {
+        T* v = existing != nullptr ? existing : Managed::New<T>();
+        TaggedBinaryReader& r = c.GetReader();
+        while (r.HasMore(end))
+        {
+            const int32_t tag = r.ReadInt32();
+            if (tag == kAssetTypeNameTag)
+            {
+                v->m_TypeName = ReadStringField(r);
+                v->m_ResolvedType = nullptr;
+            }
+            else if (tag == kAssetValueTag)
+                v->m_Value = ReadObjectReference<VivovEngine::Object>(c);
+            else if (!ReadCommon(r, v, tag))
+                r.SkipField();
+        }
+        return v;
+    }
+};
+
+void WriteEnumVariable(FsmEnumVariable* v, SerializationContext& c)
+{
+    TaggedBinaryWriter& w = c.GetWriter();
+    WriteString(w, kEnumTypeNameTag, v->m_EnumTypeName);
+    w.WriteInt(kEnumValueTag, v->m_IntValue);
+    WriteCommon(w, v);
+}
+
+FsmEnumVariable* ReadEnumVariable(FsmEnumVariable* existing, DeserializationContext& c, int32_t end)
+{
+    FsmEnumVariable* v = existing != nullptr ? existing : Managed::New<FsmEnumVariable>();
+    TaggedBinaryReader& r = c.GetReader();
+    while (r.HasMore(end))
+    {
+        const int32_t tag = r.ReadInt32();
+        if (tag == kEnumTypeNameTag)
+        {
+            // The type is found again from its name on first use.
+            v->m_EnumTypeName = ReadStringField(r);
+            v->m_EnumType = nullptr;
+        }
+        else if (tag == kEnumValueTag)
+            v->m_IntValue = r.ReadIntField();
+        else if (!ReadCommon(r, v, tag))
+            r.SkipField();
+    }
+    v->m_CachedValue = nullptr;
+    v->m_CachedInt = -1;
+    return v;
+}
+
+// The array variable keeps its stored form; the live list is rebuilt from the stores on first use.
+void WriteArrayVariable(FsmArray* v, SerializationContext& c)
+{
+    TaggedBinaryWriter& w = c.GetWriter();
+    w.WriteInt(kArrayElementTypeTag, v->m_ElementType);
+    WriteString(w, kArrayObjectTypeTag, v->m_ObjectTypeName);
+    WriteBlittableArray(w, kArrayFloatsTag, v->m_FloatStore);
+    WriteBlittableArray(w, kArrayIntsTag, v->m_IntStore);
+    WriteBlittableArray(w, kArrayBoolsTag, v->m_BoolStore);
+    WriteStringArray(w, kArrayStringsTag, v->m_StringStore);
+    WriteBlittableArray(w, kArrayVectorsTag, v->m_VectorStore);
+    WriteObjectReferenceArray(c, kArrayObjectsTag, v->m_ObjectStore, nullptr);
+    WriteCommon(w, v);
+}
+
+FsmArray* ReadArrayVariable(FsmArray* existing, DeserializationContext& c, int32_t end)
+{
+    FsmArray* v = existing != nullptr ? existing : Managed::New<FsmArray>();
+    TaggedBinaryReader& r = c.GetReader();
+    while (r.HasMore(end))
+    {
+        const int32_t tag = r.ReadInt32();
+        if (tag == kArrayElementTypeTag)
+            v->m_ElementType = r.ReadIntField();
+        else if (tag == kArrayObjectTypeTag)
+            v->m_ObjectTypeName = ReadStringField(r);
+        else if (tag == kArrayFloatsTag)
+            v->m_FloatStore = ReadBlittableArray<Managed::ArrayOf<float>>(r);
+        else if (tag == kArrayIntsTag)
+            v->m_IntStore = ReadBlittableArray<Managed::ArrayOf<int32_t>>(r);
+        else if (tag == kArrayBoolsTag)
+            v->m_BoolStore = ReadBlittableArray<Managed::ArrayOf<bool>>(r);
+        else if (tag == kArrayStringsTag)
+            v->m_StringStore = ReadStringArray(r);
+        else if (tag == kArrayVectorsTag)
+            v->m_VectorStore = ReadBlittableArray<Managed::ArrayOf<VivovEngine::Vector4>>(r);
+        else if (tag == kArrayObjectsTag)
+            v->m_ObjectStore = ReadObjectReferenceArray<VivovEngine::Object>(c);
+        else if (!ReadCommon(r, v, tag))
+            r.SkipField();
+    }
+    v->m_ObjectType = nullptr;
+    v->m_StoreInUse = nullptr;
+    v->m_Values = nullptr;
+    return v;
+}
 
 template <class T>
 Managed::List<T*>* ReadList(DeserializationContext& c, typename NestedObjectSerializer<T>::ReadDelegate read)
@@ -136,21 +293,30 @@ Managed::List<T*>* ReadList(DeserializationContext& c, typename NestedObjectSeri
 
 // ---- variable set ----------------------------------------------------------------------------
 
+template <class T>
+void WritePlainList(int32_t tag, Managed::List<T*>* list, SerializationContext& c)
+{
+    NestedObjectSerializer<T>::WriteList(tag, list, c, &PlainVariable<T>::Write);
+}
+
 void WriteVariables(FsmVariables* vars, SerializationContext& c)
 {
-    NestedObjectSerializer<FsmFloatVariable>::WriteList(kFloatsTag, vars->m_FloatVariables, c, &PlainVariable<FsmFloatVariable>::Write);
-    NestedObjectSerializer<FsmIntVariable>::WriteList(kIntsTag, vars->m_IntVariables, c, &PlainVariable<FsmIntVariable>::Write);
-    NestedObjectSerializer<FsmBoolVariable>::WriteList(kBoolsTag, vars->m_BoolVariables, c, &PlainVariable<FsmBoolVariable>::Write);
-    NestedObjectSerializer<FsmStringVariable>::WriteList(kStringsTag, vars->m_StringVariables, c, &PlainVariable<FsmStringVariable>::Write);
-    NestedObjectSerializer<FsmVector2Variable>::WriteList(kVector2sTag, vars->m_Vector2Variables, c, &PlainVariable<FsmVector2Variable>::Write);
-    NestedObjectSerializer<FsmVector3Variable>::WriteList(kVector3sTag, vars->m_Vector3Variables, c, &PlainVariable<FsmVector3Variable>::Write);
-    NestedObjectSerializer<FsmColorVariable>::WriteList(kColorsTag, vars->m_ColorVariables, c, &PlainVariable<FsmColorVariable>::Write);
-    NestedObjectSerializer<FsmRectVariable>::WriteList(kRectsTag, vars->m_RectVariables, c, &PlainVariable<FsmRectVariable>::Write);
-    NestedObjectSerializer<FsmQuaternionVariable>::WriteList(kQuaternionsTag, vars->m_QuaternionVariables, c,
-                                                             &PlainVariable<FsmQuaternionVariable>::Write);
+    WritePlainList(kFloatsTag, vars->m_FloatVariables, c);
+    WritePlainList(kIntsTag, vars->m_IntVariables, c);
+    WritePlainList(kBoolsTag, vars->m_BoolVariables, c);
+    WritePlainList(kStringsTag, vars->m_StringVariables, c);
+    WritePlainList(kVector2sTag, vars->m_Vector2Variables, c);
+    WritePlainList(kVector3sTag, vars->m_Vector3Variables, c);
+    WritePlainList(kColorsTag, vars->m_ColorVariables, c);
+    WritePlainList(kRectsTag, vars->m_RectVariables, c);
+    WritePlainList(kQuaternionsTag, vars->m_QuaternionVariables, c);
     NestedObjectSerializer<FsmGameObjectVariable>::WriteList(kGameObjectVariablesTag, vars->m_GameObjectVariables, c,
                                                              &FsmGameObjectVariableSerializer::Write);
     NestedObjectSerializer<FsmObjectVariable>::WriteList(kObjectVariablesTag, vars->m_ObjectVariables, c, &FsmObjectVariableSerializer::Write);
+    NestedObjectSerializer<FsmMaterialVariable>::WriteList(kMaterialsTag, vars->m_MaterialVariables, c, &AssetVariable<FsmMaterialVariable>::Write);
+    NestedObjectSerializer<FsmTextureVariable>::WriteList(kTexturesTag, vars->m_TextureVariables, c, &AssetVariable<FsmTextureVariable>::Write);
+    NestedObjectSerializer<FsmArray>::WriteList(kArraysTag, vars->m_ArrayVariables, c, &WriteArrayVariable);
+    NestedObjectSerializer<FsmEnumVariable>::WriteList(kEnumsTag, vars->m_EnumVariables, c, &WriteEnumVariable);
 }
 
 FsmVariables* ReadVariables(FsmVariables* existing, DeserializationContext& c, int32_t end)
@@ -182,6 +348,14 @@ FsmVariables* ReadVariables(FsmVariables* existing, DeserializationContext& c, i
             vars->m_GameObjectVariables = ReadList<FsmGameObjectVariable>(c, &FsmGameObjectVariableSerializer::Read);
         else if (tag == kObjectVariablesTag)
             vars->m_ObjectVariables = ReadList<FsmObjectVariable>(c, &FsmObjectVariableSerializer::Read);
+        else if (tag == kMaterialsTag)
+            vars->m_MaterialVariables = ReadList<FsmMaterialVariable>(c, &AssetVariable<FsmMaterialVariable>::Read);
+        else if (tag == kTexturesTag)
+            vars->m_TextureVariables = ReadList<FsmTextureVariable>(c, &AssetVariable<FsmTextureVariable>::Read);
+        else if (tag == kArraysTag)
+            vars->m_ArrayVariables = ReadList<FsmArray>(c, &ReadArrayVariable);
+        else if (tag == kEnumsTag)
+            vars->m_EnumVariables = ReadList<FsmEnumVariable>(c, &ReadEnumVariable);
         else
             r.SkipField();
     }

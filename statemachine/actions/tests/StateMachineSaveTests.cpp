@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -199,6 +201,145 @@ TEST_F(MachineSaveTest, VariablesAndActiveStateComeBackFromTheSave)
     // The door is listed by the store, so the variable finds the live door again.
     EXPECT_EQ(machine->GetFsmGameObject(String::New("Holder"))->m_Value, Wrap(door));
     EXPECT_EQ(TestLog::Count("error"), 0u);
+}
+
+// Array, enumeration, material and texture variables: each kind has its own array in the variable
+// set; an array comes back with its element kind and typed store, its live list rebuilt from it.
+TEST_F(MachineSaveTest, ArrayEnumAndAssetVariablesComeBackFromTheSave)
+{
+    GameObject* lamp = Keep(MakeObject("Lamp"));
+    GameObject* door = Keep(MakeObject("Door", false));
+    auto* component = AddScript<StateKitFSM>(door);
+    Fsm* machine = MakeMachine();
+    component->m_Fsm = machine;
+    FsmVariables* vars = machine->m_Variables;
+
+    FsmArray* speeds = AddVariable(vars->m_ArrayVariables, "Speeds");
+    speeds->m_ElementType = 0;
+    speeds->m_FloatStore = Managed::ArrayOf<float>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        speeds->m_FloatStore->GetUnchecked(i) = 0.5f * static_cast<float>(i + 1);
+    FsmArray* words = AddVariable(vars->m_ArrayVariables, "Words");
+    words->m_ElementType = 4;
+    words->m_UseVariable = true;
+    words->m_StringStore = Managed::ArrayOf<String*>::New(2);
+    words->m_StringStore->GetUnchecked(0) = String::New("red");
+    words->m_StringStore->GetUnchecked(1) = String::New("blue");
+    FsmArray* spots = AddVariable(vars->m_ArrayVariables, "Spots");
+    spots->m_ElementType = 6;
+    spots->m_VectorStore = Managed::ArrayOf<VivovEngine::Vector4>::New(1);
+    spots->m_VectorStore->GetUnchecked(0) = VivovEngine::Vector4{1.0f, 2.0f, 3.0f, 0.0f};
+    FsmArray* things = AddVariable(vars->m_ArrayVariables, "Things");
+    things->m_ElementType = 3;
+    things->m_ObjectStore = Managed::ArrayOf<VivovEngine::Object*>::New(2);
+    things->m_ObjectStore->GetUnchecked(0) = Wrap(lamp);
+    FsmArray* flags = AddVariable(vars->m_ArrayVariables, "Flags");
+    flags->m_ElementType = 2;
+    flags->m_BoolStore = Managed::ArrayOf<bool>::New(2);
+    flags->m_BoolStore->GetUnchecked(1) = true;
+    FsmEnumVariable* mode = AddVariable(vars->m_EnumVariables, "Mode");
+    mode->m_EnumTypeName = String::New("Game.Modes.Mode");
+    mode->m_IntValue = 3;
+    FsmMaterialVariable* paint = AddVariable(vars->m_MaterialVariables, "Paint");
+    paint->m_TypeName = String::New("VivovEngine.Material");
+    paint->m_UseVariable = true;
+    AddVariable(vars->m_TextureVariables, "Skin");
+
+    AssetBlobStore store;
+    store.Add(door->GetInstanceID());
+    store.Add(lamp->GetInstanceID());
+    TaggedBinaryWriter writer;
+    SerializationContext saving(writer, &store);
+    saving.WriteGameObject(*door);
+    const std::vector<uint8_t> bytes = Bytes(writer);
+
+    // Everything is changed or dropped before the load.
+    vars->m_ArrayVariables = Managed::List<FsmArray*>::New();
+    vars->m_EnumVariables = nullptr;
+    vars->m_MaterialVariables = nullptr;
+    vars->m_TextureVariables = nullptr;
+
+    TaggedBinaryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(ChunkLoader::LoadRoot(reader, &store), door);
+    ASSERT_EQ(component->m_Fsm, machine);
+    vars = machine->m_Variables;
+    ASSERT_NE(vars->m_ArrayVariables, nullptr);
+    ASSERT_EQ(vars->m_ArrayVariables->GetCount(), 5);
+    FsmArray* const* arrays = vars->m_ArrayVariables->begin();
+
+    EXPECT_EQ(Managed::ToUTF8(arrays[0]->m_Name), "Speeds");
+    EXPECT_EQ(arrays[0]->get_ElementType(), 0);
+    ASSERT_EQ(arrays[0]->get_Length(), 3);
+    EXPECT_EQ(Managed::UnboxAs<float>(arrays[0]->Get(2)), 1.5f);
+
+    EXPECT_TRUE(arrays[1]->m_UseVariable);
+    ASSERT_EQ(arrays[1]->get_Length(), 2);
+    EXPECT_EQ(Managed::ToUTF8(static_cast<String*>(arrays[1]->Get(1))), "blue");
+
+    ASSERT_EQ(arrays[2]->get_Length(), 1);
+    EXPECT_EQ(arrays[2]->m_VectorStore->GetUnchecked(0).y, 2.0f);
+
+    ASSERT_EQ(arrays[3]->get_Length(), 2);
+    EXPECT_EQ(arrays[3]->Get(0), Wrap(lamp));
+    EXPECT_EQ(arrays[3]->Get(1), nullptr);
+
+    ASSERT_EQ(arrays[4]->get_Length(), 2);
+    EXPECT_FALSE(Managed::UnboxAs<bool>(arrays[4]->Get(0)));
+    EXPECT_TRUE(Managed::UnboxAs<bool>(arrays[4]->Get(1)));
+
+    ASSERT_NE(vars->m_EnumVariables, nullptr);
+    ASSERT_EQ(vars->m_EnumVariables->GetCount(), 1);
+    FsmEnumVariable* readMode = vars->m_EnumVariables->begin()[0];
+    EXPECT_EQ(Managed::ToUTF8(readMode->m_Name), "Mode");
+    EXPECT_EQ(Managed::ToUTF8(readMode->m_EnumTypeName), "Game.Modes.Mode");
+    EXPECT_EQ(readMode->ToInt(), 3);
+
+    ASSERT_NE(vars->m_MaterialVariables, nullptr);
+    ASSERT_EQ(vars->m_MaterialVariables->GetCount(), 1);
+    FsmMaterialVariable* readPaint = vars->m_MaterialVariables->begin()[0];
+    EXPECT_TRUE(Managed::IsInstanceOf(readPaint, Managed::ManagedClassOf<FsmMaterialVariable>::Get()) != nullptr);
+    EXPECT_TRUE(readPaint->m_UseVariable);
+    EXPECT_EQ(Managed::ToUTF8(readPaint->m_TypeName), "VivovEngine.Material");
+    ASSERT_NE(vars->m_TextureVariables, nullptr);
+    ASSERT_EQ(vars->m_TextureVariables->GetCount(), 1);
+    EXPECT_EQ(Managed::ToUTF8(vars->m_TextureVariables->begin()[0]->m_Name), "Skin");
+}
+
+// A variable record holds its value first, then the flag and the name; an unknown field between
+// them is stepped over.
+TEST_F(MachineSaveTest, PlainVariableRecordLayout)
+{
+    auto* variable = Managed::New<FsmBoolVariable>(String::New("Open"));
+    variable->m_Value = true;
+    variable->m_UseVariable = false;
+    auto* vars = Managed::New<FsmVariables>();
+    vars->m_BoolVariables = Managed::List<FsmBoolVariable*>::New();
+    vars->m_BoolVariables->Add(variable);
+    Fsm* machine = MakeMachine();
+    machine->m_Variables = vars;
+    GameObject* go = Keep(MakeObject("Box", false));
+    auto* component = AddScript<StateKitFSM>(go);
+    component->m_Fsm = machine;
+
+    AssetBlobStore store;
+    store.Add(go->GetInstanceID());
+    TaggedBinaryWriter writer;
+    SerializationContext saving(writer, &store);
+    saving.WriteGameObject(*go);
+    const std::vector<uint8_t> bytes = Bytes(writer);
+    // The bool variables' array, one element: value (tag, 1, 1), flag (tag, 1, 0), name.
+    const uint8_t expected[] = {0xD6, 0x2A, 0x89, 0x89};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(expected), std::end(expected));
+    ASSERT_NE(at, bytes.end());
+    const size_t element = static_cast<size_t>(at - bytes.begin()) + 4 + 4 + 4 + 4;
+    ASSERT_LT(element + 18, bytes.size());
+    int32_t tag = 0;
+    std::memcpy(&tag, &bytes[element], 4);
+    EXPECT_EQ(static_cast<uint32_t>(tag), 0x997CB70Eu);
+    EXPECT_EQ(bytes[element + 8], 1);
+    std::memcpy(&tag, &bytes[element + 9], 4);
+    EXPECT_EQ(static_cast<uint32_t>(tag), 0x8D59C9DCu);
+    EXPECT_EQ(bytes[element + 17], 0);
 }
 
 TEST_F(MachineSaveTest, PersistentIdIsSavedOnlyForReferenceNamedVariables)
