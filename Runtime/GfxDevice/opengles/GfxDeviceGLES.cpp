@@ -9,6 +9,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
@@ -437,6 +438,67 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
         m_ProgramParameters = nullptr;
     }
     GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
+                                    int mipCount, uint32_t uploadFlags)
+{
+    (void)dimension;
+    (void)uploadFlags;
+    const GraphicsFormat source = static_cast<GraphicsFormat>(format);
+    const GraphicsFormat target = GetGraphicsCaps().FindSupportedFallback(source, kUsageSample);
+    if (target == 0)
+    {
+        ErrorString("Texture format or size not supported by the OpenGL ES device");
+        return;
+    }
+    std::vector<uint8_t> converted;
+    const uint8_t* pixels = data;
+    if (target != source && data != nullptr)
+    {
+        // No ARGB channel order (and maybe no BGRA) here: each level goes through the CPU conversion.
+        if (IsCompressedFormat(source))
+            WarnUnsupportedGraphicsFormat(source);
+        uint64_t sourceTotal = 0, targetTotal = 0;
+        for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        {
+            sourceTotal += ComputeImageSize(w, h, source);
+            targetTotal += ComputeImageSize(w, h, target);
+        }
+        if (sourceTotal > size)
+        {
+            ErrorString("Texture data is smaller than its size and format need");
+            return;
+        }
+        converted.resize(static_cast<size_t>(targetTotal));
+        const uint8_t* from = data;
+        uint8_t* to = converted.data();
+        for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        {
+            ConvertImage(source, from, target, to, w, h, 1);
+            from += ComputeImageSize(w, h, source);
+            to += ComputeImageSize(w, h, target);
+        }
+        pixels = converted.data();
+    }
+    UploadTexture2DGLES(m_Wrapper, texture, target, width, height, mipCount, pixels);
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerSettings& settings)
+{
+    GLSamplerDesc desc;
+    desc.filter = settings.filter;
+    desc.wrapU = settings.wrapU;
+    desc.wrapV = settings.wrapV;
+    desc.wrapW = settings.wrapW;
+    desc.anisotropy = settings.anisotropy;
+    desc.sRGBDecode = settings.colorSpace == 1;
+    ApplySamplerStateGLES(m_Wrapper, texture, desc);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    DeleteTextureGLES(m_Wrapper, texture);
 }
 
 void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)

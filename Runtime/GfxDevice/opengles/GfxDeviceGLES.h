@@ -76,6 +76,11 @@ public:
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
+    // Formats the context cannot sample are converted along their fallback chain first.
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void SetTextureParams(TextureID texture, const GfxSamplerSettings& settings) override;
+    void DeleteTexture(TextureID texture) override;
 
     // Immediate-mode geometry: vertices of 88 bytes gathered in chunks of 768, each full chunk
     // drawn at once (a triangle strip carries its last two vertices into the next chunk).

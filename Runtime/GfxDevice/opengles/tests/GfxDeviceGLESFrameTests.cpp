@@ -286,3 +286,63 @@ TEST_F(FrameFixture, ImmediateStripCrossesTheChunkBoundaryAndEndWithoutProgramDr
     DeleteTextureGLES(gles.GetWrapper(), texture);
     FreeTextureID(texture);
 }
+
+TEST_F(FrameFixture, ArgbTextureUploadedThroughTheDeviceSamplesItsColours)
+{
+    VIVOV_REQUIRE_DEVICE();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->GetBuiltinParamValuesForWriting().matrices[kShaderMatViewProj] = identity;
+    device->SetWorldMatrix(identity);
+    QuadProgram quad;
+    ASSERT_NE(nullptr, quad.program);
+    // A 2x2 ARGB texture (alpha first): red, green / blue, white. The context has no ARGB order, so
+    // the device converts (or samples it natively when the capabilities say it can).
+    const TextureID texture = CreateTextureID();
+    const uint8_t argb[16] = {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255};
+    device->UploadTexture2D(texture, 2, argb, sizeof(argb), 2, 2, GetGraphicsFormat(kTexFormatARGB32, false), 1, 1);
+    GfxSamplerSettings point;
+    point.filter = 0;
+    point.wrapU = point.wrapV = point.wrapW = 1;
+    device->SetTextureParams(texture, point);
+
+    ShaderPropertySheet sheet(kMemShader);
+    const float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    sheet.SetVector(FastPropertyName("_Color"), color);
+    sheet.SetTextureByID(FastPropertyName("_MainTex"), static_cast<int32_t>(texture), 2, 0);
+    device->BeginFrame();
+    device->SetViewport({0, 0, kSize, kSize});
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    static_cast<GfxThreadableDevice*>(device)->SetShaders(quad.programs, quad.parameters, &sheet);
+    device->ImmediateBegin(GfxDeviceGLES::kImmediateQuads, 0);
+    device->ImmediateColor(1, 1, 1, 1);
+    device->ImmediateTexCoordAll(0, 0, 0);
+    device->ImmediateVertex(-1, -1, 0);
+    device->ImmediateTexCoordAll(0, 1, 0);
+    device->ImmediateVertex(-1, 1, 0);
+    device->ImmediateTexCoordAll(1, 1, 0);
+    device->ImmediateVertex(1, 1, 0);
+    device->ImmediateTexCoordAll(1, 0, 0);
+    device->ImmediateVertex(1, -1, 0);
+    device->ImmediateEnd();
+    device->EndFrame();
+    const std::vector<uint8_t> frame = ReadFrame();
+    // Texture row 0 (red, green) lies at the bottom of the frame: find it by colour in the quadrants.
+    struct Expect
+    {
+        int x, y;
+        uint8_t r, g, b;
+    } quadrants[] = {{16, 16, 255, 0, 0}, {48, 16, 0, 255, 0}, {16, 48, 0, 0, 255}, {48, 48, 255, 255, 255}};
+    const bool flipped = Pixel(frame, 16, 16)[2] > 128; // the readback's row order
+    for (const Expect& e : quadrants)
+    {
+        const uint8_t* p = Pixel(frame, e.x, flipped ? kSize - 1 - e.y : e.y);
+        EXPECT_NEAR(e.r, p[0], 2) << e.x << "," << e.y;
+        EXPECT_NEAR(e.g, p[1], 2) << e.x << "," << e.y;
+        EXPECT_NEAR(e.b, p[2], 2) << e.x << "," << e.y;
+    }
+    device->DeleteTexture(texture);
+    EXPECT_EQ(nullptr, GetTextureGLES(texture));
+    FreeTextureID(texture);
+}

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderLoopTextureQueries.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureClasses.h"
@@ -664,4 +665,29 @@ TEST(BuiltinTextureTests, MadeOnceWithTheirPixelsAndBoundAsProperties)
     EXPECT_EQ(builtintex::GetDefaultTexture(3), 0u);
     EXPECT_NE(builtintex::GetDefaultTexture(4), 0u);
     EXPECT_EQ(builtintex::GetDefaultTexture(1), builtintex::GetDefaultTexture(2));
+}
+
+TEST(RenderLoopTextureQueryTests, BindingDescriptionAndHalfFloatFormats)
+{
+    CapsScope caps(0);
+    TextureBindingDesc desc;
+    desc.textureID = 77;
+    FillTextureBindingDesc(desc, nullptr, true);
+    EXPECT_EQ(desc.textureID, 0u);
+    // No non-power-of-two support: a 3 x 3 texture is uploaded scaled to 4 x 4 beside its own copy.
+    Texture2D* t = Make<Texture2D>();
+    ASSERT_TRUE(t->InitTexture(3, 3, kTexFormatRGBA32));
+    t->UploadTexture();
+    ASSERT_TRUE(t->ScaledCopiesInUse());
+    FillTextureBindingDesc(desc, t, false);
+    EXPECT_EQ(desc.textureID, t->GetUnscaledTextureID());
+    EXPECT_NE(desc.textureID, t->GetTextureID());
+    EXPECT_EQ(desc.width, 3);
+    EXPECT_EQ(desc.dimension, 2);
+    FillTextureBindingDesc(desc, t, true);
+    EXPECT_EQ(desc.textureID, t->GetTextureID());
+    EXPECT_EQ(desc.width, 4);
+    for (int f = 0; f < 29; ++f)
+        EXPECT_EQ(IsHalfOrFloatRenderTextureFormat(f), f == 2 || (f >= 11 && f <= 15) || f == 22) << f;
+    DeleteObject(t);
 }
