@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/AsyncTextureLoad.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/GISettings.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderLoopTextureQueries.h"
@@ -690,4 +691,87 @@ TEST(RenderLoopTextureQueryTests, BindingDescriptionAndHalfFloatFormats)
     for (int f = 0; f < 29; ++f)
         EXPECT_EQ(IsHalfOrFloatRenderTextureFormat(f), f == 2 || (f >= 11 && f <= 15) || f == 22) << f;
     DeleteObject(t);
+}
+
+namespace
+{
+struct OldGISettings
+{
+    float m_BounceScale = 2.0f;
+    bool m_DynamicEnv = false;
+    bool withFlag = true;
+    static const char* GetTypeString() { return "GISettings"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(m_BounceScale, "m_BounceScale");
+        if (withFlag)
+            t.Transfer(m_DynamicEnv, "m_DynamicEnv");
+        t.Align();
+    }
+};
+
+GISettings ReadOldGISettings(OldGISettings& stored)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree, 0, &stored, sizeof(stored));
+        build.Transfer(stored, "Base");
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter writer(data);
+        BinaryWriteTransfer write(0);
+        write.BeginWriting(&writer);
+        write.Transfer(stored, "Base");
+        write.FinishWriting();
+    }
+    MemoryCacheReader reader(data.data(), data.size());
+    ConvertingReadTransfer read;
+    read.Setup(tree.Root(), 0, data.size(), 0, kMemTempAlloc);
+    read.BeginReading(&reader);
+    GISettings settings;
+    settings.m_RealtimeUpdateBudget = 99; // never stored: a read leaves it
+    read.Transfer(settings, "Base");
+    read.FinishReading();
+    return settings;
+}
+
+int g_BakeQueries = 0;
+bool g_RealtimeSupported = false;
+} // namespace
+
+TEST(GISettingsTests, DefaultsOldLayoutAndQueries)
+{
+    OldGISettings off;
+    GISettings s = ReadOldGISettings(off);
+    EXPECT_EQ(s.m_EnvironmentLightingMode, 1u);
+    EXPECT_FLOAT_EQ(s.m_BounceScale, 2.0f);
+    EXPECT_EQ(s.m_RealtimeUpdateBudget, 99);
+    OldGISettings absent;
+    absent.withFlag = false;
+    EXPECT_EQ(ReadOldGISettings(absent).m_EnvironmentLightingMode, 0u);
+
+    SetLightmapBakeTypeSupportQuery([](int32_t type, bool* supported) {
+        ++g_BakeQueries;
+        if (type == 4)
+            *supported = g_RealtimeSupported;
+    });
+    GISettings d;
+    EXPECT_EQ(d.m_RealtimeUpdateBudget, 8);
+    EXPECT_FALSE(GISettings::IsEnvironmentLightingRealtime(d));
+    g_RealtimeSupported = true;
+    EXPECT_TRUE(GISettings::IsRealtimeGIEnabled(d));
+    EXPECT_TRUE(GISettings::IsEnvironmentLightingRealtime(d));
+    d.m_EnvironmentLightingMode = 1;
+    EXPECT_FALSE(GISettings::IsEnvironmentLightingRealtime(d));
+    d.m_EnableBakedLightmaps = false;
+    EXPECT_TRUE(GISettings::IsEnvironmentLightingRealtime(d));
+    d.m_EnableRealtimeLightmaps = false;
+    g_BakeQueries = 0;
+    EXPECT_FALSE(GISettings::IsRealtimeGIEnabled(d));
+    EXPECT_FALSE(GISettings::IsEnvironmentLightingRealtime(d));
+    EXPECT_EQ(g_BakeQueries, 2); // asked on every call
+    SetLightmapBakeTypeSupportQuery(nullptr);
 }
