@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/PropertyList.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -215,6 +219,14 @@ protected:
     std::string m_App;
     PathNamePersistentManager* m_Manager = nullptr;
 };
+
+void ExpectNear4(const Vector4f& v, float x, float y, float z, float w)
+{
+    EXPECT_FLOAT_EQ(v.x, x);
+    EXPECT_FLOAT_EQ(v.y, y);
+    EXPECT_FLOAT_EQ(v.z, z);
+    EXPECT_FLOAT_EQ(v.w, w);
+}
 
 std::string ReadAll(const std::string& path)
 {
@@ -871,4 +883,52 @@ TEST_F(DataWriterTest, AMeshWrittenFromGeometryLoadsBack)
     datawriter::Result refused = datawriter::WriteAppFolder(bad, m_App);
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(std::string::npos, refused.error.find("names a vertex the mesh does not have")) << refused.error;
+}
+
+TEST_F(DataWriterTest, TexturesSpritesAndQualityLevelsAreWrittenAndLoad)
+{
+    const char* source = R"({"files": [{"path": "sharedassets0.assets", "objects": [
+        {"name": "tex", "class": "Texture2D", "fields": {"m_Name": "Checker", "m_Width": 2, "m_Height": 2, "m_CompleteImageSize": 16,
+         "m_TextureFormat": 4, "m_MipCount": 1, "m_IsReadable": true, "m_ImageCount": 1, "m_TextureDimension": 2,
+         "image data": [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255]}},
+        {"name": "hidden", "class": "Texture2D", "fields": {"m_Width": 1, "m_Height": 1, "m_CompleteImageSize": 4,
+         "m_TextureFormat": 4, "m_MipCount": 1, "m_IsReadable": false, "m_ImageCount": 1, "m_TextureDimension": 2,
+         "image data": [1, 2, 3, 4]}},
+        {"name": "cube", "class": "Cubemap", "fields": {"m_Width": 1, "m_Height": 1, "m_CompleteImageSize": 4, "m_TextureFormat": 4,
+         "m_MipCount": 1, "m_ImageCount": 6, "m_TextureDimension": 4,
+         "image data": [1,1,1,1, 2,2,2,2, 3,3,3,3, 4,4,4,4, 5,5,5,5, 6,6,6,6]}},
+        {"name": "volume", "class": "Texture3D", "fields": {"m_Width": 1, "m_Height": 1, "m_Depth": 2, "m_Format": 4, "m_MipCount": 1,
+         "m_DataSize": 8, "image data": [9,9,9,9, 8,8,8,8]}},
+        {"name": "sprite", "class": "Sprite", "fields": {"m_Name": "Dot", "m_Rect": {"x": 0, "y": 0, "width": 2, "height": 2},
+         "m_PixelsToUnits": 2, "m_Pivot": {"x": 0.5, "y": 0.5}, "m_RD": {"texture": {"ref": "tex"},
+         "textureRect": {"x": 0, "y": 0, "width": 2, "height": 2}}}}]},
+      {"path": "globalgamemanagers", "objects": [
+        {"name": "quality", "class": "QualitySettings", "fields": {"m_CurrentQuality": 2}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    Texture2D* tex = Load<Texture2D>("sharedassets0.assets", 1);
+    ASSERT_NE(tex, nullptr);
+    ASSERT_NE(tex->GetImageData(), nullptr);
+    EXPECT_EQ(tex->GetImageData()->GetData()[4 + 1], 255);
+    EXPECT_EQ(std::string(tex->GetName()), "Checker");
+    Texture2D* hidden = Load<Texture2D>("sharedassets0.assets", 2);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->GetImageData(), nullptr); // dropped after its upload
+    Cubemap* cube = Load<Cubemap>("sharedassets0.assets", 3);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(cube->GetImageData(), nullptr);
+    EXPECT_EQ(cube->GetImageData()->GetImageData(5)[0], 6);
+    Texture3D* volume = Load<Texture3D>("sharedassets0.assets", 4);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->GetDataSize(), 8u);
+    Sprite* sprite = Load<Sprite>("sharedassets0.assets", 5);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(static_cast<Texture2D*>(sprite->GetRenderData().texture), tex);
+    const AABB bounds = sprite->GetBounds();
+    EXPECT_FLOAT_EQ(bounds.m_Extent.x, 0.5f);
+    ExpectNear4(sprite->GetOuterUVs(), 0.0f, 0.0f, 1.0f, 1.0f);
+    QualitySettings* quality = Load<QualitySettings>("globalgamemanagers", 12); // manager slot + 1
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(quality->GetLevels().size(), 6u);
 }
