@@ -1,5 +1,9 @@
 #include "Runtime/Camera/LightManager.h"
 
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+
 namespace
 {
 LightManager* g_LightManager = nullptr;
@@ -20,6 +24,8 @@ LightManager::LightManager()
 {
     m_Head.m_Next = &m_Head;
     m_Head.m_Previous = &m_Head;
+    // Position, rotation and scale changes of a light's transform mark it for the lazy refresh.
+    m_SystemTRS = GetTransformChangeDispatch().RegisterSystem("LightManager::kSystemTRS", 7);
 }
 
 LightManager::~LightManager()
@@ -27,6 +33,52 @@ LightManager::~LightManager()
     while (m_Head.m_Next != &m_Head)
         RemoveLight(m_Head.m_Next);
     m_Head.m_Next = m_Head.m_Previous = nullptr;
+    if (m_SystemTRS >= 0)
+        GetTransformChangeDispatch().UnregisterSystem(&m_SystemTRS);
+}
+
+void LightManager::SetInterest(RegisteredLight& light, bool interested)
+{
+    Transform* transform = light.GetLightTransform();
+    if (transform == nullptr || m_SystemTRS < 0)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    if (access.hierarchy != nullptr)
+        GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, m_SystemTRS, interested);
+}
+
+bool LightManager::IsLightTransformUnchanged(const RegisteredLight& light) const
+{
+    if (light.m_Previous == nullptr)
+        return false;
+    Transform* transform = light.GetLightTransform();
+    if (transform == nullptr || m_SystemTRS < 0)
+        return true;
+    const TransformAccess access = transform->GetTransformAccess();
+    return access.hierarchy == nullptr || (access.hierarchy->changed[access.index] & (1ull << m_SystemTRS)) == 0;
+}
+
+void LightManager::UpdateChangedLights()
+{
+    if (m_SystemTRS < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransforms(m_SystemTRS, changed);
+    if (changed.empty())
+        return;
+    // Match the changed transforms to the registered lights (few lights; a plain walk).
+    ForEachLight([&](RegisteredLight& light) {
+        Transform* transform = light.GetLightTransform();
+        if (transform == nullptr)
+            return;
+        const TransformAccess access = transform->GetTransformAccessNoFence();
+        for (const TransformAccess& c : changed)
+            if (c.hierarchy == access.hierarchy && c.index == access.index)
+            {
+                light.RefreshAfterTransformChange();
+                return;
+            }
+    });
 }
 
 void LightManager::AddLight(RegisteredLight* light)
@@ -37,6 +89,7 @@ void LightManager::AddLight(RegisteredLight* light)
     m_Head.m_Next->m_Previous = light;
     m_Head.m_Next = light;
     ++m_Count;
+    SetInterest(*light, true);
 }
 
 void LightManager::RemoveLight(RegisteredLight* light)
@@ -47,6 +100,7 @@ void LightManager::RemoveLight(RegisteredLight* light)
     light->m_Next->m_Previous = light->m_Previous;
     light->m_Previous = light->m_Next = nullptr;
     --m_Count;
+    SetInterest(*light, false);
 }
 
 LightManager* GetLightManagerPtr()

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class LightSettingsBlock;
+class Transform;
 
 class RegisteredLight
 {
@@ -23,6 +24,10 @@ public:
         return true;
     }
     virtual int32_t GetLightInstanceID() const { return 0; }
+    // The light's transform (null: the light never moves) and the refresh of its cached matrices
+    // and settings after it moved.
+    virtual Transform* GetLightTransform() const { return nullptr; }
+    virtual void RefreshAfterTransformChange() {}
     bool IsInLightManager() const { return m_Previous != nullptr; }
 
 private:
@@ -44,6 +49,11 @@ public:
     // Unlinks the light when linked.
     void RemoveLight(RegisteredLight* light);
     size_t GetLightCount() const { return m_Count; }
+    // False for an unregistered light; else whether its transform has not moved since the last
+    // UpdateChangedLights.
+    bool IsLightTransformUnchanged(const RegisteredLight& light) const;
+    // Refreshes every light whose transform moved, and forgets the changes.
+    void UpdateChangedLights();
     // Oldest first.
     template<class F>
     void ForEachLight(F&& f) const
@@ -60,6 +70,8 @@ private:
     };
     Head m_Head;
     size_t m_Count = 0;
+    int32_t m_SystemTRS = -1; // "LightManager::kSystemTRS"
+    void SetInterest(RegisteredLight& light, bool interested);
 };
 
 LightManager* GetLightManagerPtr();

@@ -310,3 +310,38 @@ TEST(ScreenProjection, FrustumPlanesOfAnOrthographicMatrixBoundTheBox)
     EXPECT_NEAR(planes[kPlaneFrustumNear].GetDistanceToPoint(Vector3f(0, 0, -0.5f)), 0.0f, 1e-5f);
     EXPECT_NEAR(planes[kPlaneFrustumFar].GetDistanceToPoint(Vector3f(0, 0, -10)), 0.0f, 1e-4f);
 }
+
+// ---- lights follow their transforms lazily ----
+
+#include "Runtime/Camera/LightManager.h"
+
+namespace
+{
+class MovingLight : public RegisteredLight
+{
+public:
+    LightSettingsBlock* GetLightSettings() const override { return nullptr; }
+    Transform* GetLightTransform() const override { return transform; }
+    void RefreshAfterTransformChange() override { ++refreshes; }
+    Transform* transform = nullptr;
+    int refreshes = 0;
+};
+} // namespace
+
+TEST_F(CameraTest, AMovedLightReportsChangedUntilTheChangedLightsAreRefreshed)
+{
+    LightManager manager;
+    MovingLight light;
+    light.transform = MakeCamera("lamp")->GetGameObject()->QueryComponent<Transform>();
+    EXPECT_FALSE(manager.IsLightTransformUnchanged(light)); // not registered
+    manager.AddLight(&light);
+    manager.UpdateChangedLights();
+    EXPECT_TRUE(manager.IsLightTransformUnchanged(light));
+    light.transform->SetPosition(Vector3f(1, 2, 3));
+    EXPECT_FALSE(manager.IsLightTransformUnchanged(light));
+    const int before = light.refreshes;
+    manager.UpdateChangedLights();
+    EXPECT_EQ(light.refreshes, before + 1);
+    EXPECT_TRUE(manager.IsLightTransformUnchanged(light));
+    manager.RemoveLight(&light);
+}
