@@ -440,48 +440,81 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
     GfxDevice::DestroyGpuProgram(program);
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
-                                    int mipCount, uint32_t uploadFlags)
+namespace
 {
-    (void)dimension;
-    (void)uploadFlags;
-    const GraphicsFormat source = static_cast<GraphicsFormat>(format);
-    const GraphicsFormat target = GetGraphicsCaps().FindSupportedFallback(source, kUsageSample);
+// The levels of `images` images (each mipCount levels, largest first) in the first format of the
+// fallback chain the context samples. Empty (and target 0) when there is none; `pixels` points at
+// the data to upload (the input itself when no conversion is needed). False when `size` is short.
+bool PrepareUploadLevels(GraphicsFormat source, const uint8_t* data, size_t size, int width, int height, int mipCount, int images,
+                         GraphicsFormat& target, std::vector<uint8_t>& converted, const uint8_t*& pixels)
+{
+    target = GetGraphicsCaps().FindSupportedFallback(source, kUsageSample);
+    // A format the capabilities grant but the context has no upload form for (alpha-only) goes
+    // through the CPU conversion to 8-bit RGBA.
+    if (target != 0 && !IsCompressedFormat(target) && GetGLFormat(target).internalFormat == 0)
+        target = IsSRGBFormat(source) ? kFormatR8G8B8A8_SRGB : kFormatR8G8B8A8_UNorm;
+    pixels = data;
     if (target == 0)
     {
         ErrorString("Texture format or size not supported by the OpenGL ES device");
-        return;
+        return false;
     }
-    std::vector<uint8_t> converted;
-    const uint8_t* pixels = data;
-    if (target != source && data != nullptr)
+    if (data == nullptr)
+        return true;
+    uint64_t sourceTotal = 0, targetTotal = 0;
+    for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
     {
-        // No ARGB channel order (and maybe no BGRA) here: each level goes through the CPU conversion.
-        if (IsCompressedFormat(source))
-            WarnUnsupportedGraphicsFormat(source);
-        uint64_t sourceTotal = 0, targetTotal = 0;
-        for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
-        {
-            sourceTotal += ComputeImageSize(w, h, source);
-            targetTotal += ComputeImageSize(w, h, target);
-        }
-        if (sourceTotal > size)
-        {
-            ErrorString("Texture data is smaller than its size and format need");
-            return;
-        }
-        converted.resize(static_cast<size_t>(targetTotal));
-        const uint8_t* from = data;
-        uint8_t* to = converted.data();
+        sourceTotal += ComputeImageSize(w, h, source);
+        targetTotal += ComputeImageSize(w, h, target);
+    }
+    // The GL upload reads every level of every image: a short buffer is refused first.
+    if (sourceTotal * static_cast<uint64_t>(images) > size)
+    {
+        ErrorString("Texture data is smaller than its size and format need");
+        return false;
+    }
+    if (target == source)
+        return true;
+    // No ARGB channel order (and maybe no BGRA) here: each level goes through the CPU conversion.
+    if (IsCompressedFormat(source))
+        WarnUnsupportedGraphicsFormat(source);
+    converted.resize(static_cast<size_t>(targetTotal * static_cast<uint64_t>(images)));
+    const uint8_t* from = data;
+    uint8_t* to = converted.data();
+    for (int image = 0; image < images; ++image)
         for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
         {
             ConvertImage(source, from, target, to, w, h, 1);
             from += ComputeImageSize(w, h, source);
             to += ComputeImageSize(w, h, target);
         }
-        pixels = converted.data();
-    }
-    UploadTexture2DGLES(m_Wrapper, texture, target, width, height, mipCount, pixels);
+    pixels = converted.data();
+    return true;
+}
+} // namespace
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
+                                    int mipCount, uint32_t uploadFlags)
+{
+    (void)dimension;
+    (void)uploadFlags;
+    GraphicsFormat target = 0;
+    std::vector<uint8_t> converted;
+    const uint8_t* pixels = nullptr;
+    if (PrepareUploadLevels(static_cast<GraphicsFormat>(format), data, size, width, height, mipCount, 1, target, converted, pixels))
+        UploadTexture2DGLES(m_Wrapper, texture, target, width, height, mipCount, pixels);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceDataSize, int width, int format, int mipCount,
+                                      uint32_t uploadFlags)
+{
+    (void)faceDataSize;
+    (void)uploadFlags;
+    GraphicsFormat target = 0;
+    std::vector<uint8_t> converted;
+    const uint8_t* pixels = nullptr;
+    if (PrepareUploadLevels(static_cast<GraphicsFormat>(format), data, size, width, width, mipCount, 6, target, converted, pixels))
+        UploadTextureCubeGLES(m_Wrapper, texture, target, width, mipCount, pixels);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerSettings& settings)

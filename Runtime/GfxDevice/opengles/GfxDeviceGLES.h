@@ -79,6 +79,8 @@ public:
     // Formats the context cannot sample are converted along their fallback chain first.
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format, int mipCount,
                          uint32_t uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceDataSize, int width, int format, int mipCount,
+                           uint32_t uploadFlags) override;
     void SetTextureParams(TextureID texture, const GfxSamplerSettings& settings) override;
     void DeleteTexture(TextureID texture) override;
 

@@ -212,6 +212,61 @@ TextureGLES* UploadTexture2DGLES(GLWrapperGLES& w, TextureID id, GraphicsFormat 
     return texture;
 }
 
+TextureGLES* UploadTextureCubeGLES(GLWrapperGLES& w, TextureID id, GraphicsFormat format, int32_t width, int32_t mipCount, const uint8_t* data)
+{
+    const GLFormatDesc gl = GetGLFormat(format);
+    if (gl.internalFormat == 0 || width <= 0 || mipCount <= 0 || IsCompressedFormat(format) || !GetGraphicsCaps().IsFormatSupported(format, kUsageSample))
+    {
+        ErrorString("Texture format or size not supported by the OpenGL ES device");
+        return nullptr;
+    }
+    // A cube map is always made afresh (its storage cannot change shape).
+    DeleteTextureGLES(w, id);
+    TextureGLES* texture = new TextureGLES();
+    w.gl.glGenTextures(1, &texture->name);
+    UpdateResource(id, reinterpret_cast<intptr_t>(texture));
+    if (GetTextureGLES(id) != texture)
+    {
+        w.DeleteTexture(texture->name);
+        delete texture;
+        return nullptr;
+    }
+    texture->target = GL_TEXTURE_CUBE_MAP;
+    texture->width = width;
+    texture->height = width;
+    texture->mipCount = mipCount;
+    texture->format = format;
+    w.BindTexture(0, GL_TEXTURE_CUBE_MAP, texture->name);
+    w.gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool immutable = GetGraphicsCaps().gles.hasTextureStorage && w.gl.glTexStorage2D != nullptr;
+    if (immutable)
+        w.gl.glTexStorage2D(GL_TEXTURE_CUBE_MAP, mipCount, gl.internalFormat, width, width);
+    const uint8_t* level = data;
+    for (int face = 0; face < 6; ++face)
+    {
+        int32_t size = width;
+        for (int32_t m = 0; m < mipCount; ++m)
+        {
+            const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+            if (immutable)
+            {
+                if (level != nullptr)
+                    w.gl.glTexSubImage2D(target, m, 0, 0, size, size, gl.format, gl.type, level);
+            }
+            else
+                w.gl.glTexImage2D(target, m, static_cast<GLint>(gl.internalFormat), size, size, 0, gl.format, gl.type, level);
+            if (level != nullptr)
+                level += ComputeImageSize(size, size, format);
+            size = size > 1 ? size / 2 : 1;
+        }
+    }
+    if (GetGraphicsCaps().gles.hasTextureMaxLevel)
+        w.gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    w.gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    w.gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
+}
+
 void DeleteTextureGLES(GLWrapperGLES& w, TextureID id)
 {
     TextureGLES* texture = GetTextureGLES(id);

@@ -36,6 +36,9 @@ TextureGLES* GetTextureGLES(TextureID id);
 // mipCount levels, tightly packed, largest first (null leaves the storage undefined).
 TextureGLES* UploadTexture2DGLES(GLWrapperGLES& wrapper, TextureID id, GraphicsFormat format, int32_t width, int32_t height, int32_t mipCount,
                                  const uint8_t* data);
+// Creates (or re-creates) a cube map: `data` holds the six faces one after another, each with its
+// mipCount levels, largest first (uncompressed formats).
+TextureGLES* UploadTextureCubeGLES(GLWrapperGLES& wrapper, TextureID id, GraphicsFormat format, int32_t width, int32_t mipCount, const uint8_t* data);
 void DeleteTextureGLES(GLWrapperGLES& wrapper, TextureID id);
 // Binds the texture to the unit (unit 0 .. 31); a missing record binds nothing.
 void BindUnitTexture(GLWrapperGLES& wrapper, int unit, TextureID id);

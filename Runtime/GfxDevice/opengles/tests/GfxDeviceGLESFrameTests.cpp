@@ -346,3 +346,35 @@ TEST_F(FrameFixture, ArgbTextureUploadedThroughTheDeviceSamplesItsColours)
     EXPECT_EQ(nullptr, GetTextureGLES(texture));
     FreeTextureID(texture);
 }
+
+TEST_F(FrameFixture, CubeMapsAreUploadedFaceByFace)
+{
+    VIVOV_REQUIRE_DEVICE();
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    const TextureID texture = CreateTextureID();
+    // Six 2x2 faces with two levels each (ARGB, converted where the context lacks the order).
+    std::vector<uint8_t> faces(6 * (16 + 4));
+    for (size_t i = 0; i < faces.size(); ++i)
+        faces[i] = static_cast<uint8_t>(i);
+    device->UploadTextureCube(texture, faces.data(), faces.size(), 20, 2, GetGraphicsFormat(kTexFormatARGB32, false), 2, 1);
+    const TextureGLES* record = GetTextureGLES(texture);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(GLenum(GL_TEXTURE_CUBE_MAP), record->target);
+    EXPECT_EQ(2, record->mipCount);
+    GfxSamplerSettings clamp;
+    clamp.wrapU = clamp.wrapV = clamp.wrapW = 1;
+    clamp.hasMipMap = true;
+    device->SetTextureParams(texture, clamp);
+    // A short buffer is refused before anything reads past it.
+    device->UploadTextureCube(texture, faces.data(), 10, 20, 2, GetGraphicsFormat(kTexFormatARGB32, false), 2, 1);
+    // An alpha-only texture has no upload form here: it is converted to 8-bit RGBA.
+    const TextureID alpha = CreateTextureID();
+    const uint8_t value = 200;
+    device->UploadTexture2D(alpha, 2, &value, 1, 1, 1, GetGraphicsFormat(kTexFormatAlpha8, false), 1, 1);
+    EXPECT_NE(nullptr, GetTextureGLES(alpha));
+    EXPECT_TRUE(CheckGLErrors(gles.GetWrapper(), "cube", __FILE__, __LINE__));
+    device->DeleteTexture(alpha);
+    FreeTextureID(alpha);
+    device->DeleteTexture(texture);
+    FreeTextureID(texture);
+}
