@@ -13,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/PerDrawLayout.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -938,9 +939,7 @@ SubShader::~SubShader()
 
 void SubShader::ResetUsageBlock()
 {
-    builtinUsage[0] = 0;
-    for (int i = 1; i < 11; ++i)
-        builtinUsage[i] = -1;
+    ResetPerDrawLayoutResult(builtinUsage);
     validWord = 1;
 }
 

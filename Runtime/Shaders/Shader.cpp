@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/BuiltinShaderLookup.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PerDrawLayout.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SubProgramBlob.h"
@@ -361,6 +362,7 @@ void Shader::AnalyzeConstantBuffers()
     for (SubShader* sub : m_RuntimeShader->subShaders)
     {
         sub->ResetUsageBlock();
+        PerDrawLayoutCheck perDrawCheck;
         int errorCode = 0;
         int builtinStage = -1;
         for (Pass* pass : sub->passes)
@@ -443,21 +445,39 @@ void Shader::AnalyzeConstantBuffers()
                         {
                             if (sp->bufferBindings[1] == -1)
                                 sp->bufferBindings[1] = cb.bindIndex;
+                            perDrawCheck.SetBufferSize(cb.size);
+                            for (const GpuProgramParameters::ValueParameter& p : cb.members)
+                            {
+                                PerDrawMember m;
+                                m.name = FastPropertyName::FromID(p.nameID).GetName();
+                                m.offset = p.index;
+                                m.dataType = p.type;
+                                m.rowCount = (p.flags & 1) != 0 ? p.rows : 1;
+                                m.classKind = (p.flags & 1) != 0 ? 4 : 3;
+                                perDrawCheck.AddMember(m);
+                            }
                         }
-                        else if (defaults != nullptr)
+                        else
                         {
                             for (const GpuProgramParameters::ValueParameter& p : cb.members)
-                                if (defaults->HasProperty(FastPropertyName::FromID(p.nameID)))
-                                {
+                            {
+                                if (IsBuiltinPerDrawName(FastPropertyName::FromID(p.nameID).GetName()))
+                                    errorCode = 8;
+                                else if (defaults != nullptr && defaults->HasProperty(FastPropertyName::FromID(p.nameID)))
                                     errorCode = 9;
-                                    break;
-                                }
+                            }
                         }
                     }
                 }
             }
-        if (errorCode == 0)
+        if (errorCode == 0 && perDrawCheck.errorCode != 0)
+            errorCode = perDrawCheck.errorCode;
+        int32_t offsets[10];
+        if (errorCode == 0 && perDrawCheck.ComputeGroupOffsets(offsets))
         {
+            sub->builtinUsage[0] = static_cast<int32_t>(perDrawCheck.groupMask);
+            for (int i = 0; i < 10; ++i)
+                sub->builtinUsage[1 + i] = offsets[i];
             sub->validWord = 0;
             m_AnyBatchCompatible = true;
         }

@@ -50,6 +50,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/VersionStrings.h"
+#include "Runtime/Shaders/Shader.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransfer.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -60,6 +61,7 @@
 #include "serialization/TypeTreeBuildTransfer.h"
 #include "serialization/scripting/ManagedCommands.h"
 #include "scripting/engine/EngineApi.h"
+#include "tools/shaderpacker/ShaderDescription.h"
 
 namespace datawriter
 {
@@ -688,6 +690,22 @@ void WriteBundleInfo(const Value& info, const std::string& path)
 }
 } // namespace
 
+namespace
+{
+std::string g_SourceFolder = ".";
+
+// A file the source names, relative to the source's folder.
+std::string SourcePath(const std::string& relative)
+{
+    return !relative.empty() && relative[0] == '/' ? relative : g_SourceFolder + "/" + relative;
+}
+} // namespace
+
+void SetSourceFolder(const std::string& folder)
+{
+    g_SourceFolder = folder.empty() ? std::string(".") : folder;
+}
+
 void InitializeEngineForWriting(void (*registerGameScripts)())
 {
     static bool initialized = false;
@@ -728,6 +746,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindPhysics2DClasses();
     // Audio settings, clips, sources and listeners.
     BindAudioClasses();
+    // Shaders (written by the shader packer), the shader name table and materials.
+    RegisterShaderClass();
     BindMeshClasses();
     // Cameras, the graphics settings and the render settings.
     BindCameraClasses();
@@ -848,6 +868,28 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                 const Value* fields = fieldsMember != source.MemberEnd() ? &fieldsMember->value : nullptr;
                 auto layout = source.FindMember("layout");
                 const std::string label = (o.name.empty() ? std::string(o.type->className) : o.name) + " in " + plan.path;
+
+                // A shader carries compiled programs, which the engine's own write leaves out: the
+                // shader packer writes it from its description.
+                auto shaderSource = source.FindMember("shader");
+                if (o.type == TypeOf<Shader>() && shaderSource != source.MemberEnd())
+                {
+                    if (!shaderSource->value.IsString())
+                        Fail(label + ": \"shader\" names a shader description file");
+                    dynamic_array<uint8_t> packed(kMemTempAlloc);
+                    std::string shaderName, error;
+                    if (!shaderpacker::PackShaderFile(SourcePath(shaderSource->value.GetString()), packed, shaderName, error))
+                        Fail(label + ": " + error);
+                    Object* shader = Object::Produce(o.type, o.type, 0, kMemBaseObject, kCreateObjectDefault);
+                    if (shader == nullptr)
+                        Fail("the engine could not make " + label);
+                    TypeTree shaderTree(kMemTypeTree);
+                    BuildObjectTypeTree(*shader, shaderTree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
+                    DeleteObject(shader);
+                    const uint32_t shaderType = writer.AddType(o.type->persistentTypeID, shaderTree);
+                    writer.AddObject(o.pathID, shaderType, packed.data(), packed.size());
+                    continue;
+                }
 
                 TypeTree tree(kMemTypeTree);
                 dynamic_array<uint8_t> defaults(kMemTempAlloc);

@@ -29,6 +29,10 @@
 // reference. Without an "id", a manager class takes its manager slot + 1, anything else the next
 // free local ID of its file.
 //
+// A "Shader" object names its readable description with "shader" (a path relative to the source's
+// folder, see tools/shaderpacker/ShaderDescription.h); the shader packer writes it with its compiled
+// GLSL ES 3.0 programs.
+//
 // A script component ("MonoBehaviour") whose "m_Script" names a MonoScript object is laid out by
 // that script's class (found by the script's "m_AssemblyName", "m_Namespace" and "m_ClassName"
 // among the registered script classes): its script fields are set by name next to the component's
@@ -52,6 +56,9 @@ struct Result
 // Must run once before writing: starts the parts of the engine the writer uses, and the script
 // runtime with the game's script classes (registered by the given function, when there is one).
 void InitializeEngineForWriting(void (*registerGameScripts)() = nullptr);
+
+// The folder that relative files of the source (shader descriptions) are found in; "." by default.
+void SetSourceFolder(const std::string& folder);
 
 // Writes the app folder described by the JSON text into appFolder (its "Data" folder is created).
 Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder);

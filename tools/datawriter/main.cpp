@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     text << in.rdbuf();
     // The sample scripts register the state-machine runtime's classes first.
     datawriter::InitializeEngineForWriting(&VivovSample::RegisterSampleScripts);
+    const std::string sourcePath = argv[1];
+    const size_t slash = sourcePath.find_last_of('/');
+    datawriter::SetSourceFolder(slash == std::string::npos ? std::string(".") : sourcePath.substr(0, slash));
     datawriter::Result result = datawriter::WriteAppFolder(text.str(), argv[2]);
     if (!result.ok)
     {

@@ -1,0 +1,423 @@
+#include "tools/shaderpacker/ShaderDescription.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
+#include "Runtime/Shaders/SubProgramBlob.h"
+
+namespace shaderpacker
+{
+namespace
+{
+using rapidjson::Value;
+
+struct DescriptionError
+{
+    std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text)
+{
+    throw DescriptionError{text};
+}
+
+bool ReadTextFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+const struct
+{
+    const char* name;
+    float value;
+} kStateConstants[] = {
+    // Blend factors.
+    {"Zero", 0}, {"One", 1}, {"DstColor", 2}, {"SrcColor", 3}, {"OneMinusDstColor", 4}, {"SrcAlpha", 5}, {"OneMinusSrcColor", 6},
+    {"DstAlpha", 7}, {"OneMinusDstAlpha", 8}, {"SrcAlphaSaturate", 9}, {"OneMinusSrcAlpha", 10},
+    // Compare functions.
+    {"Disabled", 0}, {"Never", 1}, {"Less", 2}, {"Equal", 3}, {"LEqual", 4}, {"Greater", 5}, {"NotEqual", 6}, {"GEqual", 7}, {"Always", 8},
+    // Cull modes.
+    {"Off", 0}, {"Front", 1}, {"Back", 2},
+};
+
+SerializedShaderFloatValue StateValue(const Value& v, const char* what)
+{
+    SerializedShaderFloatValue out;
+    if (v.IsNumber())
+    {
+        out.val = v.GetFloat();
+        return out;
+    }
+    if (!v.IsString())
+        Fail(std::string(what) + " must be a number or a name");
+    const char* text = v.GetString();
+    if (text[0] == '_')
+    {
+        out.name = FastPropertyName(text);
+        return out;
+    }
+    for (const auto& c : kStateConstants)
+        if (std::strcmp(c.name, text) == 0)
+        {
+            out.val = c.value;
+            return out;
+        }
+    Fail(std::string(what) + ": unknown value '" + text + "'");
+}
+
+SerializedShaderFloatValue StencilOpValue(const Value& v)
+{
+    static const char* const kOps[] = {"Keep", "Zero", "Replace", "IncrSat", "DecrSat", "Invert", "IncrWrap", "DecrWrap"};
+    if (v.IsString())
+        for (int i = 0; i < 8; ++i)
+            if (std::strcmp(kOps[i], v.GetString()) == 0)
+                return SerializedShaderFloatValue(static_cast<float>(i));
+    return StateValue(v, "stencil operation");
+}
+
+void ReadStencil(const Value& stencil, SerializedShaderState& state)
+{
+    if (!stencil.IsObject())
+        Fail("\"stencil\" must be an object");
+    if (stencil.HasMember("ref"))
+        state.stencilRef = StateValue(stencil["ref"], "stencil ref");
+    if (stencil.HasMember("readMask"))
+        state.stencilReadMask = StateValue(stencil["readMask"], "stencil readMask");
+    if (stencil.HasMember("writeMask"))
+        state.stencilWriteMask = StateValue(stencil["writeMask"], "stencil writeMask");
+    if (stencil.HasMember("comp"))
+        state.stencilOp.comp = StateValue(stencil["comp"], "stencil comp");
+    if (stencil.HasMember("pass"))
+        state.stencilOp.pass = StencilOpValue(stencil["pass"]);
+    if (stencil.HasMember("fail"))
+        state.stencilOp.fail = StencilOpValue(stencil["fail"]);
+    if (stencil.HasMember("zFail"))
+        state.stencilOp.zFail = StencilOpValue(stencil["zFail"]);
+}
+
+void ReadTags(const Value& parent, SerializedTagMap& tags)
+{
+    auto t = parent.FindMember("tags");
+    if (t == parent.MemberEnd())
+        return;
+    if (!t->value.IsObject())
+        Fail("\"tags\" must be an object of texts");
+    for (auto& m : t->value.GetObject())
+    {
+        if (!m.value.IsString())
+            Fail(std::string("tag ") + m.name.GetString() + " must be a text");
+        tags.tags[ShaderTagRegistry::GetID(m.name.GetString())] = ShaderTagRegistry::GetID(m.value.GetString());
+    }
+}
+
+struct Uniform
+{
+    std::string type;
+    std::string name;
+    uint32_t arraySize = 0;
+};
+
+// "uniform [precision] type name[N];" declarations outside blocks, in order of appearance.
+std::vector<Uniform> FindUniforms(const std::string& glsl)
+{
+    std::vector<Uniform> out;
+    std::istringstream lines(glsl);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word != "uniform")
+            continue;
+        std::string type;
+        words >> type;
+        if (type == "highp" || type == "mediump" || type == "lowp")
+            words >> type;
+        std::string name;
+        words >> name;
+        if (name.empty() || type.empty() || type.find('{') != std::string::npos)
+            continue;
+        const size_t end = name.find_first_of(";");
+        name = name.substr(0, end);
+        Uniform u;
+        u.type = type;
+        const size_t bracket = name.find('[');
+        if (bracket != std::string::npos)
+        {
+            u.arraySize = static_cast<uint32_t>(std::strtoul(name.c_str() + bracket + 1, nullptr, 10));
+            name = name.substr(0, bracket);
+        }
+        u.name = name;
+        bool seen = false;
+        for (const Uniform& o : out)
+            seen |= o.name == u.name;
+        if (!seen)
+            out.push_back(u);
+    }
+    return out;
+}
+} // namespace
+
+std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<std::string>& keywords)
+{
+    // Keywords become defines right after the "#version" line, which must stay first.
+    std::string code = glsl;
+    std::string defines;
+    for (const std::string& k : keywords)
+        defines += "#define " + k + " 1\n";
+    const size_t firstLineEnd = code.find('\n');
+    code.insert(firstLineEnd == std::string::npos ? code.size() : firstLineEnd + 1, defines);
+
+    SubProgramBlobWriter w;
+    w.gpuProgramType = 4;
+    for (const std::string& k : keywords)
+        w.keywords.push_back(k.c_str());
+    w.code.assign(code.begin(), code.end());
+    SubProgramBlobWriter::Block loose{"", 0, {}, {}};
+    std::vector<Uniform> uniforms = FindUniforms(glsl);
+    uint32_t textureUnit = 0;
+    uint32_t index = 0;
+    for (const Uniform& u : uniforms)
+    {
+        if (u.type == "sampler2D" || u.type == "samplerCube" || u.type == "sampler3D" || u.type == "sampler2DArray")
+        {
+            const uint32_t dimension = u.type == "sampler2D" ? 2 : u.type == "sampler3D" ? 3 : u.type == "samplerCube" ? 4 : 5;
+            w.resources.push_back(SubProgramBlobWriter::Resource{u.name.c_str(), kBlobResourceTexture, textureUnit, textureUnit, dimension << 1});
+            ++textureUnit;
+            continue;
+        }
+        uint32_t columns = 0, rows = 1, isMatrix = 0;
+        if (u.type == "float")
+            columns = 1;
+        else if (u.type == "vec2")
+            columns = 2;
+        else if (u.type == "vec3")
+            columns = 3;
+        else if (u.type == "vec4")
+            columns = 4;
+        else if (u.type == "mat4")
+        {
+            columns = 4;
+            rows = 4;
+            isMatrix = 1;
+        }
+        else
+            continue;
+        loose.parameters.push_back(SubProgramBlobWriter::Parameter{u.name.c_str(), 0, rows, columns, isMatrix, u.arraySize, index++});
+    }
+    w.blocks.push_back(loose);
+    // The names live in uniforms until Write copies them.
+    return w.Write();
+}
+
+bool ReadShaderDescription(const std::string& jsonText, const std::string& baseFolder, PackedShader& out, std::string& error)
+{
+    rapidjson::Document doc;
+    doc.Parse(jsonText.c_str(), jsonText.size());
+    if (doc.HasParseError())
+    {
+        error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError());
+        return false;
+    }
+    try
+    {
+        if (!doc.IsObject() || !doc.HasMember("name") || !doc["name"].IsString())
+            Fail("a shader description needs a \"name\"");
+        SerializedShader& form = out.form;
+        form = SerializedShader();
+        out.platforms.assign(1, PlatformPrograms{9, {}});
+        std::vector<std::vector<uint8_t> >& entries = out.platforms[0].entries;
+        form.m_Name = core::string(doc["name"].GetString());
+        if (doc.HasMember("fallback") && doc["fallback"].IsString())
+            form.m_FallbackName = core::string(doc["fallback"].GetString());
+        if (doc.HasMember("disableNoSubShadersMessage") && doc["disableNoSubShadersMessage"].IsBool())
+            form.m_DisableNoSubshadersMessage = doc["disableNoSubShadersMessage"].GetBool();
+        if (doc.HasMember("properties"))
+        {
+            if (!doc["properties"].IsArray())
+                Fail("\"properties\" must be a list");
+            for (auto& p : doc["properties"].GetArray())
+            {
+                if (!p.IsObject() || !p.HasMember("name") || !p["name"].IsString() || !p.HasMember("type") || !p["type"].IsString())
+                    Fail("a property needs a \"name\" and a \"type\"");
+                SerializedProperty prop;
+                prop.m_Name = core::string(p["name"].GetString());
+                prop.m_Description = prop.m_Name;
+                const std::string type = p["type"].GetString();
+                if (type == "color" || type == "vector")
+                {
+                    prop.m_Type = type == "color" ? SerializedProperty::kColor : SerializedProperty::kVector;
+                    if (p.HasMember("value") && p["value"].IsArray() && p["value"].Size() == 4)
+                        for (unsigned i = 0; i < 4; ++i)
+                            prop.m_DefValue[i] = p["value"][i].GetFloat();
+                }
+                else if (type == "float" || type == "range")
+                {
+                    prop.m_Type = type == "float" ? SerializedProperty::kFloat : SerializedProperty::kRange;
+                    if (p.HasMember("value") && p["value"].IsNumber())
+                        prop.m_DefValue[0] = p["value"].GetFloat();
+                }
+                else if (type == "texture")
+                {
+                    prop.m_Type = SerializedProperty::kTexture;
+                    prop.m_DefTexture.m_DefaultName = core::string(p.HasMember("default") && p["default"].IsString() ? p["default"].GetString() : "white");
+                    prop.m_DefTexture.m_TexDim = p.HasMember("dimension") && p["dimension"].IsInt() ? p["dimension"].GetInt() : 2;
+                }
+                else
+                    Fail("property " + std::string(p["name"].GetString()) + ": unknown type '" + type + "'");
+                form.m_PropInfo.m_Props.push_back(std::move(prop));
+            }
+        }
+        if (!doc.HasMember("subShaders") || !doc["subShaders"].IsArray())
+            Fail("a shader description needs a list of \"subShaders\"");
+        for (auto& s : doc["subShaders"].GetArray())
+        {
+            if (!s.IsObject())
+                Fail("a sub-shader must be an object");
+            SerializedSubShader sub;
+            ReadTags(s, sub.m_Tags);
+            if (s.HasMember("lod") && s["lod"].IsInt())
+                sub.m_LOD = s["lod"].GetInt();
+            if (!s.HasMember("passes") || !s["passes"].IsArray())
+                Fail("a sub-shader needs a list of \"passes\"");
+            for (auto& p : s["passes"].GetArray())
+            {
+                if (!p.IsObject())
+                    Fail("a pass must be an object");
+                SerializedPass pass;
+                if (p.HasMember("usePass"))
+                {
+                    pass.m_Type = SerializedPass::kUsePass;
+                    pass.m_UseName = core::string(p["usePass"].GetString());
+                    sub.m_Passes.push_back(std::move(pass));
+                    continue;
+                }
+                if (p.HasMember("grabPass"))
+                {
+                    pass.m_Type = SerializedPass::kGrabPass;
+                    pass.m_TextureName = core::string(p["grabPass"].GetString());
+                    sub.m_Passes.push_back(std::move(pass));
+                    continue;
+                }
+                SerializedShaderState& state = pass.m_State;
+                if (p.HasMember("name") && p["name"].IsString())
+                {
+                    state.m_Name = core::string(p["name"].GetString());
+                    pass.m_Name = state.m_Name;
+                }
+                ReadTags(p, state.m_Tags);
+                state.zWrite.val = 1;
+                state.zTest.val = 4;
+                state.culling.val = 2;
+                state.zClip.val = 1;
+                state.stencilReadMask.val = 255;
+                state.stencilWriteMask.val = 255;
+                state.stencilOp.comp.val = 8;
+                state.stencilOpFront.comp.val = 8;
+                state.stencilOpBack.comp.val = 8;
+                if (p.HasMember("blend"))
+                {
+                    const Value& b = p["blend"];
+                    if (!b.IsArray() || (b.Size() != 2 && b.Size() != 4))
+                        Fail("\"blend\" must list 2 or 4 factors");
+                    state.rtBlend[0].srcBlend = StateValue(b[0], "blend");
+                    state.rtBlend[0].destBlend = StateValue(b[1], "blend");
+                    state.rtBlend[0].srcBlendAlpha = StateValue(b[b.Size() == 4 ? 2 : 0], "blend");
+                    state.rtBlend[0].destBlendAlpha = StateValue(b[b.Size() == 4 ? 3 : 1], "blend");
+                }
+                if (p.HasMember("colorMask"))
+                    state.rtBlend[0].colMask = StateValue(p["colorMask"], "colorMask");
+                if (p.HasMember("zWrite"))
+                    state.zWrite = StateValue(p["zWrite"], "zWrite");
+                if (p.HasMember("zTest"))
+                    state.zTest = StateValue(p["zTest"], "zTest");
+                if (p.HasMember("cull"))
+                    state.culling = StateValue(p["cull"], "cull");
+                if (p.HasMember("stencil"))
+                    ReadStencil(p["stencil"], state);
+                if (!p.HasMember("program") || !p["program"].IsString())
+                    Fail("a pass needs a \"program\"");
+                std::string glsl;
+                const std::string programPath = baseFolder + "/" + p["program"].GetString();
+                if (!ReadTextFile(programPath, glsl))
+                    Fail("cannot read " + programPath);
+                std::vector<std::vector<std::string> > variants;
+                if (p.HasMember("variants") && p["variants"].IsArray())
+                {
+                    for (auto& v : p["variants"].GetArray())
+                    {
+                        std::vector<std::string> keywords;
+                        if (!v.IsArray())
+                            Fail("a variant must be a list of keywords");
+                        for (auto& k : v.GetArray())
+                            keywords.push_back(k.GetString());
+                        variants.push_back(keywords);
+                    }
+                }
+                else
+                    variants.emplace_back();
+                pass.m_ProgramMask = (1u << 1) | (1u << 2);
+                for (const std::vector<std::string>& keywords : variants)
+                {
+                    SerializedSubProgram record;
+                    record.m_BlobIndex = static_cast<uint32_t>(entries.size());
+                    record.m_GpuProgramType = 4;
+                    for (const std::string& k : keywords)
+                        record.m_KeywordSet.Enable(ShaderKeywordMap::FindOrCreateUserKeyword(k.c_str()));
+                    entries.push_back(MakeGLSLEntry(glsl, keywords));
+                    pass.progVertex.m_SubPrograms.push_back(record);
+                    pass.progFragment.m_SubPrograms.push_back(record);
+                }
+                sub.m_Passes.push_back(std::move(pass));
+            }
+            form.m_SubShaders.push_back(std::move(sub));
+        }
+    }
+    catch (const DescriptionError& e)
+    {
+        error = e.text;
+        return false;
+    }
+    return true;
+}
+
+bool PackShaderFile(const std::string& path, dynamic_array<uint8_t>& image, std::string& shaderName, std::string& error)
+{
+    // The packer may run before the engine's registries are up (data writer start-up).
+    if (!PropertyNameRegistryExists())
+        InitializePropertyNameRegistry();
+    if (!ShaderTagRegistry::Exists())
+        ShaderTagRegistry::Initialize();
+    if (!ShaderKeywordMap::IsInitialized())
+        ShaderKeywordMap::Initialize();
+    std::string text;
+    if (!ReadTextFile(path, text))
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    PackedShader packed;
+    if (!ReadShaderDescription(text, folder, packed, error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    shaderName = packed.form.m_Name.c_str();
+    return WriteShaderObject(packed.form.m_Name.c_str(), packed.form, packed.platforms, image, error);
+}
+} // namespace shaderpacker

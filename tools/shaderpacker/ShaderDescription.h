@@ -1,0 +1,39 @@
+#pragma once
+// Readable shader sources for the packer: a JSON description (properties, sub-shaders with tags and
+// passes, render state, fall-back) whose passes name a GLSL ES 3.0 file with "#ifdef VERTEX" and
+// "#ifdef FRAGMENT" sections. Each variant of a pass is the program with its keywords defined.
+//
+//   { "name": "Sprites/Default", "fallback": "", "disableNoSubShadersMessage": false,
+//     "properties": [ { "name": "_MainTex", "type": "texture", "default": "white", "dimension": 2 },
+//                     { "name": "_Color", "type": "color", "value": [1, 1, 1, 1] },
+//                     { "name": "_Cutoff", "type": "float", "value": 0.5 } ],
+//     "subShaders": [ { "tags": { "Queue": "Transparent" }, "lod": 0,
+//       "passes": [ { "name": "MAIN", "tags": { "LightMode": "Always" },
+//                     "blend": ["SrcAlpha", "OneMinusSrcAlpha"], "zWrite": 0, "zTest": 4, "cull": 0,
+//                     "colorMask": 15, "program": "sprite.glsl", "variants": [[], ["KEY_A"]] },
+//                   { "usePass": "Other/Shader/MAIN" }, { "grabPass": "_GrabTexture" } ] } ] }
+//
+// A state value is a number, a constant's name (blend factors "Zero" .. "OneMinusSrcAlpha", compare
+// functions "Never" .. "Always", cull "Off", "Front", "Back") or a property name beginning with '_'
+// (the value is then read from the material).
+
+#include <string>
+#include <vector>
+
+#include "tools/shaderpacker/ShaderPacker.h"
+
+namespace shaderpacker
+{
+struct PackedShader
+{
+    SerializedShader form;
+    std::vector<PlatformPrograms> platforms;
+};
+
+// Reads the description; GLSL files are found relative to baseFolder. False with error on bad input.
+bool ReadShaderDescription(const std::string& jsonText, const std::string& baseFolder, PackedShader& out, std::string& error);
+// ReadShaderDescription of a file, then WriteShaderObject.
+bool PackShaderFile(const std::string& path, dynamic_array<uint8_t>& image, std::string& shaderName, std::string& error);
+// The blob entry of one variant: the code with its keywords defined, uniforms and samplers found in it.
+std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<std::string>& keywords);
+} // namespace shaderpacker
