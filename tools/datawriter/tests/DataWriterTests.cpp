@@ -239,6 +239,7 @@ std::string ReadAll(const std::string& path)
 TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
 {
     const std::string source = ReadAll(std::string(VIVOV_SOURCE_DIR) + "/data/minimal-app.json");
+    datawriter::SetSourceFolder(std::string(VIVOV_SOURCE_DIR) + "/data");
     ASSERT_FALSE(source.empty());
     datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
     ASSERT_TRUE(result.ok) << result.error;
@@ -362,6 +363,7 @@ StateKit::StateKitFSM* LoadedMachine(PathNamePersistentManager& manager, const c
 TEST_F(DataWriterTest, TheSampleMachineIsWrittenWithItsActionsAndRunsThemWhenLoaded)
 {
     using namespace StateKit;
+    datawriter::SetSourceFolder(std::string(VIVOV_SOURCE_DIR) + "/data");
     datawriter::Result result = datawriter::WriteAppFolder(ReadAll(std::string(VIVOV_SOURCE_DIR) + "/data/minimal-app.json"), m_App);
     ASSERT_TRUE(result.ok) << result.error;
     OpenData();
