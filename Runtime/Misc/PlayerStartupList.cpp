@@ -52,7 +52,9 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/BuiltinShaderLookup.h"
+#include "Runtime/Shaders/TextureReference.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKitModule.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
@@ -215,6 +217,18 @@ void InstallShaderPlayerHooks()
     SetBuiltinShaderLookup([](const char* name) -> Shader* {
         Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Shader, name) : nullptr;
         return o != nullptr ? static_cast<Shader*>(o) : nullptr;
+    });
+    // Materials bind textures by object; the texture classes answer with their device id and size.
+    SetTextureBindingInfoFunc([](int32_t instanceID, TextureBindingInfo& info) {
+        Texture* texture = PPtr<Texture>(instanceID).Dereference();
+        if (texture == nullptr)
+            return false;
+        info.textureID = static_cast<int32_t>(texture->GetUnscaledTextureID());
+        info.dimension = texture->GetDimension();
+        info.width = texture->GetGPUWidth();
+        info.height = texture->GetGPUHeight();
+        texture->GetTexelSize(info.texelWidth, info.texelHeight);
+        return true;
     });
     PlayerModuleHooks& hooks = GetPlayerModuleHooks();
     hooks.checkGPUSupported = [] {
