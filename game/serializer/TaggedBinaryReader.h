@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "game/serializer/SaveDataError.h"
@@ -21,6 +22,11 @@
 class TaggedBinaryReader
 {
 public:
+    // The typed field reader of a value type, by the same schema names as
+    // TaggedBinaryWriter::GetWriteMethod: the name of the member that reads one tagged field of that
+    // type (from its length word), or null.
+    static const char* GetReadMethod(std::string_view typeName);
+
     TaggedBinaryReader() = default;
     // Reads `length` bytes at `data`; the caller guarantees that many bytes exist there.
     TaggedBinaryReader(const uint8_t* data, int32_t length) { SetBuffer(data, length); }

@@ -28,6 +28,11 @@ public:
     // Largest buffer the writer grows to; a save that would need more is refused.
     static constexpr int32_t kMaxCapacity = 0x3FFFFFFF;
 
+    // The typed field writer of a value type, by the type's name in the saved-type schemas ("int",
+    // "Vector3", "Color32", ...): the name of the member that writes one tagged field of that type,
+    // or null when no typed writer takes it. The serializer generator emits its calls from this.
+    static const char* GetWriteMethod(std::string_view typeName);
+
     explicit TaggedBinaryWriter(int32_t capacity = kSaveCapacity);
     TaggedBinaryWriter(const TaggedBinaryWriter&) = delete;
     TaggedBinaryWriter& operator=(const TaggedBinaryWriter&) = delete;

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "game/serializer/TaggedBinaryReader.h"
+#include "game/serializer/TaggedBinaryWriter.h"
+
 namespace
 {
 struct Member
@@ -65,6 +68,16 @@ std::string CppType(const Member& m)
     throw std::runtime_error("unknown member kind " + m.kind);
 }
 
+// The save format's image of an engine value kind, which the typed field writers and readers
+// take; empty when the member's own type is taken as it is.
+std::string ImageType(const Member& m)
+{
+    if (m.kind == "Vector2") return "Vector2f";
+    if (m.kind == "Vector3") return "Vector3f";
+    if (m.kind == "Color") return "SaveColor";
+    return "";
+}
+
 bool HoldsReferences(const Type& t)
 {
     for (const Member& m : t.members)
@@ -83,13 +96,13 @@ void WriteMember(std::ostream& o, const Member& m, const std::string& field)
 {
     const std::string tag = "static_cast<int32_t>(" + m.tag + "u)";
     if (m.kind == "unsaved") return;
-    if (m.kind == "bool") o << "    w.WriteBool(" << tag << ", v." << field << ");\n";
-    else if (m.kind == "int") o << "    w.WriteInt(" << tag << ", v." << field << ");\n";
-    else if (m.kind == "float") o << "    w.WriteFloat(" << tag << ", v." << field << ");\n";
+    if (const char* method = TaggedBinaryWriter::GetWriteMethod(m.kind))
+    {
+        const std::string image = ImageType(m);
+        const std::string value = image.empty() ? "v." + field : "std::bit_cast<" + image + ">(v." + field + ")";
+        o << "    w." << method << "(" << tag << ", " << value << ");\n";
+    }
     else if (m.kind == "string") o << "    WriteString(w, " << tag << ", v." << field << ");\n";
-    else if (m.kind == "Vector2") o << "    w.WriteVector2(" << tag << ", std::bit_cast<Vector2f>(v." << field << "));\n";
-    else if (m.kind == "Vector3") o << "    w.WriteVector3(" << tag << ", std::bit_cast<Vector3f>(v." << field << "));\n";
-    else if (m.kind == "Color") o << "    w.WriteColor(" << tag << ", std::bit_cast<SaveColor>(v." << field << "));\n";
     else if (m.kind == "ref") o << "    c.WriteObjectReference(" << tag << ", v." << field << ", " << Hint(m) << ");\n";
     else if (m.kind == "refarray") o << "    WriteObjectReferenceArray<VivovEngine::Object>(c, " << tag << ", v." << field << ", " << Hint(m) << ");\n";
     else if (m.kind == "Vector2array")
@@ -110,13 +123,12 @@ void ReadMember(std::ostream& o, const Member& m, const std::string& field)
 {
     if (m.kind == "unsaved") return;
     o << "        case " << m.tag << "u: ";
-    if (m.kind == "bool") o << "v." << field << " = r.ReadBoolField();";
-    else if (m.kind == "int") o << "v." << field << " = r.ReadIntField();";
-    else if (m.kind == "float") o << "v." << field << " = r.ReadFloatField();";
+    if (const char* method = TaggedBinaryReader::GetReadMethod(m.kind))
+    {
+        const std::string read = std::string("r.") + method + "()";
+        o << "v." << field << " = " << (ImageType(m).empty() ? read : "std::bit_cast<" + CppType(m) + ">(" + read + ")") << ";";
+    }
     else if (m.kind == "string") o << "v." << field << " = ReadStringField(r);";
-    else if (m.kind == "Vector2") o << "v." << field << " = std::bit_cast<VivovEngine::Vector2>(r.ReadVector2Field());";
-    else if (m.kind == "Vector3") o << "v." << field << " = std::bit_cast<VivovEngine::Vector3>(r.ReadVector3Field());";
-    else if (m.kind == "Color") o << "v." << field << " = std::bit_cast<VivovEngine::Color>(r.ReadColorField());";
     else if (m.kind == "ref") o << "v." << field << " = ReadObjectReference<VivovEngine::Object>(c);";
     else if (m.kind == "refarray") o << "v." << field << " = ReadObjectReferenceArray<VivovEngine::Object>(c);";
     else if (m.kind == "Vector2array") o << "v." << field << " = ReadPointArray(r);";

@@ -234,3 +234,37 @@ TEST(TaggedBinaryWriter, RejectsNegativeExtents)
     EXPECT_THROW(w.Advance(-4), std::out_of_range);
     EXPECT_THROW(TaggedBinaryWriter(-1), std::out_of_range);
 }
+
+// The generator's lookups: every value type with a typed field has both a writer and a reader;
+// types framed otherwise (strings, nested and engine records) have neither.
+TEST(FieldMethodLookup, WritersAndReadersByTypeName)
+{
+    const struct
+    {
+        const char* type;
+        const char* writer;
+        const char* reader;
+    } cases[] = {
+        {"bool", "WriteBool", "ReadBoolField"},
+        {"int", "WriteInt", "ReadIntField"},
+        {"decimal", "WriteDecimal", "ReadDecimalField"},
+        {"Vector3", "WriteVector3", "ReadVector3Field"},
+        {"Color", "WriteColor", "ReadColorField"},
+        {"Color32", "WriteColor32", "ReadColor32Field"},
+        {"RectInt", "WriteRectInt", "ReadRectIntField"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        ASSERT_NE(TaggedBinaryWriter::GetWriteMethod(c.type), nullptr);
+        ASSERT_NE(TaggedBinaryReader::GetReadMethod(c.type), nullptr);
+        EXPECT_STREQ(TaggedBinaryWriter::GetWriteMethod(c.type), c.writer);
+        EXPECT_STREQ(TaggedBinaryReader::GetReadMethod(c.type), c.reader);
+    }
+    for (const char* type : {"string", "Bounds", "AnimationCurve", "", "Int"})
+    {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(TaggedBinaryWriter::GetWriteMethod(type), nullptr);
+        EXPECT_EQ(TaggedBinaryReader::GetReadMethod(type), nullptr);
+    }
+}
