@@ -1,11 +1,15 @@
 #include "game/serializer/objects/SaveAnnotations.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
+#include <string_view>
 
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/Metadata.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/TypeTraits.h"
+#include "scripting/engine/Object.h"
 
 namespace VivovGame
 {
@@ -47,6 +51,8 @@ void RegisterSaveAnnotationClasses()
         Managed::DefineClass<TypeObjectAttribute>(image, "VivovGame", "TypeObjectAttribute")
             .Field("m_Type", &TypeObjectAttribute::m_Type)
             .Field("m_Value", &TypeObjectAttribute::m_Value);
+        Managed::DefineClass<ExcludeFromSaveAttribute>(image, "VivovGame", "ExcludeFromSaveAttribute")
+            .Field("m_Exclude", &ExcludeFromSaveAttribute::m_Exclude);
         Managed::DefineClass<DontSaveMarker>(image, "VivovGame", "DontSaveMarker").Method("Awake", &DontSaveMarker::Awake);
     });
 }
@@ -131,5 +137,90 @@ bool IsPrimitiveLike(const Managed::Class* type)
         return true;
     const uint8_t code = type->GetTypeCode();
     return code >= Managed::kTypeBoolean && code <= Managed::kTypeR8;
+}
+} // namespace SaveTypeInspector
+
+namespace SaveTypeInspector
+{
+namespace
+{
+// The types whose fields the save writes with its own typed writers and records.
+constexpr std::array<std::string_view, 34> kBuiltInTypes = {
+    "System.Boolean", "System.Char", "System.SByte", "System.Byte", "System.Int16", "System.UInt16",
+    "System.Int32", "System.UInt32", "System.Int64", "System.UInt64", "System.Single", "System.Double",
+    "System.Decimal", "System.String", "System.Object", "System.Type", "System.IntPtr", "System.UIntPtr",
+    "VivovEngine.Vector2", "VivovEngine.Vector2Int", "VivovEngine.Vector3", "VivovEngine.Vector3Int",
+    "VivovEngine.Vector4", "VivovEngine.Quaternion", "VivovEngine.Color", "VivovEngine.Color32",
+    "VivovEngine.Rect", "VivovEngine.RectInt", "VivovEngine.Bounds", "VivovEngine.LayerMask",
+    "VivovEngine.Matrix4x4", "VivovEngine.AnimationCurve", "VivovEngine.Keyframe", "VivovEngine.RectOffset",
+};
+
+bool InBuiltInSet(const Managed::Class* type)
+{
+    const std::string name = type->GetFullName();
+    return std::find(kBuiltInTypes.begin(), kBuiltInTypes.end(), name) != kBuiltInTypes.end();
+}
+
+bool FlagSet(const Managed::AttributeList& attributes)
+{
+    const Managed::Class* cls = Managed::ManagedClassOf<VivovGame::ExcludeFromSaveAttribute>::Get();
+    auto* a = static_cast<VivovGame::ExcludeFromSaveAttribute*>(attributes.Get(cls));
+    return a != nullptr && a->m_Exclude;
+}
+
+// Visible from the generated code: public, and every outer class public too.
+bool IsVisible(const Managed::Class* type)
+{
+    for (; type != nullptr; type = type->GetDeclaringClass())
+        if ((type->GetFlags() & (Managed::kTypeAttrPublic | Managed::kTypeAttrNestedPublic)) == 0)
+            return false;
+    return true;
+}
+} // namespace
+
+std::vector<const Managed::Class*> GetAllTypes()
+{
+    std::vector<const Managed::Class*> types;
+    for (const Managed::Image* image : Managed::GetImages())
+        if (image != nullptr && !image->IsAlias())
+            types.insert(types.end(), image->GetClasses().begin(), image->GetClasses().end());
+    return types;
+}
+
+bool HasEnabledFlagAttribute(const Managed::Field* member)
+{
+    return member != nullptr && FlagSet(member->GetAttributes());
+}
+
+bool HasEnabledFlagAttribute(const Managed::Class* type)
+{
+    return type != nullptr && FlagSet(type->GetAttributes());
+}
+
+bool IsBuiltIn(const Managed::Class* type)
+{
+    if (type == nullptr)
+        return false;
+    const Managed::Class* engineObject = Managed::ManagedClassOf<VivovEngine::Object>::Get();
+    if ((engineObject != nullptr && type->IsSubclassOf(engineObject, false)) || type->IsDelegate())
+        return true;
+    if (InBuiltInSet(type))
+        return true;
+    return type->IsArray() && type->GetElementClass() != nullptr && InBuiltInSet(type->GetElementClass());
+}
+
+bool IsSerializable(const Managed::Class* type)
+{
+    if (type == nullptr)
+        return false;
+    const Managed::CorlibClasses& corlib = Managed::GetCorlibClasses();
+    if (type == corlib.valueType || type == corlib.enumClass || type == corlib.attribute)
+        return false;
+    if (!IsVisible(type) || type->IsAbstract() || type->IsInterface() || type->IsGenericDefinition() || type->IsArray() ||
+        IsPrimitiveLike(type) || type->IsSubclassOf(corlib.attribute, false))
+        return false;
+    if (HasEnabledFlagAttribute(type))
+        return false;
+    return !IsBuiltIn(type);
 }
 } // namespace SaveTypeInspector

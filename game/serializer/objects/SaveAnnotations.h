@@ -57,6 +57,14 @@ public:
     static TypeObjectAttribute* Create(Managed::ManagedObject* type, Managed::ManagedObject* value);
 };
 
+// Keeps a type or member out of the generated serializers while its flag is set.
+class ExcludeFromSaveAttribute : public Managed::AttributeObject
+{
+public:
+    using Super = Managed::AttributeObject;
+    bool m_Exclude = true;
+};
+
 // A component that keeps itself out of every save: on waking it gives itself the hide flags 52
 // (not saved in the editor or in builds, not unloaded).
 class DontSaveMarker : public VivovEngine::MonoBehaviour
@@ -85,4 +93,15 @@ std::string GetQualifiedName(const Managed::Class* type);
 std::vector<const Managed::Field*> GetFieldsWithBases(const Managed::Class* type);
 // Primitive numbers, booleans, characters and enumerations.
 bool IsPrimitiveLike(const Managed::Class* type);
+// Every class of every loaded image, in image order (forwarding images list none of their own).
+std::vector<const Managed::Class*> GetAllTypes();
+// The member or type carries an ExcludeFromSaveAttribute whose flag is set.
+bool HasEnabledFlagAttribute(const Managed::Field* member);
+bool HasEnabledFlagAttribute(const Managed::Class* type);
+// Engine objects and delegates, the built-in value and text types the save writes itself, and
+// arrays of those.
+bool IsBuiltIn(const Managed::Class* type);
+// Whether the generator gives the type a serializer of its own: a public, concrete, non-generic,
+// non-array class or structure that is neither built in, primitive-like nor excluded.
+bool IsSerializable(const Managed::Class* type);
 } // namespace SaveTypeInspector

@@ -734,6 +734,65 @@ TEST(SaveTypeInspectorTest, NamesOfNestedTypes)
     EXPECT_FALSE(SaveTypeInspector::IsPrimitiveLike(outer));
 }
 
+// Which types the serializer generator takes: plain public classes, not abstract ones, built-in
+// types (engine objects, the save's own value types and arrays of them), primitives or types
+// whose exclusion flag is set.
+TEST(SaveTypeInspectorTest, EligibilityOfTypes)
+{
+    VivovGame::RegisterSaveAnnotationClasses();
+    Managed::Image* image = Managed::CreateImage("InspectorEligibility.dll");
+    struct Plain : Managed::ManagedObject
+    {
+    };
+    struct Shape : Managed::ManagedObject
+    {
+    };
+    struct Excluded : Managed::ManagedObject
+    {
+    };
+    struct Kept : Managed::ManagedObject
+    {
+    };
+    auto* on = Managed::New<VivovGame::ExcludeFromSaveAttribute>();
+    auto* off = Managed::New<VivovGame::ExcludeFromSaveAttribute>();
+    off->m_Exclude = false;
+    const Managed::Class* plain = Managed::DefineClass<Plain>(image, "Game.Play", "Plain").Get();
+    const Managed::Class* shape = Managed::DefineClass<Shape>(image, "Game.Play", "Shape").Abstract().Get();
+    const Managed::Class* excluded = Managed::DefineClass<Excluded>(image, "Game.Play", "Excluded").Attribute(on).Get();
+    const Managed::Class* kept = Managed::DefineClass<Kept>(image, "Game.Play", "Kept").Attribute(off).Get();
+    const Managed::Class* vector3 = Managed::ManagedClassOf<VivovEngine::Vector3>::Get();
+    const Managed::Class* gameObject = Managed::ManagedClassOf<VivovEngine::GameObject>::Get();
+    const struct
+    {
+        const char* what;
+        const Managed::Class* type;
+        bool builtIn;
+        bool serializable;
+    } cases[] = {
+        {"plain class", plain, false, true},
+        {"flag clear", kept, false, true},
+        {"abstract", shape, false, false},
+        {"flag set", excluded, false, false},
+        {"engine value", vector3, true, false},
+        {"array of engine values", vector3->GetArrayClass(), true, false},
+        {"array of plain classes", plain->GetArrayClass(), false, false},
+        {"engine object", gameObject, true, false},
+        {"primitive", Managed::ManagedClassOf<int32_t>::Get(), true, false},
+        {"none", nullptr, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SaveTypeInspector::IsBuiltIn(c.type), c.builtIn);
+        EXPECT_EQ(SaveTypeInspector::IsSerializable(c.type), c.serializable);
+    }
+    EXPECT_TRUE(SaveTypeInspector::HasEnabledFlagAttribute(excluded));
+    EXPECT_FALSE(SaveTypeInspector::HasEnabledFlagAttribute(kept));
+    const std::vector<const Managed::Class*> all = SaveTypeInspector::GetAllTypes();
+    EXPECT_NE(std::find(all.begin(), all.end(), kept), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), gameObject), all.end());
+}
+
 TEST_F(SaveStreamTest, RegistryNamesTypesBySaveNameAndRefusesLateRegistrations)
 {
     const SaveType body = SaveType::Native(TypeOf<Rigidbody2D>());
