@@ -117,6 +117,7 @@ void RegisterTargets(Image* image)
         .Field("Angle", &SocketSlot::Angle)
         .Field("Flip", &SocketSlot::Flip)
         .Field("Flag", &SocketSlot::Flag)
+        .Field("KeepPhysics", &SocketSlot::KeepPhysics)
         .Field("Clip", &SocketSlot::Clip);
     DefineClass<PlacementHandle>(image, kNamespace, "PlacementHandle")
         .Field("Host", &PlacementHandle::Host)

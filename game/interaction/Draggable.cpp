@@ -583,7 +583,7 @@ void Draggable::OnRelease(float x, float y)
     if (!gameObject()->activeInHierarchy())
         return;
     const bool saving = SaveInProgress();
-    if (CurrentSocket != nullptr && CurrentSocketSlot != nullptr)
+    if (CurrentSocket != nullptr && CurrentSocketSlot != nullptr && !CurrentSocketSlot->KeepPhysics)
     {
         GameFramework::Socket* socket = CurrentSocket;
         RaiseSocketEvent(DroppedInSocket, socket);
@@ -784,7 +784,7 @@ void Draggable::OnCollisionStay2D(VivovEngine::Collision2D* collision)
 {
     if (collision == nullptr || collision->m_ContactCount == 0)
         return;
-    if (CurrentSocket != nullptr && CurrentSocketSlot != nullptr)
+    if (CurrentSocket != nullptr && CurrentSocketSlot != nullptr && !CurrentSocketSlot->KeepPhysics)
         return;
     if (settleRoutine != nullptr)
     {

@@ -37,6 +37,9 @@ public:
     float Angle = 0.0f;
     FlipMode Flip = FlipMode::None;
     bool Flag = false;
+    // On: the item keeps its physics while it sits in a socket of this kind, so a release over
+    // such a socket does not put it in and its contact messages are handled as for a free item.
+    bool KeepPhysics = false;
     VivovEngine::AudioClip* Clip = nullptr;
 
     static SocketSlot* New();

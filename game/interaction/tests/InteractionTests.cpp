@@ -491,6 +491,40 @@ TEST_F(InteractionWorld, DragWaitsForTheHoldDelayFollowsTheFingerAndDropsIntoThe
     EXPECT_FALSE(d->IsDragging);
 }
 
+TEST_F(InteractionWorld, ASlotThatKeepsPhysicsIsNotPutIntoItsSocketOnRelease)
+{
+    BuildScene();
+    Step();
+    GameObject* handObject = Make("hand", {"BoxCollider2D"}, 4, 2);
+    auto* handCollider = Wrap<VivovEngine::BoxCollider2D>(handObject->QueryComponent<Collider2D>());
+    handCollider->set_isTrigger(true);
+    handCollider->set_size(Vector2{2, 2});
+    InteractionTest::SyncPhysics();
+    Socket* hand = AddScript<Socket>(handObject);
+    hand->Tag = NamedEntry::New(Managed::String::New("Hand"));
+
+    Draggable* d = MakeTarget<Draggable>("ball", 0, 2, {"Rigidbody2D", "CircleCollider2D"});
+    AddScript<BRPhysics>(lastObject);
+    Step();
+    AddHandler(d->DroppedInSocket, SocketEventHandler::Create(MakeRecorder("DroppedInSocket"), &Recorder::OnSocket));
+    d->SocketSlots = Managed::List<SocketSlot*>::New();
+    SocketSlot* slot = SocketSlot::New(NamedEntry::New(Managed::String::New("Hand")), Vector2{0, 0}, 0.0f, false);
+    slot->KeepPhysics = true;
+    d->SocketSlots->Add(slot);
+
+    const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
+    for (int i = 0; i < 4; ++i)
+        Touch({MakeTouch(0, i == 0 ? TouchPhase::Began : TouchPhase::Stationary, on)});
+    ASSERT_TRUE(d->IsDragging);
+    const Vector2 p = InteractionTest::WorldToScreen(Vector2{4, 2});
+    Touch({MakeTouch(0, TouchPhase::Moved, p, Vector2{10, 0})});
+    Touch({MakeTouch(0, TouchPhase::Stationary, p)});
+    Log().clear();
+    Touch({MakeTouch(0, TouchPhase::Ended, p)});
+    EXPECT_TRUE(std::find(Log().begin(), Log().end(), "DroppedInSocket") == Log().end());
+    EXPECT_FALSE(d->get_IsInSocket()) << "the ball stays a free body";
+}
+
 TEST_F(InteractionWorld, ARoomChangeToTheFirstRoomDropsEveryHeldObject)
 {
     BuildScene();
