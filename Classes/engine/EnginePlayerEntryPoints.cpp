@@ -110,6 +110,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         HostInputBindings::Register();
         RegisterAudioInternalCalls();
         RegisterTextureInternalCalls();
+        RegisterSpriteInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);

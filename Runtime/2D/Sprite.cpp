@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/TextureStreamingHooks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartupList.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Word.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -328,4 +330,56 @@ void BindSpriteClasses()
 void RegisterSpriteModule()
 {
     AddPlayerModuleClassBinder(&BindSpriteClasses);
+}
+
+// ---- script calls ----
+
+namespace SpriteBindings
+{
+using Scripting::ObjectPtr;
+
+// The script values written through these pointers have the same layouts.
+static_assert(sizeof(AABB) == 24, "a script Bounds is the centre and the extents");
+static_assert(sizeof(SpriteRect) == 16, "a script Rect is x, y, width and height");
+
+Sprite* Self(ObjectPtr self) { return GetSelfOrRaise<Sprite>(self); }
+
+void GetBoundsInjected(ObjectPtr self, AABB* out) { *out = Self(self)->GetBounds(); }
+void GetRectInjected(ObjectPtr self, SpriteRect* out) { *out = Self(self)->GetRect(); }
+void GetTextureRectInjected(ObjectPtr self, SpriteRect* out) { *out = Self(self)->GetRenderData().textureRect; }
+void GetBorderInjected(ObjectPtr self, Vector4f* out) { *out = Self(self)->GetBorder(); }
+void GetPivotInjected(ObjectPtr self, Vector2f* out) { *out = Self(self)->GetPivot(); }
+ObjectPtr GetTexture(ObjectPtr self) { return Scripting::ScriptingWrapperFor(static_cast<Texture2D*>(Self(self)->GetRenderData().texture)); }
+ObjectPtr GetAlphaTexture(ObjectPtr self)
+{
+    return Scripting::ScriptingWrapperFor(static_cast<Texture2D*>(Self(self)->GetRenderData().alphaTexture));
+}
+float GetPixelsPerUnit(ObjectPtr self) { return Self(self)->GetPixelsToUnits(); }
+void GetInnerUVsInjected(ObjectPtr self, Vector4f* out) { *out = Self(self)->GetInnerUVs(); }
+void GetOuterUVsInjected(ObjectPtr self, Vector4f* out) { *out = Self(self)->GetOuterUVs(); }
+void GetPaddingInjected(ObjectPtr self, Vector4f* out) { *out = Self(self)->GetPadding(); }
+int32_t GetPhysicsShapeCount(ObjectPtr self) { return static_cast<int32_t>(Self(self)->GetPhysicsShapes().size()); }
+int32_t GetPacked(ObjectPtr self) { return (Self(self)->GetRenderData().settingsRaw & SpriteRenderData::kSettingsPacked) != 0 ? 1 : 0; }
+int32_t GetPackingMode(ObjectPtr self) { return (Self(self)->GetRenderData().settingsRaw & SpriteRenderData::kSettingsPackingMode) != 0 ? 1 : 0; }
+} // namespace SpriteBindings
+
+void RegisterSpriteInternalCalls()
+{
+    using namespace SpriteBindings;
+#define SPRITE_ICALL(name, function) AddInternalCall("VivovEngine.Sprite::" name, reinterpret_cast<const void*>(&function))
+    SPRITE_ICALL("get_bounds_Injected", GetBoundsInjected);
+    SPRITE_ICALL("get_rect_Injected", GetRectInjected);
+    SPRITE_ICALL("GetTextureRect_Injected", GetTextureRectInjected);
+    SPRITE_ICALL("get_border_Injected", GetBorderInjected);
+    SPRITE_ICALL("get_pivot_Injected", GetPivotInjected);
+    SPRITE_ICALL("get_texture", GetTexture);
+    SPRITE_ICALL("get_associatedAlphaSplitTexture", GetAlphaTexture);
+    SPRITE_ICALL("get_pixelsPerUnit", GetPixelsPerUnit);
+    SPRITE_ICALL("GetInnerUVs_Injected", GetInnerUVsInjected);
+    SPRITE_ICALL("GetOuterUVs_Injected", GetOuterUVsInjected);
+    SPRITE_ICALL("GetPadding_Injected", GetPaddingInjected);
+    SPRITE_ICALL("GetPhysicsShapeCount", GetPhysicsShapeCount);
+    SPRITE_ICALL("GetPacked", GetPacked);
+    SPRITE_ICALL("GetPackingMode", GetPackingMode);
+#undef SPRITE_ICALL
 }

@@ -184,6 +184,8 @@ void Free(uint32_t id);
 void BindSpriteClasses();
 // The player's registration of the sprite module (classes, sprite refresh after texture reloads).
 void RegisterSpriteModule();
+// The sprite's script calls (geometry queries, rectangles, texture, physics-shape count).
+void RegisterSpriteInternalCalls();
 
 template<class TransferFunction>
 void Sprite::Transfer(TransferFunction& transfer)
