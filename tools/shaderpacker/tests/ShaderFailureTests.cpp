@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PerDrawLayout.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKitModule.h"
 #include "Runtime/Shaders/ShaderTagRegistry.h"
@@ -250,4 +251,51 @@ TEST(PerDrawLayout, GroupsAndErrors)
         check.AddMember(c.member);
         EXPECT_EQ(c.error, check.errorCode) << c.member.name << " at " << c.member.offset;
     }
+}
+
+TEST_F(FailureFixture, UsePassAndFallbackFindTheirShadersByName)
+{
+    Object* o = ProduceNativeObject<ScriptMapper>(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(o);
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(o);
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+
+    Shader* base = FromDescription(R"({ "name": "Test/Base",
+        "subShaders": [ { "passes": [ { "name": "Main", "program": "error.glsl" }, { "name": "Other", "program": "error.glsl" } ] } ] })");
+    base->AwakeAfterLoad(0);
+    mapper->AddShader(base, "Test/Base");
+    Shader* user = FromDescription(R"({ "name": "Test/User", "fallback": "Test/Base",
+        "subShaders": [ { "passes": [ { "usePass": "Test/Base/MAIN" } ] } ] })");
+    // Unrestricted, the name table finds the shaders and they join the dependency list.
+    std::vector<int32_t> dependencies;
+    RuntimeShader* runtime = CreateRuntimeShader(*user->GetParsedForm(), dependencies, false, user);
+    ASSERT_NE(nullptr, runtime);
+    EXPECT_EQ(std::vector<int32_t>{base->GetInstanceID()}, dependencies);
+    // Its own sub-shader with the borrowed pass (names compare without case), then the fall-back's.
+    ASSERT_EQ(2u, runtime->subShaders.size());
+    ASSERT_EQ(1u, runtime->subShaders[0]->passes.size());
+    EXPECT_EQ(base->GetRuntimeShader()->subShaders[0]->passes[0], runtime->subShaders[0]->passes[0]);
+    EXPECT_TRUE(runtime->subShaders[1]->fromFallback);
+    EXPECT_EQ(2u, runtime->subShaders[1]->passes.size());
+    EXPECT_FALSE(Said("not found"));
+    delete runtime;
+    // Restricted (a baked shader), only the listed dependencies are searched.
+    std::vector<int32_t> none;
+    RuntimeShader* alone = CreateRuntimeShader(*user->GetParsedForm(), none, true, user);
+    EXPECT_EQ(nullptr, alone);
+    EXPECT_TRUE(Said("Shader 'Test/User': fallback shader 'Test/Base' not found\n"));
+    std::vector<int32_t> listed{base->GetInstanceID()};
+    RuntimeShader* withList = CreateRuntimeShader(*user->GetParsedForm(), listed, true, user);
+    ASSERT_NE(nullptr, withList);
+    EXPECT_EQ(2u, withList->subShaders.size());
+    delete withList;
+    // The legacy name table translates old built-in names.
+    EXPECT_STREQ("Legacy Shaders/Diffuse", ScriptMapper::LookupLegacyShaderName("Diffuse"));
+    EXPECT_STREQ("Skybox/6 Sided", ScriptMapper::LookupLegacyShaderName("RenderFX/Skybox"));
+    EXPECT_EQ(nullptr, ScriptMapper::LookupLegacyShaderName("diffuse"));
+
+    DeleteObject(user);
+    DeleteObject(base);
+    SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+    DeleteObject(mapper);
 }
