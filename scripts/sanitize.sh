@@ -35,6 +35,8 @@
 #   strict_string_checks, check_initialization_order: on.
 #   halt_on_error=1 (ASan, UBSan, TSan): the first report stops the program, so ctest shows it.
 #
+# Each test program runs its cases in one process (as ./test.sh does): a sanitized process is slow
+# to start, and one per case would spend most of the run starting them.
 # Sanitizer builds are heavy: JOBS (default 4) limits the build's parallel jobs and TEST_JOBS
 # (default JOBS) the tests'. CC/CXX default to clang (installed by scripts/install-deps.sh).
 # Not part of CI's default run; run it before resolving anything that touches loading, threads or
@@ -55,7 +57,7 @@ run_asan() {
   local dir=${ASAN_BUILD_DIR:-build-asan}
   local flags="$COMMON_FLAGS -fsanitize=address,undefined -fno-sanitize=function -fno-sanitize-recover=all -fsanitize-recover=vptr,pointer-overflow"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOV_DEBUG_FLAGS=-g1 \
-    -DVIVOV_BUILD_BENCH=OFF \
+    -DVIVOV_BUILD_BENCH=OFF -DVIVOV_CTEST_PER_CASE=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   # The build itself runs sanitized programs (the data writer makes the sample app), so it gets the
@@ -75,7 +77,7 @@ run_tsan() {
   local dir=${TSAN_BUILD_DIR:-build-tsan}
   local flags="$COMMON_FLAGS -fsanitize=thread"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOV_DEBUG_FLAGS=-g1 \
-    -DVIVOV_BUILD_BENCH=OFF \
+    -DVIVOV_BUILD_BENCH=OFF -DVIVOV_CTEST_PER_CASE=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
   local targets=()
