@@ -342,8 +342,10 @@ private:
     // value handler, the guide button its pause handler.
     void PollGamepads()
     {
-        for (auto& [id, pad] : m_Gamepads)
+        for (auto& entry : m_Gamepads)
         {
+            // A named reference, not a structured binding: the lambdas below capture it.
+            auto& pad = entry.second;
             GameController& c = *pad.controller;
             ControllerProfile& p = c.profile;
             auto button = [&](ControllerElement& e, SDL_GameControllerButton b) {
