@@ -266,14 +266,16 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionSettings& setting
     {
         dynamic_array<uint32_t> indices(kMemTempAlloc);
         indices.resize_uninitialized(g.indexBuffer.size() / 4);
-        std::memcpy(indices.data(), g.indexBuffer.data(), indices.size() * 4);
+        if (!indices.empty()) // an empty buffer has no storage to copy from
+            std::memcpy(indices.data(), g.indexBuffer.data(), indices.size() * 4);
         m_Triangles.PackInts(indices.data(), static_cast<uint32_t>(indices.size()));
     }
     else if (g.indexFormat == kIndexFormat16)
     {
         dynamic_array<uint16_t> indices(kMemTempAlloc);
         indices.resize_uninitialized(g.indexBuffer.size() / 2);
-        std::memcpy(indices.data(), g.indexBuffer.data(), indices.size() * 2);
+        if (!indices.empty())
+            std::memcpy(indices.data(), g.indexBuffer.data(), indices.size() * 2);
         m_Triangles.PackUInt16(indices.data(), static_cast<uint32_t>(indices.size()));
     }
     else

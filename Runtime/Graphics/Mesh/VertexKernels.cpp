@@ -37,7 +37,8 @@ void PositionKernel(const uint8_t* begin, const uint8_t* end, const uint8_t* ext
             std::memcpy(destination + 12, extra, 4 * K);
         destination += 12 + 4 * K;
         begin += stride;
-        extra += stride;
+        if constexpr (K > 0)
+            extra += stride; // null when the layout has no extra channels
     } while (begin < end);
 }
 

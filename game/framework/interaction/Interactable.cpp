@@ -25,10 +25,27 @@ VivovEngine::Rendering::SortingGroup* Interactable::SortingGroup()
     return sortingGroup;
 }
 
-int32_t Interactable::SortingOrder() { return SortingGroup()->sortingOrder(); }
-void Interactable::SetSortingOrder(int32_t order) { SortingGroup()->set_sortingOrder(order); }
-int32_t Interactable::SortingLayerID() { return SortingGroup()->sortingLayerID(); }
-void Interactable::SetSortingLayerID(int32_t id) { SortingGroup()->set_sortingLayerID(id); }
+// Without a sorting group (none could be added) the object sorts as order 0 on the default layer.
+int32_t Interactable::SortingOrder()
+{
+    auto* group = SortingGroup();
+    return group != nullptr ? group->sortingOrder() : 0;
+}
+void Interactable::SetSortingOrder(int32_t order)
+{
+    if (auto* group = SortingGroup())
+        group->set_sortingOrder(order);
+}
+int32_t Interactable::SortingLayerID()
+{
+    auto* group = SortingGroup();
+    return group != nullptr ? group->sortingLayerID() : 0;
+}
+void Interactable::SetSortingLayerID(int32_t id)
+{
+    if (auto* group = SortingGroup())
+        group->set_sortingLayerID(id);
+}
 
 void Interactable::SetSorting(int32_t order, SortingLayerName layer)
 {
