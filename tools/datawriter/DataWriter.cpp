@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/scripting/Collision2DScript.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -762,6 +763,9 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     // The script runtime with the engine API's classes and the game's scripts, so that script
     // components are written with their scripts' fields.
     VivovEngine::RegisterEngineApiClasses();
+    // The 2D physics module's script classes (Collision2D, ...), as the player registers them: the
+    // scripts' collision messages are checked against them.
+    VivovEngine::RegisterPhysics2DScriptClasses();
     if (registerGameScripts != nullptr)
         registerGameScripts();
     InitializeScriptingRuntime("", "", 0, nullptr);
@@ -773,7 +777,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     {
         dynamic_array<core::string> assemblies(kMemTempAlloc);
         dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"VivovGame.dll", "StateKit.dll", "VivovEngine.CoreModule.dll", "VivovEngine.AudioModule.dll", "VivovEngine.dll"})
+        for (const char* name : {"VivovGame.dll", "StateKit.dll", "VivovEngine.CoreModule.dll", "VivovEngine.AudioModule.dll",
+                                 "VivovEngine.Physics2DModule.dll", "VivovEngine.dll"})
         {
             assemblies.push_back(core::string(name));
             types.push_back(assemblies.size() <= 2 ? 0 : 4); // the game's assemblies, then the engine's

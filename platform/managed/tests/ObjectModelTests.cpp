@@ -213,11 +213,19 @@ void StrongHandleScenario()
 
     FreeHandle(strong);
     EXPECT_EQ(GetHandleTarget(strong), nullptr);
+    // Stacks and registers are scanned conservatively: a word that still holds the old address
+    // (a spilled register of a thread stopped for the collection) can keep the object for one
+    // collection. It must go within a few, each after some churn on a fresh thread.
     bool cleared = false;
-    OnOtherThread([&] {
-        CollectFully();
-        cleared = GetHandleTarget(weak) == nullptr;
-    });
+    for (int attempt = 0; attempt < 4 && !cleared; ++attempt)
+    {
+        OnOtherThread([&] {
+            for (int i = 0; i < 20000; ++i)
+                New<Payload>()->m_Marker = -1;
+            CollectFully();
+            cleared = GetHandleTarget(weak) == nullptr;
+        });
+    }
     EXPECT_TRUE(cleared);
     FreeHandle(weak);
 }
