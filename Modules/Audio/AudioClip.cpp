@@ -226,17 +226,13 @@ void StopChannels(SoundInstance& instance)
 // engine sound is never released from inside an engine callback or while it is still opening.
 void DropSoundInstance(SoundInstance* instance)
 {
-    if (instance->manager != nullptr)
+    // Not yet disposed, or queued and waiting: the pass releases the sound and frees the record.
+    // Disposed and already released: nothing waits, so the record goes now.
+    if (instance->manager != nullptr && (!instance->disposed || instance->inDisposedList))
     {
         instance->orphaned = true;
-        if (instance->inDisposedList)
-            return; // the pass frees it
-        if (!instance->disposed || instance->sound != nullptr)
-        {
-            instance->disposed = false; // so DisposeSound queues it
-            instance->manager->DisposeSound(*instance);
-            return;
-        }
+        instance->manager->DisposeSound(*instance); // nothing when already queued
+        return;
     }
     LeaveCloneRing(*instance);
     ReleaseEngineSound(*instance);
@@ -352,7 +348,7 @@ SoundHandle SoundManager::OpenSharedSound(const core::string& path, uint64_t off
         for (SoundInstance* instance : m_Loaded)
         {
             if (instance->keyed && instance->key == key && !instance->disposed && instance->sound != nullptr &&
-                (instance->flags & SoundInstance::kOneChannel) == 0 && !instance->orphaned)
+                (instance->flags & SoundInstance::kOneChannel) == 0)
             {
                 if (SoundHandle alive = instance->self.lock())
                 {
@@ -567,7 +563,7 @@ size_t SoundManager::GetSharedCount()
 {
     size_t n = 0;
     for (SoundInstance* instance : m_Loaded)
-        if (instance->keyed && !instance->disposed && !instance->orphaned)
+        if (instance->keyed && !instance->disposed)
             ++n;
     return n;
 }

@@ -55,6 +55,20 @@ void MultiImageTexture::FreeData()
     m_Data = nullptr;
 }
 
+void MultiImageTexture::AdoptData(int32_t width, int32_t height, int32_t depth, TextureFormat format, int32_t mipCount,
+                                  uint8_t* data, uint64_t size)
+{
+    FreeData();
+    DeleteDeviceTexture();
+    m_Width = width;
+    m_Height = height;
+    m_Depth = depth;
+    m_Format = format;
+    m_MipCount = mipCount;
+    m_Data = data;
+    m_DataSize = size;
+}
+
 uint8_t* MultiImageTexture::AllocateData(uint64_t size, uint64_t extra, uint8_t fill)
 {
     if (size + extra == 0)
@@ -178,15 +192,7 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, Textur
     uint8_t* data = AllocateData(size, GetBytesFromTextureFormat(format), 0xCD);
     if (data == nullptr)
         return false;
-    FreeData();
-    DeleteDeviceTexture();
-    m_Width = width;
-    m_Height = height;
-    m_Depth = depth;
-    m_Format = format;
-    m_MipCount = mipCount;
-    m_Data = data;
-    m_DataSize = size;
+    AdoptData(width, height, depth, format, mipCount, data, size);
     SetTexelSizeAfterRead();
     return true;
 }
@@ -286,15 +292,7 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, T
     uint8_t* data = AllocateData(total, 0, 0xFF);
     if (data == nullptr)
         return false;
-    FreeData();
-    DeleteDeviceTexture();
-    m_Width = width;
-    m_Height = height;
-    m_Depth = depth;
-    m_Format = format;
-    m_MipCount = mipCount;
-    m_Data = data;
-    m_DataSize = total;
+    AdoptData(width, height, depth, format, mipCount, data, total);
     m_SliceSize = slice;
     SetTexelSizeAfterRead();
     return true;
@@ -393,14 +391,7 @@ bool CubemapArray::InitTexture(int32_t width, int32_t cubemapCount, TextureForma
     uint8_t* data = AllocateData(total, 0, 0xFF);
     if (data == nullptr)
         return false;
-    FreeData();
-    DeleteDeviceTexture();
-    m_Width = m_Height = width;
-    m_Depth = cubemapCount;
-    m_Format = format;
-    m_MipCount = mipCount;
-    m_Data = data;
-    m_DataSize = total;
+    AdoptData(width, width, cubemapCount, format, mipCount, data, total);
     m_FaceSize = face;
     SetTexelSizeAfterRead();
     return true;

@@ -47,6 +47,9 @@ protected:
     void DeleteDeviceTexture();
     // Allocates (32-byte aligned) a new buffer of `size` + `extra` bytes filled with `fill`.
     uint8_t* AllocateData(uint64_t size, uint64_t extra, uint8_t fill);
+    // Frees the old pixels and device texture and takes the new ones with their description.
+    void AdoptData(int32_t width, int32_t height, int32_t depth, TextureFormat format, int32_t mipCount, uint8_t* data,
+                   uint64_t size);
     // After the image data header of a read: the new buffer (or none), then the bytes.
     template<class TransferFunction>
     void TransferImageData(TransferFunction& transfer, uint64_t extraBytes);

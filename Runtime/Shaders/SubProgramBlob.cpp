@@ -328,19 +328,17 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
     else
         sub->inputChannelMask = static_cast<int32_t>(record.m_Channels.m_SourceMap);
 
-    GpuProgramParameters& params = *sub->parameters;
-    for (const VectorParameter& p : record.m_VectorParams)
-    {
+    // Vectors and matrices become value parameters alike, at the top level and in constant buffers.
+    auto vectorValue = [&used](const VectorParameter& p) {
         GpuProgramParameters::ValueParameter v;
         v.nameID = Intern(p.m_Name, used);
         v.index = p.m_Index;
         v.arraySize = p.m_ArraySize;
         v.type = p.m_Type;
         v.columns = static_cast<uint8_t>(p.m_Dim);
-        params.values.push_back(v);
-    }
-    for (const MatrixParameter& p : record.m_MatrixParams)
-    {
+        return v;
+    };
+    auto matrixValue = [&used](const MatrixParameter& p) {
         GpuProgramParameters::ValueParameter v;
         v.nameID = Intern(p.m_Name, used);
         v.index = p.m_Index;
@@ -349,8 +347,13 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
         v.rows = static_cast<uint8_t>(p.m_RowCount);
         v.columns = 4;
         v.flags = 1;
-        params.values.push_back(v);
-    }
+        return v;
+    };
+    GpuProgramParameters& params = *sub->parameters;
+    for (const VectorParameter& p : record.m_VectorParams)
+        params.values.push_back(vectorValue(p));
+    for (const MatrixParameter& p : record.m_MatrixParams)
+        params.values.push_back(matrixValue(p));
     params.constantBuffers.resize(record.m_ConstantBuffers.size());
     for (size_t i = 0; i < record.m_ConstantBuffers.size(); ++i)
     {
@@ -383,27 +386,9 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& record, std::vector<int
         if (IsGfxDevice())
             GetGfxDevice().UpdateConstantBuffer((static_cast<uint64_t>(out.size) << 32) | static_cast<uint32_t>(out.nameID), nullptr, 0);
         for (const VectorParameter& p : cb.m_VectorParams)
-        {
-            GpuProgramParameters::ValueParameter v;
-            v.nameID = Intern(p.m_Name, used);
-            v.index = p.m_Index;
-            v.arraySize = p.m_ArraySize;
-            v.type = p.m_Type;
-            v.columns = static_cast<uint8_t>(p.m_Dim);
-            out.members.push_back(v);
-        }
+            out.members.push_back(vectorValue(p));
         for (const MatrixParameter& p : cb.m_MatrixParams)
-        {
-            GpuProgramParameters::ValueParameter v;
-            v.nameID = Intern(p.m_Name, used);
-            v.index = p.m_Index;
-            v.arraySize = p.m_ArraySize;
-            v.type = p.m_Type;
-            v.rows = static_cast<uint8_t>(p.m_RowCount);
-            v.columns = 4;
-            v.flags = 1;
-            out.members.push_back(v);
-        }
+            out.members.push_back(matrixValue(p));
         for (const StructParameter& s : cb.m_StructParams)
         {
             GpuProgramParameters::StructParameter sp;
