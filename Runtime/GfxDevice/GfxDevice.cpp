@@ -1222,6 +1222,12 @@ CallbackArray<GfxDevice*>& GetGfxDeviceCleanupCallbacks()
     return s_Callbacks;
 }
 
+CallbackArray<GfxDevice*>& GetGfxDeviceFrameEndCallbacks()
+{
+    static CallbackArray<GfxDevice*> s_Callbacks;
+    return s_Callbacks;
+}
+
 void DestroyGfxDevice()
 {
     if (g_GfxDevice == nullptr)

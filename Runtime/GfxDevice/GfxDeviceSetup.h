@@ -48,6 +48,9 @@ CallbackArray<>& GetBeforeGfxDeviceCreatedCallbacks();
 // Run with the current device just before DestroyGfxDevice destroys it: subsystems that made device
 // buffers of their own (meshes, transient geometry) delete them here.
 CallbackArray<GfxDevice*>& GetGfxDeviceCleanupCallbacks();
+// Run by the frame loop on the main thread once the device has ended a rendered frame: per-frame
+// device memory (transient geometry buffers) goes back to its free lists here.
+CallbackArray<GfxDevice*>& GetGfxDeviceFrameEndCallbacks();
 // Told once the device exists (the host's "graphics initialised" message).
 typedef void (*GfxInitedNotification)();
 void SetGfxInitedNotification(GfxInitedNotification notification);

@@ -283,6 +283,7 @@ void PresentAfterDraw()
     int mode = GetDevicePresentMode();
     if (!g_BatchModeFrame && GetGfxDevice().IsInsideFrame())
         GetGfxDevice().EndFrame();
+    GetGfxDeviceFrameEndCallbacks().Invoke(&GetGfxDevice());
     PresentAfterDrawIfDue(mode);
 }
 

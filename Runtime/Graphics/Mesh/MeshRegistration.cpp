@@ -19,6 +19,11 @@ void OnGfxDeviceCleanup(GfxDevice* device)
     ReleaseTransientDeviceResources(*device);
     StaticVertexFormat::CleanupAll();
 }
+
+void OnGfxDeviceFrameEnd(GfxDevice*)
+{
+    RecycleFrameTransientBuffers();
+}
 } // namespace
 
 void BindMeshClasses()
@@ -35,4 +40,7 @@ void BindMeshClasses()
     CallbackArray<GfxDevice*>& cleanup = GetGfxDeviceCleanupCallbacks();
     if (!cleanup.IsRegistered(&OnGfxDeviceCleanup))
         cleanup.Register(&OnGfxDeviceCleanup);
+    CallbackArray<GfxDevice*>& frameEnd = GetGfxDeviceFrameEndCallbacks();
+    if (!frameEnd.IsRegistered(&OnGfxDeviceFrameEnd))
+        frameEnd.Register(&OnGfxDeviceFrameEnd);
 }

@@ -107,6 +107,28 @@ TEST(PlayerPresent, ModeOnePresentsInTheSameStepAndNothingWithoutRendering)
     DestroyGfxDevice();
 }
 
+int g_FrameEnds = 0;
+void CountFrameEnd(GfxDevice*)
+{
+    ++g_FrameEnds;
+}
+
+TEST(PlayerPresent, FrameEndCallbacksRunOncePerRenderedFrame)
+{
+    Install(VIVOV_NEW(PresentModeDevice, kMemGfxDevice, false));
+    FrameDriver frames;
+    g_FrameEnds = 0;
+    GetGfxDeviceFrameEndCallbacks().Register(&CountFrameEnd);
+    frames.Step();
+    frames.Step();
+    EXPECT_EQ(2, g_FrameEnds);
+    GetPlayerFrameFlags().renderThisFrame = false;
+    frames.Step();
+    EXPECT_EQ(2, g_FrameEnds);
+    GetGfxDeviceFrameEndCallbacks().Unregister(&CountFrameEnd);
+    DestroyGfxDevice();
+}
+
 TEST(PlayerPresent, LostDeviceSkipsTheFrameAndPresentsNothing)
 {
     Install(VIVOV_NEW(LostDevice, kMemGfxDevice));
