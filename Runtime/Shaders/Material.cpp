@@ -7,7 +7,9 @@
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Utilities/Hash.h"
+#include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/Word.h"
 #include "serialization/ObjectTransferRegistration.h"
 
@@ -15,6 +17,35 @@ namespace
 {
 Material* g_FallbackMaterial = nullptr;
 Material* g_BuiltinDefault = nullptr;
+Material* g_StencilWrite = nullptr;
+
+Material* MakeBuiltinMaterial(const char* shaderName)
+{
+    Shader* shader = ScriptMapper::FindShader(shaderName);
+    if (shader == nullptr)
+        shader = Shader::GetErrorShader();
+    return shader != nullptr ? Material::CreateMaterial(shader, 61) : nullptr;
+}
+
+// The fallback material exists from graphics start-up on; the clean-up forgets every built-in
+// material pointer (the objects belong to the object system).
+void CreateFallbackAtGraphicsStart()
+{
+    Material::CreateFallbackMaterial();
+}
+
+void StaticInitializeMaterials(void*)
+{
+    CallbackArray<>& started = GetGlobalCallbacks().initializedEngineGraphics;
+    if (!started.IsRegistered(&CreateFallbackAtGraphicsStart))
+        started.Register(&CreateFallbackAtGraphicsStart);
+}
+
+void StaticCleanupMaterials(void*)
+{
+    GetGlobalCallbacks().initializedEngineGraphics.Unregister(&CreateFallbackAtGraphicsStart);
+    Material::ForgetBuiltinMaterials();
+}
 
 const ShaderPropertySheet* GlobalSheet()
 {
@@ -153,6 +184,8 @@ void Material::CleanupBeforeDestroy()
         g_FallbackMaterial = nullptr;
     if (this == g_BuiltinDefault)
         g_BuiltinDefault = nullptr;
+    if (this == g_StencilWrite)
+        g_StencilWrite = nullptr;
     NamedObject::CleanupBeforeDestroy();
 }
 
@@ -702,14 +735,15 @@ Material* Material::InstantiateForRenderer(Material* source, Object* renderer, b
 Material* Material::GetBuiltinDefault()
 {
     if (g_BuiltinDefault == nullptr)
-    {
-        Shader* shader = ScriptMapper::FindShader("Standard");
-        if (shader == nullptr)
-            shader = Shader::GetErrorShader();
-        if (shader != nullptr)
-            g_BuiltinDefault = CreateMaterial(shader, 61);
-    }
+        g_BuiltinDefault = MakeBuiltinMaterial("Standard");
     return g_BuiltinDefault;
+}
+
+Material* Material::GetStencilWriteMaterial()
+{
+    if (g_StencilWrite == nullptr)
+        g_StencilWrite = MakeBuiltinMaterial("Hidden/Internal-StencilWrite");
+    return g_StencilWrite;
 }
 
 void Material::CreateFallbackMaterial()
@@ -730,6 +764,7 @@ void Material::ForgetBuiltinMaterials()
 {
     g_FallbackMaterial = nullptr;
     g_BuiltinDefault = nullptr;
+    g_StencilWrite = nullptr;
 }
 
 // ---- render use ----
@@ -839,4 +874,7 @@ void RegisterMaterialClass()
     binding.size = sizeof(Material);
     BindNativeClass(NativeType::Material, binding);
     RegisterObjectTransfer<Material>();
+    static StaticInitRecord s_Record;
+    if (!s_Record.linked)
+        StaticInitCallbacks::Add(&s_Record, &StaticInitializeMaterials, &StaticCleanupMaterials, 0, nullptr);
 }

@@ -124,6 +124,7 @@ public:
     static Material* CreateMaterialCopy(Material* source, uint32_t hideFlags);
     static Material* InstantiateForRenderer(Material* source, Object* renderer, bool allow);
     static Material* GetBuiltinDefault();
+    static Material* GetStencilWriteMaterial();
     static Material* GetFallbackMaterial();
     static void CreateFallbackMaterial();
     static void ForgetBuiltinMaterials();

@@ -23,6 +23,7 @@
 #include "serialization/CachedWriter.h"
 #include "serialization/ObjectTransfer.h"
 #include "serialization/StreamedBinaryWrite.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 namespace
@@ -205,6 +206,24 @@ TEST_F(PackerFixture, KeywordVariantsFollowTheScoreTable)
     program.AddFailedKeywords(ShaderKeywordSet::FromString("KEY_A"));
     EXPECT_EQ(ShaderKeywordSet(), program.FindBestSubProgram(ShaderKeywordSet::FromString("KEY_A"))->keywords);
     DeleteObject(shader);
+}
+
+TEST_F(PackerFixture, FallbackMaterialExistsFromGraphicsStartAndBuiltinsAreCached)
+{
+    // The material type's start-up record registers the fallback's creation with graphics start-up.
+    StaticInitCallbacks::ExecuteInitializations();
+    EXPECT_EQ(nullptr, Material::GetFallbackMaterial());
+    GetGlobalCallbacks().initializedEngineGraphics.Invoke();
+    Material* fallback = Material::GetFallbackMaterial();
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_EQ(61u, static_cast<uint32_t>(fallback->GetHideFlags()));
+    EXPECT_EQ(0, fallback->GetShaderInstanceID());
+    GetGlobalCallbacks().initializedEngineGraphics.Invoke();
+    EXPECT_EQ(fallback, Material::GetFallbackMaterial());
+    EXPECT_EQ(Material::GetStencilWriteMaterial(), Material::GetStencilWriteMaterial());
+    DeleteObject(fallback);
+    EXPECT_EQ(nullptr, Material::GetFallbackMaterial());
+    Material::ForgetBuiltinMaterials();
 }
 
 TEST(ShaderQueueNames, ParseTable)
