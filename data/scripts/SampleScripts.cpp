@@ -15,6 +15,7 @@
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
+#include "scripting/engine/Shader.h"
 #include "scripting/engine/SynchronizationContext.h"
 #include "statemachine/runtime/FsmActionShape.h"
 #include "statemachine/runtime/StateKitFSM.h"
@@ -74,6 +75,8 @@ public:
     void Start()
     {
         Log("Greeter started on " + Managed::ToUTF8(name()));
+        if (VivovEngine::Shader* shader = VivovEngine::Shader::Find(Managed::String::New("Sprites/Default")))
+            Log("Greeter found shader " + Managed::ToUTF8(shader->name()) + (VivovEngine::Shader::Find(Managed::String::New("No/Such Shader")) == nullptr ? " and no other" : ""));
         // The machine comes with the scene (written with its actions by the data writer).
         m_Machine = gameObject()->GetComponent<StateKit::StateKitFSM>();
         Log("Greeter says " + Managed::ToUTF8(greeting) + " (" + std::to_string(repeat) + " times)");

@@ -9,6 +9,7 @@
 #include "scripting/engine/PlayerPrefs.h"
 #include "scripting/engine/RectTransform.h"
 #include "scripting/engine/Renderer.h"
+#include "scripting/engine/Shader.h"
 #include "scripting/engine/Screen.h"
 #include "scripting/engine/SendMouseEvents.h"
 #include "scripting/engine/Sprite.h"
@@ -27,6 +28,7 @@ void RegisterViewClasses(Managed::Image* image)
     RegisterContextMenuClasses(image);
     RegisterCameraClasses(image);
     RegisterRendererClasses(image);
+    RegisterShaderClasses(image);
     RegisterSpriteClasses(image);
     RegisterRectTransformClasses(image);
     RegisterLightAndGuiClasses(image);

@@ -1,10 +1,13 @@
 #include "Runtime/Shaders/bindings/ShaderBindings.h"
 
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -16,6 +19,19 @@ int32_t PropertyToID(StringPtr name)
         return -1;
     const core::string text = ScriptingStringToCoreString(name);
     return ShaderPropertyToID(text.c_str());
+}
+
+Scripting::ObjectPtr Find(StringPtr name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const core::string text = ScriptingStringToCoreString(name);
+    return Scripting::ScriptingWrapperFor(ScriptMapper::FindShader(text.c_str()));
+}
+
+bool IsSupported(Scripting::ObjectPtr self)
+{
+    return GetSelfOrRaise<Shader>(self)->IsSupported();
 }
 
 StringPtr GraphicsDeviceName() { return ScriptingStringNew(GetGraphicsCaps().rendererString.c_str()); }
@@ -49,6 +65,8 @@ void Add(const char* name, F function)
 void RegisterShaderInternalCalls()
 {
     Add("VivovEngine.Shader::PropertyToID", &PropertyToID);
+    Add("VivovEngine.Shader::Find", &Find);
+    Add("VivovEngine.Shader::get_isSupported", &IsSupported);
     Add("VivovEngine.SystemInfo::GetGraphicsDeviceName", &GraphicsDeviceName);
     Add("VivovEngine.SystemInfo::GetGraphicsDeviceVendor", &GraphicsDeviceVendor);
     Add("VivovEngine.SystemInfo::GetGraphicsDeviceVersion", &GraphicsDeviceVersion);
