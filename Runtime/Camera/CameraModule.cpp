@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -33,6 +34,7 @@ void GraphicsSettingsStaticInitialize()
 {
     InitializeRenderManager();
     InitializeLightManager();
+    InitializeReflectionProbeAnchorManager();
 }
 
 void RenderSettingsStaticInitialize()
@@ -43,6 +45,7 @@ void RenderSettingsStaticInitialize()
 
 void GraphicsSettingsCleanup()
 {
+    CleanupReflectionProbeAnchorManager();
     CleanupLightManager();
     CleanupRenderManager();
 }

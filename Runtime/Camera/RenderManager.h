@@ -4,6 +4,7 @@
 // added later going after cameras of equal depth. While the cameras are being rendered, additions
 // and removals wait in pending lists that the render pass applies at its end (removals first).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -254,6 +255,9 @@ void CullResults::WaitAll()
 
 void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p)
 {
+    // Probe lookups of this camera's renderers read anchor positions that are up to date.
+    if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
+        anchors->Update();
     CameraCullingParameters c;
     camera.CalculateCullingParameters(c);
     std::copy(c.planes, c.planes + 6, p.m_CullingPlanes);
