@@ -43,8 +43,27 @@ enum CullingNodeKind
     kCullingNodeKindCount = 6,
 };
 
+// What level-of-detail selection needs of the view.
+struct LODParameters
+{
+    bool orthographic = false;
+    Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
+    float fieldOfView = 60.0f;
+    float orthographicSize = 5.0f;
+    int32_t viewportPixelHeight = 0;
+};
+
+struct CullingParameters;
+// Called by every scene culling job with its node set's entries and bounds and the job's surviving
+// indices (which it may shorten).
+typedef void (*SceneCullingUserCallback)(const RendererRegistryNode* nodes, const AABB* bounds, IndexList& visible, void* userData);
+
 struct CullingParameters
 {
+    LODParameters m_LodParameters;
+    uint32_t m_Flags = 0;
+    SceneCullingUserCallback m_UserCallback = nullptr;
+    void* m_UserData = nullptr;
     Plane m_CullingPlanes[kMaxCullingPlanes];
     int m_CullingPlaneCount = 0;
     uint32_t m_CullingMask = 0xFFFFFFFFu;

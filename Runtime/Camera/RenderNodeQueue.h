@@ -97,6 +97,8 @@ public:
     std::vector<RenderNode>& GetNodeStorage() { return m_Nodes; }
     void SetPreparedCount(int count) { m_PreparedCount = count; }
     uint32_t GetExtraCount() const { return m_ExtraCount; }
+    // Nodes written after the prepared ones by node providers.
+    void AddExtraCount(uint32_t count) { m_ExtraCount += count; }
 
 private:
 

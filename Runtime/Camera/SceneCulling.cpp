@@ -11,6 +11,7 @@
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -46,6 +47,8 @@ void RendererCullingJob(void* userData, uint32_t index)
     GatherVisibleNodes(*data.parameters, data.set->m_Nodes, first, first + static_cast<int>(range.count), chunk);
     CullListAgainstPlanes(*data.parameters, data.set->m_Bounds, chunk);
     CullListByLayerDistance(*data.parameters, data.set->m_Nodes, data.set->m_Bounds, chunk);
+    if (data.parameters->m_UserCallback != nullptr)
+        data.parameters->m_UserCallback(data.set->m_Nodes, data.set->m_Bounds, chunk, data.parameters->m_UserData);
     data.sizes[index] = chunk.m_Size;
 }
 
@@ -61,6 +64,7 @@ void RendererCullingCombineJob(void* userData)
         size += data.sizes[i];
     }
     data.output->m_Size = size;
+    delete &data;
 }
 
 float Luminance(const ColorRGBAf& c)
@@ -227,6 +231,8 @@ CullResults::CullResults() = default;
 CullResults::~CullResults()
 {
     WaitAll();
+    ReleaseRenderSceneSnapshot(*this);
+    CleanupProviders(m_NodeProviders);
     for (CulledLight& light : m_Lights)
         if (light.light != nullptr)
             light.light->Release();
@@ -246,7 +252,14 @@ void CullResults::AllocateVisibleLists()
 
 void CullResults::WaitAll()
 {
+    for (JobFence* fence : {&m_SceneCullingFence, &m_LightGatheringFence, &m_VisibleLightFence, &m_ReflectionProbeCullingFence,
+                            &m_ReflectionProbeDataFence})
+        if (!fence->IsEmpty())
+            fence->Complete();
     for (JobFence& fence : m_RendererCullingFences)
+        if (!fence.IsEmpty())
+            fence.Complete();
+    for (JobFence& fence : m_ShadowCullingFences)
         if (!fence.IsEmpty())
             fence.Complete();
 }
@@ -276,6 +289,171 @@ void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p
         CullingNodeSet{registry.GetIntermediateBounds(), registry.GetIntermediateNodes(), registry.GetIntermediateCount()};
 }
 
+void ScheduleSceneCulling(CullResults& results)
+{
+    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
+    {
+        const CullingNodeSet& set = results.m_Parameters.m_NodeSets[kind];
+        if (set.m_Count == 0)
+            continue;
+        // Freed by the combine step.
+        RendererCullingJobData* data = new RendererCullingJobData();
+        data->parameters = &results.m_Parameters;
+        data->set = &set;
+        data->output = &results.m_Visible[kind];
+        const int count = static_cast<int>(set.m_Count);
+        data->rangeCount = ConfigureJobRanges(data->ranges, count, std::max(CalculateJobCount(count, kMinNodesPerCullingJob), 1));
+        if (GetJobQueue() != nullptr)
+        {
+            ScheduleJobForEach(results.m_RendererCullingFences[kind], &RendererCullingJob, data, static_cast<uint32_t>(data->rangeCount),
+                               &RendererCullingCombineJob, kJobScheduleImmediate);
+        }
+        else
+        {
+            for (int i = 0; i < data->rangeCount; ++i)
+                RendererCullingJob(data, static_cast<uint32_t>(i));
+            RendererCullingCombineJob(data);
+        }
+    }
+}
+
+int CountNonEmptyNodeSets(const CullingParameters& parameters)
+{
+    int count = 0;
+    for (const CullingNodeSet& set : parameters.m_NodeSets)
+        if (set.m_Count != 0)
+            ++count;
+    return count;
+}
+
+void SetCullingPlanes(CullingParameters& p, const LODParameters& lod, uint32_t cullingMask, uint64_t sceneCullingMask, const Plane* planes,
+                      int planeCount)
+{
+    p.m_LodParameters = lod;
+    planeCount = std::clamp(planeCount, 0, kMaxCullingPlanes);
+    std::copy(planes, planes + planeCount, p.m_CullingPlanes);
+    p.m_CullingPlaneCount = planeCount;
+    p.m_CullingMask = cullingMask;
+    p.m_SceneCullingMask = sceneCullingMask;
+    p.m_Flags = 0;
+}
+
+int GetLightingSourceKind(uint32_t passFlags, const LightingSourceInputs& node, bool flag)
+{
+    const int32_t u = node.lightProbeUsage;
+    const bool probes = ((u == 1 || u == 2) && (passFlags & 2u) != 0) || (u == 3 && (passFlags & 1u) != 0);
+    if (node.dynamicLightmapIndex < 0xFFFE)
+        return 0;
+    if (u == 4)
+        return 5;
+    const bool lightmapped = node.staticLightmapIndex < 0xFFFE;
+    if (probes && flag && node.lodMembershipMask > 1)
+        return lightmapped ? 3 : 4;
+    if (lightmapped)
+        return 0;
+    return probes ? 4 : 1;
+}
+
+// ---- view descriptions ----
+
+void FillViewInfoFromCamera(RenderViewInfo& info, const Camera& camera, const Matrix4x4f& matrix)
+{
+    info.viewKind = camera.GetCameraType();
+    info.matrix = matrix;
+    info.worldToView = camera.GetWorldToCameraMatrix();
+    info.cullingMatrix = camera.GetCullingMatrix();
+    Transform* transform = camera.IsAttached() ? camera.QueryComponent<Transform>() : nullptr;
+    info.rotation = transform != nullptr ? transform->GetRotation() : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    info.velocity = camera.GetVelocity();
+    info.farPlaneWidth = camera.CalculateFarPlaneWorldSpaceLength();
+    info.nearPlane = camera.GetNear();
+    info.farPlane = camera.GetFar();
+    info.orthographic = camera.GetOrthographic();
+    info.isProbe = false;
+}
+
+void FillViewInfoFromProbe(RenderViewInfo& info, const Matrix4x4f& probeMatrix, float nearPlane, float farPlane, float farPlaneWidth,
+                           const Vector3f& velocity, const Matrix4x4f& matrix)
+{
+    info.viewKind = 1;
+    info.matrix = matrix;
+    InvertMatrix4x4Full(probeMatrix, info.worldToView);
+    info.cullingMatrix = probeMatrix;
+    MatrixToQuaternion(probeMatrix, info.rotation);
+    info.velocity = velocity;
+    info.farPlaneWidth = farPlaneWidth;
+    info.nearPlane = nearPlane;
+    info.farPlane = farPlane;
+    info.orthographic = false;
+    info.isProbe = true;
+}
+
+// ---- the render-scene snapshot and node providers ----
+
+RenderSceneSnapshot::~RenderSceneSnapshot()
+{
+    m_Queue.CompleteFences();
+    m_SecondaryQueue.CompleteFences();
+    for (CulledLight& light : m_Lights)
+        if (light.light != nullptr)
+            light.light->Release();
+}
+
+void RenderSceneSnapshot::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+RenderSceneSnapshot* GetOrCreateRenderSceneSnapshot(CullResults& results)
+{
+    if (results.m_SceneSnapshot != nullptr)
+        return results.m_SceneSnapshot;
+    RenderSceneSnapshot* snapshot = new RenderSceneSnapshot(kMemTempJobAlloc);
+    results.m_SceneSnapshot = snapshot;
+    for (JobFence& fence : results.m_RendererCullingFences)
+        if (!fence.IsEmpty())
+            fence.Complete();
+    BuildRenderNodeQueue(results, snapshot->m_Queue);
+    const int prepared = static_cast<int>(snapshot->m_Queue.GetSize());
+    const int next = AddProviderNodes(results.m_NodeProviders, snapshot->m_Queue, prepared);
+    snapshot->m_Queue.AddExtraCount(static_cast<uint32_t>(next - prepared));
+    if (!results.m_LightGatheringFence.IsEmpty())
+        results.m_LightGatheringFence.Complete();
+    snapshot->m_Lights = results.m_Lights;
+    for (CulledLight& light : snapshot->m_Lights)
+        if (light.light != nullptr)
+            light.light->Retain();
+    if (!results.m_ReflectionProbeCullingFence.IsEmpty())
+        results.m_ReflectionProbeCullingFence.Complete();
+    snapshot->m_VisibleReflectionProbes = results.m_VisibleReflectionProbes;
+    return snapshot;
+}
+
+void ReleaseRenderSceneSnapshot(CullResults& results)
+{
+    if (results.m_SceneSnapshot != nullptr)
+        results.m_SceneSnapshot->Release();
+    results.m_SceneSnapshot = nullptr;
+}
+
+int AddProviderNodes(const std::vector<RenderNodeProvider>& providers, RenderNodeQueue& queue, int firstIndex)
+{
+    int next = firstIndex;
+    for (const RenderNodeProvider& provider : providers)
+        if (provider.addNodes != nullptr)
+            next = provider.addNodes(provider.userData, queue, next);
+    return next;
+}
+
+void CleanupProviders(std::vector<RenderNodeProvider>& providers)
+{
+    for (const RenderNodeProvider& provider : providers)
+        if (provider.cleanup != nullptr)
+            provider.cleanup(provider.userData);
+    providers.clear();
+}
+
 void RunCulling(CullResults& results)
 {
     results.AllocateVisibleLists();
@@ -283,30 +461,7 @@ void RunCulling(CullResults& results)
     registry.SetCullingLock(true);
 
     // 1. Renderer culling, one job group per non-empty node set.
-    std::vector<RendererCullingJobData> jobs(kCullingNodeKindCount);
-    for (int kind = 0; kind < kCullingNodeKindCount; ++kind)
-    {
-        const CullingNodeSet& set = results.m_Parameters.m_NodeSets[kind];
-        if (set.m_Count == 0)
-            continue;
-        RendererCullingJobData& data = jobs[static_cast<size_t>(kind)];
-        data.parameters = &results.m_Parameters;
-        data.set = &set;
-        data.output = &results.m_Visible[kind];
-        const int count = static_cast<int>(set.m_Count);
-        data.rangeCount = ConfigureJobRanges(data.ranges, count, std::max(CalculateJobCount(count, kMinNodesPerCullingJob), 1));
-        if (GetJobQueue() != nullptr)
-        {
-            ScheduleJobForEach(results.m_RendererCullingFences[kind], &RendererCullingJob, &data, static_cast<uint32_t>(data.rangeCount),
-                               &RendererCullingCombineJob, kJobScheduleImmediate);
-        }
-        else
-        {
-            for (int i = 0; i < data.rangeCount; ++i)
-                RendererCullingJob(&data, static_cast<uint32_t>(i));
-            RendererCullingCombineJob(&data);
-        }
-    }
+    ScheduleSceneCulling(results);
 
     // 3. Lights (gathered on the main thread while the renderer jobs run).
     if (results.m_Parameters.m_CullLights)

@@ -9,12 +9,50 @@
 #include <cstdint>
 #include <vector>
 
+#include <atomic>
+
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Camera/CullingLoops.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
 
 class Camera;
 class LightSettingsBlock;
+class RenderSceneSnapshot;
+struct CameraCullingParameters;
+
+// A source of render nodes beside the culled renderers: it appends its nodes from the given index
+// and answers the next free one; the clean-up runs when the culling results go away.
+struct RenderNodeProvider
+{
+    int (*addNodes)(void* userData, RenderNodeQueue& queue, int firstIndex) = nullptr;
+    void (*cleanup)(void* userData) = nullptr;
+    void* userData = nullptr;
+};
+
+// The view a renderer-type callback receives: a camera's, or a reflection probe's acting as one.
+struct RenderViewInfo
+{
+    int32_t viewKind = 1; // the camera type, or 1 for a probe
+    Matrix4x4f matrix;    // passed by the caller
+    Matrix4x4f worldToView;
+    Matrix4x4f cullingMatrix;
+    Quaternionf rotation;
+    Vector3f velocity{0.0f, 0.0f, 0.0f};
+    float farPlaneWidth = 0.0f;
+    float nearPlane = 0.0f;
+    float farPlane = 0.0f;
+    bool orthographic = false;
+    bool isProbe = false;
+};
+void FillViewInfoFromCamera(RenderViewInfo& info, const Camera& camera, const Matrix4x4f& matrix);
+// A probe acting as a camera: its matrix (the world-to-view is its inverse), near, far and the
+// stored frustum width and velocity.
+void FillViewInfoFromProbe(RenderViewInfo& info, const Matrix4x4f& probeMatrix, float nearPlane, float farPlane, float farPlaneWidth,
+                           const Vector3f& velocity, const Matrix4x4f& matrix);
 
 struct CulledLight
 {
@@ -58,9 +96,20 @@ public:
 
     // Gives the six visible lists a capacity equal to their node counts.
     void AllocateVisibleLists();
+    // Waits for every job that writes into the record (scene culling, lights, probes, shadows).
     void WaitAll();
+    void WaitForCullingJobs() { WaitAll(); }
 
     JobFence m_RendererCullingFences[kCullingNodeKindCount];
+    JobFence m_SceneCullingFence;
+    JobFence m_LightGatheringFence;
+    JobFence m_VisibleLightFence;
+    JobFence m_ReflectionProbeCullingFence;
+    JobFence m_ReflectionProbeDataFence;
+    std::vector<JobFence> m_ShadowCullingFences;
+    std::vector<RenderNodeProvider> m_NodeProviders;
+    std::vector<int32_t> m_VisibleReflectionProbes;
+    bool m_ShadowCulling = true;
     IndexList m_Visible[kCullingNodeKindCount];
     std::vector<BaseRenderer*> m_OnWillRenderObjectRenderers;
     std::vector<BaseRenderer*> m_VisibleByRendererType[kRendererTypeCount];
@@ -74,12 +123,68 @@ public:
     CullingParameters m_Parameters;
     bool m_CullingDone = false;
 
+    // Built once, on first request; it may outlive the record through its reference count.
+    RenderSceneSnapshot* m_SceneSnapshot = nullptr;
+
 private:
     std::vector<int32_t> m_VisibleStorage[kCullingNodeKindCount];
 };
 
+// What the render loops of one camera read, possibly from worker threads: the render nodes of the
+// culled renderers and providers, and references to the lights that reach the view.
+class RenderSceneSnapshot
+{
+public:
+    explicit RenderSceneSnapshot(MemLabelId label) : m_Label(label) {}
+    RenderSceneSnapshot(const RenderSceneSnapshot&) = delete;
+    RenderSceneSnapshot& operator=(const RenderSceneSnapshot&) = delete;
+
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The last reference destroys the snapshot.
+    void Release();
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+    RenderNodeQueue m_Queue;
+    RenderNodeQueue m_SecondaryQueue;
+    std::vector<CulledLight> m_Lights; // each holds a reference
+    std::vector<int32_t> m_VisibleReflectionProbes;
+
+private:
+    ~RenderSceneSnapshot();
+    MemLabelId m_Label;
+    std::atomic<int32_t> m_RefCount{1};
+};
+
+// The snapshot of the record, built on first request (the same object afterwards).
+RenderSceneSnapshot* GetOrCreateRenderSceneSnapshot(CullResults& results);
+// Drops the record's reference to its snapshot.
+void ReleaseRenderSceneSnapshot(CullResults& results);
+// Calls each provider's add operation in order with the running node index; answers the next one.
+int AddProviderNodes(const std::vector<RenderNodeProvider>& providers, RenderNodeQueue& queue, int firstIndex);
+// Each provider's clean-up, then the list is emptied.
+void CleanupProviders(std::vector<RenderNodeProvider>& providers);
+// Copies the LOD values, the planes (at most the room there is), the masks, and clears the flags.
+void SetCullingPlanes(CullingParameters& parameters, const LODParameters& lod, uint32_t cullingMask, uint64_t sceneCullingMask,
+                      const Plane* planes, int planeCount);
+// The number of the scene's node sets with something in them.
+int CountNonEmptyNodeSets(const CullingParameters& parameters);
+
+// The lighting a drawn node takes: 0 lightmaps, 1 no baked lighting, 3 lightmaps with probes for
+// a faded LOD, 4 light probes, 5 a probe proxy volume.
+struct LightingSourceInputs
+{
+    int32_t lightProbeUsage = 0;
+    uint16_t staticLightmapIndex = 0xFFFF;
+    uint16_t dynamicLightmapIndex = 0xFFFF;
+    uint32_t lodMembershipMask = 0;
+};
+int GetLightingSourceKind(uint32_t passFlags, const LightingSourceInputs& node, bool flag);
+
 // Fills the parameters from a camera: planes, masks, layer distances and the registry's node sets.
 void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& parameters);
+// Schedules one job group per non-empty node set (ranges of at least 256 nodes) whose fences end
+// in the record's scene culling fence; nothing for empty sets.
+void ScheduleSceneCulling(CullResults& results);
 // The whole pass (main thread).
 void RunCulling(CullResults& results);
 // Sends "OnWillRenderObject" to each renderer with the registry locked.
