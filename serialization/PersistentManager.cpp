@@ -786,6 +786,8 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
     if (info == nullptr)
         return nullptr;
 
+    // One pass under the integration lock: take the queued placeholder, or produce the object and
+    // queue it (producing ranks before the registry lock, as the lock order asks).
     Object* object = nullptr;
     {
         LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
@@ -795,17 +797,16 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
             found->second.dataWanted = true;
             object = found->second.object;
         }
-    }
-    if (object == nullptr)
-    {
-        object = Produce(*file, identity.fileIndex, identity.pathID, instanceID);
-        if (object == nullptr)
-            return nullptr;
-        LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-        ActivationEntry& entry = m_ActivationQueue[instanceID];
-        entry.instanceID = instanceID;
-        entry.object = object;
-        entry.dataWanted = true;
+        else
+        {
+            object = Produce(*file, identity.fileIndex, identity.pathID, instanceID);
+            if (object == nullptr)
+                return nullptr;
+            ActivationEntry& entry = m_ActivationQueue[instanceID];
+            entry.instanceID = instanceID;
+            entry.object = object;
+            entry.dataWanted = true;
+        }
     }
 
     // The file stays alive while its object is read, even if a transfer closes the stream.
@@ -846,16 +847,16 @@ Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockF
         if (Object* existing = InstanceIDMap::Find(instanceID))
             return existing;
     LockScope lock(*this, lockFlags, kMainLockHeld);
-    {
-        LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-        auto found = m_ActivationQueue.find(instanceID);
-        if (found != m_ActivationQueue.end())
-            return found->second.object;
-    }
+    // The queue is looked up and filled in one pass under the integration lock; the main lock (held)
+    // keeps the streams still meanwhile.
+    LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
+    auto found = m_ActivationQueue.find(instanceID);
+    if (found != m_ActivationQueue.end())
+        return found->second.object;
     SerializedObjectIdentity identity;
     if (!m_Remapper.InstanceIDToIdentity(instanceID, identity))
         return nullptr;
-    SerializedFile* file = GetStreamFile(identity.fileIndex, lock.Held());
+    SerializedFile* file = GetStreamFile(identity.fileIndex, integration.Held());
     if (file == nullptr || file->FindObject(identity.pathID) == nullptr ||
         IsDestroyed(*m_Streams[identity.fileIndex], identity.pathID) ||
         m_Streams[identity.fileIndex]->unreadable.count(identity.pathID) != 0)
@@ -863,7 +864,6 @@ Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockF
     Object* object = Produce(*file, identity.fileIndex, identity.pathID, instanceID);
     if (object == nullptr)
         return nullptr;
-    LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
     ActivationEntry& entry = m_ActivationQueue[instanceID];
     entry.instanceID = instanceID;
     entry.object = object;

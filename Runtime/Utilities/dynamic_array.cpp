@@ -26,7 +26,7 @@ bool Reallocate(dynamic_array_detail& a, size_t newCapacity, size_t elementSize,
     }
     int options = quiet ? kAllocateOptionReturnNullIfOutOfMemory : kAllocateOptionNone;
     void* p;
-    if (a.owns_data())
+    if (a.owns_data() && a.m_ptr != nullptr)
     {
         p = ReallocWithLabel(a.m_ptr, bytes, alignment, a.m_label, options, "", 75);
         if (p == nullptr && bytes != 0)
@@ -35,7 +35,7 @@ bool Reallocate(dynamic_array_detail& a, size_t newCapacity, size_t elementSize,
     else
     {
         p = MallocWithLabelOptions(bytes, alignment, a.m_label, options, "", 69);
-        if (p == nullptr)
+        if (p == nullptr && bytes != 0)
             return false;
         // The old storage belongs to someone else and is left alone.
         if (a.m_size != 0)
