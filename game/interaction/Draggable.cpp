@@ -16,6 +16,9 @@
 #include "game/framework/interaction/PhysicsQueries.h"
 #include "game/framework/interaction/Socket.h"
 #include "game/framework/interaction/SmallComponents.h"
+#include "game/framework/interaction/SocketAnchor.h"
+#include "game/framework/core/RegisteredObject.h"
+#include "game/framework/core/ComponentExtensions.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "game/interaction/AppManager.h"
@@ -77,6 +80,38 @@ void SetVisualScale(VivovEngine::Transform* v, Vector2 s)
 }
 
 int32_t FloorMask() { return LayerNames::MaskOf(LayerNames::LayerB()); }
+// The layers a fall to a level looks through: floors, furniture and holders.
+int32_t LevelMask()
+{
+    return LayerNames::MaskOf(LayerNames::LayerB()) | LayerNames::MaskOf(LayerNames::LayerC()) | LayerNames::MaskOf(LayerNames::LayerF());
+}
+
+bool IsEdgeOrBox(VivovEngine::Collider2D* c)
+{
+    return dynamic_cast<VivovEngine::EdgeCollider2D*>(c) != nullptr || dynamic_cast<VivovEngine::BoxCollider2D*>(c) != nullptr;
+}
+
+// Trigger hits off for a query; back to what they were when the scope ends.
+class TriggerHitsOff
+{
+public:
+    explicit TriggerHitsOff(bool off = true) : m_Saved(VivovEngine::Physics2D::queriesHitTriggers()), m_Changed(off)
+    {
+        if (m_Changed)
+            VivovEngine::Physics2D::set_queriesHitTriggers(false);
+    }
+    ~TriggerHitsOff()
+    {
+        if (m_Changed)
+            VivovEngine::Physics2D::set_queriesHitTriggers(m_Saved);
+    }
+    TriggerHitsOff(const TriggerHitsOff&) = delete;
+    TriggerHitsOff& operator=(const TriggerHitsOff&) = delete;
+
+private:
+    bool m_Saved;
+    bool m_Changed;
+};
 } // namespace
 
 BRPhysics* Draggable::get_Physics()
@@ -618,9 +653,33 @@ void Draggable::OnRelease(float x, float y)
         StopSettle();
         thrown = true;
     }
+    bool droppedToLevel = false;
+    if (!thrown && !saving)
+    {
+        // Dropped onto another object standing lower: fall through to its level.
+        if (Draggable* other = DraggableUnder(x, y); other != nullptr)
+        {
+            VivovEngine::Collider2D* mySolid = ph->get_SolidCollider();
+            VivovEngine::Collider2D* otherSolid = other->get_Physics()->get_SolidCollider();
+            const float bottom = mySolid->bounds().min().y;
+            const float level = otherSolid->bounds().min().y;
+            const float d = level - bottom;
+            if (d < 0.0f)
+            {
+                if (ObjectHolder* h = ph->FindHolderBelow(HolderSurfaceY, false, d); Live(h))
+                    h->SortChildren();
+                if (IgnoreCollidersAbove(other, bottom, level))
+                {
+                    float localSurface = 0.0f;
+                    holder = ph->FindHolderBelow(localSurface, false, d, IgnoredColliders);
+                    droppedToLevel = true;
+                }
+            }
+        }
+    }
     if (!thrown)
     {
-        if (holder != nullptr)
+        if (holder != nullptr && !droppedToLevel)
         {
             // The framework's holders keep what they hold dynamic (they set no body type for it).
             ph->set_IsKinematic(false);
@@ -700,6 +759,163 @@ void Draggable::Drop()
         GameLog::Log(std::string("Draggable: not dropped, inactive: ") + Managed::ToUTF8(gameObject()->name()));
 }
 
+Draggable* Draggable::DraggableUnder(float x, float y)
+{
+    Interactable* hit = get_Physics()->CastOne(x, y);
+    if (!Live(hit))
+        return nullptr;
+    Draggable* d = dynamic_cast<Draggable*>(hit);
+    if (d == nullptr)
+        d = hit->GetComponentInParent<Draggable>();
+    if (!Live(d) || d == this)
+        return nullptr;
+    if (Interaction().bagContains != nullptr && Interaction().bagContains(d->gameObject()))
+        return nullptr;
+    return d;
+}
+
+bool Draggable::IgnoreCollidersAbove(Draggable* other, float bottom, float level)
+{
+    if (level <= 0.0f || bottom <= level)
+        return false;
+    IsDroppingToLevel = true;
+    BRPhysics* ph = get_Physics();
+    if (IgnoredColliders == nullptr)
+        IgnoredColliders = Managed::List<VivovEngine::Component*>::New();
+    Managed::ArrayOf<VivovEngine::RaycastHit2D>* hits = VivovEngine::Physics2D::BoxCastAll(
+        Vector2{GetPosition().x, bottom + 99.0f}, Vector2{0.055f, 0.1f}, 0.0f, Vector2{0, -1}, 9999.0f, LevelMask());
+    const int32_t count = hits != nullptr ? hits->GetLength() : 0;
+    VivovEngine::Collider2D* lowest = nullptr;
+    float lowestBottom = kInf;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        VivovEngine::Collider2D* c = (*hits)[i].collider();
+        if (!Live(c))
+            continue;
+        const float b = c->bounds().min().y;
+        if (lowest == nullptr || b < lowestBottom)
+        {
+            lowest = c;
+            lowestBottom = b;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        VivovEngine::RaycastHit2D hit = (*hits)[i];
+        VivovEngine::Collider2D* c = hit.collider();
+        if (!Live(c) || hit.point().y - 0.05f < level || c->transform()->position().y < 0.0f || c == lowest)
+            continue;
+        if (!IsEdgeOrBox(c))
+            continue;
+        ObjectHolder* holder = c->GetComponent<ObjectHolder>();
+        if (!Live(holder))
+            continue;
+        // Holders in front of the lower object keep their collisions: the object falls behind them.
+        bool inFront = false;
+        try
+        {
+            inFront = HierarchyUtils::IsDrawnAbove(holder->SortingGroup(), other->SortingGroup());
+        }
+        catch (const Managed::ManagedThrow&)
+        {
+            inFront = false;
+        }
+        if (inFront)
+            continue;
+        VivovEngine::Physics2D::IgnoreCollision(ph->get_SolidCollider(), c, true);
+        VivovEngine::Physics2D::IgnoreCollision(ph->get_MainCollider(), c, true);
+        IgnoredColliders->Add(c);
+    }
+    FloorLevel = level;
+    if (Live(other->CurrentHolder))
+    {
+        VivovEngine::Collider2D* hc = other->CurrentHolder->Collider();
+        // Polygon holders are turned into triggers; an object falling to one stays a hair above.
+        if (Live(hc) && hc->GetClass() == Managed::ManagedClassOf<VivovEngine::PolygonCollider2D>::Get())
+            FloorLevel += 0.01f;
+    }
+    return true;
+}
+
+void Draggable::DropToLevel(Draggable* other, float level)
+{
+    if (other == nullptr)
+    {
+        GameLog::Log(std::string("Draggable: no object to drop to the level of"));
+        return;
+    }
+    if (!(level < GetPosition().y))
+        return;
+    BRPhysics* ph = get_Physics();
+    const float bottom = ph->get_SolidCollider()->bounds().min().y;
+    transform()->SetParent(nullptr);
+    CurrentHolder = nullptr;
+    HolderLocked = false;
+    StopSettle();
+    if (!IgnoreCollidersAbove(other, bottom, level))
+        return;
+    // Trigger holders are searched only when the other object stands on one.
+    const bool includeTriggers = Live(other->CurrentHolder) && Live(other->CurrentHolder->Collider()) && other->CurrentHolder->Collider()->isTrigger();
+    TriggerHitsOff off(!includeTriggers);
+    if (ObjectHolder* h = ph->FindHolderBelow(HolderSurfaceY, false, level - bottom); Live(h))
+    {
+        HierarchyUtils::SetParent(this, h);
+        h->SortChildren();
+    }
+}
+
+void Draggable::SnapToStartSocket(bool useStartSocket)
+{
+    if (!Live(this) || !Live(gameObject()) || !enabled())
+        return;
+    BRPhysics* ph = GetComponent<BRPhysics>();
+    if (!Live(ph))
+        return;
+    const Vector3 p = GetPosition();
+    transform()->set_position(Vector3{HomePosition.x, HomePosition.y, p.z});
+    if (VivovEngine::Collider2D* trigger = ph->get_MainCollider(); Live(trigger))
+        trigger->set_enabled(true);
+    if (VivovEngine::Collider2D* solid = ph->get_SolidCollider(); Live(solid))
+        solid->set_enabled(true);
+    GameFramework::Socket* start = nullptr;
+    if (useStartSocket && StartSocketKey != -1)
+    {
+        Managed::List<RegisteredObject*>* ids = SceneUtils::FindAllInLoadedScenes<RegisteredObject>();
+        for (int32_t i = 0; ids != nullptr && i < ids->GetCount(); ++i)
+        {
+            RegisteredObject* id = ids->Get(i);
+            if (Live(id) && id->Id == StartSocketKey)
+            {
+                start = id->GetComponent<GameFramework::Socket>();
+                break;
+            }
+        }
+    }
+    SocketSlot* slot = Live(start) ? GetSocketSlot(start->Tag) : nullptr;
+    if (slot != nullptr)
+    {
+        transform()->set_localScale(Vector3{1, 1, 1});
+        VivovEngine::Transform* visual = VisualOf(this);
+        const Vector3 savedScale = Live(visual) ? visual->localScale() : Vector3{1, 1, 1};
+        SetVisualScale(visual, Vector2{1, 1});
+        VivovEngine::Transform* parent = transform()->parent();
+        if (!start->Receive(this, slot, false, nullptr, true) && transform()->parent() == parent)
+        {
+            LandingVolume = 0.0f;
+            Drop();
+            SetLocalAngleZ(0.0f);
+        }
+        transform()->set_localScale(Vector3{1, 1, 1});
+        SetVisualScale(visual, Vector2{savedScale.x, savedScale.y});
+        return;
+    }
+    LandingVolume = 0.0f;
+    Drop();
+    SetLocalAngleZ(0.0f);
+}
+
+// ---- sockets, start-up and collisions ----------------------------------------------------------
+
 // ---- sockets, start-up and collisions ----------------------------------------------------------
 
 void Draggable::SetSocket(GameFramework::Socket* socket, SocketSlot* slot, bool playSound)
@@ -745,9 +961,63 @@ void Draggable::Start()
     if (IgnoredColliders == nullptr)
         IgnoredColliders = Managed::List<VivovEngine::Component*>::New();
     if (StartSocketKey == 0)
-        StartSocketKey = -1;
+    {
+        // The socket the scene's author put the object in: on the parent, or above a socket anchor.
+        int32_t key = -1;
+        VivovEngine::Transform* parent = transform()->parent();
+        if (Live(parent))
+        {
+            GameFramework::Socket* s = parent->GetComponent<GameFramework::Socket>();
+            if (!Live(s) && Live(parent->GetComponent<SocketAnchor>()) && Live(parent->parent()))
+                s = parent->parent()->GetComponent<GameFramework::Socket>();
+            if (Live(s))
+            {
+                LandingVolume = 1.0f;
+                // Logs a missing id component; the object then has no start socket.
+                if (RegisteredObject* id = HierarchyUtils::GetRequiredComponent(static_cast<VivovEngine::Component*>(s)); Live(id))
+                    key = id->Id;
+            }
+        }
+        StartSocketKey = key;
+    }
     if (HomePosition.x == 0.0f && HomePosition.y == 0.0f)
         HomePosition = GetPosition2D();
+}
+
+void Draggable::OnTriggerStay2D(VivovEngine::Collider2D* other)
+{
+    if (CurrentSocket != nullptr && CurrentSocketSlot != nullptr && !CurrentSocketSlot->KeepPhysics)
+        return;
+    BRPhysics* ph = get_Physics();
+    VivovEngine::Collider2D* solid = ph->get_SolidCollider();
+    if (!solid->enabled() || ph->get_IsKinematic())
+        return;
+    const bool attach = !IsDragging && !HasLanded && Live(other) && other->isTrigger() && !IsDroppingToLevel && CurrentHolder == nullptr &&
+                        !HolderLocked;
+    if (IsDroppingToLevel && FloorLevel > solid->bounds().min().y)
+    {
+        // The fall to a level is over: rest on the holder there.
+        float surface = 0.0f;
+        ObjectHolder* h = ph->FindHolderBelow(surface, false, 0.0f);
+        if (!Live(h))
+            return;
+        ph->set_IsKinematic(false);
+        HierarchyUtils::SetParent(this, h);
+        StopSettle();
+        RestoreIgnoredCollisions();
+        IsDroppingToLevel = false;
+        h->SortChildren();
+        return;
+    }
+    if (!attach)
+        return;
+    if (ObjectHolder* h = other->GetComponent<ObjectHolder>(); Live(h))
+    {
+        HierarchyUtils::SetParent(this, h);
+        CurrentHolder = h;
+        h->SortChildren();
+    }
+    PlayCategorySound();
 }
 
 void Draggable::OnCollisionEnter2D(VivovEngine::Collision2D* collision)
@@ -793,7 +1063,19 @@ void Draggable::OnCollisionStay2D(VivovEngine::Collision2D* collision)
         IsDroppingToLevel = false;
     }
     if (!IsDragging && CurrentHolder == nullptr)
-        HolderLocked = false;
+    {
+        VivovEngine::Transform* hit = collision->transform();
+        if (Live(hit) && !transform()->IsChildOf(hit))
+        {
+            HolderLocked = false;
+            if (ObjectHolder* h = hit->GetComponent<ObjectHolder>(); Live(h))
+            {
+                HierarchyUtils::SetParent(this, h);
+                h->SortChildren();
+                CurrentHolder = h;
+            }
+        }
+    }
     if (!HasLanded && !IsDragging && Landed != nullptr)
         RaiseDynamic(Landed, static_cast<Managed::ManagedObject*>(this), collision);
     HasLanded = true;

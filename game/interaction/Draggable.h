@@ -132,6 +132,12 @@ public:
     void PointerMovedAt(float x, float y, float dx, float dy);
     void OnRelease(float x, float y);
     void Drop();
+    // Lets the object fall to the level (a world y) of another object it was dropped on.
+    void DropToLevel(Draggable* other, float level);
+    bool IgnoreCollidersAbove(Draggable* other, float bottom, float level);
+    // Back to the home position, seated in the socket the object started in when asked and found;
+    // otherwise dropped there.
+    void SnapToStartSocket(bool useStartSocket);
 
     BRPhysics* get_Physics();
     bool get_IsInSocket();
@@ -152,6 +158,8 @@ public:
     void RestoreIgnoredCollisions();
 
     void Start();
+    void OnTriggerEnter2D(VivovEngine::Collider2D* other) { OnTriggerStay2D(other); }
+    void OnTriggerStay2D(VivovEngine::Collider2D* other);
     void OnCollisionEnter2D(VivovEngine::Collision2D* collision);
     void OnCollisionStay2D(VivovEngine::Collision2D* collision);
 
@@ -171,6 +179,8 @@ private:
     bool BagHolds();
     void PlaySetting(SoundSetting* s);
     AudioController* PlayCategorySound();
+    // The draggable under a release point, when it is not this one and not in the bag.
+    Draggable* DraggableUnder(float x, float y);
     void StartSettle();
     void StopSettle();
     void RaiseSocketEvent(SocketEventHandler* field, GameFramework::Socket* socket);

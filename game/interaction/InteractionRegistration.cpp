@@ -235,6 +235,10 @@ void RegisterPointerTargets(Image* image)
         .Field("HoveredDropZone", &Draggable::HoveredDropZone)
         .Field("fsm", &Draggable::fsm)
         .Method("Start", &Draggable::Start)
+        .Method("SnapToStartSocket", &Draggable::SnapToStartSocket)
+        .Method("DropToLevel", &Draggable::DropToLevel)
+        .Method("OnTriggerEnter2D", &Draggable::OnTriggerEnter2D)
+        .Method("OnTriggerStay2D", &Draggable::OnTriggerStay2D)
         .Method("OnCollisionEnter2D", &Draggable::OnCollisionEnter2D)
         .Method("OnCollisionStay2D", &Draggable::OnCollisionStay2D);
 }

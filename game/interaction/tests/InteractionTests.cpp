@@ -24,6 +24,7 @@
 #include "game/framework/interaction/ItemVisual.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/Socket.h"
+#include "game/framework/core/RegisteredObject.h"
 #include "game/interaction/tests/InteractionTestSupport.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/Camera.h"
@@ -549,4 +550,77 @@ TEST_F(InteractionWorld, ARoomChangeToTheFirstRoomDropsEveryHeldObject)
     EXPECT_EQ(manager->get_HeldCount(), 0);
     EXPECT_FALSE(d->IsDragging);
     EXPECT_TRUE(d->IsSettling()) << "a loose object is dropped and settles";
+}
+
+TEST_F(InteractionWorld, AnObjectPlacedUnderASocketIsSeatedThereAgainAndOneWithoutIsDroppedAtHome)
+{
+    BuildScene();
+    Step();
+    GameObject* shelfObject = Make("shelf", {"BoxCollider2D"}, 4, 2);
+    auto* shelfCollider = Wrap<VivovEngine::BoxCollider2D>(shelfObject->QueryComponent<Collider2D>());
+    shelfCollider->set_isTrigger(true);
+    shelfCollider->set_size(Vector2{2, 2});
+    InteractionTest::SyncPhysics();
+    Socket* shelf = AddScript<Socket>(shelfObject);
+    shelf->Tag = NamedEntry::New(Managed::String::New("Shelf"));
+    AddScript<RegisteredObject>(shelfObject)->Id = 42;
+
+    // Authored under the shelf: its start socket is the shelf's registry id.
+    Draggable* jar = MakeTarget<Draggable>("jar", 4, 2, {"Rigidbody2D", "CircleCollider2D"});
+    GameObject* jarObject = lastObject;
+    AddScript<BRPhysics>(jarObject);
+    jarObject->QueryComponent<Transform>()->SetParent(shelfObject->QueryComponent<Transform>());
+    jar->SocketSlots = Managed::List<SocketSlot*>::New();
+    jar->SocketSlots->Add(SocketSlot::New(NamedEntry::New(Managed::String::New("Shelf")), Vector2{0, 0}, 0.0f, false));
+    // A free object: no start socket.
+    Draggable* ball = MakeTarget<Draggable>("ball", -3, 2, {"Rigidbody2D", "CircleCollider2D"});
+    AddScript<BRPhysics>(lastObject);
+    Step();
+    EXPECT_EQ(jar->StartSocketKey, 42);
+    EXPECT_FLOAT_EQ(jar->LandingVolume, 1.0f);
+    EXPECT_EQ(ball->StartSocketKey, -1);
+
+    // Taken out and moved away, it goes back into the shelf.
+    jarObject->QueryComponent<Transform>()->SetParent(nullptr);
+    jar->transform()->set_position(VivovEngine::Vector3{-1, 3, 0});
+    jar->SnapToStartSocket(true);
+    EXPECT_TRUE(jar->get_IsInSocket());
+    EXPECT_EQ(jar->CurrentSocket, shelf);
+
+    // The free object returns to its home position and is dropped there.
+    ball->transform()->set_position(VivovEngine::Vector3{2, 4, 0});
+    ball->SnapToStartSocket(true);
+    EXPECT_TRUE(Near(ball->GetPosition().x, -3.0f));
+    EXPECT_FLOAT_EQ(ball->LandingVolume, 0.0f);
+    EXPECT_FALSE(ball->get_IsInSocket());
+    EXPECT_TRUE(ball->IsSettling());
+}
+
+TEST_F(InteractionWorld, AFallToALevelNeedsALevelBelowTheObject)
+{
+    BuildScene();
+    Step();
+    Draggable* a = MakeTarget<Draggable>("a", 0, 3, {"Rigidbody2D", "CircleCollider2D"});
+    AddScript<BRPhysics>(lastObject);
+    Draggable* b = MakeTarget<Draggable>("b", 2, 1, {"Rigidbody2D", "CircleCollider2D"});
+    AddScript<BRPhysics>(lastObject);
+    Step();
+    struct Case
+    {
+        float bottom, level;
+        bool falls;
+    } cases[] = {{3, 0, false}, {3, -1, false}, {1, 1, false}, {1, 2, false}, {3, 1, true}};
+    for (const Case& c : cases)
+    {
+        a->IsDroppingToLevel = false;
+        a->FloorLevel = -9999.0f;
+        EXPECT_EQ(a->IgnoreCollidersAbove(b, c.bottom, c.level), c.falls) << c.bottom << " " << c.level;
+        EXPECT_EQ(a->IsDroppingToLevel, c.falls);
+        if (c.falls)
+            EXPECT_FLOAT_EQ(a->FloorLevel, c.level);
+    }
+    // Without another object nothing happens.
+    const float y = a->GetPosition().y;
+    a->DropToLevel(nullptr, 1.0f);
+    EXPECT_FLOAT_EQ(a->GetPosition().y, y);
 }
