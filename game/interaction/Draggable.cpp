@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Physics2D/scripting/Physics2DScript.h"
@@ -30,6 +31,7 @@
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Rect.h"
+#include "scripting/engine/Renderer.h"
 #include "scripting/engine/Screen.h"
 #include "scripting/engine/Transform.h"
 
@@ -418,6 +420,8 @@ bool Draggable::UpdateDrag(int32_t pointerCode, float x, float y)
 
     // The receiver under the drag, unless an unrelated object in front of it covers it.
     InteractableTarget* target = get_Physics()->FindTarget(this, false, x, y, 0.15f);
+    if (target != nullptr && OccludedByObjectInFront(target, x, y))
+        target = nullptr;
     GameFramework::Socket* socket = nullptr;
     DropZone* zone = nullptr;
     if (target != nullptr)
@@ -757,6 +761,52 @@ void Draggable::Drop()
         StartSettle();
     else
         GameLog::Log(std::string("Draggable: not dropped, inactive: ") + Managed::ToUTF8(gameObject()->name()));
+}
+
+bool Draggable::OccludedByObjectInFront(InteractableTarget* target, float x, float y)
+{
+    // The objects under the finger that are drawn in front of the receiver, front-most first.
+    std::vector<Interactable*> list = get_Physics()->CastInteractables(x, y);
+    std::vector<Interactable*> front;
+    // Without sorting groups nothing is known to be in front.
+    if (!Live(target->SortingGroup()))
+        return false;
+    for (Interactable* e : list)
+        if (Live(e) && e != target && Live(e->SortingGroup()) && IsInFrontOf(e, target))
+            front.push_back(e);
+    if (front.empty())
+        return false;
+    Interactable* top = front.front();
+    Interactable* overlapping = nullptr;
+    for (Interactable* o : front)
+    {
+        const bool overlaps = Interaction().renderersOverlap == nullptr ||
+                              Interaction().renderersOverlap(target->gameObject(), o->gameObject());
+        if (overlaps)
+        {
+            overlapping = o;
+            break;
+        }
+    }
+    (void)top;
+    if (overlapping == nullptr)
+        return false;
+    VivovEngine::Transform* targetTransform = target->transform();
+    VivovEngine::Transform* o = overlapping->transform();
+    // Parts of the receiver and items resting in sockets never block it.
+    if (o->IsChildOf(targetTransform))
+        return false;
+    if (auto* d = dynamic_cast<Draggable*>(overlapping); d != nullptr && d->get_IsInSocket())
+        return false;
+    // A sibling branch of the receiver (same parent) is part of the same scenery; anything else in
+    // front of it covers it.
+    VivovEngine::Transform* targetParent = targetTransform->parent();
+    if (!Live(targetParent))
+        return true;
+    for (VivovEngine::Transform* p = o->parent(); Live(p); p = p->parent())
+        if (p == targetParent)
+            return false;
+    return true;
 }
 
 Draggable* Draggable::DraggableUnder(float x, float y)

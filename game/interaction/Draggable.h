@@ -179,6 +179,8 @@ private:
     bool BagHolds();
     void PlaySetting(SoundSetting* s);
     AudioController* PlayCategorySound();
+    // Whether an unrelated object drawn in front of the receiver under the finger covers it.
+    bool OccludedByObjectInFront(InteractableTarget* target, float x, float y);
     // The draggable under a release point, when it is not this one and not in the bag.
     Draggable* DraggableUnder(float x, float y);
     void StartSettle();

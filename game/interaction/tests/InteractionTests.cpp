@@ -29,6 +29,7 @@
 #include "platform/managed/Registration.h"
 #include "scripting/engine/Camera.h"
 #include "scripting/engine/GameObject.h"
+#include "scripting/engine/Renderer.h"
 #include "scripting/engine/Resources.h"
 #include "scripting/engine/Transform.h"
 #include "scripting/engine/tests/world/WorldTestSupport.h"
@@ -623,4 +624,49 @@ TEST_F(InteractionWorld, AFallToALevelNeedsALevelBelowTheObject)
     const float y = a->GetPosition().y;
     a->DropToLevel(nullptr, 1.0f);
     EXPECT_FLOAT_EQ(a->GetPosition().y, y);
+}
+
+TEST_F(InteractionWorld, AnUnrelatedObjectInFrontOfASocketCoversItUnlessTheirRenderersMiss)
+{
+    BuildScene();
+    Step();
+    GameObject* handObject = Make("hand", {"BoxCollider2D"}, 4, 2);
+    auto* handCollider = Wrap<VivovEngine::BoxCollider2D>(handObject->QueryComponent<Collider2D>());
+    handCollider->set_isTrigger(true);
+    handCollider->set_size(Vector2{2, 2});
+    Socket* hand = AddScript<Socket>(handObject);
+    hand->Tag = NamedEntry::New(Managed::String::New("Hand"));
+    // A crate drawn in front of the hand, over the same spot, in another branch of the scene. (The
+    // test world's component search does not see the stand-in groups: they are handed over.)
+    Clickable* crate = MakeTarget<Clickable>("crate", 4, 2);
+    hand->sortingGroup = hand->gameObject()->AddComponent<VivovEngine::Rendering::SortingGroup>();
+    crate->sortingGroup = crate->gameObject()->AddComponent<VivovEngine::Rendering::SortingGroup>();
+    crate->sortingGroup->set_sortingOrder(5);
+    InteractionTest::SyncPhysics();
+
+    Draggable* d = MakeTarget<Draggable>("cup", 0, 2, {"Rigidbody2D", "CircleCollider2D"});
+    AddScript<BRPhysics>(lastObject);
+    Step();
+    AddHandler(d->SocketEntered, SocketEventHandler::Create(MakeRecorder("SocketEntered"), &Recorder::OnSocket));
+    d->SocketSlots = Managed::List<SocketSlot*>::New();
+    d->SocketSlots->Add(SocketSlot::New(NamedEntry::New(Managed::String::New("Hand")), Vector2{0, 0}, 0.0f, false));
+
+    const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
+    for (int i = 0; i < 4; ++i)
+        Touch({MakeTouch(0, i == 0 ? TouchPhase::Began : TouchPhase::Stationary, on)});
+    ASSERT_TRUE(d->IsDragging);
+    // Over the hand (the cup's body follows one frame behind the finger).
+    const Vector2 p = InteractionTest::WorldToScreen(Vector2{4, 2});
+    Touch({MakeTouch(0, TouchPhase::Moved, InteractionTest::WorldToScreen(Vector2{3.9f, 2}), Vector2{10, 0})});
+    Log().clear();
+    Touch({MakeTouch(0, TouchPhase::Moved, p, Vector2{10, 0})});
+    EXPECT_TRUE(Log().empty()) << "the crate covers the hand";
+    EXPECT_EQ(d->CurrentSocket, nullptr);
+
+    // Renderers that do not overlap leave the hand reachable.
+    Interaction().renderersOverlap = [](Managed::ManagedObject*, Managed::ManagedObject*) { return false; };
+    Touch({MakeTouch(0, TouchPhase::Moved, p, Vector2{10, 0})});
+    EXPECT_EQ(Log(), std::vector<std::string>{"SocketEntered"});
+    Touch({MakeTouch(0, TouchPhase::Ended, p)});
+    EXPECT_TRUE(d->get_IsInSocket());
 }
