@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -63,6 +64,7 @@ void BindCameraClasses()
     TypeCallbacks render;
     render.staticInitialize = &RenderSettingsStaticInitialize;
     BindCameraClass<RenderSettings>(NativeType::RenderSettings, render);
+    BindLightClasses();
     RegisterObjectTransfer<Camera>();
     RegisterObjectTransfer<GraphicsSettings>();
     RegisterObjectTransfer<RenderSettings>();

@@ -9,35 +9,21 @@ namespace
 LightManager* g_LightManager = nullptr;
 } // namespace
 
-RegisteredLight::~RegisteredLight()
-{
-    // A light destroyed while linked leaves the list.
-    if (m_Previous != nullptr && m_Next != nullptr && m_Next != this)
-    {
-        m_Previous->m_Next = m_Next;
-        m_Next->m_Previous = m_Previous;
-    }
-    m_Previous = m_Next = nullptr;
-}
-
 LightManager::LightManager()
 {
-    m_Head.m_Next = &m_Head;
-    m_Head.m_Previous = &m_Head;
     // Position, rotation and scale changes of a light's transform mark it for the lazy refresh.
     m_SystemTRS = GetTransformChangeDispatch().RegisterSystem("LightManager::kSystemTRS", 7);
 }
 
 LightManager::~LightManager()
 {
-    while (m_Head.m_Next != &m_Head)
-        RemoveLight(m_Head.m_Next);
-    m_Head.m_Next = m_Head.m_Previous = nullptr;
+    while (m_First != nullptr)
+        RemoveLight(m_First);
     if (m_SystemTRS >= 0)
         GetTransformChangeDispatch().UnregisterSystem(&m_SystemTRS);
 }
 
-void LightManager::SetInterest(RegisteredLight& light, bool interested)
+void LightManager::SetInterest(Light& light, bool interested)
 {
     Transform* transform = light.GetLightTransform();
     if (transform == nullptr || m_SystemTRS < 0)
@@ -47,9 +33,9 @@ void LightManager::SetInterest(RegisteredLight& light, bool interested)
         GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, m_SystemTRS, interested);
 }
 
-bool LightManager::IsLightTransformUnchanged(const RegisteredLight& light) const
+bool LightManager::IsLightTransformUnchanged(const Light& light) const
 {
-    if (light.m_Previous == nullptr)
+    if (!light.IsInLightList())
         return false;
     Transform* transform = light.GetLightTransform();
     if (transform == nullptr || m_SystemTRS < 0)
@@ -67,7 +53,7 @@ void LightManager::UpdateChangedLights()
     if (changed.empty())
         return;
     // Match the changed transforms to the registered lights (few lights; a plain walk).
-    ForEachLight([&](RegisteredLight& light) {
+    ForEachLight([&](Light& light) {
         Transform* transform = light.GetLightTransform();
         if (transform == nullptr)
             return;
@@ -75,32 +61,48 @@ void LightManager::UpdateChangedLights()
         for (const TransformAccess& c : changed)
             if (c.hierarchy == access.hierarchy && c.index == access.index)
             {
-                light.RefreshAfterTransformChange();
+                light.OnTransformChanged();
                 return;
             }
     });
 }
 
-void LightManager::AddLight(RegisteredLight* light)
+void LightManager::AddLight(Light* light)
 {
-    RemoveLight(light);
-    light->m_Next = m_Head.m_Next;
-    light->m_Previous = &m_Head;
-    m_Head.m_Next->m_Previous = light;
-    m_Head.m_Next = light;
+    if (light->IsInLightList())
+        return;
+    light->m_ListPrevious = m_Last;
+    light->m_ListNext = nullptr;
+    light->m_InLightList = true;
+    if (m_Last != nullptr)
+        m_Last->m_ListNext = light;
+    else
+        m_First = light;
+    m_Last = light;
     ++m_Count;
     SetInterest(*light, true);
+    for (LightCallback callback : m_Added)
+        callback(*light);
 }
 
-void LightManager::RemoveLight(RegisteredLight* light)
+void LightManager::RemoveLight(Light* light)
 {
-    if (light->m_Previous == nullptr)
+    if (!light->IsInLightList())
         return;
-    light->m_Previous->m_Next = light->m_Next;
-    light->m_Next->m_Previous = light->m_Previous;
-    light->m_Previous = light->m_Next = nullptr;
+    (light->m_ListPrevious != nullptr ? light->m_ListPrevious->m_ListNext : m_First) = light->m_ListNext;
+    (light->m_ListNext != nullptr ? light->m_ListNext->m_ListPrevious : m_Last) = light->m_ListPrevious;
+    light->m_ListPrevious = light->m_ListNext = nullptr;
+    light->m_InLightList = false;
     --m_Count;
     SetInterest(*light, false);
+    for (LightCallback callback : m_Removed)
+        callback(*light);
+}
+
+void LightManager::NotifyLightChanged(Light& light)
+{
+    for (LightCallback callback : m_Changed)
+        callback(light);
 }
 
 LightManager* GetLightManagerPtr()

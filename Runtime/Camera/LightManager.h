@@ -1,79 +1,69 @@
 #pragma once
-// LightManager: the list of active lights that culling walks. A light is linked in at the front and
-// readers walk from the oldest, so lights are visited in registration order. The light component
-// builds on RegisteredLight: it owns its settings block and links itself while it is active and
-// enabled.
+// LightManager: the list of active lights that culling walks, in registration order. A light is in
+// the list exactly while it is active and enabled. Lights follow their transforms lazily: a moved
+// light is marked through the transform change system "LightManager::kSystemTRS" and refreshed
+// when the changed lights are processed. Listeners hear of every added, removed and changed light.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-class LightSettingsBlock;
-class Transform;
-
-class RegisteredLight
-{
-public:
-    virtual ~RegisteredLight();
-    // The light's current settings (the culling takes a reference).
-    virtual LightSettingsBlock* GetLightSettings() const = 0;
-    // The culling mask of the scene holding the light.
-    virtual uint64_t GetLightSceneCullingMask() const { return 0x8000000000000000ull; }
-    // Whether the light's settings apply on the given rendering path.
-    virtual bool IsActiveForRenderingPath(int32_t path) const
-    {
-        (void)path;
-        return true;
-    }
-    virtual int32_t GetLightInstanceID() const { return 0; }
-    // The light's transform (null: the light never moves) and the refresh of its cached matrices
-    // and settings after it moved.
-    virtual Transform* GetLightTransform() const { return nullptr; }
-    virtual void RefreshAfterTransformChange() {}
-    bool IsInLightManager() const { return m_Previous != nullptr; }
-
-private:
-    friend class LightManager;
-    RegisteredLight* m_Next = nullptr;
-    RegisteredLight* m_Previous = nullptr;
-};
+class Light;
 
 class LightManager
 {
 public:
+    typedef void (*LightCallback)(Light& light);
+
     LightManager();
     ~LightManager();
     LightManager(const LightManager&) = delete;
     LightManager& operator=(const LightManager&) = delete;
 
-    // Links the light at the front (unlinking it first when linked).
-    void AddLight(RegisteredLight* light);
+    // Appends the light (once) and takes interest in its transform's moves.
+    void AddLight(Light* light);
     // Unlinks the light when linked.
-    void RemoveLight(RegisteredLight* light);
+    void RemoveLight(Light* light);
     size_t GetLightCount() const { return m_Count; }
     // False for an unregistered light; else whether its transform has not moved since the last
     // UpdateChangedLights.
-    bool IsLightTransformUnchanged(const RegisteredLight& light) const;
+    bool IsLightTransformUnchanged(const Light& light) const;
     // Refreshes every light whose transform moved, and forgets the changes.
     void UpdateChangedLights();
     // Oldest first.
     template<class F>
-    void ForEachLight(F&& f) const
-    {
-        for (RegisteredLight* l = m_Head.m_Previous; l != &m_Head; l = l->m_Previous)
-            f(*l);
-    }
+    void ForEachLight(F&& f) const;
+
+    void AddLightAddedListener(LightCallback callback) { m_Added.push_back(callback); }
+    void AddLightRemovedListener(LightCallback callback) { m_Removed.push_back(callback); }
+    void AddLightChangedListener(LightCallback callback) { m_Changed.push_back(callback); }
+    void NotifyLightChanged(Light& light);
 
 private:
-    class Head : public RegisteredLight
-    {
-    public:
-        LightSettingsBlock* GetLightSettings() const override { return nullptr; }
-    };
-    Head m_Head;
+    void SetInterest(Light& light, bool interested);
+
+    Light* m_First = nullptr;
+    Light* m_Last = nullptr;
     size_t m_Count = 0;
     int32_t m_SystemTRS = -1; // "LightManager::kSystemTRS"
-    void SetInterest(RegisteredLight& light, bool interested);
+    std::vector<LightCallback> m_Added;
+    std::vector<LightCallback> m_Removed;
+    std::vector<LightCallback> m_Changed;
 };
 
 LightManager* GetLightManagerPtr();
 void InitializeLightManager();
 void CleanupLightManager();
+
+#include "Runtime/Camera/Light.h"
+
+template<class F>
+void LightManager::ForEachLight(F&& f) const
+{
+    for (Light* l = m_First; l != nullptr;)
+    {
+        Light* next = l->m_ListNext;
+        f(*l);
+        l = next;
+    }
+}

@@ -32,6 +32,10 @@ struct LightBakingOutput
     int32_t lightmapBakeType = 4;
     int32_t mixedLightingMode = 2;
     bool isBaked = false;
+
+    static const char* GetTypeString() { return "LightBakingOutput"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer); // Light.h
 };
 
 struct ShadowSettings
@@ -45,6 +49,10 @@ struct ShadowSettings
     float m_NearPlane = 0.2f;
 
     void Reset() { *this = ShadowSettings(); }
+
+    static const char* GetTypeString() { return "ShadowSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer); // Light.h
 };
 
 // The shader record of a light: 16 words (position or direction, spot axis, colour in the project's

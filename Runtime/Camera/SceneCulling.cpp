@@ -112,10 +112,9 @@ void GatherAndCullLights(CullResults& results)
     std::vector<LightSettingsBlock*> directional;
     std::vector<LightSettingsBlock*> gathered;
     std::vector<Vector4f> spheres;
-    manager->ForEachLight([&](RegisteredLight& registered) {
-        LightSettingsBlock* light = registered.GetLightSettings();
-        if (light == nullptr || !registered.IsActiveForRenderingPath(static_cast<int32_t>(p.m_ResolvedRenderingPath)) ||
-            (registered.GetLightSceneCullingMask() & p.m_SceneCullingMask) == 0)
+    manager->ForEachLight([&](Light& registered) {
+        LightSettingsBlock* light = registered.GetSharedLightData();
+        if (light == nullptr || (registered.GetSceneCullingMask() & p.m_SceneCullingMask) == 0)
             return;
         const Vector3f position = light->m_LocalToWorld.GetPosition();
         switch (light->m_Type)
@@ -130,7 +129,7 @@ void GatherAndCullLights(CullResults& results)
             results.m_GatheredLightShadows.push_back(HasShadows(*light) ? 1 : 0);
             break;
         default:
-            ErrorStringObject("Unsupported light type", registered.GetLightInstanceID());
+            ErrorStringObject("Unsupported light type", registered.GetInstanceID());
             break;
         }
     });

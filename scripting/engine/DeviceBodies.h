@@ -9,6 +9,8 @@ namespace VivovEngine
 void RegisterDeviceInternalCalls();
 // The camera list calls over the render manager's (empty until cameras exist) camera lists.
 void RegisterCameraInternalCalls();
+// The light's property calls.
+void RegisterLightInternalCalls();
 // Listeners told before (false) and after (true) PlayerPrefs.DeleteAll empties the store.
 CallbackArray<bool>& GetPlayerPrefsDeletedCallbacks();
 } // namespace VivovEngine

@@ -107,6 +107,7 @@ void RegisterEngineApiInternalCalls()
     RegisterCoreTypeInternalCalls();
     RegisterDeviceInternalCalls();
     RegisterCameraInternalCalls();
+    RegisterLightInternalCalls();
 }
 
 } // namespace VivovEngine

@@ -1,5 +1,6 @@
 #include "tools/datawriter/DataWriter.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "platform/host/PropertyList.h"
 #include "tools/datawriter/MachineWriter.h"
@@ -960,9 +961,10 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                             Fail(label + ": " + e.what());
                         }
                     }
-                    // Cameras and render settings start from the defaults the engine gives new ones; a new quality
-                    // manager gets the built-in levels, as the engine makes one.
-                    if (o.type == TypeOf<Camera>() || o.type == TypeOf<RenderSettings>() || o.type == TypeOf<QualitySettings>())
+                    // Cameras, lights and render settings start from the defaults the engine gives new ones; a new
+                    // quality manager gets the built-in levels, as the engine makes one.
+                    if (o.type == TypeOf<Camera>() || o.type == TypeOf<Light>() || o.type == TypeOf<RenderSettings>() ||
+                        o.type == TypeOf<QualitySettings>())
                         made->Reset();
                     if (scriptClass != nullptr)
                     {

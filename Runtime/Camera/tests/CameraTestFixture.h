@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -62,6 +63,14 @@ protected:
         go->QueryComponent<Transform>()->SetPosition(position);
         m_Objects.push_back(go);
         return go->QueryComponent<Camera>();
+    }
+    Light* MakeLight(const char* name = "Light", Vector3f position = Vector3f(0, 0, 0))
+    {
+        const char* names[] = {"Transform", "Light", nullptr};
+        GameObject* go = CreateNamedGameObject(name, names);
+        go->QueryComponent<Transform>()->SetPosition(position);
+        m_Objects.push_back(go);
+        return go->QueryComponent<Light>();
     }
     std::vector<GameObject*> m_Objects;
 };

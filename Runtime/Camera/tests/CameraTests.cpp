@@ -315,33 +315,19 @@ TEST(ScreenProjection, FrustumPlanesOfAnOrthographicMatrixBoundTheBox)
 
 #include "Runtime/Camera/LightManager.h"
 
-namespace
-{
-class MovingLight : public RegisteredLight
-{
-public:
-    LightSettingsBlock* GetLightSettings() const override { return nullptr; }
-    Transform* GetLightTransform() const override { return transform; }
-    void RefreshAfterTransformChange() override { ++refreshes; }
-    Transform* transform = nullptr;
-    int refreshes = 0;
-};
-} // namespace
-
 TEST_F(CameraTest, AMovedLightReportsChangedUntilTheChangedLightsAreRefreshed)
 {
-    LightManager manager;
-    MovingLight light;
-    light.transform = MakeCamera("lamp")->GetGameObject()->QueryComponent<Transform>();
-    EXPECT_FALSE(manager.IsLightTransformUnchanged(light)); // not registered
-    manager.AddLight(&light);
+    LightManager& manager = *GetLightManagerPtr();
+    Light* light = MakeLight("lamp");
+    Transform* transform = light->GetGameObject()->QueryComponent<Transform>();
     manager.UpdateChangedLights();
-    EXPECT_TRUE(manager.IsLightTransformUnchanged(light));
-    light.transform->SetPosition(Vector3f(1, 2, 3));
-    EXPECT_FALSE(manager.IsLightTransformUnchanged(light));
-    const int before = light.refreshes;
+    EXPECT_TRUE(manager.IsLightTransformUnchanged(*light));
+    transform->SetPosition(Vector3f(1, 2, 3));
+    EXPECT_FALSE(manager.IsLightTransformUnchanged(*light));
+    EXPECT_EQ(light->GetSharedLightData()->m_LocalToWorld.GetPosition(), Vector3f(0, 0, 0)); // not yet
     manager.UpdateChangedLights();
-    EXPECT_EQ(light.refreshes, before + 1);
-    EXPECT_TRUE(manager.IsLightTransformUnchanged(light));
-    manager.RemoveLight(&light);
+    EXPECT_EQ(light->GetSharedLightData()->m_LocalToWorld.GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_TRUE(manager.IsLightTransformUnchanged(*light));
+    light->SetEnabled(false);
+    EXPECT_FALSE(manager.IsLightTransformUnchanged(*light)); // not registered
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CullingLoops.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RendererRegistry.h"
@@ -313,12 +315,23 @@ TEST(CullingLoops, EdgeCasesOfTheLoops)
 
 // ---- a whole culling pass ----
 
-class TestLight : public RegisteredLight
+// A light component without a game object (it never moves).
+class TestLight
 {
 public:
-    TestLight() : block(LightSettingsBlock::Create(kMemDefault)) {}
-    ~TestLight() override { block->Release(); }
-    LightSettingsBlock* GetLightSettings() const override { return block; }
+    TestLight()
+        : light(static_cast<Light*>(Object::Produce(TypeOf<Light>(), TypeOf<Light>(), 0, kMemBaseObject, kCreateObjectDefault))),
+          block(&light->GetWritableLightData())
+    {
+    }
+    ~TestLight()
+    {
+        if (GetLightManagerPtr() != nullptr)
+            GetLightManagerPtr()->RemoveLight(light);
+        light->CleanupBeforeDestroy();
+        DeleteObject(light);
+    }
+    Light* light;
     LightSettingsBlock* block;
 };
 
@@ -330,11 +343,7 @@ protected:
         RegistryTest::SetUp();
         InitializeLightManager();
     }
-    void TearDown() override
-    {
-        CleanupLightManager();
-        RegistryTest::TearDown();
-    }
+    void TearDown() override { RegistryTest::TearDown(); }
     void Setup(CullResults& results)
     {
         Matrix4x4f projection, flip, viewProjection;
@@ -436,7 +445,7 @@ TEST_F(CullingPassTest, LightsAreGatheredOldestFirstWithTheBrightestDirectionalL
     far.block->m_LocalToWorld.SetTranslate(Vector3f(500, 0, 10));
     area.block->m_Type = kLightRectangle;
     for (TestLight* l : {&dim, &bright, &shadowed, &spot, &far, &area})
-        GetLightManagerPtr()->AddLight(l);
+        GetLightManagerPtr()->AddLight(l->light);
     CullResults results;
     Setup(results);
     RunCulling(results);

@@ -8,10 +8,13 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/tests/CameraTestFixture.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "serialization/SerializationTypes.h"
 #include "tests/support/ConvertingReadHelpers.h"
 #include "tests/support/TestStartup.h"
+
+using namespace camera_test;
 
 namespace
 {
@@ -155,31 +158,25 @@ TEST(LightSettingsBlock, ShaderDataInGammaSpaceAndEffectiveness)
     TestLog::Close();
 }
 
-class Counted : public RegisteredLight
+TEST_F(CameraTest, LightsAreListedWhileActiveAndEnabledOldestFirst)
 {
-public:
-    LightSettingsBlock* GetLightSettings() const override { return nullptr; }
-    int id = 0;
-};
-
-TEST(LightManager, LightsAreVisitedOldestFirstAndAddedOnce)
-{
-    LightManager manager;
-    Counted a, b, c;
-    a.id = 1;
-    b.id = 2;
-    c.id = 3;
-    manager.AddLight(&a);
-    manager.AddLight(&b);
-    manager.AddLight(&c);
-    manager.AddLight(&a); // again: moves to the front, one entry
-    manager.RemoveLight(&b);
-    Counted never;
-    manager.RemoveLight(&never);
-    std::vector<int> order;
-    manager.ForEachLight([&](RegisteredLight& l) { order.push_back(static_cast<Counted&>(l).id); });
-    EXPECT_EQ(order, std::vector<int>({3, 1}));
-    EXPECT_EQ(manager.GetLightCount(), 2u);
+    LightManager& manager = *GetLightManagerPtr();
+    const size_t before = manager.GetLightCount();
+    Light* a = MakeLight("a");
+    Light* b = MakeLight("b");
+    Light* c = MakeLight("c");
+    manager.AddLight(a); // already listed: one entry
+    b->SetEnabled(false);
+    a->SetEnabled(false);
+    a->SetEnabled(true); // listed again, now the newest
+    std::vector<Light*> order;
+    manager.ForEachLight([&](Light& l) {
+        if (&l == a || &l == b || &l == c)
+            order.push_back(&l);
+    });
+    EXPECT_EQ(order, std::vector<Light*>({c, a}));
+    EXPECT_EQ(manager.GetLightCount(), before + 2);
+    EXPECT_FALSE(b->IsInLightList());
 }
 
 // Settings stored at version 10 with both light flags set.

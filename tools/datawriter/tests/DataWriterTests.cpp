@@ -17,6 +17,7 @@
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -534,6 +535,61 @@ TEST_F(DataWriterTest, CamerasAreWrittenFromTheResetDefaultsAndLoadEveryField)
     ASSERT_NE(old, nullptr);
     EXPECT_TRUE(old->GetOrthographic());
     EXPECT_EQ(old->GetOrthographicSize(), 2.5f);
+}
+
+TEST_F(DataWriterTest, LightsAreWrittenFromTheResetDefaultsAndLoadEveryField)
+{
+    const char* source = R"({"files": [{"path": "level0", "objects": [
+        {"name": "lamp", "class": "GameObject", "fields": {"m_Name": "Lamp", "m_IsActive": false,
+         "m_Component": [{"component": {"ref": "lampTransform"}}, {"component": {"ref": "lampLight"}}]}},
+        {"name": "lampTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "lamp"}}},
+        {"name": "lampLight", "class": "Light", "fields": {"m_GameObject": {"ref": "lamp"}, "m_Enabled": 1}},
+        {"name": "sun", "class": "GameObject", "fields": {"m_Name": "Sun", "m_IsActive": false,
+         "m_Component": [{"component": {"ref": "sunTransform"}}, {"component": {"ref": "sunLight"}}]}},
+        {"name": "sunTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "sun"}}},
+        {"name": "sunLight", "class": "Light", "fields": {"m_GameObject": {"ref": "sun"}, "m_Enabled": 1, "m_Type": 1,
+         "m_Color": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}, "m_Intensity": 1.5, "m_Range": 20, "m_SpotAngle": 45, "m_CookieSize": 3,
+         "m_Shadows": {"m_Type": 2, "m_Strength": 0.75, "m_Bias": 0.1}, "m_DrawHalo": true,
+         "m_BakingOutput": {"lightmapBakeMode": {"lightmapBakeType": 1, "mixedLightingMode": 0}, "isBaked": true},
+         "m_RenderMode": 1, "m_CullingMask": {"m_Bits": 5}, "m_Lightmapping": 1, "m_AreaSize": {"x": 2, "y": 3},
+         "m_BounceIntensity": 0.5, "m_ColorTemperature": 4000, "m_UseColorTemperature": true}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    Light* plain = Load<Light>("level0", 3);
+    ASSERT_NE(plain, nullptr);
+    const LightSettingsBlock& p = *plain->GetSharedLightData();
+    EXPECT_EQ(p.m_Type, kLightPoint);
+    EXPECT_EQ(p.m_Range, 10.0f);
+    EXPECT_EQ(p.m_SpotAngle, 30.0f);
+    EXPECT_EQ(p.m_CullingMask, 0xFFFFFFFFu);
+    EXPECT_EQ(p.m_Shadows.m_Resolution, -1);
+    EXPECT_FLOAT_EQ(p.m_Shadows.m_NormalBias, 0.4f);
+    EXPECT_EQ(p.m_BakingOutput.lightmapBakeType, 4);
+    EXPECT_EQ(p.m_ColorTemperature, 6570.0f);
+
+    Light* sun = Load<Light>("level0", 6);
+    ASSERT_NE(sun, nullptr);
+    const LightSettingsBlock& s = *sun->GetSharedLightData();
+    EXPECT_EQ(s.m_Type, kLightDirectional);
+    EXPECT_EQ(s.m_Color.g, 0.5f);
+    EXPECT_EQ(s.m_Intensity, 1.5f);
+    EXPECT_EQ(s.m_Range, 20.0f);
+    EXPECT_EQ(s.m_SpotAngle, 45.0f);
+    EXPECT_EQ(s.m_CookieSize, 3.0f);
+    EXPECT_EQ(s.m_Shadows.m_Type, 2);
+    EXPECT_EQ(s.m_Shadows.m_Strength, 0.75f);
+    EXPECT_TRUE(s.m_DrawHalo);
+    EXPECT_EQ(s.m_BakingOutput.lightmapBakeType, 1);
+    EXPECT_EQ(s.m_BakingOutput.mixedLightingMode, 0);
+    EXPECT_TRUE(s.m_BakingOutput.isBaked);
+    EXPECT_EQ(s.m_RenderMode, 1);
+    EXPECT_EQ(s.m_CullingMask, 5u);
+    EXPECT_EQ(s.m_Lightmapping, 1);
+    EXPECT_EQ(s.m_AreaSize, Vector2f(2, 3));
+    EXPECT_EQ(s.m_BounceIntensity, 0.5f);
+    EXPECT_EQ(s.m_ColorTemperature, 4000.0f);
+    EXPECT_TRUE(s.m_UseColorTemperature);
 }
 
 TEST_F(DataWriterTest, SourcesThatCannotBeWrittenAreRefused)

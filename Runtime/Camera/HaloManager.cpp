@@ -1,0 +1,87 @@
+#include "Runtime/Camera/HaloManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/FlareManager.h"
+
+int32_t HaloManager::AddHalo()
+{
+    HaloEntry entry;
+    entry.handle = m_NextHandle++;
+    if (m_NextHandle <= 0)
+        m_NextHandle = 1;
+    m_Halos.push_back(entry);
+    return entry.handle;
+}
+
+void HaloManager::RemoveHalo(int32_t handle)
+{
+    m_Halos.erase(std::remove_if(m_Halos.begin(), m_Halos.end(), [handle](const HaloEntry& e) { return e.handle == handle; }), m_Halos.end());
+}
+
+HaloEntry* HaloManager::GetHalo(int32_t handle)
+{
+    for (HaloEntry& e : m_Halos)
+        if (e.handle == handle)
+            return &e;
+    return nullptr;
+}
+
+HaloManager& GetHaloManager()
+{
+    static HaloManager manager;
+    return manager;
+}
+
+int32_t FlareManager::AddFlare(int32_t hierarchyIndex)
+{
+    size_t i = 0;
+    while (i < m_Slots.size() && m_Slots[i].used)
+        ++i;
+    if (i == m_Slots.size())
+        m_Slots.emplace_back();
+    m_Slots[i] = FlareSlot();
+    m_Slots[i].used = true;
+    m_Slots[i].hierarchyIndex = hierarchyIndex;
+    return static_cast<int32_t>(i);
+}
+
+void FlareManager::UpdateFlare(int32_t slot, int32_t flare, Transform* transform, bool directional, const ColorRGBAf& color,
+                               uint32_t layerMask, uint32_t ignoredLayers, float brightness, float fadeSpeed)
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_Slots.size())
+        return;
+    FlareSlot& s = m_Slots[static_cast<size_t>(slot)];
+    s.flare = flare;
+    s.transform = transform;
+    s.directional = directional;
+    s.color = color;
+    s.layerMask = layerMask;
+    s.ignoredLayers = ignoredLayers;
+    s.brightness = brightness;
+    s.fadeSpeed = fadeSpeed;
+}
+
+void FlareManager::DeleteFlare(int32_t slot)
+{
+    if (slot < 0 || static_cast<size_t>(slot) >= m_Slots.size())
+        return;
+    m_Slots[static_cast<size_t>(slot)].transform = nullptr;
+    m_Slots[static_cast<size_t>(slot)].used = false;
+}
+
+const FlareSlot* FlareManager::GetSlot(int32_t slot) const
+{
+    return slot >= 0 && static_cast<size_t>(slot) < m_Slots.size() ? &m_Slots[static_cast<size_t>(slot)] : nullptr;
+}
+
+size_t FlareManager::GetUsedCount() const
+{
+    return static_cast<size_t>(std::count_if(m_Slots.begin(), m_Slots.end(), [](const FlareSlot& s) { return s.used; }));
+}
+
+FlareManager& GetFlareManager()
+{
+    static FlareManager manager;
+    return manager;
+}
