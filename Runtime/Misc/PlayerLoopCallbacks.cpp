@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Time/TimeManager.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 
 namespace
 {
@@ -327,6 +328,9 @@ void ResetInputAxis()
 
 void MemoryFrameMaintenance()
 {
+    // Temporary render textures free for more than 15 frames are destroyed.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(15);
     GetMemoryManager().FrameMaintenance(false);
 }
 

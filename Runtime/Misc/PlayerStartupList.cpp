@@ -66,6 +66,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -308,6 +309,8 @@ void BindPlayerNativeClasses()
     RegisterMemorylessDepthStaticInit();
     // Texture assets and the quality levels.
     BindTextureClasses();
+    // Render textures, their temporary pool and the render-target services of the cameras.
+    BindRenderTextureClasses();
 
     RegisterBaseClassTransfers();
     RegisterRectTransformTransfers();

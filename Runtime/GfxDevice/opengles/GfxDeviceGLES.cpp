@@ -80,6 +80,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (m_ImmediateBuffer != 0)
             m_Wrapper.DeleteBuffer(m_ImmediateBuffer);
         ReleaseDeviceBuffers();
+        ReleaseRenderTargetFramebuffers();
         if (m_Declarations)
             m_Declarations->Clear();
         m_UniformBuffers.reset();
@@ -208,7 +209,7 @@ void GfxDeviceGLES::InvalidateState()
     m_Wrapper.InvalidateState();
     if (m_Registry->current != nullptr && m_Registry->current->vertexArray != 0)
         m_Wrapper.BindVertexArray(m_Registry->current->vertexArray);
-    BindBackBuffer();
+    RebindActiveFramebuffer();
     m_Wrapper.gl.glFrontFace(GL_CW);
     m_ScissorOn = false;
     m_Wrapper.gl.glDisable(GL_SCISSOR_TEST);
@@ -243,7 +244,7 @@ void GfxDeviceGLES::BeginFrame()
 {
     GfxDevice::BeginFrame();
     RaiseStateChanged();
-    BindBackBuffer();
+    RebindActiveFramebuffer();
 }
 
 void GfxDeviceGLES::EndFrame()

@@ -109,6 +109,25 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
                      int drawCount, VertexDeclaration* declaration) override;
 
+    // Render surfaces (RenderSurfaceGLES.cpp): a single-sample surface with a texture identifier is
+    // a texture of that identifier (sampled like any other); multisampled surfaces and surfaces
+    // without an identifier are renderbuffers. Each set of bound surfaces gets its own framebuffer.
+    size_t RenderSurfaceStructMemorySize(bool isColor) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // The framebuffer bound for the active render targets (the host's back buffer when none).
+    GLuint GetActiveFramebuffer() const { return m_ActiveFramebuffer; }
+    size_t GetRenderTargetFramebufferCount() const { return m_TargetFramebuffers.size(); }
+
     // The context switch: handle 1 is the master context.
     void ApplyDefaultStateForContext(uintptr_t handle);
     GLWrapperGLES& GetWrapper() { return m_Wrapper; }
@@ -156,6 +175,27 @@ private:
     uint32_t m_DrawCalls = 0;
 
     std::unique_ptr<VertexDeclarationCache> m_Declarations;
+
+    // Framebuffers of render-target sets, keyed by their attachments.
+    struct TargetFramebufferGLES
+    {
+        RenderSurfaceBase* colors[8];
+        RenderSurfaceBase* depth;
+        int32_t mipLevel;
+        int32_t cubeFace;
+        uint32_t colorCount;
+        GLuint framebuffer;
+    };
+    GLuint FindTargetFramebuffer(const RenderTargetSetup& setup);
+    void RebindActiveFramebuffer();
+    void ReleaseRenderTargetFramebuffers();
+    // Attaches one surface (a level of its texture, or its renderbuffer) to the bound framebuffer.
+    void AttachSurface(GLenum target, GLenum attachment, RenderSurfaceBase* surface, int mipLevel, int cubeFace);
+    bool CopyTextureLevel(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                          int destinationElement, int destinationMip, int destinationX, int destinationY);
+    std::vector<TargetFramebufferGLES> m_TargetFramebuffers;
+    GLuint m_ActiveFramebuffer = 0;
+    GLuint m_CopyFramebuffers[2] = {0, 0};
 
     ContextRegistryGLES* m_Registry = nullptr;
     GLWrapperGLES m_Wrapper;
