@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/2D/SpriteAtlasManager.h"
+#include "Runtime/2D/SpriteDrawing.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/TextureStreamingHooks.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartupList.h"
 #include "Runtime/Scripting/BindingConventions.h"
@@ -11,51 +15,6 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Word.h"
 #include "serialization/ObjectTransferRegistration.h"
-
-// ---- the render data ----
-
-void SpriteRenderData::GenerateQuadMesh(const SpriteRect& rect, const Vector2f& pivotOffset, float pixelsPerUnit)
-{
-    const float a = rect.width / 2.0f, b = rect.height / 2.0f;
-    const float ppu = pixelsPerUnit;
-    uvTransform = Vector4f(ppu, a + rect.x + pivotOffset.x, ppu, b + rect.y + pivotOffset.y);
-    positions = {Vector3f((-a - pivotOffset.x) / ppu, (b - pivotOffset.y) / ppu, 0.0f), Vector3f((a - pivotOffset.x) / ppu, (b - pivotOffset.y) / ppu, 0.0f),
-                 Vector3f((-a - pivotOffset.x) / ppu, (-b - pivotOffset.y) / ppu, 0.0f),
-                 Vector3f((a - pivotOffset.x) / ppu, (-b - pivotOffset.y) / ppu, 0.0f)};
-    uvs.assign(4, Vector2f(0.0f, 0.0f));
-    static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
-    indexBuffer.assign(reinterpret_cast<const uint8_t*>(kIndices), reinterpret_cast<const uint8_t*>(kIndices) + sizeof(kIndices));
-    uvDirty = true;
-    buffersDirty = true;
-}
-
-void SpriteRenderData::RegenerateUVs(bool force)
-{
-    if (!uvDirty && !force)
-        return;
-    Texture2D* t = texture;
-    if (t == nullptr)
-        return;
-    if ((settingsRaw & kSettingsUVsFinal) != 0 && !force)
-        return;
-    settingsRaw &= ~kSettingsUVsFinal;
-    float tx = 1.0f, ty = 1.0f;
-    t->GetTexelSize(tx, ty);
-    uvs.resize(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i)
-        uvs[i] = Vector2f((positions[i].x * uvTransform.x + uvTransform.y) * tx * downscaleMultiplier,
-                          (positions[i].y * uvTransform.z + uvTransform.w) * ty * downscaleMultiplier);
-    uvDirty = false;
-    buffersDirty = true;
-}
-
-void SpriteRenderData::ReleaseMesh()
-{
-    positions.clear();
-    uvs.clear();
-    indexBuffer.clear();
-    bindPoses.clear();
-}
 
 // ---- ids and atlases ----
 
@@ -65,13 +24,9 @@ Mutex g_IDLock;
 std::vector<uint32_t> g_FreeIDs;
 uint32_t g_NextID = 1;
 
-void RefreshAllSprites()
+void OnSpriteDeviceCleanup(GfxDevice*)
 {
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindInstanceIDsOfType(TypeOf<Sprite>(), ids, true);
-    for (int32_t id : ids)
-        if (Object* o = Object::IDToPointerMaybeThreaded(id, false))
-            static_cast<Sprite*>(o)->MarkRenderDataDirty();
+    ReleaseSpriteStencilStates();
 }
 } // namespace
 
@@ -91,12 +46,6 @@ void SpriteIDGenerator::Free(uint32_t id)
 {
     Mutex::AutoLock lock(g_IDLock);
     g_FreeIDs.push_back(id);
-}
-
-SpriteAtlasManager& GetSpriteAtlasManager()
-{
-    static SpriteAtlasManager manager;
-    return manager;
 }
 
 // ---- Sprite ----
@@ -120,7 +69,11 @@ void Sprite::Initialize(Texture2D* texture, const SpriteRect& rect, const Vector
     m_Border = border;
     m_IsPolygon = isPolygon;
     m_RD.texture = texture;
-    m_RD.ReleaseMesh();
+    {
+        MeshGeometry& g = m_RD.AcquireGeometryForWrite();
+        g.subMeshes.clear();
+        g.Release();
+    }
     // The outline mesh is not generated in this build: every sprite gets the full-rectangle quad.
     m_RD.GenerateQuadMesh(m_Rect, m_Offset, m_PixelsToUnits);
     m_RD.textureRect = m_Rect;
@@ -246,24 +199,22 @@ AABB Sprite::GetBounds(bool flipX, bool flipY, bool symmetric) const
 
 bool Sprite::PrepareRenderData(bool upload)
 {
-    (void)upload;
     if (static_cast<Texture2D*>(m_RD.texture) == nullptr && (m_RD.settingsRaw & SpriteRenderData::kSettingsKeepWithoutTexture) == 0)
         return false;
-    if (!m_RD.HasMesh())
-        m_RD.GenerateQuadMesh(m_RD.textureRect.width > 0.0f ? m_RD.textureRect : m_Rect, m_Offset, m_PixelsToUnits > 0.0f ? m_PixelsToUnits : 100.0f);
-    m_RD.RegenerateUVs(false);
-    m_RD.buffersDirty = false;
+    m_RD.RegenerateUVs(false, m_Pivot, m_Rect);
+    if (upload)
+        m_RD.UpdateDeviceBuffers();
     return true;
 }
 
 void Sprite::BindAtlas(bool lookUpByTags)
 {
     if (lookUpByTags && static_cast<SpriteAtlas*>(m_SpriteAtlas) == nullptr && !m_AtlasTags.empty())
-        m_SpriteAtlas = GetSpriteAtlasManager().FindAtlasForTags(m_AtlasTags);
+        m_SpriteAtlas = GetSpriteAtlasManager().FindAtlasForSprite(*this);
     SpriteAtlas* atlas = m_SpriteAtlas;
     if (atlas == nullptr)
         return;
-    const SpriteRenderData* entry = atlas->FindRenderData(*this);
+    const SpriteAtlasData* entry = atlas->FindSpriteAtlasData(*this);
     if (entry == nullptr)
         return;
     m_RD.texture = entry->texture;
@@ -299,7 +250,6 @@ void Sprite::CleanupBeforeDestroy()
     users.swap(m_Users);
     for (SpriteUser* user : users)
         user->OnSpriteDestroyed(*this);
-    m_RD.ReleaseMesh();
     if (m_RuntimeID != 0)
         SpriteIDGenerator::Free(m_RuntimeID);
     m_RuntimeID = 0;
@@ -324,12 +274,21 @@ void BindSpriteClasses()
     sprite.size = sizeof(Sprite);
     BindNativeClass(NativeType::Sprite, sprite);
     RegisterObjectTransfer<Sprite>();
-    SetSpriteRefreshFunc(&RefreshAllSprites);
+    BindSpriteAtlasClass();
+    SetSpriteRefreshFunc(&InvalidateAllSpriteRenderData);
+    // The mask-interaction stencil states live with the device.
+    CallbackArray<>& graphicsStarted = GetGlobalCallbacks().initializedEngineGraphics;
+    if (!graphicsStarted.IsRegistered(&CreateSpriteStencilStates))
+        graphicsStarted.Register(&CreateSpriteStencilStates);
+    CallbackArray<GfxDevice*>& cleanup = GetGfxDeviceCleanupCallbacks();
+    if (!cleanup.IsRegistered(&OnSpriteDeviceCleanup))
+        cleanup.Register(&OnSpriteDeviceCleanup);
 }
 
 void RegisterSpriteModule()
 {
     AddPlayerModuleClassBinder(&BindSpriteClasses);
+    InstallSpriteAtlasManagerUpdate();
 }
 
 // ---- script calls ----
@@ -382,4 +341,5 @@ void RegisterSpriteInternalCalls()
     SPRITE_ICALL("GetPacked", GetPacked);
     SPRITE_ICALL("GetPackingMode", GetPackingMode);
 #undef SPRITE_ICALL
+    RegisterSpriteAtlasInternalCalls();
 }

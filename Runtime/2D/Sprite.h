@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/2D/SpriteAtlas.h"
 #include "Runtime/2D/SpriteRenderData.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Geometry/AABB.h"
@@ -14,33 +15,6 @@
 #include "Runtime/Utilities/CoreString.h"
 
 class Sprite;
-
-// The atlas a packed sprite reads its placement from. Atlases are not built here: the class exists
-// so that sprites can store and resolve their reference.
-class SpriteAtlas : public NamedObject
-{
-    DECLARE_NATIVE_CLASS(SpriteAtlas, NamedObject, SpriteAtlas)
-public:
-    explicit SpriteAtlas(MemLabelId label) : NamedObject(label) {}
-    // The atlas's placement of a sprite, or null.
-    virtual const SpriteRenderData* FindRenderData(const Sprite& sprite) const
-    {
-        (void)sprite;
-        return nullptr;
-    }
-};
-
-// Finds atlases by tag. It holds no atlas in this build, so tag lookups find none.
-class SpriteAtlasManager
-{
-public:
-    SpriteAtlas* FindAtlasForTags(const std::vector<core::string>& tags) const
-    {
-        (void)tags;
-        return nullptr;
-    }
-};
-SpriteAtlasManager& GetSpriteAtlasManager();
 
 // Observers of a sprite (renderers, masks, colliders).
 class SpriteUser
@@ -72,34 +46,6 @@ struct SpriteBone
     }
 };
 
-// The key by which an atlas finds a sprite: a GUID (four words) and a 64-bit number.
-struct SpriteRenderDataKey
-{
-    struct Guid
-    {
-        uint32_t data[4] = {0, 0, 0, 0};
-        static const char* GetTypeString() { return CommonName(kCommonString_GUID); }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(data[0], "data[0]");
-            transfer.Transfer(data[1], "data[1]");
-            transfer.Transfer(data[2], "data[2]");
-            transfer.Transfer(data[3], "data[3]");
-        }
-    };
-    Guid first;
-    int64_t second = 0;
-
-    static const char* GetTypeString() { return CommonName(kCommonString_pair); }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
-
 class Sprite : public NamedObject
 {
     DECLARE_NATIVE_CLASS(Sprite, NamedObject, Sprite)
@@ -118,6 +64,8 @@ public:
     SpriteRenderData& GetRenderData() { return m_RD; }
     const SpriteRenderData& GetRenderData() const { return m_RD; }
     const SpriteRenderDataKey& GetRenderDataKey() const { return m_RenderDataKey; }
+    void SetRenderDataKey(const SpriteRenderDataKey& key) { m_RenderDataKey = key; }
+    SpriteAtlas* GetSpriteAtlas() const { return m_SpriteAtlas; }
     void SetSpriteAtlas(SpriteAtlas* atlas);
 
     Vector4f GetPadding() const;

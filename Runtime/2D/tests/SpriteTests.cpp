@@ -94,9 +94,12 @@ TEST(SpriteTests, InitializeBoundsAndUVs)
     EXPECT_FLOAT_EQ(b.m_Extent.x, 2.0f);
     // The quad: four vertices, six indices; its UVs come from the texture.
     ASSERT_TRUE(s->PrepareRenderData(false));
-    EXPECT_EQ(s->GetRenderData().positions.size(), 4u);
+    EXPECT_EQ(s->GetRenderData().GetVertexCount(), 4u);
     EXPECT_EQ(s->GetRenderData().GetIndexCount(), 6u);
-    EXPECT_FLOAT_EQ(s->GetRenderData().uvs[3].x, 200.0f / 256.0f);
+    dynamic_array<Vector2f> uvs(kMemTempAlloc);
+    s->GetRenderData().GetUVs(uvs);
+    ASSERT_EQ(uvs.size(), 4u);
+    EXPECT_FLOAT_EQ(uvs[3].x, 200.0f / 256.0f);
     // Narrower than 32 pixels: the full-rectangle quad.
     s->Initialize(texture, SpriteRect{0, 0, 31, 64}, Vector2f(0.5f, 0.5f), 0, 1, Vector4f(0, 0, 0, 0), false, 100.0f, -1.0f, nullptr, true);
     EXPECT_EQ(s->GetRenderData().settingsRaw & SpriteRenderData::kSettingsTightMesh, 0u);

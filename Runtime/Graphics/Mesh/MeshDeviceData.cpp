@@ -83,6 +83,8 @@ void MeshDeviceBuffers::Release()
     if (refCount.fetch_sub(1, std::memory_order_release) == 1)
     {
         std::atomic_thread_fence(std::memory_order_acquire);
+        if (deleteBuffersOnLastRelease)
+            ReleaseAllBuffers(*this);
         const MemLabelId l = label;
         VIVOV_DELETE(this, l);
     }

@@ -36,6 +36,9 @@ struct MeshDeviceBuffers
     MeshDeviceStream streams[kVertexStreamCount];
     // The format of the uploaded layout; null when nothing is uploaded.
     MeshVertexFormat* vertexFormat = nullptr;
+    // Set by an owner that detached the block while others still held it: the last holder then
+    // deletes the buffers, so a rebuilt sprite does not leak the device buffers its old nodes drew.
+    bool deleteBuffersOnLastRelease = false;
 };
 
 // What a draw of a mesh uses.
