@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/Word.h"
+#include "platform/managed/Runtime.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ void InsertSortedUnique(std::vector<int32_t>& list, int32_t id)
 // The script method, or null while no script runtime is up.
 Scripting::MethodPtr AtlasScriptMethod(CoreScriptingClassIndex index)
 {
-    return HasCoreScriptingClasses() ? GetCoreScriptingClasses().GetMethod(index) : nullptr;
+    return Managed::IsRuntimeInitialized() ? GetCoreScriptingClasses().GetMethod(index) : nullptr;
 }
 
 void SpriteAtlasManagerUpdateEntry()
