@@ -171,6 +171,16 @@ void SetObjectLabel(GLWrapperGLES& wrapper, ObjectLabelType type, GLuint name, c
 // 0 glFlush, 1 glFinish.
 void SubmitCommands(GLWrapperGLES& wrapper, int kind);
 
+// The GL-call counter: while on, every resolved entry of the wrapper's table goes through a
+// trampoline that counts the call before making it, so tests and benchmarks can see how many GL
+// calls a piece of the device makes (redundant state setting must make none). Off restores the
+// driver's entry points. One wrapper at a time is counted.
+void SetGLCallCounting(GLWrapperGLES& wrapper, bool on);
+uint64_t GetGLCallCount();
+// The calls of one entry point by its GL name ("glBlendFuncSeparate"); 0 for a name not in the table.
+uint64_t GetGLCallCount(const char* entryName);
+void ResetGLCallCount();
+
 // Capability set-up of the OpenGL ES device (fills GetGraphicsCaps() and its GLES block).
 void InitCapsGLES(GLWrapperGLES& wrapper, GraphicsCaps& caps, int& level, const GLExtensionNameList& extensions);
 // The GL version and base shader feature bits of a level (1..12).

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -108,6 +109,8 @@ bool GfxDeviceGLES::Init(int level)
     m_Registry = new ContextRegistryGLES();
     m_Wrapper.context = GetCurrentGLContext();
     InitGLWrapper(m_Wrapper, level);
+    m_DeviceState = std::make_unique<DeviceStateGLES>();
+    m_DeviceState->MakeDefaultStates();
     g_CurrentContextLevelGLES = level;
     SetRenderer(RendererForLevel(level, GetRenderer()));
     ApplyDefaultStateForContext(1);
@@ -150,7 +153,10 @@ void GfxDeviceGLES::ApplyDefaultStateForContext(uintptr_t handle)
         {
             registry.current = registry.master;
             registry.currentHandle = registry.masterHandle;
+            ResetGLState();
             m_Wrapper.InvalidateState();
+            if (registry.current->vertexArray != 0)
+                m_Wrapper.BindVertexArray(registry.current->vertexArray);
             BindBackBuffer();
             return;
         }
@@ -185,6 +191,7 @@ void GfxDeviceGLES::ApplyDefaultStateForContext(uintptr_t handle)
         registry.current = record;
         registry.currentHandle = handle;
     }
+    ResetGLState();
     m_Wrapper.InvalidateState();
     if (registry.current->vertexArray != 0)
         m_Wrapper.BindVertexArray(registry.current->vertexArray);
@@ -206,13 +213,10 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     if (m_Registry == nullptr)
         return;
-    m_Wrapper.InvalidateState();
+    ResetGLState();
     if (m_Registry->current != nullptr && m_Registry->current->vertexArray != 0)
         m_Wrapper.BindVertexArray(m_Registry->current->vertexArray);
     RebindActiveFramebuffer();
-    m_Wrapper.gl.glFrontFace(GL_CW);
-    m_ScissorOn = false;
-    m_Wrapper.gl.glDisable(GL_SCISSOR_TEST);
 }
 
 void GfxDeviceGLES::BeforePluginRender()
@@ -292,38 +296,12 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
     ClearCurrentGLContext();
 }
 
-void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
-{
-    const GLFunctions& gl = m_Wrapper.gl;
-    GLbitfield bits = 0;
-    // The write masks of the current states would hide the clear; they are opened for it and the
-    // state is applied afresh by the next draw.
-    if (clearFlags & kGfxClearColor)
-    {
-        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl.glClearColor(color[0], color[1], color[2], color[3]);
-        bits |= GL_COLOR_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearDepth)
-    {
-        gl.glDepthMask(GL_TRUE);
-        gl.glClearDepthf(depth);
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        gl.glStencilMask(0xFF);
-        gl.glClearStencil(static_cast<GLint>(stencil));
-        bits |= GL_STENCIL_BUFFER_BIT;
-    }
-    if (bits != 0)
-        gl.glClear(bits);
-    RaiseStateChanged();
-}
-
 void GfxDeviceGLES::SetViewport(const GfxRectInt& rect)
 {
     GfxDevice::SetViewport(rect);
+    if (rect == m_SentViewport)
+        return;
+    m_SentViewport = rect;
     m_Wrapper.gl.glViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
@@ -331,8 +309,11 @@ void GfxDeviceGLES::SetScissorRect(const GfxRectInt& rect)
 {
     GfxDevice::SetScissorRect(rect);
     if (!m_ScissorOn)
-        m_Wrapper.gl.glEnable(GL_SCISSOR_TEST);
+        m_GLState.Enable(kGLCapScissorTest);
     m_ScissorOn = true;
+    if (rect == m_SentScissor)
+        return;
+    m_SentScissor = rect;
     m_Wrapper.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
 }
 
@@ -340,7 +321,7 @@ void GfxDeviceGLES::DisableScissor()
 {
     GfxDevice::DisableScissor();
     if (m_ScissorOn)
-        m_Wrapper.gl.glDisable(GL_SCISSOR_TEST);
+        m_GLState.Disable(kGLCapScissorTest);
     m_ScissorOn = false;
 }
 

@@ -9,8 +9,10 @@
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/opengles/StateGLES.h"
 
 class DataBufferManagerGLES;
+struct DeviceStateGLES;
 class GlslGpuProgramGLES;
 class UniformBufferSetGLES;
 
@@ -68,6 +70,23 @@ public:
     void SetScissorRect(const GfxRectInt& rect) override;
     void DisableScissor() override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+
+    // Render state (GfxDeviceGLESState.cpp): interned state objects, and setters that make GL calls
+    // only for what differs from the current state.
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetForceCullMode(int mode) override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetOddNegativeScale(bool mirrored) override;
+    void SetWireframe(bool enable) override { (void)enable; }
+    bool GetWireframe() const override { return false; }
+    const DeviceStateGLES& GetDeviceState() const { return *m_DeviceState; }
 
     // Programs, their values and textures.
     void SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
@@ -201,6 +220,18 @@ private:
     GLWrapperGLES m_Wrapper;
     bool m_RequestedSRGBWrite = false;
     bool m_ScissorOn = false;
+
+    // Puts the current context into the known defaults every cache starts from.
+    void ResetGLState();
+    void ApplyBlendState(const DeviceBlendStateGLES* state, int targetCount);
+    void ApplyDepthState(const DeviceDepthStateGLES* state);
+    GLStateGLES m_GLState{m_Wrapper};
+    std::unique_ptr<DeviceStateGLES> m_DeviceState;
+    // The raster state last asked for (before user bias and forced culling).
+    const DeviceRasterStateGLES* m_RequestedRaster = nullptr;
+    int m_FrontFace = -1;
+    GfxRectInt m_SentViewport{-1, -1, -1, -1};
+    GfxRectInt m_SentScissor{-1, -1, -1, -1};
 };
 
 // The log-line name of a context level (" <OpenGL ES 3.0>", or its "(no extensions)" form).

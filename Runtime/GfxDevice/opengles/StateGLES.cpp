@@ -5,7 +5,8 @@
 namespace
 {
 const GLenum kCapabilities[kGLCapCount] = {GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL,
-                                           0x2A02 /* GL_POLYGON_OFFSET_LINE */, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_DITHER};
+                                           0x2A02 /* GL_POLYGON_OFFSET_LINE */, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_DITHER,
+                                           0x864F /* GL_DEPTH_CLAMP */};
 const GLenum kPolygonLine = 0x1B01;
 const GLenum kPolygonFill = 0x1B02;
 const GLenum kClipDistance0 = 0x3000;
@@ -33,6 +34,8 @@ void GLStateGLES::Invalidate()
     m_Wireframe = -1;
     m_PatchVertices = -1;
     m_AttribEnabled = 0;
+    m_Stencil = nullptr;
+    m_StencilReference = 0;
     for (AttributeRecord& a : m_Attributes)
         a = AttributeRecord();
     m_Wrapper.InvalidateState();
@@ -239,4 +242,103 @@ void GLStateGLES::ClearGL(GLbitfield bits, const float color[4], bool alphaOnly,
     gl.glClear(bits);
     if (alphaOnly)
         gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+namespace
+{
+const GLenum kBlendFactors[11] = {GL_ZERO,          GL_ONE,          GL_DST_COLOR, GL_SRC_COLOR,           GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
+                                  GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
+// Operations 0..4, the logic operations 5..20 and the advanced equations 21..35.
+const GLenum kBlendOperations[36] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX,
+                                     0x1500 /* GL_CLEAR */, 0x150F /* GL_SET */, 0x1503 /* GL_COPY */, 0x150C /* GL_COPY_INVERTED */,
+                                     0x1505 /* GL_NOOP */, 0x150A /* GL_INVERT */, 0x1501 /* GL_AND */, 0x150E /* GL_NAND */, 0x1507 /* GL_OR */,
+                                     0x1508 /* GL_NOR */, 0x1506 /* GL_XOR */, 0x1509 /* GL_EQUIV */, 0x1502 /* GL_AND_REVERSE */,
+                                     0x1504 /* GL_AND_INVERTED */, 0x150B /* GL_OR_REVERSE */, 0x150D /* GL_OR_INVERTED */,
+                                     GL_MULTIPLY_KHR, GL_SCREEN_KHR, GL_OVERLAY_KHR, GL_DARKEN_KHR, GL_LIGHTEN_KHR, GL_COLORDODGE_KHR,
+                                     GL_COLORBURN_KHR, GL_HARDLIGHT_KHR, GL_SOFTLIGHT_KHR, GL_DIFFERENCE_KHR, GL_EXCLUSION_KHR, GL_HSL_HUE_KHR,
+                                     GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
+const GLenum kStencilOperations[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+
+GLenum BlendFactor(int f)
+{
+    return f >= 0 && f < 11 ? kBlendFactors[f] : GL_ONE;
+}
+GLenum BlendOperation(int op)
+{
+    return op >= 0 && op < 36 ? kBlendOperations[op] : GL_FUNC_ADD;
+}
+GLenum StencilOperation(int op)
+{
+    return op >= 0 && op < 8 ? kStencilOperations[op] : GL_KEEP;
+}
+} // namespace
+
+GLenum TranslateCompareFunction(int function)
+{
+    static const GLenum kFunctions[9] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return function >= 0 && function < 9 ? kFunctions[function] : GL_ALWAYS;
+}
+
+DeviceBlendStateGLES TranslateBlendState(const GfxBlendState& desc)
+{
+    DeviceBlendStateGLES out{};
+    out.sourceState = desc;
+    out.blendingEnabled = desc.separateMRTBlend != 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const GfxRenderTargetBlend& b = desc.renderTarget[i];
+        GLTargetBlendGLES& t = out.targets[i];
+        t.srcColor = BlendFactor(b.srcBlend);
+        t.destColor = BlendFactor(b.destBlend);
+        t.srcAlpha = BlendFactor(b.srcBlendAlpha);
+        t.destAlpha = BlendFactor(b.destBlendAlpha);
+        t.colorEquation = BlendOperation(b.blendOp);
+        t.alphaEquation = BlendOperation(b.blendOpAlpha);
+        t.flags = 0;
+        for (GLenum e : {t.colorEquation, t.alphaEquation})
+        {
+            if (e == GL_MIN || e == GL_MAX)
+                t.flags |= kGLBlendNeedsMinMax;
+            if (e >= GL_MULTIPLY_KHR && e <= GL_HSL_LUMINOSITY_KHR)
+                t.flags |= kGLBlendAdvanced;
+        }
+        if (t.srcColor != GL_ONE || t.destColor != GL_ZERO || t.srcAlpha != GL_ONE || t.destAlpha != GL_ZERO || t.colorEquation != GL_FUNC_ADD ||
+            t.alphaEquation != GL_FUNC_ADD)
+            out.blendingEnabled = true;
+    }
+    return out;
+}
+
+DeviceStencilStateGLES TranslateStencilState(const GfxStencilState& desc)
+{
+    DeviceStencilStateGLES out{};
+    out.sourceState = desc;
+    out.front[0] = TranslateCompareFunction(desc.stencilFuncFront);
+    out.front[1] = StencilOperation(desc.stencilPassOpFront);
+    out.front[2] = StencilOperation(desc.stencilFailOpFront);
+    out.front[3] = StencilOperation(desc.stencilZFailOpFront);
+    out.back[0] = TranslateCompareFunction(desc.stencilFuncBack);
+    out.back[1] = StencilOperation(desc.stencilPassOpBack);
+    out.back[2] = StencilOperation(desc.stencilFailOpBack);
+    out.back[3] = StencilOperation(desc.stencilZFailOpBack);
+    return out;
+}
+
+void GLStateGLES::ApplyStencilState(const DeviceStencilStateGLES* state, int reference)
+{
+    if (state == nullptr || (state == m_Stencil && reference == m_StencilReference))
+        return;
+    m_Stencil = state;
+    m_StencilReference = reference;
+    const GfxStencilState& d = state->sourceState;
+    if (d.stencilEnable)
+        Enable(kGLCapStencilTest);
+    else
+        Disable(kGLCapStencilTest);
+    GLFunctions& gl = m_Wrapper.gl;
+    gl.glStencilFuncSeparate(GL_FRONT, state->front[0], reference, d.readMask);
+    gl.glStencilOpSeparate(GL_FRONT, state->front[2], state->front[3], state->front[1]);
+    gl.glStencilFuncSeparate(GL_BACK, state->back[0], reference, d.readMask);
+    gl.glStencilOpSeparate(GL_BACK, state->back[2], state->back[3], state->back[1]);
+    gl.glStencilMask(d.writeMask);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
 
 // Engine primitive topologies.
@@ -30,8 +31,47 @@ enum GLCapability : int
     kGLCapPolygonOffsetLine,
     kGLCapAlphaToCoverage,
     kGLCapDither,
+    kGLCapDepthClamp,
     kGLCapCount,
 };
+
+// The GL forms of the engine's state descriptions, made once when a state object is made. Each
+// keeps its description as its first member (the interned key).
+struct GLTargetBlendGLES
+{
+    GLenum srcColor, destColor, srcAlpha, destAlpha;
+    GLenum colorEquation, alphaEquation;
+    // Bit 0: min/max blending is needed; bit 1: an advanced equation.
+    uint32_t flags;
+};
+enum
+{
+    kGLBlendNeedsMinMax = 1,
+    kGLBlendAdvanced = 2,
+};
+struct DeviceBlendStateGLES : DeviceBlendState
+{
+    GLTargetBlendGLES targets[8];
+    bool blendingEnabled;
+};
+struct DeviceDepthStateGLES : DeviceDepthState
+{
+    GLenum depthFunc;
+};
+// Front comparison, pass, fail, depth-fail, then the same for the back faces.
+struct DeviceStencilStateGLES : DeviceStencilState
+{
+    GLenum front[4];
+    GLenum back[4];
+};
+struct DeviceRasterStateGLES : DeviceRasterState
+{
+};
+
+DeviceBlendStateGLES TranslateBlendState(const GfxBlendState& desc);
+DeviceStencilStateGLES TranslateStencilState(const GfxStencilState& desc);
+// Comparison 0 (disabled) and 8 are GL_ALWAYS; out-of-range values too.
+GLenum TranslateCompareFunction(int function);
 
 // GL attribute type and mode (0 float, 1 integer, 2 normalized) of the 13 engine vertex formats.
 struct GLVertexFormat
@@ -62,6 +102,9 @@ public:
     // indexSize 2 or 4; offset in bytes into the bound index buffer.
     void DrawElements(int topology, uintptr_t indexOffset, int count, int baseVertex, int instances, int indexSize);
     void ClearGL(GLbitfield bits, const float color[4], bool alphaOnly, float depth, int stencil);
+    // Stencil test, functions, operations and write mask of a state object with its reference;
+    // nothing when both equal the last ones applied.
+    void ApplyStencilState(const DeviceStencilStateGLES* state, int reference);
     // Forgets every cached value (after foreign GL code ran).
     void Invalidate();
 
@@ -87,6 +130,8 @@ private:
     uint32_t m_ClipDistances = 0;
     int m_PatchVertices = -1;
     bool m_Tessellation = false;
+    const DeviceStencilStateGLES* m_Stencil = nullptr;
+    int m_StencilReference = 0;
     uint32_t m_AttribEnabled = 0;
     AttributeRecord m_Attributes[15];
 };

@@ -211,3 +211,47 @@ TEST_F(DrawFixture, EveryAuthoredShaderCompilesOnTheDevice)
         DeleteObject(shader);
     }
 }
+
+TEST_F(DrawFixture, MaterialPassAppliesItsRenderStateOnTheDevice)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    // UI/Default blends SrcAlpha/OneMinusSrcAlpha, tests LEqual without writing depth, culls nothing,
+    // and takes its colour mask from the material's _ColorMask.
+    Shader* shader = Load("UI-Default.json");
+    ASSERT_NE(nullptr, shader->GetRuntimeShader());
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetFloat(FastPropertyName("_ColorMask").index, 14.0f); // red, green, blue; no alpha
+    device->BeginFrame();
+    ASSERT_NE(-1, material->SetPass(0, *GetPassStateContextPtr(), 0));
+    auto integer = [](GLenum name) {
+        GLint value = 0;
+        glGetIntegerv(name, &value);
+        return value;
+    };
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(GL_SRC_ALPHA, integer(GL_BLEND_SRC_RGB));
+    EXPECT_EQ(GL_ONE_MINUS_SRC_ALPHA, integer(GL_BLEND_DST_RGB));
+    EXPECT_EQ(GL_LEQUAL, integer(GL_DEPTH_FUNC));
+    EXPECT_EQ(GL_FALSE, integer(GL_DEPTH_WRITEMASK));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && mask[1] && mask[2]);
+    EXPECT_FALSE(mask[3]);
+
+    // The same pass again makes none of the render state's GL calls.
+    SetGLCallCounting(gles.GetWrapper(), true);
+    ResetGLCallCount();
+    ASSERT_NE(-1, material->SetPass(0, *GetPassStateContextPtr(), 0));
+    const char* const stateCalls[] = {"glEnable",          "glDisable",   "glBlendFuncSeparate", "glBlendEquationSeparate", "glColorMask",
+                                      "glDepthFunc",       "glDepthMask", "glCullFace",          "glStencilFuncSeparate",   "glStencilOpSeparate",
+                                      "glStencilMask",     "glPolygonOffset", "glFrontFace"};
+    for (const char* call : stateCalls)
+        EXPECT_EQ(0u, GetGLCallCount(call)) << call;
+    SetGLCallCounting(gles.GetWrapper(), false);
+    device->EndFrame();
+    DeleteObject(material);
+    DeleteObject(shader);
+}

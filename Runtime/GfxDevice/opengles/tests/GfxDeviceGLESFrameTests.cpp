@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -377,4 +379,341 @@ TEST_F(FrameFixture, CubeMapsAreUploadedFaceByFace)
     FreeTextureID(alpha);
     device->DeleteTexture(texture);
     FreeTextureID(texture);
+}
+
+namespace
+{
+// An axis-aligned quad at depth z through immediate mode; clockwise (front-facing) unless ccw.
+void DrawColouredQuad(GfxDevice& device, float x0, float y0, float x1, float y1, float z, const float rgba[4], bool ccw = false)
+{
+    device.ImmediateBegin(GfxDeviceGLES::kImmediateQuads, 0);
+    device.ImmediateColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    device.ImmediateTexCoordAll(0.5f, 0.5f, 0);
+    if (ccw)
+    {
+        device.ImmediateVertex(x0, y0, z);
+        device.ImmediateVertex(x1, y0, z);
+        device.ImmediateVertex(x1, y1, z);
+        device.ImmediateVertex(x0, y1, z);
+    }
+    else
+    {
+        device.ImmediateVertex(x0, y0, z);
+        device.ImmediateVertex(x0, y1, z);
+        device.ImmediateVertex(x1, y1, z);
+        device.ImmediateVertex(x1, y0, z);
+    }
+    device.ImmediateEnd();
+}
+
+// The quad program with a white texture and white _Color: vertex colours show as they are.
+struct WhiteQuadSetup
+{
+    QuadProgram quad;
+    TextureID texture = 0;
+    ShaderPropertySheet sheet{kMemShader};
+    GfxDevice& device;
+    explicit WhiteQuadSetup(GfxDevice& d) : device(d)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.GetBuiltinParamValuesForWriting().matrices[kShaderMatViewProj] = identity;
+        device.SetWorldMatrix(identity);
+        texture = CreateTextureID();
+        const uint8_t white[4] = {255, 255, 255, 255};
+        device.UploadTexture2D(texture, 2, white, sizeof(white), 1, 1, kFormatR8G8B8A8_UNorm, 1, 0);
+        const float color[4] = {1, 1, 1, 1};
+        sheet.SetVector(FastPropertyName("_Color"), color);
+        sheet.SetTextureByID(FastPropertyName("_MainTex"), static_cast<int32_t>(texture), 2, 0);
+    }
+    void Use() { static_cast<GfxThreadableDevice&>(device).SetShaders(quad.programs, quad.parameters, &sheet); }
+    ~WhiteQuadSetup()
+    {
+        device.DeleteTexture(texture);
+        FreeTextureID(texture);
+    }
+};
+
+GLint GetGLInteger(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+} // namespace
+
+TEST_F(FrameFixture, StateObjectsAreInternedAndRedundantSettersMakeNoGLCall)
+{
+    VIVOV_REQUIRE_DEVICE();
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    GfxBlendState alpha;
+    alpha.renderTarget[0].srcBlend = 5;
+    alpha.renderTarget[0].destBlend = 10;
+    alpha.renderTarget[0].destBlendAlpha = 10;
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    GfxStencilState replace;
+    replace.stencilEnable = 1;
+    replace.stencilPassOpFront = replace.stencilPassOpBack = 2;
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    noCull.depthBias = 1;
+    DeviceBlendState* blend = device->CreateBlendState(alpha);
+    DeviceDepthState* depth = device->CreateDepthState(lessEqual);
+    DeviceStencilState* stencil = device->CreateStencilState(replace);
+    DeviceRasterState* raster = device->CreateRasterState(noCull);
+    // Equal descriptions give the same object; another description another one.
+    EXPECT_EQ(blend, device->CreateBlendState(alpha));
+    EXPECT_EQ(depth, device->CreateDepthState(lessEqual));
+    EXPECT_EQ(stencil, device->CreateStencilState(replace));
+    EXPECT_EQ(raster, device->CreateRasterState(noCull));
+    EXPECT_NE(blend, device->CreateBlendState(GfxBlendState()));
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> set;
+    };
+    const Step steps[] = {
+        {"blend", [&] { device->SetBlendState(blend); }},
+        {"depth", [&] { device->SetDepthState(depth); }},
+        {"stencil", [&] { device->SetStencilState(stencil, 3); }},
+        {"raster", [&] { device->SetRasterState(raster); }},
+        {"viewport", [&] { device->SetViewport({0, 0, 32, 32}); }},
+        {"scissor", [&] { device->SetScissorRect({1, 2, 30, 20}); }},
+        {"scissor off", [&] { device->DisableScissor(); }},
+        {"forced cull", [&] { device->SetForceCullMode(1); }},
+        {"mirrored", [&] { device->SetOddNegativeScale(true); }},
+        {"stencil reference", [&] { device->SetStencilState(stencil, 4); }},
+    };
+    SetGLCallCounting(gles.GetWrapper(), true);
+    for (const Step& step : steps)
+    {
+        ResetGLCallCount();
+        step.set();
+        EXPECT_GT(GetGLCallCount(), 0u) << step.name;
+        ResetGLCallCount();
+        step.set();
+        EXPECT_EQ(0u, GetGLCallCount()) << step.name << " set again";
+    }
+    SetGLCallCounting(gles.GetWrapper(), false);
+
+    // The GL state is what the objects say.
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(GL_SRC_ALPHA, GetGLInteger(GL_BLEND_SRC_RGB));
+    EXPECT_EQ(GL_ONE_MINUS_SRC_ALPHA, GetGLInteger(GL_BLEND_DST_ALPHA));
+    EXPECT_EQ(GL_LEQUAL, GetGLInteger(GL_DEPTH_FUNC));
+    EXPECT_EQ(GL_TRUE, GetGLInteger(GL_DEPTH_WRITEMASK));
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(4, GetGLInteger(GL_STENCIL_REF));
+    EXPECT_EQ(GL_REPLACE, GetGLInteger(GL_STENCIL_PASS_DEPTH_PASS));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)); // forced front culling over the state's "off"
+    EXPECT_EQ(GL_FRONT, GetGLInteger(GL_CULL_FACE_MODE));
+    EXPECT_EQ(GL_CCW, GetGLInteger(GL_FRONT_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    GLfloat units = 0;
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    EXPECT_EQ(1.0f, units);
+
+    // A user bias of 1.5 over the state's 1 is truncated to 2.
+    device->SetUserDepthBias(1.5f, 0.0f);
+    device->SetRasterState(raster);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    EXPECT_EQ(2.0f, units);
+    device->SetUserDepthBias(0.0f, 0.0f);
+
+    // A state writing no colour to the first target is the no-write state.
+    GfxBlendState noWrite;
+    noWrite.renderTarget[0].writeMask = 0;
+    device->SetBlendState(device->CreateBlendState(noWrite));
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_FALSE(mask[0] || mask[1] || mask[2] || mask[3]);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+
+    // After an invalidation the defaults hold and the next setters make their calls again.
+    device->InvalidateState();
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(GL_ALWAYS, GetGLInteger(GL_DEPTH_FUNC));
+    EXPECT_EQ(GL_CW, GetGLInteger(GL_FRONT_FACE));
+    SetGLCallCounting(gles.GetWrapper(), true);
+    ResetGLCallCount();
+    device->SetBlendState(blend);
+    EXPECT_GT(GetGLCallCount(), 0u);
+    SetGLCallCounting(gles.GetWrapper(), false);
+    EXPECT_TRUE(CheckGLErrors(gles.GetWrapper(), "states", __FILE__, __LINE__));
+}
+
+TEST_F(FrameFixture, BlendDepthAndRasterStatesShapeTheFrame)
+{
+    VIVOV_REQUIRE_DEVICE();
+    WhiteQuadSetup setup(*device);
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    GfxBlendState alpha;
+    alpha.renderTarget[0].srcBlend = 5;
+    alpha.renderTarget[0].destBlend = 10;
+    alpha.renderTarget[0].destBlendAlpha = 10;
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+
+    device->BeginFrame();
+    device->SetViewport({0, 0, kSize, kSize});
+    const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    device->Clear(kGfxClearAll, grey, 1.0f, 0);
+    setup.Use();
+    device->SetDepthState(device->CreateDepthState(lessEqual));
+    device->SetRasterState(device->CreateRasterState(GfxRasterState()));
+    device->SetBlendState(device->CreateBlendState(GfxBlendState()));
+    // An opaque red quad in front; a half-transparent green one behind it is hidden where they
+    // overlap and blended over the grey elsewhere.
+    const float red[4] = {1, 0, 0, 1};
+    const float green[4] = {0, 1, 0, 0.5f};
+    const float blue[4] = {0, 0, 1, 0.5f};
+    const float yellow[4] = {1, 1, 0, 1};
+    DrawColouredQuad(*device, -0.75f, -0.5f, 0.25f, 0.75f, 0.0f, red);
+    device->SetBlendState(device->CreateBlendState(alpha));
+    DrawColouredQuad(*device, -0.25f, -0.5f, 0.75f, 0.25f, 0.5f, green);
+    // A nearer half-transparent blue band over everything.
+    DrawColouredQuad(*device, -1.0f, 0.5f, 1.0f, 0.875f, -0.5f, blue);
+    // Back faces are culled by default; with culling off they are drawn.
+    device->SetBlendState(device->CreateBlendState(GfxBlendState()));
+    DrawColouredQuad(*device, -1.0f, -1.0f, -0.25f, -0.75f, 0.0f, yellow, true);
+    device->SetRasterState(device->CreateRasterState(noCull));
+    DrawColouredQuad(*device, 0.25f, -1.0f, 1.0f, -0.75f, 0.0f, yellow, true);
+    device->EndFrame();
+    device->PresentFrame();
+
+    const std::vector<uint8_t> frame = ReadFrame();
+    struct Expect
+    {
+        const char* what;
+        int x, y;
+        int r, g, b;
+    } const expectations[] = {
+        {"red in front", 16, 28, 255, 0, 0},
+        {"green hidden behind red", 36, 28, 255, 0, 0},
+        {"green over grey", 50, 28, 32, 159, 32},
+        {"blue over red", 16, 52, 128, 0, 128},
+        {"blue over grey", 60, 52, 32, 32, 159},
+        {"culled back face", 8, 4, 64, 64, 64},
+        {"drawn back face", 56, 4, 255, 255, 0},
+    };
+    for (const Expect& e : expectations)
+    {
+        // Positions in GL's pixels (y up); the readback's rows run from the top.
+        const uint8_t* p = Pixel(frame, e.x, kSize - 1 - e.y);
+        EXPECT_NEAR(e.r, p[0], 3) << e.what;
+        EXPECT_NEAR(e.g, p[1], 3) << e.what;
+        EXPECT_NEAR(e.b, p[2], 3) << e.what;
+    }
+    EXPECT_TRUE(FrameMatches(frame, "blend-depth-raster.png"));
+}
+
+TEST_F(FrameFixture, ScissorLimitsClearsAndDraws)
+{
+    VIVOV_REQUIRE_DEVICE();
+    WhiteQuadSetup setup(*device);
+    device->BeginFrame();
+    device->SetViewport({0, 0, kSize, kSize});
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    const float white[4] = {1, 1, 1, 1};
+    device->SetScissorRect({8, 8, 24, 16});
+    device->Clear(kGfxClearColor, white, 1.0f, 0);
+    setup.Use();
+    const float red[4] = {1, 0, 0, 1};
+    device->SetScissorRect({40, 24, 16, 32});
+    DrawColouredQuad(*device, -1, -1, 1, 1, 0, red);
+    device->DisableScissor();
+    const float green[4] = {0, 1, 0, 1};
+    DrawColouredQuad(*device, -1, 0.875f, 1, 1, 0, green);
+    device->EndFrame();
+    const std::vector<uint8_t> frame = ReadFrame();
+    struct Expect
+    {
+        int x, y;
+        int r, g, b;
+    } const expectations[] = {
+        {8, 8, 255, 255, 255}, {31, 23, 255, 255, 255}, {32, 8, 0, 0, 0},    {7, 8, 0, 0, 0}, {40, 24, 255, 0, 0},
+        {55, 55, 255, 0, 0},   {56, 40, 0, 0, 0},       {39, 40, 0, 0, 0},  {20, 62, 0, 255, 0},
+    };
+    for (const Expect& e : expectations)
+    {
+        const uint8_t* p = Pixel(frame, e.x, kSize - 1 - e.y);
+        EXPECT_EQ(e.r, p[0]) << e.x << "," << e.y;
+        EXPECT_EQ(e.g, p[1]) << e.x << "," << e.y;
+        EXPECT_EQ(e.b, p[2]) << e.x << "," << e.y;
+    }
+    EXPECT_TRUE(FrameMatches(frame, "scissor.png"));
+}
+
+TEST_F(FrameFixture, QuadsDrawThroughTheSharedQuadIndexBuffer)
+{
+    VIVOV_REQUIRE_DEVICE();
+    WhiteQuadSetup setup(*device);
+    // Four quads in a row, each its own colour: position (3 floats) and colour (4 bytes).
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    std::vector<Vertex> vertices;
+    const uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    for (int q = 0; q < 4; ++q)
+    {
+        const float x0 = -1.0f + 0.5f * float(q), x1 = x0 + 0.375f;
+        const float corners[4][2] = {{x0, -0.5f}, {x0, 0.5f}, {x1, 0.5f}, {x1, -0.5f}};
+        for (const auto& c : corners)
+        {
+            const Vertex v = {c[0], c[1], 0.0f, {colours[q][0], colours[q][1], colours[q][2], colours[q][3]}};
+            vertices.push_back(v);
+        }
+    }
+    GfxBufferDesc desc;
+    desc.size = static_cast<uint32_t>(vertices.size() * sizeof(Vertex));
+    desc.target = kGfxBufferTargetVertex;
+    desc.stride = sizeof(Vertex);
+    GfxBuffer* buffer = device->CreateBuffer(desc);
+    ASSERT_NE(nullptr, buffer);
+    device->UpdateBuffer(buffer, vertices.data(), 0);
+    VertexChannelsInfo channels{};
+    channels.channels[0] = {0, 0, 0, 3};  // position: float x 3
+    channels.channels[3] = {0, 12, 2, 4}; // colour: normalized bytes x 4
+    VertexDeclaration* declaration = device->CreateVertexDeclaration(channels);
+    ASSERT_NE(nullptr, declaration);
+    GfxBuffer* quadIndices = device->GetQuadIndexBuffer(4);
+    ASSERT_NE(nullptr, quadIndices);
+
+    device->BeginFrame();
+    device->SetViewport({0, 0, kSize, kSize});
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    setup.Use();
+    VertexStreamSource stream;
+    stream.buffer = buffer;
+    stream.stride = sizeof(Vertex);
+    // Quads 0 and 1 in one range; quad 3 through its index range with base vertex 0, and quad 2
+    // through quad 0's indices moved by a base vertex of 8.
+    DrawBuffersRange ranges[3];
+    ranges[0].indexCount = 12;
+    ranges[1].firstIndexByte = 3 * 6 * sizeof(uint16_t);
+    ranges[1].indexCount = 6;
+    ranges[2].indexCount = 6;
+    ranges[2].baseVertex = 8;
+    const uint32_t before = static_cast<GfxDeviceGLES&>(*device).GetDrawCallCount();
+    device->DrawBuffers(quadIndices, 2, &stream, 1, ranges, 3, declaration);
+    EXPECT_EQ(before + 3, static_cast<GfxDeviceGLES&>(*device).GetDrawCallCount());
+    device->EndFrame();
+    const std::vector<uint8_t> frame = ReadFrame();
+    for (int q = 0; q < 4; ++q)
+    {
+        const uint8_t* p = Pixel(frame, q * 16 + 6, 32);
+        EXPECT_EQ(colours[q][0], p[0]) << "quad " << q;
+        EXPECT_EQ(colours[q][1], p[1]) << "quad " << q;
+        EXPECT_EQ(colours[q][2], p[2]) << "quad " << q;
+        EXPECT_EQ(0, Pixel(frame, q * 16 + 14, 32)[0] | Pixel(frame, q * 16 + 14, 32)[1]) << "gap after quad " << q;
+    }
+    EXPECT_TRUE(FrameMatches(frame, "quad-index-buffer.png"));
+    device->DeleteBuffer(buffer);
 }
