@@ -69,7 +69,7 @@ ContextRegistryGLES::~ContextRegistryGLES()
         delete entry.second;
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice) {}
+GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice), m_GLState(std::make_unique<GLStateGLES>(m_Wrapper)) {}
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
@@ -309,7 +309,7 @@ void GfxDeviceGLES::SetScissorRect(const GfxRectInt& rect)
 {
     GfxDevice::SetScissorRect(rect);
     if (!m_ScissorOn)
-        m_GLState.Enable(kGLCapScissorTest);
+        m_GLState->Enable(kGLCapScissorTest);
     m_ScissorOn = true;
     if (rect == m_SentScissor)
         return;
@@ -321,7 +321,7 @@ void GfxDeviceGLES::DisableScissor()
 {
     GfxDevice::DisableScissor();
     if (m_ScissorOn)
-        m_GLState.Disable(kGLCapScissorTest);
+        m_GLState->Disable(kGLCapScissorTest);
     m_ScissorOn = false;
 }
 
@@ -427,8 +427,10 @@ namespace
 // The levels of `images` images (each mipCount levels, largest first) in the first format of the
 // fallback chain the context samples. Empty (and target 0) when there is none; `pixels` points at
 // the data to upload (the input itself when no conversion is needed). False when `size` is short.
+// A depth above 1 makes each level a volume of that many images (halving per level, as 3D
+// textures do).
 bool PrepareUploadLevels(GraphicsFormat source, const uint8_t* data, size_t size, int width, int height, int mipCount, int images,
-                         GraphicsFormat& target, std::vector<uint8_t>& converted, const uint8_t*& pixels)
+                         GraphicsFormat& target, std::vector<uint8_t>& converted, const uint8_t*& pixels, int depth = 1)
 {
     target = GetGraphicsCaps().FindSupportedFallback(source, kUsageSample);
     // A format the capabilities grant but the context has no upload form for (alpha-only) goes
@@ -444,10 +446,10 @@ bool PrepareUploadLevels(GraphicsFormat source, const uint8_t* data, size_t size
     if (data == nullptr)
         return true;
     uint64_t sourceTotal = 0, targetTotal = 0;
-    for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+    for (int m = 0, w = width, h = height, d = depth; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1), d = std::max(d / 2, 1))
     {
-        sourceTotal += ComputeImageSize(w, h, source);
-        targetTotal += ComputeImageSize(w, h, target);
+        sourceTotal += static_cast<uint64_t>(ComputeImageSize(w, h, source)) * static_cast<uint64_t>(d);
+        targetTotal += static_cast<uint64_t>(ComputeImageSize(w, h, target)) * static_cast<uint64_t>(d);
     }
     // The GL upload reads every level of every image: a short buffer is refused first.
     if (sourceTotal * static_cast<uint64_t>(images) > size)
@@ -464,11 +466,11 @@ bool PrepareUploadLevels(GraphicsFormat source, const uint8_t* data, size_t size
     const uint8_t* from = data;
     uint8_t* to = converted.data();
     for (int image = 0; image < images; ++image)
-        for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        for (int m = 0, w = width, h = height, d = depth; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1), d = std::max(d / 2, 1))
         {
-            ConvertImage(source, from, target, to, w, h, 1);
-            from += ComputeImageSize(w, h, source);
-            to += ComputeImageSize(w, h, target);
+            ConvertImage(source, from, target, to, w, h, d);
+            from += ComputeImageSize(w, h, source) * static_cast<size_t>(d);
+            to += ComputeImageSize(w, h, target) * static_cast<size_t>(d);
         }
     pixels = converted.data();
     return true;
@@ -497,6 +499,67 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
     const uint8_t* pixels = nullptr;
     if (PrepareUploadLevels(static_cast<GraphicsFormat>(format), data, size, width, width, mipCount, 6, target, converted, pixels))
         UploadTextureCubeGLES(m_Wrapper, texture, target, width, mipCount, pixels);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, int format, int mipCount,
+                                    uint32_t uploadFlags)
+{
+    (void)uploadFlags;
+    GraphicsFormat target = 0;
+    std::vector<uint8_t> converted;
+    const uint8_t* pixels = nullptr;
+    if (PrepareUploadLevels(static_cast<GraphicsFormat>(format), data, size, width, height, mipCount, 1, target, converted, pixels, depth))
+        UploadTexture3DGLES(m_Wrapper, texture, target, width, height, depth, mipCount, pixels);
+}
+
+void GfxDeviceGLES::UploadLayers(TextureID texture, GLenum glTarget, const uint8_t* data, size_t elementSize, int width, int height, int layers,
+                                 int format, int mipCount)
+{
+    const GraphicsFormat source = static_cast<GraphicsFormat>(format);
+    uint64_t chain = 0;
+    for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        chain += ComputeImageSize(w, h, source);
+    if (data != nullptr && elementSize < chain)
+    {
+        ErrorString("Texture data is smaller than its size and format need");
+        return;
+    }
+    // Layers spaced wider than their levels are packed first, so conversion sees one run.
+    std::vector<uint8_t> packed;
+    if (data != nullptr && elementSize != chain && layers > 0)
+    {
+        packed.resize(static_cast<size_t>(chain) * static_cast<size_t>(layers));
+        for (int layer = 0; layer < layers; ++layer)
+            std::memcpy(packed.data() + static_cast<size_t>(chain) * layer, data + elementSize * static_cast<size_t>(layer), static_cast<size_t>(chain));
+        data = packed.data();
+    }
+    GraphicsFormat target = 0;
+    std::vector<uint8_t> converted;
+    const uint8_t* pixels = nullptr;
+    const size_t total = static_cast<size_t>(chain) * static_cast<size_t>(std::max(layers, 0));
+    if (!PrepareUploadLevels(source, data, total, width, height, mipCount, layers, target, converted, pixels))
+        return;
+    size_t targetChain = 0;
+    for (int m = 0, w = width, h = height; m < mipCount; ++m, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        targetChain += ComputeImageSize(w, h, target);
+    UploadTextureLayersGLES(m_Wrapper, texture, glTarget, target, width, height, layers, mipCount, pixels, targetChain);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int elementCount,
+                                         int format, int mipCount, uint32_t uploadFlags)
+{
+    (void)uploadFlags;
+    UploadLayers(texture, GL_TEXTURE_2D_ARRAY, data, elementSize, width, height, elementCount, format, mipCount);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int elementCount, int format,
+                                           int mipCount, uint32_t uploadFlags)
+{
+    (void)uploadFlags;
+    // Each cube is six faces, each face one layer with its levels.
+    if (elementCount <= 0 || elementCount > 0x7FFFFFFF / 6)
+        return;
+    UploadLayers(texture, GL_TEXTURE_CUBE_MAP_ARRAY, data, elementSize, width, width, elementCount * 6, format, mipCount);
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerSettings& settings)

@@ -9,10 +9,13 @@
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
-#include "Runtime/GfxDevice/opengles/StateGLES.h"
 
 class DataBufferManagerGLES;
+class GLStateGLES;
 struct DeviceStateGLES;
+struct DeviceBlendStateGLES;
+struct DeviceDepthStateGLES;
+struct DeviceRasterStateGLES;
 class GlslGpuProgramGLES;
 class UniformBufferSetGLES;
 
@@ -100,6 +103,14 @@ public:
                          uint32_t uploadFlags) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceDataSize, int width, int format, int mipCount,
                            uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    // Array elements: `elementSize` bytes apart, each with its levels (a cube-map array element is
+    // one face; six faces make a cube).
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int elementCount, int format,
+                              int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int elementCount, int format, int mipCount,
+                                uint32_t uploadFlags) override;
     void SetTextureParams(TextureID texture, const GfxSamplerSettings& settings) override;
     void DeleteTexture(TextureID texture) override;
 
@@ -170,6 +181,8 @@ public:
 private:
     bool ReadPixelsRGBA(int x, int y, int width, int height, uint8_t* rgba32, size_t rowBytes);
     void ApplyProperties(const ShaderPropertySheet* first, const ShaderPropertySheet* second);
+    void UploadLayers(TextureID texture, GLenum glTarget, const uint8_t* data, size_t elementSize, int width, int height, int layers, int format,
+                      int mipCount);
     // Draws the gathered vertices of the open primitive (count vertices).
     void DrawImmediateChunk(int count);
     void ResetImmediateVertex();
@@ -225,7 +238,7 @@ private:
     void ResetGLState();
     void ApplyBlendState(const DeviceBlendStateGLES* state, int targetCount);
     void ApplyDepthState(const DeviceDepthStateGLES* state);
-    GLStateGLES m_GLState{m_Wrapper};
+    std::unique_ptr<GLStateGLES> m_GLState;
     std::unique_ptr<DeviceStateGLES> m_DeviceState;
     // The raster state last asked for (before user bias and forced culling).
     const DeviceRasterStateGLES* m_RequestedRaster = nullptr;

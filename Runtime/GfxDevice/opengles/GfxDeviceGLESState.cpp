@@ -99,7 +99,7 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendStateGLES* state, int targe
     auto maskBit = [&](int i, int bit) { return (desc.renderTarget[i].writeMask & bit) != 0 ? GL_TRUE : GL_FALSE; };
     if (state->blendingEnabled)
     {
-        m_GLState.Enable(kGLCapBlend);
+        m_GLState->Enable(kGLCapBlend);
         const bool comparable = previous != nullptr && previous->blendingEnabled && sameLayout;
         const bool perTarget = desc.separateMRTBlend != 0 && gl.glColorMaski != nullptr && gl.glBlendFuncSeparatei != nullptr;
         const int count = perTarget ? std::clamp(targetCount, 1, 8) : 1;
@@ -148,14 +148,14 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendStateGLES* state, int targe
     }
     else
     {
-        m_GLState.Disable(kGLCapBlend);
+        m_GLState->Disable(kGLCapBlend);
         if (!sameMask(0))
             gl.glColorMask(maskBit(0, 8), maskBit(0, 4), maskBit(0, 2), maskBit(0, 1));
     }
     if (desc.alphaToMask != 0)
-        m_GLState.Enable(kGLCapAlphaToCoverage);
+        m_GLState->Enable(kGLCapAlphaToCoverage);
     else
-        m_GLState.Disable(kGLCapAlphaToCoverage);
+        m_GLState->Disable(kGLCapAlphaToCoverage);
 }
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
@@ -188,7 +188,7 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
         return;
     ds.stencil = stencil;
     ds.stencilReference = stencilRef;
-    m_GLState.ApplyStencilState(stencil, stencilRef);
+    m_GLState->ApplyStencilState(stencil, stencilRef);
 }
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
@@ -219,22 +219,22 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
     ds.raster = raster;
     const GfxRasterState& d = raster->sourceState;
     if (previous == nullptr || previous->sourceState.cullMode != d.cullMode)
-        m_GLState.SetCullMode(d.cullMode);
+        m_GLState->SetCullMode(d.cullMode);
     if (GetGraphicsCaps().gles.hasDepthClamp && (previous == nullptr || previous->sourceState.depthClip != d.depthClip))
     {
         if (d.depthClip != 0)
-            m_GLState.Disable(kGLCapDepthClamp);
+            m_GLState->Disable(kGLCapDepthClamp);
         else
-            m_GLState.Enable(kGLCapDepthClamp);
+            m_GLState->Enable(kGLCapDepthClamp);
     }
     if (previous == nullptr || previous->sourceState.slopeScaledDepthBias != d.slopeScaledDepthBias ||
         static_cast<float>(previous->sourceState.depthBias) != static_cast<float>(d.depthBias))
     {
         m_Wrapper.gl.glPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
         if (d.slopeScaledDepthBias != 0.0f || d.depthBias != 0)
-            m_GLState.Enable(kGLCapPolygonOffsetFill);
+            m_GLState->Enable(kGLCapPolygonOffsetFill);
         else
-            m_GLState.Disable(kGLCapPolygonOffsetFill);
+            m_GLState->Disable(kGLCapPolygonOffsetFill);
     }
 }
 
@@ -312,7 +312,7 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
         SetStencilState(ds.InternStencil(desc), ds.stencilReference);
         bits |= GL_STENCIL_BUFFER_BIT;
     }
-    m_GLState.ClearGL(bits, color, false, depth, static_cast<int>(stencil));
+    m_GLState->ClearGL(bits, color, false, depth, static_cast<int>(stencil));
     RaiseStateChanged();
 }
 
@@ -323,15 +323,15 @@ void GfxDeviceGLES::ResetGLState()
     GLFunctions& gl = m_Wrapper.gl;
     const GraphicsCaps& caps = GetGraphicsCaps();
     // Nothing cached is trusted: every call below goes to GL.
-    m_GLState.Invalidate();
+    m_GLState->Invalidate();
     gl.glDisable(GL_DEPTH_TEST);
     for (GLCapability c : {kGLCapBlend, kGLCapAlphaToCoverage, kGLCapStencilTest, kGLCapPolygonOffsetFill, kGLCapScissorTest})
-        m_GLState.Disable(c);
-    m_GLState.Enable(kGLCapDither);
+        m_GLState->Disable(c);
+    m_GLState->Enable(kGLCapDither);
     if (caps.gles.hasDepthClamp)
-        m_GLState.Disable(kGLCapDepthClamp);
+        m_GLState->Disable(kGLCapDepthClamp);
     gl.glDepthMask(GL_FALSE);
-    m_GLState.Enable(kGLCapDepthTest);
+    m_GLState->Enable(kGLCapDepthTest);
     gl.glDepthFunc(GL_ALWAYS);
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
@@ -341,11 +341,11 @@ void GfxDeviceGLES::ResetGLState()
     // The stencil goes through the state cache, which then knows it.
     ds.stencil = ds.defaultStencil;
     ds.stencilReference = 0;
-    m_GLState.ApplyStencilState(ds.defaultStencil, 0);
-    m_GLState.SetCullMode(2);
+    m_GLState->ApplyStencilState(ds.defaultStencil, 0);
+    m_GLState->SetCullMode(2);
     gl.glFrontFace(GL_CW);
     m_FrontFace = GL_CW;
-    m_GLState.SetPolygonWireframe(false);
+    m_GLState->SetPolygonWireframe(false);
     // The GL state now is exactly the default states.
     ds.blend = ds.defaultBlend;
     ds.depth = ds.defaultDepth;

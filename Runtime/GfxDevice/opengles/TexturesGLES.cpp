@@ -267,6 +267,110 @@ TextureGLES* UploadTextureCubeGLES(GLWrapperGLES& w, TextureID id, GraphicsForma
     return texture;
 }
 
+namespace
+{
+// A fresh record and GL name of the target for the identifier (the storage cannot change shape);
+// null when the format has no upload form or the identifier cannot hold a record.
+TextureGLES* MakeFreshTextureGLES(GLWrapperGLES& w, TextureID id, GLenum target, GraphicsFormat format, int32_t width, int32_t height,
+                                  int32_t extent, int32_t mipCount)
+{
+    const GLFormatDesc gl = GetGLFormat(format);
+    if (gl.internalFormat == 0 || width <= 0 || height <= 0 || extent <= 0 || mipCount <= 0 || IsCompressedFormat(format) ||
+        !GetGraphicsCaps().IsFormatSupported(format, kUsageSample) || w.gl.glTexImage3D == nullptr)
+    {
+        ErrorString("Texture format or size not supported by the OpenGL ES device");
+        return nullptr;
+    }
+    DeleteTextureGLES(w, id);
+    TextureGLES* texture = new TextureGLES();
+    w.gl.glGenTextures(1, &texture->name);
+    UpdateResource(id, reinterpret_cast<intptr_t>(texture));
+    if (GetTextureGLES(id) != texture)
+    {
+        w.DeleteTexture(texture->name);
+        delete texture;
+        return nullptr;
+    }
+    texture->target = target;
+    texture->width = width;
+    texture->height = height;
+    texture->mipCount = mipCount;
+    texture->format = format;
+    w.BindTexture(0, target, texture->name);
+    w.gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return texture;
+}
+
+void FinishTextureLevels(GLWrapperGLES& w, GLenum target, int32_t mipCount)
+{
+    if (GetGraphicsCaps().gles.hasTextureMaxLevel)
+        w.gl.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    w.gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    w.gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+} // namespace
+
+TextureGLES* UploadTexture3DGLES(GLWrapperGLES& w, TextureID id, GraphicsFormat format, int32_t width, int32_t height, int32_t depth,
+                                 int32_t mipCount, const uint8_t* data)
+{
+    TextureGLES* texture = MakeFreshTextureGLES(w, id, GL_TEXTURE_3D, format, width, height, depth, mipCount);
+    if (texture == nullptr)
+        return nullptr;
+    const GLFormatDesc gl = GetGLFormat(format);
+    const bool immutable = GetGraphicsCaps().gles.hasTextureStorage && w.gl.glTexStorage3D != nullptr;
+    if (immutable)
+        w.gl.glTexStorage3D(GL_TEXTURE_3D, mipCount, gl.internalFormat, width, height, depth);
+    const uint8_t* level = data;
+    for (int32_t m = 0, lw = width, lh = height, ld = depth; m < mipCount; ++m)
+    {
+        if (!immutable)
+            w.gl.glTexImage3D(GL_TEXTURE_3D, m, static_cast<GLint>(gl.internalFormat), lw, lh, ld, 0, gl.format, gl.type, level);
+        else if (level != nullptr)
+            w.gl.glTexSubImage3D(GL_TEXTURE_3D, m, 0, 0, 0, lw, lh, ld, gl.format, gl.type, level);
+        if (level != nullptr)
+            level += ComputeImageSize(lw, lh, format) * static_cast<size_t>(ld);
+        lw = lw > 1 ? lw / 2 : 1;
+        lh = lh > 1 ? lh / 2 : 1;
+        ld = ld > 1 ? ld / 2 : 1;
+    }
+    FinishTextureLevels(w, GL_TEXTURE_3D, mipCount);
+    return texture;
+}
+
+TextureGLES* UploadTextureLayersGLES(GLWrapperGLES& w, TextureID id, GLenum target, GraphicsFormat format, int32_t width, int32_t height,
+                                     int32_t layers, int32_t mipCount, const uint8_t* data, size_t layerStride)
+{
+    if (target != GL_TEXTURE_2D_ARRAY && (target != GL_TEXTURE_CUBE_MAP_ARRAY || layers % 6 != 0 || width != height))
+    {
+        ErrorString("Texture format or size not supported by the OpenGL ES device");
+        return nullptr;
+    }
+    TextureGLES* texture = MakeFreshTextureGLES(w, id, target, format, width, height, layers, mipCount);
+    if (texture == nullptr)
+        return nullptr;
+    const GLFormatDesc gl = GetGLFormat(format);
+    const bool immutable = GetGraphicsCaps().gles.hasTextureStorage && w.gl.glTexStorage3D != nullptr;
+    if (immutable)
+        w.gl.glTexStorage3D(target, mipCount, gl.internalFormat, width, height, layers);
+    else
+        for (int32_t m = 0, lw = width, lh = height; m < mipCount; ++m, lw = lw > 1 ? lw / 2 : 1, lh = lh > 1 ? lh / 2 : 1)
+            w.gl.glTexImage3D(target, m, static_cast<GLint>(gl.internalFormat), lw, lh, layers, 0, gl.format, gl.type, nullptr);
+    // Each layer's levels go to their place one image at a time.
+    for (int32_t layer = 0; data != nullptr && layer < layers; ++layer)
+    {
+        const uint8_t* level = data + layerStride * static_cast<size_t>(layer);
+        for (int32_t m = 0, lw = width, lh = height; m < mipCount; ++m)
+        {
+            w.gl.glTexSubImage3D(target, m, 0, 0, layer, lw, lh, 1, gl.format, gl.type, level);
+            level += ComputeImageSize(lw, lh, format);
+            lw = lw > 1 ? lw / 2 : 1;
+            lh = lh > 1 ? lh / 2 : 1;
+        }
+    }
+    FinishTextureLevels(w, target, mipCount);
+    return texture;
+}
+
 void DeleteTextureGLES(GLWrapperGLES& w, TextureID id)
 {
     TextureGLES* texture = GetTextureGLES(id);

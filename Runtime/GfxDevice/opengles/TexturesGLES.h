@@ -39,6 +39,15 @@ TextureGLES* UploadTexture2DGLES(GLWrapperGLES& wrapper, TextureID id, GraphicsF
 // Creates (or re-creates) a cube map: `data` holds the six faces one after another, each with its
 // mipCount levels, largest first (uncompressed formats).
 TextureGLES* UploadTextureCubeGLES(GLWrapperGLES& wrapper, TextureID id, GraphicsFormat format, int32_t width, int32_t mipCount, const uint8_t* data);
+// Creates (or re-creates) a 3D texture: `data` holds mipCount levels, each halving width, height
+// and depth, every level its depth images one after another (uncompressed formats).
+TextureGLES* UploadTexture3DGLES(GLWrapperGLES& wrapper, TextureID id, GraphicsFormat format, int32_t width, int32_t height, int32_t depth,
+                                 int32_t mipCount, const uint8_t* data);
+// Creates (or re-creates) a layered texture (GL_TEXTURE_2D_ARRAY, or GL_TEXTURE_CUBE_MAP_ARRAY with
+// six layers per cube): `data` holds the layers `layerStride` bytes apart, each with its mipCount
+// levels, largest first (uncompressed formats).
+TextureGLES* UploadTextureLayersGLES(GLWrapperGLES& wrapper, TextureID id, GLenum target, GraphicsFormat format, int32_t width, int32_t height,
+                                     int32_t layers, int32_t mipCount, const uint8_t* data, size_t layerStride);
 void DeleteTextureGLES(GLWrapperGLES& wrapper, TextureID id);
 // Binds the texture to the unit (unit 0 .. 31); a missing record binds nothing.
 void BindUnitTexture(GLWrapperGLES& wrapper, int unit, TextureID id);

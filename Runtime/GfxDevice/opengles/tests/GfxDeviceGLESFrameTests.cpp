@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/Image.h"
@@ -716,4 +717,95 @@ TEST_F(FrameFixture, QuadsDrawThroughTheSharedQuadIndexBuffer)
     }
     EXPECT_TRUE(FrameMatches(frame, "quad-index-buffer.png"));
     device->DeleteBuffer(buffer);
+}
+
+namespace
+{
+// One layer (or depth slice) of a level of a 3D or layered texture, read as RGBA through a framebuffer.
+std::vector<uint8_t> ReadTextureLayer(GLuint name, int level, int layer, int width, int height)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, level, layer);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
+}
+
+std::vector<uint8_t> Bytes(size_t count, int seed)
+{
+    std::vector<uint8_t> v(count);
+    for (size_t i = 0; i < count; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 7);
+    return v;
+}
+} // namespace
+
+TEST_F(FrameFixture, VolumeAndLayeredTexturesUploadEveryImage)
+{
+    VIVOV_REQUIRE_DEVICE();
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    const GraphicsFormat rgba = kFormatR8G8B8A8_UNorm;
+
+    // A 4x2x2 volume with two levels (4x2x2, then 2x1x1).
+    const TextureID volume = CreateTextureID();
+    const std::vector<uint8_t> volumeBytes = Bytes(4 * 2 * 2 * 4 + 2 * 1 * 1 * 4, 1);
+    device->UploadTexture3D(volume, volumeBytes.data(), volumeBytes.size(), 4, 2, 2, rgba, 2, 0);
+    const TextureGLES* record = GetTextureGLES(volume);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(GLenum(GL_TEXTURE_3D), record->target);
+    EXPECT_EQ(std::vector<uint8_t>(volumeBytes.begin() + 32, volumeBytes.begin() + 64), ReadTextureLayer(record->name, 0, 1, 4, 2));
+    EXPECT_EQ(std::vector<uint8_t>(volumeBytes.begin() + 64, volumeBytes.end()), ReadTextureLayer(record->name, 1, 0, 2, 1));
+    // A short buffer is refused and leaves the texture as it was.
+    device->UploadTexture3D(volume, volumeBytes.data(), 10, 4, 2, 2, rgba, 2, 0);
+    EXPECT_EQ(record, GetTextureGLES(volume));
+
+    // Three 2x2 array elements with two levels each, 24 bytes apart (4 bytes of padding each).
+    const TextureID array = CreateTextureID();
+    const std::vector<uint8_t> arrayBytes = Bytes(3 * 24, 50);
+    device->UploadTexture2DArray(array, arrayBytes.data(), 24, 2, 2, 3, rgba, 2, 0);
+    record = GetTextureGLES(array);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(GLenum(GL_TEXTURE_2D_ARRAY), record->target);
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        const auto at = arrayBytes.begin() + layer * 24;
+        EXPECT_EQ(std::vector<uint8_t>(at, at + 16), ReadTextureLayer(record->name, 0, layer, 2, 2)) << "layer " << layer;
+        EXPECT_EQ(std::vector<uint8_t>(at + 16, at + 20), ReadTextureLayer(record->name, 1, layer, 1, 1)) << "layer " << layer;
+    }
+
+    // An ARGB array is converted: the GL texture holds the same colours in RGBA order.
+    const TextureID argbArray = CreateTextureID();
+    const uint8_t argb[8] = {255, 10, 20, 30, 128, 40, 50, 60};
+    device->UploadTexture2DArray(argbArray, argb, 4, 1, 1, 2, GetGraphicsFormat(kTexFormatARGB32, false), 1, 0);
+    record = GetTextureGLES(argbArray);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ((std::vector<uint8_t>{40, 50, 60, 128}), ReadTextureLayer(record->name, 0, 1, 1, 1));
+
+    // Two cubes of 1x1 faces: twelve layers, face by face.
+    const TextureID cubes = CreateTextureID();
+    const std::vector<uint8_t> faceBytes = Bytes(12 * 4, 90);
+    device->UploadTextureCubeArray(cubes, faceBytes.data(), 4, 1, 2, rgba, 1, 0);
+    record = GetTextureGLES(cubes);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(GLenum(GL_TEXTURE_CUBE_MAP_ARRAY), record->target);
+    EXPECT_EQ(std::vector<uint8_t>(faceBytes.begin() + 40, faceBytes.begin() + 44), ReadTextureLayer(record->name, 0, 10, 1, 1));
+
+    // Every kind takes sampler settings as a texture of its own target.
+    GfxSamplerSettings point;
+    point.filter = 0;
+    for (TextureID id : {volume, array, cubes})
+        device->SetTextureParams(id, point);
+    EXPECT_TRUE(CheckGLErrors(gles.GetWrapper(), "layered", __FILE__, __LINE__));
+    for (TextureID id : {volume, array, argbArray, cubes})
+    {
+        device->DeleteTexture(id);
+        FreeTextureID(id);
+    }
 }

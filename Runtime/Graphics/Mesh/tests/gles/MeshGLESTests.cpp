@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
@@ -112,6 +113,11 @@ struct MeshGLESFixture : ::testing::Test
         const float black[4] = {0, 0, 0, 1};
         device->Clear(kGfxClearAll, black, 1.0f, 0);
         static_cast<GfxThreadableDevice*>(device)->SetShaders(programs, parameters, &sheet);
+        // The meshes here wind counter-clockwise; the device culls back faces of the engine's
+        // clockwise winding by default, so culling is turned off as a "Cull Off" pass would.
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        device->SetRasterState(device->CreateRasterState(noCull));
     }
     void TearDown() override
     {
