@@ -7,6 +7,7 @@
 #include "game/framework/core/InteractiveBehaviour.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "game/framework/core/SerializableDictionary.h"
+#include "game/framework/core/SpriteSnapshot.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "game/framework/interaction/DraggableBridge.h"
 #include "game/framework/interaction/DropZone.h"
@@ -331,6 +332,7 @@ void RegisterFrameworkClasses()
         RegisterInteraction(image);
         RegisterTargets(image);
         RegisterSound(image);
+        RegisterSpriteSnapshotClasses(image);
     });
 }
 } // namespace GameFramework

@@ -1,5 +1,6 @@
 // vivov: own unit
 #include "game/interaction/BRCameraManager.h"
+#include "game/interaction/RoomContent.h"
 
 #include <cmath>
 #include <limits>
@@ -741,13 +742,13 @@ void BRCameraManager::MoveToRoom(Room* room, float cameraPosition, float delay)
     }
     currentRoom = resolved;
     currentRoomEntry = nullptr;
-    Managed::List<RoomEntry*>* entries = RoomEntry::Entries();
-    for (int32_t i = 0; i < entries->GetCount(); ++i)
+    Managed::List<RoomContent*>* contents = RoomContent::All();
+    for (int32_t i = 0; i < contents->GetCount(); ++i)
     {
-        RoomEntry* e = entries->Get(i);
-        if (e != nullptr && e->RoomRef != nullptr && e->RoomRef->SameName(currentRoom))
+        RoomContent* c = contents->Get(i);
+        if (c != nullptr && c->RoomRef != nullptr && c->RoomRef->SameName(currentRoom))
         {
-            currentRoomEntry = e;
+            currentRoomEntry = c;
             break;
         }
     }

@@ -26,6 +26,8 @@
 #include "game/interaction/Draggable.h"
 #include "game/interaction/InteractionServices.h"
 #include "game/interaction/RoomTable.h"
+#include "game/interaction/RoomContent.h"
+#include "game/services/ServicesRegistration.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
 
@@ -147,8 +149,30 @@ void RegisterRooms(Image* image)
         .Field("FixedCamera", &Room::FixedCamera)
         .Field("MinX", &Room::MinX)
         .Field("MaxX", &Room::MaxX)
-        .Field("CameraX", &Room::CameraX);
-    DefineClass<RoomEntry>(image, kNamespace, "RoomEntry").Field("Room", &RoomEntry::RoomRef).Field("ReturnRoom", &RoomEntry::ReturnRoom);
+        .Field("CameraX", &Room::CameraX)
+        .Field("Content", &Room::Content);
+    DefineClass<AmbienceLayer>(image, kNamespace, "AmbienceLayer")
+        .Serializable()
+        .Field("Clip", &AmbienceLayer::Clip)
+        .Field("From", &AmbienceLayer::From)
+        .Field("To", &AmbienceLayer::To);
+    DefineClass<AmbienceMix>(image, kNamespace, "AmbienceMix")
+        .Serializable()
+        .Field("volume", &AmbienceMix::volume)
+        .Field("Layers", &AmbienceMix::Layers);
+    DefineClass<RoomContent>(image, kNamespace, "RoomContent")
+        .Field("Room", &RoomContent::RoomRef)
+        .Field("BackRoom", &RoomContent::BackRoom)
+        .Field("ContentRoot", &RoomContent::ContentRoot)
+        .Field("AmbienceA", &RoomContent::AmbienceA)
+        .Field("AmbienceB", &RoomContent::AmbienceB)
+        .Field("spriteSnapshot", &RoomContent::spriteSnapshot)
+        .Field("roomAssets", &RoomContent::roomAssets)
+        .Field("Ambience", &RoomContent::Ambience)
+        .Method("Awake", &RoomContent::Awake)
+        .Method("OnEnable", &RoomContent::OnEnable)
+        .Method("OnDisable", &RoomContent::OnDisable)
+        .Method("OnDestroy", &RoomContent::OnDestroy);
     RegisterClosedBase<Singleton<RoomTable>>(image, "Singleton", "RoomTable");
     auto table = DefineClass<RoomTable>(image, kNamespace, "RoomTable");
     table.Field("startRoom", &RoomTable::startRoom)
@@ -249,6 +273,8 @@ void RegisterInteractionClasses()
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         RegisterFrameworkClasses();
+        // Room contents hold the services' deferred assets.
+        GameServices::RegisterServicesClasses();
         Image* image = CreateImage(kGameAssembly);
         RegisterApp(image);
         RegisterRooms(image);

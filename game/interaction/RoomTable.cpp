@@ -1,5 +1,6 @@
 // vivov: own unit
 #include "game/interaction/RoomTable.h"
+#include "game/interaction/RoomContent.h"
 
 #include "game/framework/sound/BRSoundManager.h"
 #include "game/interaction/AppManager.h"
@@ -36,14 +37,6 @@ Room* Room::New(const char* name, float minX, float maxX, bool fixedCamera)
 }
 
 bool Room::SameName(const Room* other) const { return other != nullptr && NamesEqual(Name, other->Name); }
-
-Managed::List<RoomEntry*>* RoomEntry::Entries()
-{
-    static ClassWideRef<Managed::List<RoomEntry*>> s_List;
-    if (s_List.Get() == nullptr)
-        s_List.Set(Managed::List<RoomEntry*>::New());
-    return s_List.Get();
-}
 
 Room* RoomTable::FindRoom(Room* room)
 {
@@ -149,13 +142,13 @@ void RoomTable::Tick()
             VivovEngine::Application::Quit();
         return;
     }
-    Managed::List<RoomEntry*>* entries = RoomEntry::Entries();
-    for (int32_t i = 0; current != nullptr && i < entries->GetCount(); ++i)
+    Managed::List<RoomContent*>* contents = RoomContent::All();
+    for (int32_t i = 0; current != nullptr && i < contents->GetCount(); ++i)
     {
-        RoomEntry* e = entries->Get(i);
-        if (e != nullptr && e->RoomRef != nullptr && e->RoomRef->SameName(current))
+        RoomContent* c = contents->Get(i);
+        if (c != nullptr && c->RoomRef != nullptr && c->RoomRef->SameName(current))
         {
-            cm->MoveToRoom(e->ReturnRoom, -0.1f, 0.0f);
+            cm->MoveToRoom(c->BackRoom, -0.1f, 0.0f);
             return;
         }
     }

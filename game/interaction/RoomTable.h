@@ -20,19 +20,11 @@ public:
     float MinX = 0.0f;
     float MaxX = 0.0f;
     float CameraX = 0.0f;
+    // The room's content root in the scene (a RoomContent), linked when the content wakes.
+    Managed::ManagedObject* Content = nullptr;
 
     static Room* New(const char* name, float minX, float maxX, bool fixedCamera = false);
     bool SameName(const Room* other) const;
-};
-
-// A room that the back key leaves for its return room. The list is filled by the content layer;
-// an empty list means the back key walks nowhere outside the first room.
-class RoomEntry : public Managed::ManagedObject
-{
-public:
-    Room* RoomRef = nullptr;
-    Room* ReturnRoom = nullptr;
-    static Managed::List<RoomEntry*>* Entries();
 };
 
 class RoomTable : public Singleton<RoomTable>

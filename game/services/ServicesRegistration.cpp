@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/services/core/DeferredAsset.h"
 #include "game/services/core/Pools.h"
 #include "game/services/core/SaveFileTransaction.h"
 #include "game/services/core/StorageInfo.h"
@@ -28,6 +29,7 @@ void RegisterServicesClasses()
         Managed::Image* image = Managed::CreateImage(kServicesAssembly);
         RegisterSaveFileTransaction(image);
         RegisterPools(image);
+        RegisterDeferredAssetClass(image);
         RegisterStorageInfoClasses(image);
         RegisterCoroutineSchedulerClasses(image);
         RegisterUiEventProxyClasses(image);

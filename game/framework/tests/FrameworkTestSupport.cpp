@@ -132,6 +132,8 @@ void InstallCalls()
     Add("VivovEngine.AudioSource::set_pitch", +[](ManagedObject* s, float v) { S(s).pitch = v; }, "(System.Single)");
     Add("VivovEngine.AudioSource::get_volume", +[](ManagedObject* s) { return S(s).volume; });
     Add("VivovEngine.AudioSource::set_volume", +[](ManagedObject* s, float v) { S(s).volume = v; }, "(System.Single)");
+    Add("VivovEngine.AudioSource::get_mute", +[](ManagedObject* s) { return S(s).mute; });
+    Add("VivovEngine.AudioSource::set_mute", +[](ManagedObject* s, bool v) { S(s).mute = v; }, "(System.Boolean)");
     Add("VivovEngine.AudioSource::get_clip", +[](ManagedObject* s) { return S(s).clip; });
     Add("VivovEngine.AudioSource::set_clip", +[](ManagedObject* s, ManagedObject* c) { S(s).clip = c; }, "(VivovEngine.AudioClip)");
     Add("VivovEngine.AudioSource::get_playOnAwake", +[](ManagedObject* s) { return S(s).playOnAwake; });

@@ -25,6 +25,7 @@ struct FakeSource
     float minDistance = 1.0f, maxDistance = 500.0f, spread = 0.0f, spatialBlend = 0.0f, pitch = 1.0f, volume = 1.0f,
           doppler = 1.0f;
     bool playOnAwake = true;
+    bool mute = false;
     Managed::ManagedObject* clip = nullptr;
     bool playing = false;
     double startedAt = 0.0;

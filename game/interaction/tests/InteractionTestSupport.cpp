@@ -19,6 +19,8 @@
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/tests/world/WorldTestSupport.h"
 #include "statemachine/runtime/StateKitFSM.h"
+#include "serialization/scripting/JsonUtility.h"
+#include "Runtime/Misc/ComponentRequirements.h"
 
 using Managed::ManagedObject;
 using VivovEngine::Vector2;
@@ -112,6 +114,10 @@ void Install()
         RegisterPhysics2DInternalCalls();
         StateKit::RegisterStateMachineClasses();
         GameFramework::RegisterInteractionClasses();
+        // The player's component rules (a room content carries two audio sources).
+        GetComponentRequirementTables();
+        // Room contents keep their sprites as JSON.
+        RegisterJsonUtilityBindings();
         InstallInteractionCalls();
         GetPhysicsManager2D()->Register();
     });

@@ -21,12 +21,15 @@
 #include "game/interaction/Draggable.h"
 #include "game/interaction/InteractionServices.h"
 #include "game/interaction/RoomTable.h"
+#include "game/interaction/RoomContent.h"
 #include "game/framework/interaction/ItemVisual.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/Socket.h"
 #include "game/framework/core/RegisteredObject.h"
+#include "game/framework/core/SpriteSnapshot.h"
 #include "game/interaction/tests/InteractionTestSupport.h"
 #include "platform/managed/Registration.h"
+#include "scripting/engine/Audio.h"
 #include "scripting/engine/Camera.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/Renderer.h"
@@ -108,7 +111,7 @@ protected:
         InteractionTest::Touches().clear();
         InteractionTest::KeysDown().clear();
         RoomTable::quit = [] { Log().push_back("quit"); };
-        RoomEntry::Entries()->Clear();
+        RoomContent::All()->Clear();
         AppManager::ResetInstance();
         CameraRig::ResetInstance();
         RoomTable::ResetInstance();
@@ -420,10 +423,12 @@ TEST_F(InteractionWorld, DelayedRoomMovesCancelEachOtherAndTheBackKeySavesAndQui
     Step();
     InteractionTest::KeysDown().clear();
     EXPECT_TRUE(Log().empty()) << "a room without a room entry: the back key does nothing";
-    auto* entry = Managed::New<RoomEntry>();
-    entry->RoomRef = garden;
-    entry->ReturnRoom = home;
-    RoomEntry::Entries()->Add(entry);
+    GameObject* gardenRoot = Make("garden content", {}, 30, 0);
+    gardenRoot->Deactivate(0);
+    auto* content = AddScript<RoomContent>(gardenRoot);
+    content->RoomRef = garden;
+    content->BackRoom = home;
+    gardenRoot->Activate();
     InteractionTest::KeysDown() = {27};
     Step();
     EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "home");
@@ -669,4 +674,80 @@ TEST_F(InteractionWorld, AnUnrelatedObjectInFrontOfASocketCoversItUnlessTheirRen
     EXPECT_EQ(Log(), std::vector<std::string>{"SocketEntered"});
     Touch({MakeTouch(0, TouchPhase::Ended, p)});
     EXPECT_TRUE(d->get_IsInSocket());
+}
+
+TEST(AmbienceMix, CrossfadesBetweenLayersAndClampsItsVolume)
+{
+    InteractionTest::Install();
+    VivovEngine::AudioClip* a = FrameworkTest::MakeClip("wind", 4.0f);
+    VivovEngine::AudioClip* b = FrameworkTest::MakeClip("birds", 4.0f);
+    GameObject* go = InteractionTest::MakeObject("ambience", {}, 0, 0);
+    VivovEngine::GameObject* g = FrameworkTest::WrapObject(go);
+    auto* first = g->AddComponent<VivovEngine::AudioSource>();
+    auto* second = g->AddComponent<VivovEngine::AudioSource>();
+    auto* mix = Managed::New<AmbienceMix>();
+    mix->set_Volume(1.5f);
+    EXPECT_FLOAT_EQ(mix->get_Volume(), 1.0f);
+    mix->set_Volume(-1.0f);
+    EXPECT_FLOAT_EQ(mix->get_Volume(), 0.0f);
+    mix->set_Volume(0.8f);
+    mix->Layers = Managed::List<AmbienceLayer*>::New();
+    mix->Layers->Add(AmbienceLayer::New(a, 0.0f, 0.3f));
+    mix->Layers->Add(AmbienceLayer::New(b, 0.5f, 0.7f));
+    struct Case
+    {
+        float t;
+        VivovEngine::AudioClip* firstClip;
+        float firstVolume;
+        VivovEngine::AudioClip* secondClip;
+        float secondVolume;
+    } cases[] = {{0.2f, a, 0.8f, nullptr, 0.0f}, {0.4f, a, 0.4f, b, 0.4f}, {0.6f, nullptr, 0.0f, b, 0.8f}};
+    for (const Case& c : cases)
+    {
+        mix->Apply(first, second, c.t);
+        EXPECT_EQ(first->clip(), c.firstClip) << c.t;
+        EXPECT_NEAR(first->volume(), c.firstVolume, 1e-5f) << c.t;
+        EXPECT_EQ(second->clip(), c.secondClip) << c.t;
+        EXPECT_NEAR(second->volume(), c.secondVolume, 1e-5f) << c.t;
+    }
+    DestroyWorldObject(go);
+}
+
+TEST_F(InteractionWorld, ARoomSilencesItsAmbienceWhenLeftAndTakesItBackWhenEntered)
+{
+    BuildScene();
+    app->set_StateFlag(true);
+    Room* home = table->rooms->GetUnchecked(0);
+    Room* garden = table->rooms->GetUnchecked(1);
+    manager->MoveToRoom(home, 0.5f, 0.0f);
+    GameObject* root = Make("home content", {}, 0, 0);
+    root->Deactivate(0);
+    auto* content = AddScript<RoomContent>(root);
+    content->RoomRef = Room::New("home", 0, 0);
+    content->Ambience = Managed::New<AmbienceMix>();
+    content->Ambience->set_Volume(0.5f);
+    content->Ambience->Layers = Managed::List<AmbienceLayer*>::New();
+    content->Ambience->Layers->Add(AmbienceLayer::New(FrameworkTest::MakeClip("hum", 4.0f), 0.0f, 1.0f));
+    content->Ambience->Layers->Add(AmbienceLayer::New(FrameworkTest::MakeClip("rain", 4.0f), 2.0f, 3.0f));
+    root->Activate();
+    EXPECT_EQ(home->Content, content) << "the table's record is linked to its content";
+    ASSERT_NE(content->AmbienceA, nullptr);
+    EXPECT_TRUE(content->IsCurrentRoom(nullptr));
+
+    manager->MoveToRoom(home, 0.5f, 0.0f);
+    EXPECT_NEAR(content->AmbienceA->volume(), 0.5f, 1e-5f);
+    manager->MoveToRoom(garden, 0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(content->AmbienceA->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(content->AmbienceB->volume(), 0.0f);
+    EXPECT_FALSE(content->get_SpriteSnapshot()->IsLoaded);
+    manager->MoveToRoom(home, 0.5f, 0.0f);
+    EXPECT_TRUE(content->get_SpriteSnapshot()->IsLoaded);
+    EXPECT_NEAR(content->AmbienceA->volume(), 0.5f, 1e-5f);
+
+    // While the app does not run normally, room changes change nothing.
+    app->set_StateFlag(false);
+    manager->MoveToRoom(garden, 0.5f, 0.0f);
+    EXPECT_NEAR(content->AmbienceA->volume(), 0.5f, 1e-5f);
+    content->set_Muted(true);
+    EXPECT_TRUE(content->get_Muted());
 }
