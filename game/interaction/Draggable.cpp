@@ -27,6 +27,7 @@
 #include "game/interaction/Clickable.h"
 #include "game/interaction/InteractionServices.h"
 #include "game/interaction/RoomTable.h"
+#include "game/interaction/RoomButton.h"
 #include "scripting/engine/Application.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
@@ -464,6 +465,8 @@ bool Draggable::UpdateDrag(int32_t pointerCode, float x, float y)
     }
     HoveredDropZone = zone;
 
+    TravelOverRoomButton(x, y, tx, ty, dt);
+
     // Socket hover.
     GameFramework::Socket* m = CurrentSocket;
     GameFramework::Socket* h = socket;
@@ -761,6 +764,37 @@ void Draggable::Drop()
         StartSettle();
     else
         GameLog::Log(std::string("Draggable: not dropped, inactive: ") + Managed::ToUTF8(gameObject()->name()));
+}
+
+void Draggable::TravelOverRoomButton(float x, float y, float tx, float ty, float dt)
+{
+    RoomButton* button = nullptr;
+    if (Interactable* front = get_Physics()->CastOneWithShape(CastShape::PointAtCoordinates, x, y); Live(front))
+        button = front->GetComponent<RoomButton>();
+    if (!Live(button))
+        button = nullptr;
+    if (button != HoveredRoomButton)
+    {
+        RoomHoverTime = 0.0f;
+        HoveredRoomButton = button;
+        return;
+    }
+    if (button == nullptr)
+        return;
+    RoomHoverTime += dt;
+    if (RoomHoverTime <= kRoomHoverTime)
+        return;
+    RoomHoverTime = 0.0f;
+    Managed::String* roomKey = button->TargetRoom != nullptr ? button->TargetRoom->Name : nullptr;
+    if (button->IgnoreDrags || (roomKey != nullptr && ExcludedRooms != nullptr && ExcludedRooms->Contains(roomKey)))
+        return;
+    CameraRig* rig = CameraRig::Instance();
+    const float before = Live(rig) ? rig->transform()->position().x : 0.0f;
+    button->GoToRoom(false, true);
+    const float after = Live(rig) ? rig->transform()->position().x : 0.0f;
+    // The object travels with the camera.
+    const Vector3 p = GetPosition();
+    transform()->set_position(Vector3{tx + after - before, ty, p.z});
 }
 
 bool Draggable::OccludedByObjectInFront(InteractableTarget* target, float x, float y)

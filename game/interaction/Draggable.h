@@ -26,6 +26,7 @@ class DropZone;
 class InteractableTarget;
 class NamedEntry;
 class ObjectHolder;
+class RoomButton;
 class Socket;
 class SocketSlot;
 
@@ -113,6 +114,11 @@ public:
     bool HolderLocked = false;
     VivovEngine::Coroutine* growRoutine = nullptr;
     VivovEngine::Coroutine* shrinkRoutine = nullptr;
+    float RoomHoverTime = 0.0f;
+    RoomButton* HoveredRoomButton = nullptr;
+    // Names of the rooms a drag does not travel to.
+    Managed::List<Managed::String*>* ExcludedRooms = nullptr;
+    static constexpr float kRoomHoverTime = 1.0f;
 
     static constexpr const char* kPickUpEvent = "PICKUP";
     static constexpr const char* kReleaseEvent = "DROP";
@@ -179,6 +185,8 @@ private:
     bool BagHolds();
     void PlaySetting(SoundSetting* s);
     AudioController* PlayCategorySound();
+    // An object held over a room button for a second takes the camera along to its room.
+    void TravelOverRoomButton(float x, float y, float tx, float ty, float dt);
     // Whether an unrelated object drawn in front of the receiver under the finger covers it.
     bool OccludedByObjectInFront(InteractableTarget* target, float x, float y);
     // The draggable under a release point, when it is not this one and not in the bag.

@@ -27,6 +27,7 @@
 #include "game/interaction/InteractionServices.h"
 #include "game/interaction/RoomTable.h"
 #include "game/interaction/RoomContent.h"
+#include "game/interaction/RoomButton.h"
 #include "game/services/ServicesRegistration.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
@@ -221,6 +222,22 @@ void RegisterPointerTargets(Image* image)
         .Field("rigidbody", &Clickable::rigidbody)
         .Field("fsm", &Clickable::fsm)
         .Method("Awake", &Clickable::Awake);
+    DefineClass<RoomButton>(image, kNamespace, "RoomButton")
+        .Field("Frames", &RoomButton::Frames)
+        .Field("FadeTime", &RoomButton::FadeTime)
+        .Field("TargetRoom", &RoomButton::TargetRoom)
+        .Field("frameRenderer", &RoomButton::frameRenderer)
+        .Field("TargetPosition", &RoomButton::TargetPosition)
+        .Field("KeepPosition", &RoomButton::KeepPosition)
+        .Field("IgnoreDrags", &RoomButton::IgnoreDrags)
+        .Field("UseSavedCamera", &RoomButton::UseSavedCamera)
+        .Constructor(&RoomButton::Construct)
+        .Method("GoToRoom", &RoomButton::GoToRoom)
+        .Method("EnableCollider", &RoomButton::EnableCollider)
+        .Method("ShowFrame0", &RoomButton::ShowFrame0)
+        .Method("ShowFrame1", &RoomButton::ShowFrame1)
+        .Method("OnEnable", &RoomButton::OnEnable)
+        .Method("OnDisable", &RoomButton::OnDisable);
     DefineClass<BRPhysics>(image, kNamespace, "BRPhysics")
         .Field("collisionMask", &BRPhysics::collisionMask)
         .Field("castShape", &BRPhysics::castShape)

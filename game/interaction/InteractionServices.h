@@ -22,6 +22,10 @@ struct InteractionServices
     void (*reportRoom)(Managed::String* room, float secondsInPrevious) = nullptr;
     // The settings store's last room and camera position; empty: not remembered.
     void (*rememberLeftRoom)(Managed::String* room, float relativeCameraX) = nullptr;
+    // The remembered room and camera position, false when none; empty: none.
+    bool (*savedCameraRoom)(Managed::String*& room, float& relativeCameraX) = nullptr;
+    // The analytics event of leaving the first room through a room button; empty: no report.
+    void (*reportFirstRoomLeft)() = nullptr;
     // The renderer-overlap test of two objects' renderers; empty: they overlap.
     bool (*renderersOverlap)(Managed::ManagedObject* a, Managed::ManagedObject* b) = nullptr;
     // Whether the inventory bag holds the game object; empty: never.

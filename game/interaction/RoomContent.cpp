@@ -18,13 +18,13 @@ namespace GameFramework
 {
 namespace
 {
-bool Live(const VivovEngine::Object* o) { return VivovEngine::Object::op_Implicit(o); }
+bool ContentLive(const VivovEngine::Object* o) { return VivovEngine::Object::op_Implicit(o); }
 
-float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+float ClampUnit(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 
 // Plays the clip on the source at the mix volume: the clip changed (and the source restarted)
 // only when it differs, started when it does not play.
-void PlayFully(VivovEngine::AudioSource* source, VivovEngine::AudioClip* clip, float volume)
+void PlayLayerFully(VivovEngine::AudioSource* source, VivovEngine::AudioClip* clip, float volume)
 {
     if (source->clip() != clip)
     {
@@ -38,7 +38,7 @@ void PlayFully(VivovEngine::AudioSource* source, VivovEngine::AudioClip* clip, f
         source->Play();
 }
 
-void Silence(VivovEngine::AudioSource* source)
+void SilenceSource(VivovEngine::AudioSource* source)
 {
     if (source->isPlaying())
         source->Stop();
@@ -46,10 +46,10 @@ void Silence(VivovEngine::AudioSource* source)
     source->set_clip(nullptr);
 }
 
-bool AppRuns()
+bool AmbienceAppRuns()
 {
     AppManager* app = AppManager::Instance();
-    return Live(app) && app->get_StateFlag();
+    return ContentLive(app) && app->get_StateFlag();
 }
 } // namespace
 
@@ -71,7 +71,7 @@ float AmbienceLayer::DistanceOutside(float x) const
     return 0.0f;
 }
 
-void AmbienceMix::set_Volume(float v) { volume = Clamp01(v); }
+void AmbienceMix::set_Volume(float v) { volume = ClampUnit(v); }
 
 void AmbienceMix::Apply(VivovEngine::AudioSource* first, VivovEngine::AudioSource* second, float t)
 {
@@ -81,7 +81,7 @@ void AmbienceMix::Apply(VivovEngine::AudioSource* first, VivovEngine::AudioSourc
     if (count == 1)
     {
         AmbienceLayer* only = Layers->Get(0);
-        if (!Live(only->Clip))
+        if (!ContentLive(only->Clip))
             return;
         if (!first->isPlaying())
         {
@@ -92,7 +92,7 @@ void AmbienceMix::Apply(VivovEngine::AudioSource* first, VivovEngine::AudioSourc
         first->set_volume(volume);
         return;
     }
-    t = Clamp01(t);
+    t = ClampUnit(t);
     for (int32_t k = 1; k < count; ++k)
     {
         AmbienceLayer* l0 = Layers->Get(k - 1);
@@ -101,23 +101,23 @@ void AmbienceMix::Apply(VivovEngine::AudioSource* first, VivovEngine::AudioSourc
         const float d1 = l1->DistanceOutside(t);
         if (d1 == 0.0f && d0 != 0.0f)
         {
-            PlayFully(second, l1->Clip, volume);
-            Silence(first);
+            PlayLayerFully(second, l1->Clip, volume);
+            SilenceSource(first);
         }
         if (d0 == 0.0f)
         {
-            if (Live(l0->Clip))
+            if (ContentLive(l0->Clip))
             {
-                PlayFully(first, l0->Clip, volume);
-                Silence(second);
+                PlayLayerFully(first, l0->Clip, volume);
+                SilenceSource(second);
             }
         }
         else if (d0 > 0.0f && d1 < 0.0f)
         {
             // In the gap between the two stretches: each fades with its distance.
             const float gap = l1->From - l0->To;
-            PlayFully(first, l0->Clip, (1.0f - d0 / gap) * volume);
-            PlayFully(second, l1->Clip, (1.0f + d1 / gap) * volume);
+            PlayLayerFully(first, l0->Clip, (1.0f - d0 / gap) * volume);
+            PlayLayerFully(second, l1->Clip, (1.0f + d1 / gap) * volume);
         }
     }
 }
@@ -144,7 +144,7 @@ void RoomContent::Awake()
     roomAssets = gameObject()->GetComponentsInChildren<GameServices::DeferredAsset>(true);
     for (VivovEngine::AudioSource* s : {AmbienceA, AmbienceB})
     {
-        if (!Live(s))
+        if (!ContentLive(s))
             continue;
         s->set_spatialBlend(0.0f);
         s->set_loop(true);
@@ -183,32 +183,32 @@ bool RoomContent::IsCurrentRoom(Room* room)
 float RoomContent::CameraX()
 {
     AppManager* app = AppManager::Instance();
-    if (!Live(app) || !Live(app->renderCamera))
+    if (!ContentLive(app) || !ContentLive(app->renderCamera))
         return 0.0f;
     return app->renderCamera->transform()->position().x;
 }
 
 void RoomContent::OnRoomChanged(Managed::ManagedObject* roomObject)
 {
-    if (!AppRuns())
+    if (!AmbienceAppRuns())
         return;
     auto* room = static_cast<Room*>(Managed::IsInstanceOf(roomObject, Managed::ManagedClassOf<Room>::Get()));
     const int32_t assets = roomAssets != nullptr ? roomAssets->GetLength() : 0;
     if (!IsCurrentRoom(room))
     {
-        if (Live(AmbienceA))
+        if (ContentLive(AmbienceA))
             AmbienceA->set_volume(0.0f);
-        if (Live(AmbienceB))
+        if (ContentLive(AmbienceB))
             AmbienceB->set_volume(0.0f);
         for (int32_t i = 0; i < assets; ++i)
-            if (Live(roomAssets->GetUnchecked(i)))
+            if (ContentLive(roomAssets->GetUnchecked(i)))
                 roomAssets->GetUnchecked(i)->Release();
         get_SpriteSnapshot()->Release();
         return;
     }
     ApplyAmbience(VivovEngine::Mathf::InverseLerp(RoomRef->MinX, RoomRef->MaxX, CameraX()));
     for (int32_t i = 0; i < assets; ++i)
-        if (Live(roomAssets->GetUnchecked(i)))
+        if (ContentLive(roomAssets->GetUnchecked(i)))
             roomAssets->GetUnchecked(i)->Acquire();
     get_SpriteSnapshot()->Restore();
 }
@@ -217,7 +217,7 @@ void RoomContent::OnCameraMoved(float) { UpdateAmbience(CameraX()); }
 
 void RoomContent::UpdateAmbience(float x)
 {
-    if (!AppRuns() || !IsCurrentRoom(nullptr))
+    if (!AmbienceAppRuns() || !IsCurrentRoom(nullptr))
         return;
     Room* current = BRCameraManager::Instance()->get_CurrentRoom();
     ApplyAmbience(VivovEngine::Mathf::InverseLerp(current->MinX, current->MaxX, x));
@@ -225,7 +225,7 @@ void RoomContent::UpdateAmbience(float x)
 
 void RoomContent::ApplyAmbience(float t)
 {
-    if (Ambience != nullptr && Live(AmbienceA) && Live(AmbienceB))
+    if (Ambience != nullptr && ContentLive(AmbienceA) && ContentLive(AmbienceB))
         Ambience->Apply(AmbienceA, AmbienceB, t);
 }
 

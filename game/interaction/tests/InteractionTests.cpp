@@ -22,6 +22,7 @@
 #include "game/interaction/InteractionServices.h"
 #include "game/interaction/RoomTable.h"
 #include "game/interaction/RoomContent.h"
+#include "game/interaction/RoomButton.h"
 #include "game/framework/interaction/ItemVisual.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/Socket.h"
@@ -750,4 +751,83 @@ TEST_F(InteractionWorld, ARoomSilencesItsAmbienceWhenLeftAndTakesItBackWhenEnter
     EXPECT_NEAR(content->AmbienceA->volume(), 0.5f, 1e-5f);
     content->set_Muted(true);
     EXPECT_TRUE(content->get_Muted());
+}
+
+TEST_F(InteractionWorld, RoomButtonsMoveTheCameraByPressSavedRoomKeptPositionOrDrag)
+{
+    BuildScene();
+    Room* home = table->rooms->GetUnchecked(0);
+    Room* garden = table->rooms->GetUnchecked(1);
+    manager->MoveToRoom(home, 0.75f, 0.0f);
+    RoomButton* arrow = MakeTarget<RoomButton>("arrow", 8, 0);
+    arrow->TargetRoom = garden;
+    arrow->TargetPosition = 0.5f;
+
+    // A press while the app does not run normally does nothing.
+    app->set_StateFlag(false);
+    arrow->RaisePressed(Vector2{8, 0});
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "home");
+    app->set_StateFlag(true);
+    // A drag does nothing on a button that ignores drags; a press moves.
+    arrow->IgnoreDrags = true;
+    arrow->GoToRoom(false, true);
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "home");
+    arrow->RaisePressed(Vector2{8, 0});
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "garden");
+    EXPECT_FALSE(arrow->get_Collider()->enabled()) << "the collider rests after a move";
+
+    // The camera's relative position is carried over (the view keeps the camera inside the room:
+    // at 0.75 of home it stands at 3.33, two thirds across).
+    manager->MoveToRoom(home, 0.75f, 0.0f);
+    const float relative = (CameraX() + 10.0f) / 20.0f;
+    arrow->TargetRoom = table->rooms->GetUnchecked(2);
+    arrow->KeepPosition = true;
+    arrow->GoToRoom(false, false);
+    EXPECT_TRUE(Near(arrow->TargetPosition, relative)) << arrow->TargetPosition;
+    EXPECT_TRUE(Near(CameraX(), 50.0f + 20.0f * relative)) << CameraX();
+
+    // The remembered room wins over the button's own target when there is one.
+    arrow->UseSavedCamera = true;
+    Interaction().savedCameraRoom = [](Managed::String*& room, float& position) {
+        room = Managed::String::New("garden");
+        position = 0.25f;
+        return true;
+    };
+    arrow->GoToRoom(false, false);
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "garden");
+    EXPECT_TRUE(Near(CameraX(), 20.0f + 20.0f / 3.0f)) << CameraX() << " (a quarter across, kept inside the room)";
+    Interaction().savedCameraRoom = [](Managed::String*& room, float&) {
+        room = Managed::String::New("");
+        return true;
+    };
+    arrow->KeepPosition = false;
+    arrow->TargetPosition = 0.5f;
+    arrow->GoToRoom(false, false);
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "shed");
+}
+
+TEST_F(InteractionWorld, AnObjectHeldOverARoomButtonForASecondTakesTheCameraAlong)
+{
+    BuildScene();
+    app->set_StateFlag(true);
+    manager->MoveToRoom(table->rooms->GetUnchecked(0), 0.5f, 0.0f);
+    RoomButton* arrow = MakeTarget<RoomButton>("arrow", 3, 2);
+    arrow->TargetRoom = table->rooms->GetUnchecked(1);
+    arrow->TargetPosition = 0.5f;
+    Draggable* d = MakeTarget<Draggable>("cup", 0, 2, {"Rigidbody2D", "CircleCollider2D"});
+    AddScript<BRPhysics>(lastObject);
+    Step();
+    const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
+    for (int i = 0; i < 4; ++i)
+        Touch({MakeTouch(0, i == 0 ? TouchPhase::Began : TouchPhase::Stationary, on)});
+    ASSERT_TRUE(d->IsDragging);
+    const Vector2 over = InteractionTest::WorldToScreen(Vector2{3, 2});
+    Touch({MakeTouch(0, TouchPhase::Moved, over, Vector2{10, 0})});
+    for (int i = 0; i < 9; ++i)
+        Touch({MakeTouch(0, TouchPhase::Moved, over, Vector2{0.001f, 0})});
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "home") << "not yet a second";
+    for (int i = 0; i < 3; ++i)
+        Touch({MakeTouch(0, TouchPhase::Moved, over, Vector2{0.001f, 0})});
+    EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "garden");
+    EXPECT_GT(d->GetPosition().x, 20.0f) << "the cup travelled with the camera";
 }
