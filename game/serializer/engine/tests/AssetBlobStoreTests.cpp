@@ -1,0 +1,274 @@
+// vivov: own unit
+// The asset store file: its table round trip, registration of a scene's list, reset, the lock
+// between processes, and the refusal of damaged files.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "game/serializer/SaveDataError.h"
+#include "game/serializer/objects/AssetBlobStore.h"
+#include "tests/support/TestStartup.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> FileBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Append32(std::vector<uint8_t>& v, int32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * i)));
+}
+
+// A blob kind that stores the asset's name, so the file's blob layout can be checked without the
+// texture and audio codecs.
+std::vector<uint8_t> g_LastBlob;
+Object* g_BlobResult = nullptr;
+const AssetBlobCodec kNameCodec = {
+    [](Object* o) { return std::string(o->GetName()).rfind("blob", 0) == 0; },
+    [](Object* o, AssetBlobSink& sink) { sink.Write(o->GetName(), std::strlen(o->GetName())); },
+    [](AssetBlobSource& source) -> Object* {
+        g_LastBlob.assign(static_cast<size_t>(source.Remaining()), 0);
+        source.Read(g_LastBlob.data(), g_LastBlob.size());
+        return g_BlobResult;
+    },
+};
+
+class AssetStoreFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestLog::Open();
+        m_Dir = fs::temp_directory_path() / ("vivov-store-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+    }
+    void TearDown() override
+    {
+        AssetBlobStore::SetCodec(AssetBlobStore::kTextureBlob, AssetBlobCodec{});
+        for (GameObject* go : m_Objects)
+            DestroyWithoutChecks(go);
+        fs::remove_all(m_Dir);
+        TestLog::Close();
+    }
+    GameObject* Make(const char* name)
+    {
+        const char* classes[] = {"Transform", nullptr};
+        GameObject* go = CreateNamedGameObjectWithFlags(name, true, 0, classes);
+        m_Objects.push_back(go);
+        return go;
+    }
+    fs::path Data() const { return m_Dir / "assets.bin"; }
+    fs::path Lock() const { return m_Dir / "assets.lock"; }
+
+    fs::path m_Dir;
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(AssetStoreFileTest, TableRoundTripsAndASecondRegistrationAppendsNothing)
+{
+    GameObject* a = Make("first");
+    GameObject* b = Make("second");
+    const std::vector<SceneAssetEntry> list = {{a, 11}, {nullptr, 12}, {b, 13}};
+    {
+        AssetBlobStore store(Data().string(), Lock().string());
+        ASSERT_TRUE(store.Open());
+        store.LoadIndex();
+        EXPECT_EQ(FileBytes(Data()), std::vector<uint8_t>(4, 0));
+        store.StoreAssets(list);
+        EXPECT_EQ(store.TryGetIndex(a->GetInstanceID()), 1);
+        EXPECT_EQ(store.TryGetIndex(b->GetInstanceID()), 2);
+        store.Close();
+    }
+    std::vector<uint8_t> expected;
+    Append32(expected, 2);
+    expected.push_back(0);
+    Append32(expected, 11);
+    expected.push_back(0);
+    Append32(expected, 13);
+    EXPECT_EQ(FileBytes(Data()), expected);
+
+    AssetBlobStore again(Data().string(), Lock().string());
+    ASSERT_TRUE(again.Open());
+    again.LoadIndex();
+    ASSERT_EQ(again.GetCount(), 2);
+    EXPECT_EQ(again.GetEntries()[1].key, 13);
+    EXPECT_EQ(again.GetEntries()[1].position, 14);
+    // Registering the same list maps the live objects to the same indices and appends nothing.
+    again.StoreAssets(list);
+    again.StoreAssets(list);
+    EXPECT_EQ(again.TryGetIndex(b->GetInstanceID()), 2);
+    EXPECT_EQ(again.GetObject(2), b);
+    again.Close();
+    EXPECT_EQ(FileBytes(Data()), expected);
+
+    ASSERT_TRUE(again.Open());
+    again.Reset();
+    again.Close();
+    EXPECT_EQ(FileBytes(Data()), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(again.TryGetIndex(a->GetInstanceID()), 0);
+}
+
+TEST_F(AssetStoreFileTest, BlobEntriesCarryTheirLengthAndDecodeThroughTheirKind)
+{
+    AssetBlobStore::SetCodec(AssetBlobStore::kTextureBlob, kNameCodec);
+    GameObject* plain = Make("plain");
+    GameObject* blob = Make("blob-seven");
+    AssetBlobStore store(Data().string(), Lock().string());
+    ASSERT_TRUE(store.Open());
+    store.LoadIndex();
+    store.StoreAssets({{plain, 1}, {blob, 2}});
+    store.Close();
+    const std::vector<uint8_t> bytes = FileBytes(Data());
+    ASSERT_EQ(bytes.size(), 4u + 5u + 9u + 10u);
+    EXPECT_EQ(bytes[9], AssetBlobStore::kTextureBlob);
+    EXPECT_EQ(std::string(bytes.begin() + 18, bytes.end()), "blob-seven");
+
+    // The live object stands for its index until it is gone; then the blob makes it again.
+    ASSERT_TRUE(store.Open());
+    store.LoadIndex();
+    store.SetInstance(2, blob->GetInstanceID());
+    EXPECT_EQ(store.LoadObject(2), blob);
+    GameObject* remade = Make("remade");
+    g_BlobResult = remade;
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), blob));
+    DestroyWithoutChecks(blob);
+    Object* live = nullptr;
+    EXPECT_FALSE(store.TryGetLive(2, live));
+    EXPECT_EQ(store.GetEntries()[1].instanceId, 0);
+    EXPECT_EQ(store.LoadObject(2), remade);
+    EXPECT_EQ(std::string(g_LastBlob.begin(), g_LastBlob.end()), "blob-seven");
+    EXPECT_EQ(store.TryGetIndex(remade->GetInstanceID()), 2);
+    EXPECT_EQ(store.LoadObject(1), nullptr);
+    store.Close();
+    g_BlobResult = nullptr;
+}
+
+TEST_F(AssetStoreFileTest, TheLockKeepsASecondHolderOut)
+{
+    AssetBlobStore first(Data().string(), Lock().string());
+    ASSERT_TRUE(first.Open());
+    EXPECT_EQ(FileBytes(Lock()), std::vector<uint8_t>{0xFF});
+
+    AssetBlobStore second(Data().string(), Lock().string());
+    EXPECT_FALSE(second.Open());
+    EXPECT_FALSE(second.IsOpen());
+
+    // Another process is refused while the lock is held.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        AssetBlobStore other(Data().string(), Lock().string());
+        ::_exit(other.Open() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    first.Close();
+    first.Close();
+    EXPECT_TRUE(second.Open());
+    second.Close();
+}
+
+TEST_F(AssetStoreFileTest, DamagedFilesEndInACleanError)
+{
+    auto entry = [](std::vector<uint8_t>& v, uint8_t kind, int32_t key, int32_t length, int32_t bytes) {
+        v.push_back(kind);
+        Append32(v, key);
+        if (kind != 0)
+            Append32(v, length);
+        v.insert(v.end(), static_cast<size_t>(bytes), 0xAB);
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<uint8_t> v;
+        Append32(v, 1);
+        entry(v, 1, 5, -4, 0);
+        cases.push_back({"negative blob length", v});
+    }
+    {
+        std::vector<uint8_t> v;
+        Append32(v, 1);
+        entry(v, 2, 5, 1000, 10);
+        cases.push_back({"blob longer than the file", v});
+    }
+    {
+        std::vector<uint8_t> v;
+        Append32(v, 0x7FFFFFFF);
+        entry(v, 0, 5, 0, 0);
+        cases.push_back({"absurd count", v});
+    }
+    {
+        std::vector<uint8_t> v;
+        Append32(v, 2);
+        entry(v, 0, 5, 0, 0);
+        v.push_back(0);
+        v.push_back(7);
+        cases.push_back({"trailing partial entry", v});
+    }
+    {
+        std::vector<uint8_t> v;
+        Append32(v, 1);
+        entry(v, 9, 5, 0, 8);
+        cases.push_back({"unknown kind", v});
+    }
+    {
+        std::vector<uint8_t> v;
+        Append32(v, 3);
+        entry(v, 0, 5, 0, 0);
+        entry(v, 0, 6, 0, 0);
+        cases.push_back({"fewer entries than counted", v});
+    }
+    {
+        cases.push_back({"shorter than its count", {1, 0}});
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Data(), c.bytes);
+        AssetBlobStore store(Data().string(), Lock().string());
+        ASSERT_TRUE(store.Open());
+        EXPECT_THROW(store.LoadIndex(), SaveDataError);
+        EXPECT_EQ(store.GetCount(), 0);
+        EXPECT_TRUE(store.GetEntries().empty());
+        EXPECT_TRUE(store.IsDamaged());
+        store.StoreAssets({{Make("late"), 1}});
+        store.Close();
+        // The damaged file is left as it was.
+        EXPECT_EQ(FileBytes(Data()), c.bytes);
+    }
+}
+} // namespace
