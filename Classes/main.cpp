@@ -6,6 +6,7 @@
 #include "SavedValueTypes.h"
 #include "data/scripts/SampleScripts.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/framework/save/SaveGameManager.h"
 #include "game/interaction/InteractionRegistration.h"
 #include "game/interaction/PersistentId.h"
 #include "game/serializer/engine/EngineRecords.h"
@@ -36,6 +37,8 @@ void RegisterGameScripts()
     GameServices::RegisterServicesClasses();
     GameFramework::RegisterFrameworkClasses();
     GameFramework::RegisterInteractionClasses();
+    // The save manager: its classes, its record and the app manager's save driver.
+    GameFramework::RegisterSaveManager();
     VivovSample::RegisterSampleScripts();
     VivovGame::RegisterPersistentIdClass();
     VivovGame::RegisterSaveAnnotationClasses();

@@ -5,6 +5,7 @@
 
 #include "Classes/engine/ScriptTouch.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/framework/save/SaveGameManager.h"
 #include "game/interaction/InteractionRegistration.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
@@ -188,6 +189,8 @@ void RegisterSampleScripts()
         // The interaction layer's (the sample's scene carries the app manager, a clickable button
         // and a draggable toy).
         GameFramework::RegisterInteractionClasses();
+        // The save manager's (the sample's scene carries a room content that the save writes).
+        GameFramework::RegisterSaveManagerClasses();
         Managed::Image* image = Managed::CreateImage(kAssemblyName);
         StateKit::RegisterAction<SayText>(image, kNamespace, "SayText");
         Managed::DefineClass<Greeter>(image, kNamespace, kGreeterClassName)

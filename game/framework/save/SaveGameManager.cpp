@@ -1,0 +1,1168 @@
+#include "game/framework/save/SaveGameManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Transform/Transform.h"
+#include "game/framework/core/GameLog.h"
+#include "game/framework/save/SavedObject.h"
+#include "game/interaction/AppManager.h"
+#include "game/interaction/PersistentId.h"
+#include "game/serializer/SaveDataError.h"
+#include "game/serializer/TaggedBinaryReader.h"
+#include "game/serializer/TaggedBinaryWriter.h"
+#include "game/serializer/objects/AssetBlobStore.h"
+#include "game/serializer/objects/DeserializationContext.h"
+#include "game/serializer/objects/ObjectSerializers.h"
+#include "game/serializer/objects/SerializationContext.h"
+#include "game/services/core/SaveFileTransaction.h"
+#include "platform/managed/Exceptions.h"
+#include "platform/managed/Runtime.h"
+#include "scripting/engine/Application.h"
+#include "scripting/engine/GameObject.h"
+#include "scripting/engine/Resources.h"
+#include "scripting/engine/SceneManagement.h"
+#include "scripting/engine/Transform.h"
+#include "statemachine/actions/FsmVariableSerializers.h"
+
+namespace fs = std::filesystem;
+using Managed::String;
+
+namespace GameFramework
+{
+namespace
+{
+std::string DescribeCurrentException()
+{
+    try
+    {
+        throw;
+    }
+    catch (const Managed::ManagedThrow& e)
+    {
+        Managed::Exception* ex = e.GetException();
+        return ex->GetClass()->GetFullName() + " | " + Managed::ToUTF8(ex->GetMessage()) + " | " + Managed::ToUTF8(ex->GetStackTrace());
+    }
+    catch (const std::exception& e)
+    {
+        return std::string("error | ") + e.what();
+    }
+    catch (...)
+    {
+        return "unknown error";
+    }
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+// Writes a file in full, flushes it and renames it over the target, so the target is either the
+// old or the new file.
+void WriteFileReplacing(const std::string& path, const std::string& bytes)
+{
+    const std::string temporary = path + ".new";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (f == nullptr)
+        throw std::runtime_error("cannot write " + temporary);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    if (std::fclose(f) != 0 || !ok)
+    {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write " + temporary);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot replace " + path);
+    }
+}
+
+void WriteStagedFile(const String* temporaryPath, const uint8_t* data, size_t size)
+{
+    const std::string path = Managed::ToUTF8(temporaryPath);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        throw std::runtime_error("cannot create " + path);
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !ok)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void StageText(GameServices::SaveFileTransaction* tx, const std::string& finalPath, const std::string& text)
+{
+    String* temporary = tx->AddFile(String::New(finalPath));
+    WriteStagedFile(temporary, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// Reads a save file into the shared buffer (replaced by one of twice the size when too small).
+int32_t ReadIntoBuffer(const std::string& path, std::vector<uint8_t>& buffer)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec)
+        throw SaveDataError("cannot read " + path + ": " + ec.message());
+    if (static_cast<int64_t>(size) > SaveGameManager::kMaxFileBytes)
+        throw SaveDataError(path + " is too large to be a save (" + std::to_string(size) + " bytes)");
+    if (size > buffer.size())
+        buffer.assign(static_cast<size_t>(size) * 2, 0);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        throw SaveDataError("cannot open " + path);
+    const size_t n = size == 0 ? 0 : std::fread(buffer.data(), 1, static_cast<size_t>(size), f);
+    std::fclose(f);
+    if (n != size)
+        throw SaveDataError(path + " ended early");
+    return static_cast<int32_t>(size);
+}
+
+bool IsLive(SavedObject* o)
+{
+    return o != nullptr && o->IsRegistered && !o->IsDestroyed && VivovEngine::Object::op_Implicit(o);
+}
+
+bool UseSharedFolder()
+{
+    AppManager* app = AppManager::Instance();
+    return VivovEngine::Object::op_Implicit(app) && app->savingEnabled;
+}
+
+::GameObject* NativeGameObject(VivovEngine::GameObject* go)
+{
+    return dynamic_cast<::GameObject*>(SerializationContext::NativeOf(go));
+}
+
+template<class D>
+void AddTo(ClassWideRef<D>& slot, D* h)
+{
+    D* field = slot.Get();
+    AddHandler(field, h);
+    slot.Set(field);
+}
+
+template<class D>
+void RemoveFrom(ClassWideRef<D>& slot, D* h)
+{
+    D* field = slot.Get();
+    RemoveHandler(field, h);
+    slot.Set(field);
+}
+
+void SaveLog(const std::string& text) { GameLog::Log("Save: " + text); }
+void SaveError(const std::string& text) { GameLog::LogError("Save: " + text); }
+} // namespace
+
+SceneAssetListReader& SceneAssetLists()
+{
+    static SceneAssetListReader s_Reader = nullptr;
+    return s_Reader;
+}
+
+// ---- identity records and sets -----------------------------------------------------------------
+
+IdentityRecord IdentityRecord::From(const SaveIdentity* identity)
+{
+    IdentityRecord r;
+    if (identity == nullptr)
+        return r;
+    r.originApp = Managed::ToUTF8(identity->OriginApp);
+    r.ownerApp = Managed::ToUTF8(identity->OwnerApp);
+    r.localId = identity->LocalId;
+    r.uniqueId = identity->UniqueId;
+    r.size = identity->Size;
+    return r;
+}
+
+bool IdentityRecord::Matches(const IdentityRecord& o) const
+{
+    if (uniqueId != 0 || o.uniqueId != 0)
+        return uniqueId == o.uniqueId;
+    return localId == o.localId && originApp == o.originApp;
+}
+
+IdentitySet::IdentitySet(Managed::List<SavedObject*>* objects)
+{
+    for (int32_t i = 0; objects != nullptr && i < objects->GetCount(); ++i)
+        if (SavedObject* o = objects->Get(i); o != nullptr && !o->IsDestroyed)
+            m_Entries.push_back(IdentityRecord::From(o->Identity));
+    std::stable_sort(m_Entries.begin(), m_Entries.end(), [](const IdentityRecord& a, const IdentityRecord& b) { return Compare(a, b) < 0; });
+    m_Unsorted = false;
+}
+
+int IdentitySet::Compare(const IdentityRecord& a, const IdentityRecord& b)
+{
+    return a.Key() < b.Key() ? -1 : (a.Key() > b.Key() ? 1 : 0);
+}
+
+void IdentitySet::Add(const IdentityRecord& r)
+{
+    m_Entries.push_back(r);
+    m_Unsorted = true;
+}
+
+void IdentitySet::AddRange(const IdentitySet& other)
+{
+    m_Entries.insert(m_Entries.end(), other.m_Entries.begin(), other.m_Entries.end());
+    m_Unsorted = true;
+}
+
+void IdentitySet::RemoveAt(int32_t i)
+{
+    m_Entries.erase(m_Entries.begin() + i);
+    m_Unsorted = true;
+}
+
+void IdentitySet::RemoveRange(int32_t start, int32_t count)
+{
+    m_Entries.erase(m_Entries.begin() + start, m_Entries.begin() + start + count);
+    m_Unsorted = true;
+}
+
+bool IdentitySet::Contains(const IdentityRecord& x)
+{
+    if (m_Unsorted)
+    {
+        std::stable_sort(m_Entries.begin(), m_Entries.end(), [](const IdentityRecord& a, const IdentityRecord& b) { return Compare(a, b) < 0; });
+        m_Unsorted = false;
+    }
+    if (m_Entries.empty())
+        return false;
+    auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), x, [](const IdentityRecord& a, const IdentityRecord& b) { return Compare(a, b) < 0; });
+    if (it != m_Entries.end() && Compare(*it, x) == 0 && it->Matches(x))
+        return true;
+    // Equal keys do not make equal identities (two apps may use one id): scan them all.
+    return std::any_of(m_Entries.begin(), m_Entries.end(), [&](const IdentityRecord& e) { return e.Matches(x); });
+}
+
+bool IdentitySet::Parse(const std::string& json, IdentitySet& out, std::string& error)
+{
+    out = IdentitySet();
+    rapidjson::Document doc;
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError() || !doc.IsObject())
+    {
+        error = "not a JSON object";
+        return false;
+    }
+    auto entries = doc.FindMember("Entries");
+    if (entries == doc.MemberEnd())
+        return true;
+    if (!entries->value.IsArray())
+    {
+        error = "Entries is not a list";
+        return false;
+    }
+    for (const auto& e : entries->value.GetArray())
+    {
+        if (!e.IsObject())
+        {
+            error = "an entry is not an object";
+            return false;
+        }
+        IdentityRecord r;
+        auto text = [&](const char* name, std::string& to) {
+            auto m = e.FindMember(name);
+            if (m != e.MemberEnd() && m->value.IsString())
+                to = m->value.GetString();
+        };
+        auto number = [&](const char* name, int32_t& to) {
+            auto m = e.FindMember(name);
+            if (m != e.MemberEnd() && m->value.IsInt())
+                to = m->value.GetInt();
+        };
+        text("OriginApp", r.originApp);
+        text("OwnerApp", r.ownerApp);
+        number("LocalId", r.localId);
+        number("UniqueId", r.uniqueId);
+        if (auto m = e.FindMember("Size"); m != e.MemberEnd() && m->value.IsNumber())
+            r.size = m->value.GetFloat();
+        out.m_Entries.push_back(std::move(r));
+    }
+    out.m_Unsorted = true;
+    return true;
+}
+
+IdentitySet IdentitySet::Load(const std::string& path)
+{
+    std::string json;
+    if (!fs::exists(path) || !ReadWholeFile(path, json) || json.empty())
+        return IdentitySet();
+    IdentitySet set;
+    std::string error;
+    if (!Parse(json, set, error))
+    {
+        SaveError("the identity set " + path + " is damaged (" + error + "); it is read as empty");
+        return IdentitySet();
+    }
+    return set;
+}
+
+std::string IdentitySet::ToJson() const
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    w.Key("Entries");
+    w.StartArray();
+    for (const IdentityRecord& r : m_Entries)
+    {
+        w.StartObject();
+        w.Key("OriginApp");
+        w.String(r.originApp.c_str());
+        w.Key("OwnerApp");
+        w.String(r.ownerApp.c_str());
+        w.Key("LocalId");
+        w.Int(r.localId);
+        w.Key("UniqueId");
+        w.Int(r.uniqueId);
+        w.Key("Size");
+        w.Double(r.size);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    return buffer.GetString();
+}
+
+// ---- settings ------------------------------------------------------------------------------------
+
+namespace
+{
+// Pairs of lines: group name, then the group's JSON.
+std::vector<std::pair<std::string, std::string>> ReadGroups(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> groups;
+    std::ifstream in(path);
+    std::string name, json;
+    while (std::getline(in, name) && std::getline(in, json))
+        groups.emplace_back(name, json);
+    return groups;
+}
+
+void ApplyGroup(const std::string& path, const std::string& name, const std::string& json, SaveSettings& s)
+{
+    rapidjson::Document doc;
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError() || !doc.IsObject())
+    {
+        SaveError("the settings group " + name + " in " + path + " is damaged; its defaults are kept");
+        return;
+    }
+    auto number = [&](const char* key, int32_t& to) {
+        if (auto m = doc.FindMember(key); m != doc.MemberEnd() && m->value.IsInt())
+            to = m->value.GetInt();
+    };
+    auto text = [&](const char* key, std::string& to) {
+        if (auto m = doc.FindMember(key); m != doc.MemberEnd() && m->value.IsString())
+            to = m->value.GetString();
+    };
+    if (name == "Shared")
+        number("ResetGeneration", s.ResetGeneration);
+    else if (name == "SaveBook")
+    {
+        number("SeenResetGeneration", s.SeenResetGeneration);
+        text("LastSavedBy", s.LastSavedBy);
+        text("AppIdStamp", s.AppIdStamp);
+    }
+}
+} // namespace
+
+void SaveSettings::Load(const std::string& appFile, const std::string& sharedFile)
+{
+    *this = SaveSettings();
+    for (const std::string& path : {appFile, sharedFile})
+        for (const auto& group : ReadGroups(path))
+            if ((path == sharedFile) == (group.first == "Shared"))
+                ApplyGroup(path, group.first, group.second, *this);
+}
+
+void SaveSettings::Save(const std::string& appFile, const std::string& sharedFile) const
+{
+    auto group = [](const char* name, const std::function<void(rapidjson::Writer<rapidjson::StringBuffer>&)>& body) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+        w.StartObject();
+        body(w);
+        w.EndObject();
+        return std::string(name) + "\n" + buffer.GetString() + "\n";
+    };
+    const std::string app = group("SaveBook", [&](auto& w) {
+        w.Key("SeenResetGeneration");
+        w.Int(SeenResetGeneration);
+        w.Key("LastSavedBy");
+        w.String(LastSavedBy.c_str());
+        w.Key("AppIdStamp");
+        w.String(AppIdStamp.c_str());
+    });
+    const std::string shared = group("Shared", [&](auto& w) {
+        w.Key("ResetGeneration");
+        w.Int(ResetGeneration);
+    });
+    try
+    {
+        WriteFileReplacing(appFile, app);
+        WriteFileReplacing(sharedFile, shared);
+    }
+    catch (const std::exception& e)
+    {
+        SaveError(std::string("the settings could not be written: ") + e.what());
+    }
+}
+
+// ---- manager -------------------------------------------------------------------------------------
+
+SaveGameManager& SaveGameManager::Instance()
+{
+    static SaveGameManager* s_Instance = new SaveGameManager();
+    return *s_Instance;
+}
+
+bool SaveGameManager::IsValidAppId(const std::string& id)
+{
+    if (id.empty() || id.size() > 128 || id == "." || id == ".." || id == kSharedFolder)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
+}
+
+namespace
+{
+std::string HostIdentifier()
+{
+    String* identifier = VivovEngine::Application::identifier();
+    return identifier != nullptr ? Managed::ToUTF8(identifier) : std::string();
+}
+
+std::string HostTemporaryCachePath() { return Managed::ToUTF8(VivovEngine::Application::temporaryCachePath()); }
+
+void HostRestartScene()
+{
+    using VivovEngine::SceneManagement::SceneManager;
+    SceneManager::LoadScene(SceneManager::GetActiveScene().name());
+}
+} // namespace
+
+SaveGameManager::Host& SaveGameManager::HostCalls()
+{
+    static Host s_Host{&HostIdentifier, &HostTemporaryCachePath, &HostRestartScene};
+    return s_Host;
+}
+
+std::string SaveGameManager::AppId()
+{
+    const std::string id = HostCalls().appIdentifier();
+    return IsValidAppId(id) ? id : std::string("app");
+}
+
+std::string SaveGameManager::SaveRoot()
+{
+    String* root = AppManager::get_SaveFolder();
+    return root != nullptr ? Managed::ToUTF8(root) : std::string();
+}
+
+std::string SaveGameManager::JoinPath(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    if (b.front() == '/')
+        return b;
+    return a.back() == '/' ? a + b : a + "/" + b;
+}
+
+std::string SaveGameManager::AppSettingsPath() const { return JoinPath(SaveFolder, kSettingsFile); }
+std::string SaveGameManager::SharedSettingsPath() const { return JoinPath(fs::path(SaveFolder).parent_path().string(), kSettingsFile); }
+
+void SaveGameManager::add_Saving(InteractionHandler* h) { AddTo(m_Saving, h); }
+void SaveGameManager::remove_Saving(InteractionHandler* h) { RemoveFrom(m_Saving, h); }
+void SaveGameManager::add_SavingData(SavingDataHandler* h) { AddTo(m_SavingData, h); }
+void SaveGameManager::remove_SavingData(SavingDataHandler* h) { RemoveFrom(m_SavingData, h); }
+void SaveGameManager::add_HolderReloadQuery(HolderReloadQuery* h) { AddTo(m_HolderReloadQuery, h); }
+void SaveGameManager::remove_HolderReloadQuery(HolderReloadQuery* h) { RemoveFrom(m_HolderReloadQuery, h); }
+void SaveGameManager::add_LoadStarting(SaveCallback* h) { AddTo(m_LoadStarting, h); }
+void SaveGameManager::remove_LoadStarting(SaveCallback* h) { RemoveFrom(m_LoadStarting, h); }
+void SaveGameManager::add_Loaded(SaveCallback* h) { AddTo(m_Loaded, h); }
+void SaveGameManager::remove_Loaded(SaveCallback* h) { RemoveFrom(m_Loaded, h); }
+
+void SaveGameManager::Register(SavableCallback* callback)
+{
+    if (callback == nullptr)
+        return;
+    if (m_Savables.Get() == nullptr)
+        m_Savables.Set(Managed::List<Managed::ManagedObject*>::New());
+    Managed::List<Managed::ManagedObject*>* list = m_Savables.Get();
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+        if (list->Get(i) != nullptr && list->Get(i)->Equals(callback))
+            return;
+    list->Add(callback);
+}
+
+void SaveGameManager::Unregister(SavableCallback* callback)
+{
+    Managed::List<Managed::ManagedObject*>* list = m_Savables.Get();
+    for (int32_t i = 0; list != nullptr && i < list->GetCount(); ++i)
+        if (list->Get(i) != nullptr && list->Get(i)->Equals(callback))
+        {
+            list->RemoveAt(i);
+            return;
+        }
+}
+
+int32_t SaveGameManager::SavableCount() { return m_Savables.Get() != nullptr ? m_Savables.Get()->GetCount() : 0; }
+
+void SaveGameManager::NotifySavables(SavedObject* object)
+{
+    Managed::List<Managed::ManagedObject*>* list = m_Savables.Get();
+    for (int32_t i = 0; list != nullptr && i < list->GetCount();)
+    {
+        auto* c = static_cast<SavableCallback*>(list->Get(i));
+        if (c == nullptr || c->GetTarget() == nullptr)
+        {
+            list->RemoveAt(i);
+            continue;
+        }
+        c->Invoke(object);
+        ++i;
+    }
+}
+
+void SaveGameManager::Init()
+{
+    if (initialized)
+        return;
+    const std::string root = SaveRoot();
+    if (root.empty())
+    {
+        SaveError("no save folder is set; saving stays off");
+        return;
+    }
+    initialized = true;
+    HasLoaded = false;
+    SaveFolder = JoinPath(root, AppId());
+    PresentSetPath = JoinPath(SaveFolder, kPresentSetFile);
+    KeptSetPath = JoinPath(SaveFolder, kKeptSetFile);
+    SharedFolder = JoinPath(root, kSharedFolder);
+    m_Store = std::make_unique<AssetBlobStore>(JoinPath(root, kStoreDataFile), JoinPath(root, kStoreLockFile));
+    IncomingFolder = JoinPath(SaveFolder, kIncomingFolder);
+    std::error_code ec;
+    fs::create_directories(SharedFolder, ec);
+    fs::create_directories(IncomingFolder, ec);
+    if (ec)
+        SaveError("the save folders could not be made under " + root + ": " + ec.message());
+}
+
+bool SaveGameManager::AcquireStore()
+{
+    if (m_Store == nullptr)
+        return false;
+    // Another app of the series holds the lock while it saves or loads; a lock is released when
+    // its holder ends, so only a live holder can keep it, and the wait is bounded.
+    for (int32_t attempt = 0; attempt < kLockAttempts; ++attempt)
+    {
+        if (m_Store->Open())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLockWaitMs));
+    }
+    SaveError("the save folder stays locked by another app; nothing was saved or loaded");
+    return false;
+}
+
+void SaveGameManager::RaiseSaving()
+{
+    InteractionHandler* h = m_Saving.Get();
+    if (h == nullptr)
+        return;
+    IsRaisingSaving = true;
+    try
+    {
+        h->Invoke(nullptr);
+    }
+    catch (...)
+    {
+        SaveError("a saving handler failed: " + DescribeCurrentException());
+    }
+    IsRaisingSaving = false;
+}
+
+void SaveGameManager::RaiseSavingData(GameServices::SaveFileTransaction* transaction)
+{
+    SavingDataHandler* h = m_SavingData.Get();
+    if (h == nullptr)
+        return;
+    try
+    {
+        h->Invoke(transaction);
+    }
+    catch (...)
+    {
+        SaveError("a saving-data handler failed: " + DescribeCurrentException());
+    }
+}
+
+void SaveGameManager::InvokeLoaded()
+{
+    if (SaveCallback* h = m_Loaded.Get())
+        h->Invoke();
+}
+
+void SaveGameManager::RestartScene() { HostCalls().restartScene(); }
+
+std::string SaveGameManager::RoomPath(RoomContent* room) const { return JoinPath(SaveFolder, room->RoomName() + kRoomExtension); }
+
+void SaveGameManager::Save(Managed::ManagedObject*)
+{
+    if (!UseSharedFolder())
+        return;
+    Init();
+    if (!initialized || !AcquireStore())
+        return;
+    IsSaving = true;
+    const auto start = std::chrono::steady_clock::now();
+    try
+    {
+        SavedObject::PurgeDestroyed();
+        RaiseSaving();
+        const std::string temporaryRoot = HostCalls().temporaryCachePath();
+        std::error_code ec;
+        fs::create_directories(temporaryRoot, ec);
+        auto* transaction = GameServices::SaveFileTransaction::New(String::New(temporaryRoot));
+        TaggedBinaryWriter writer(kWriterCapacity);
+        SerializationContext context(writer, m_Store.get());
+        SaveObjectFiles(transaction, context);
+        SaveBlobs(transaction);
+        RaiseSavingData(transaction);
+        transaction->Commit();
+        // Only a committed save takes the imported objects' files away and names itself the last
+        // save, so a failure before this point leaves both as they were.
+        if (UseSharedFolder())
+            ClearIncoming();
+        Settings.LastSavedBy = HostCalls().appIdentifier();
+        Settings.Save(AppSettingsPath(), SharedSettingsPath());
+    }
+    catch (...)
+    {
+        SaveError("the world could not be saved; the previous save is kept: " + DescribeCurrentException());
+    }
+    m_Store->Close();
+    IsSaving = false;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    SaveLog("saved in " + std::to_string(seconds) + " s");
+}
+
+void SaveGameManager::SaveObjectFiles(GameServices::SaveFileTransaction* transaction, SerializationContext& context)
+{
+    UpdateKeptSet(transaction);
+    StageText(transaction, PresentSetPath, IdentitySet(SavedObject::All()).ToJson());
+    Managed::List<RoomContent*>* rooms = RoomContent::All();
+    for (int32_t i = 0; i < rooms->GetCount(); ++i)
+    {
+        RoomContent* room = rooms->Get(i);
+        if (!VivovEngine::Object::op_Implicit(room) || !VivovEngine::Object::op_Implicit(room->ContentRoot))
+            continue;
+        ::GameObject* root = NativeGameObject(room->ContentRoot);
+        if (root == nullptr)
+            continue;
+        if (ContentSaving)
+            ContentSaving(room);
+        TaggedBinaryWriter& writer = context.GetWriter();
+        writer.Reset();
+        context.WriteGameObject(*root);
+        String* temporary = transaction->AddFile(String::New(RoomPath(room)));
+        WriteStagedFile(temporary, writer.GetBuffer(), static_cast<size_t>(writer.GetLength()));
+        writer.Reset();
+        if (ContentSaved)
+            ContentSaved(room);
+    }
+}
+
+void SaveGameManager::UpdateKeptSet(GameServices::SaveFileTransaction* transaction)
+{
+    const int64_t memoryMiB = static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+    IdentitySet kept = IdentitySet::Load(KeptSetPath);
+    IdentitySet present(SavedObject::All());
+    for (int32_t i = kept.Count() - 1; i >= 0; --i)
+        if (!present.Contains(kept.Get(i)))
+            kept.RemoveAt(i);
+    IdentitySet additions;
+    Managed::List<SavedObject*>* all = SavedObject::All();
+    for (int32_t i = 0; i < all->GetCount(); ++i)
+    {
+        SavedObject* o = all->Get(i);
+        if (!IsLive(o) || o->IsOriginHere())
+            continue;
+        const IdentityRecord r = IdentityRecord::From(o->Identity);
+        if (!kept.Contains(r))
+            additions.Add(r);
+    }
+    kept.AddRange(additions);
+    const double budget = 0.05 * static_cast<double>(memoryMiB);
+    double total = 0;
+    for (int32_t i = kept.Count() - 1; i >= 0; --i)
+        if (total + kept.Get(i).size <= budget)
+            total += kept.Get(i).size;
+    SaveLog("kept objects take " + std::to_string(total) + " of " + std::to_string(budget));
+    StageText(transaction, KeptSetPath, kept.ToJson());
+}
+
+void SaveGameManager::SaveBlobs(GameServices::SaveFileTransaction* transaction)
+{
+    // The blob registry has no entries in this world: the file holds no records.
+    String* temporary = transaction->AddFile(String::New(JoinPath(SaveFolder, kBlobFile)));
+    WriteStagedFile(temporary, nullptr, 0);
+}
+
+void SaveGameManager::LoadBlobs()
+{
+    const std::string path = JoinPath(SaveFolder, kBlobFile);
+    if (!fs::exists(path))
+        return;
+    std::vector<uint8_t> bytes;
+    const int32_t n = ReadIntoBuffer(path, bytes);
+    // Each record: key, length, bytes. No registered entry takes them; the walk still checks that
+    // the file is whole.
+    int64_t p = 0;
+    while (p < n)
+    {
+        if (n - p < 8)
+            throw SaveDataError(path + " ends inside a record header");
+        int32_t length = 0;
+        std::memcpy(&length, bytes.data() + p + 4, 4);
+        if (length < 0 || length > n - p - 8)
+            throw SaveDataError(path + " has a record of the bad length " + std::to_string(length));
+        p += 8 + length;
+    }
+}
+
+void SaveGameManager::ClearIncoming()
+{
+    std::error_code ec;
+    if (!fs::is_directory(IncomingFolder, ec))
+        return;
+    for (const auto& entry : fs::directory_iterator(IncomingFolder, ec))
+    {
+        if (!entry.is_regular_file() || entry.path().extension() != kIncomingExtension)
+            continue;
+        std::error_code rm;
+        fs::remove(entry.path(), rm);
+        if (rm)
+            SaveError("cannot delete " + entry.path().string() + ": " + rm.message());
+    }
+}
+
+std::vector<std::string> SaveGameManager::ListAppFolders(bool includeOwn)
+{
+    std::vector<std::string> folders;
+    std::error_code ec;
+    const fs::path root = SaveRoot();
+    for (const auto& entry : fs::directory_iterator(root, ec))
+    {
+        if (entry.is_symlink() || !entry.is_directory())
+            continue;
+        const std::string name = entry.path().filename().string();
+        // Only folders named like an app id are apps; the exact name tells this app's own.
+        if (!IsValidAppId(name) || (!includeOwn && name == AppId()))
+            continue;
+        folders.push_back(entry.path().string());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+void SaveGameManager::RemoveFromPresentSets(const std::function<bool(const IdentityRecord&)>& predicate,
+                                            GameServices::SaveFileTransaction* transaction, bool includeOwn)
+{
+    for (const std::string& folder : ListAppFolders(includeOwn))
+    {
+        const std::string path = JoinPath(folder, kPresentSetFile);
+        IdentitySet set = IdentitySet::Load(path);
+        bool removed = false;
+        for (int32_t i = 0; i < set.Count();)
+        {
+            if (predicate(set.Get(i)))
+            {
+                set.RemoveAt(i);
+                removed = true;
+            }
+            else
+                ++i;
+        }
+        if (removed)
+            StageText(transaction, path, set.ToJson());
+    }
+}
+
+void SaveGameManager::AddToPresentSet(const std::string& folder, const std::vector<SavedObject*>& objects)
+{
+    const std::string path = JoinPath(folder, kPresentSetFile);
+    std::string json;
+    if (!fs::exists(path) || !ReadWholeFile(path, json) || json.empty())
+        return;
+    IdentitySet set;
+    std::string error;
+    if (!IdentitySet::Parse(json, set, error))
+    {
+        SaveError("the identity set " + path + " is damaged (" + error + "); it is left as it is");
+        return;
+    }
+    for (SavedObject* o : objects)
+        set.Add(IdentityRecord::From(o->Identity));
+    try
+    {
+        WriteFileReplacing(path, set.ToJson());
+    }
+    catch (const std::exception& e)
+    {
+        SaveError(e.what());
+    }
+}
+
+void SaveGameManager::LoadSceneAssetTable()
+{
+    AppManager* app = AppManager::Instance();
+    if (!VivovEngine::Object::op_Implicit(app) || m_Store == nullptr)
+        return;
+    const VivovEngine::SceneManagement::Scene active = VivovEngine::SceneManagement::SceneManager::GetActiveScene();
+    if (!active.IsValid())
+        return;
+    String* scene = active.name();
+    VivovEngine::Object* list = VivovEngine::Resources::Load(String::New(kSceneAssetPrefix + Managed::ToUTF8(scene)));
+    if (!VivovEngine::Object::op_Implicit(list))
+        return;
+    std::vector<SceneAssetEntry> entries;
+    if (SceneAssetListReader reader = SceneAssetLists())
+        entries = reader(list);
+    m_Store->StoreAssets(entries);
+    VivovEngine::Resources::UnloadAsset(list);
+}
+
+void SaveGameManager::Load()
+{
+    if (!UseSharedFolder())
+    {
+        InvokeLoaded();
+        return;
+    }
+    Init();
+    if (!initialized || !AcquireStore())
+    {
+        InvokeLoaded();
+        return;
+    }
+    try
+    {
+        m_Store->LoadIndex();
+    }
+    catch (const SaveDataError& e)
+    {
+        // The numbering file is set aside and a fresh one starts; the records that name its
+        // assets then load without them.
+        SaveError(std::string("the asset store is damaged (") + e.what() + "); it is set aside");
+        m_Store->Close();
+        std::error_code ec;
+        fs::rename(m_Store->GetDataPath(), m_Store->GetDataPath() + kBrokenSuffix, ec);
+        if (AcquireStore())
+            m_Store->LoadIndex();
+    }
+    if (!m_Store->IsOpen())
+    {
+        InvokeLoaded();
+        return;
+    }
+    Settings.Load(AppSettingsPath(), SharedSettingsPath());
+    SavedObject::PurgeDestroyed();
+    const std::string identifier = HostCalls().appIdentifier();
+    if (HasLoaded && (Settings.LastSavedBy != identifier || Settings.SeenResetGeneration != Settings.ResetGeneration))
+    {
+        Settings.SeenResetGeneration = Settings.ResetGeneration;
+        Settings.Save(AppSettingsPath(), SharedSettingsPath());
+        SavedObject::All()->Clear();
+        m_Store->Close();
+        initialized = false;
+        RestartScene();
+        return;
+    }
+    IsLoading = true;
+    if (SaveCallback* h = m_LoadStarting.Get())
+        h->Invoke();
+    const auto start = std::chrono::steady_clock::now();
+    try
+    {
+        if (!HasLoaded)
+        {
+            m_Store->ClearHandles();
+            LoadSceneAssetTable();
+            LoadBlobs();
+        }
+        std::vector<uint8_t> buffer(kWriterCapacity);
+        LoadRoomContents(buffer);
+        HasLoaded = true;
+        LoadIncoming(buffer);
+        RemoveObjectsTakenElsewhere();
+        // The state machines' object variables read from the save find their objects by id.
+        const VivovGame::PersistentIdMap ids = VivovEngine::SceneManagement::SceneManager::GetActiveScene().IsValid()
+                                                   ? VivovGame::BuildPersistentIdMap()
+                                                   : VivovGame::PersistentIdMap();
+        FsmGameObjectVariableSerializer::ResolvePending(ids);
+        FsmObjectVariableSerializer::ResolvePending(ids);
+        VivovEngine::Resources::UnloadUnusedAssets();
+        Managed::CollectGarbage();
+        m_Store->Purge();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        SaveLog("loaded in " + std::to_string(seconds) + " s");
+    }
+    catch (...)
+    {
+        SaveError("the saved world could not be restored; it is set aside and the world starts fresh: " + DescribeCurrentException());
+        SetAsideBrokenSave();
+        HasLoaded = false;
+        IsLoading = false;
+        RestartScene();
+    }
+    InvokeLoaded();
+    IsLoading = false;
+    m_Store->Close();
+}
+
+void SaveGameManager::LoadRoomContents(std::vector<uint8_t>& buffer)
+{
+    std::vector<RoomContent*> rooms;
+    for (int32_t i = 0; i < RoomContent::All()->GetCount(); ++i)
+        rooms.push_back(RoomContent::All()->Get(i));
+    for (RoomContent* room : rooms)
+    {
+        if (!VivovEngine::Object::op_Implicit(room))
+            continue;
+        if (HasLoaded)
+        {
+            bool reload = false;
+            if (HolderReloadQuery* q = m_HolderReloadQuery.Get())
+                for (int32_t k = 0; k < q->GetInvocationCount() && !reload; ++k)
+                    reload = static_cast<HolderReloadQuery*>(q->GetInvocationEntry(k))->Invoke(room);
+            if (!reload)
+                continue;
+        }
+        const std::string path = RoomPath(room);
+        if (!fs::exists(path))
+            continue;
+        SaveLog("reading " + path);
+        if (VivovEngine::Object::op_Implicit(room->ContentRoot))
+            VivovEngine::Object::DestroyImmediate(room->ContentRoot);
+        room->ContentRoot = nullptr;
+        const int32_t length = ReadIntoBuffer(path, buffer);
+        TaggedBinaryReader reader(buffer.data(), length);
+        auto* parent = dynamic_cast<::GameObject*>(SerializationContext::NativeOf(room->gameObject()));
+        GameObjectSerializer::s_LoadRoot = parent != nullptr ? parent->QueryTransform() : nullptr;
+        Object* root = ChunkLoader::LoadRoot(reader, m_Store.get());
+        GameObjectSerializer::s_LoadRoot = nullptr;
+        auto* go = dynamic_cast<::GameObject*>(root);
+        if (go == nullptr)
+            throw SaveDataError("the room file " + path + " could not be read");
+        room->ContentRoot = static_cast<VivovEngine::GameObject*>(Scripting::ScriptingWrapperFor(go));
+        room->ContentRoot->transform()->set_localPosition(VivovEngine::Vector3{0, 0, 0});
+    }
+    GameObjectSerializer::s_LoadRoot = nullptr;
+}
+
+void SaveGameManager::LoadIncoming(std::vector<uint8_t>& buffer)
+{
+    std::error_code ec;
+    if (!fs::is_directory(IncomingFolder, ec))
+        return;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(IncomingFolder, ec))
+        if (entry.is_regular_file() && entry.path().extension() == kIncomingExtension)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+    {
+        Object* root = nullptr;
+        try
+        {
+            const int32_t length = ReadIntoBuffer(file.string(), buffer);
+            TaggedBinaryReader reader(buffer.data(), length);
+            root = ChunkLoader::LoadRoot(reader, m_Store.get());
+        }
+        catch (const SaveDataError& e)
+        {
+            SaveError(e.what());
+        }
+        auto* go = dynamic_cast<::GameObject*>(root);
+        if (go == nullptr)
+        {
+            // One damaged arrival does not cost the rest of the save: it is set aside alone.
+            SaveError("the arrived object " + file.string() + " could not be read; it is set aside");
+            fs::rename(file, file.string() + kBrokenSuffix, ec);
+            continue;
+        }
+        auto* wrapper = static_cast<VivovEngine::GameObject*>(Scripting::ScriptingWrapperFor(go));
+        wrapper->transform()->set_localScale(VivovEngine::Vector3{1, 1, 1});
+        Managed::ArrayOf<SavedObject*>* arrived = wrapper->GetComponentsInChildren<SavedObject>(true);
+        const int32_t count = arrived != nullptr ? arrived->GetLength() : 0;
+        Managed::List<SavedObject*>* all = SavedObject::All();
+        std::vector<SavedObject*> replaced;
+        for (int32_t i = 0; i < all->GetCount(); ++i)
+        {
+            SavedObject* o = all->Get(i);
+            bool isNew = false;
+            for (int32_t k = 0; k < count && !isNew; ++k)
+                isNew = arrived->GetUnchecked(k) == o;
+            if (isNew || o == nullptr)
+                continue;
+            for (int32_t k = 0; k < count; ++k)
+                if (SaveIdentity::AreEqual(o->Identity, arrived->GetUnchecked(k)->Identity))
+                {
+                    replaced.push_back(o);
+                    break;
+                }
+        }
+        for (SavedObject* o : replaced)
+            o->RemoveFromWorld();
+        String* app = String::New(AppId());
+        for (int32_t k = 0; k < count; ++k)
+            if (SaveIdentity* id = arrived->GetUnchecked(k)->Identity)
+                id->OwnerApp = app;
+        if (count > 0)
+            NotifySavables(arrived->GetUnchecked(0));
+    }
+}
+
+void SaveGameManager::RemoveObjectsTakenElsewhere()
+{
+    IdentitySet own = IdentitySet::Load(PresentSetPath);
+    IdentitySet others;
+    for (const std::string& folder : ListAppFolders(false))
+    {
+        IdentitySet set = IdentitySet::Load(JoinPath(folder, kPresentSetFile));
+        if (!set.IsEmpty())
+            others.AddRange(set);
+    }
+    if (others.IsEmpty())
+        return;
+    std::vector<SavedObject*> taken;
+    Managed::List<SavedObject*>* all = SavedObject::All();
+    for (int32_t i = 0; i < all->GetCount(); ++i)
+    {
+        SavedObject* o = all->Get(i);
+        if (!IsLive(o))
+            continue;
+        const IdentityRecord r = IdentityRecord::From(o->Identity);
+        if (!own.Contains(r) && others.Contains(r))
+            taken.push_back(o);
+    }
+    for (SavedObject* o : taken)
+        o->RemoveFromWorld();
+}
+
+bool SaveGameManager::SetAsideBrokenSave()
+{
+    bool all = true;
+    std::error_code ec;
+    if (!fs::is_directory(SaveFolder, ec))
+        return true;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(SaveFolder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    {
+        const fs::path& p = it->path();
+        const std::string name = p.filename().string();
+        if (it->is_symlink() || !it->is_regular_file() || name == kSettingsFile || name.ends_with(kBrokenSuffix))
+            continue;
+        files.push_back(p);
+    }
+    for (const fs::path& p : files)
+    {
+        std::error_code rn;
+        fs::rename(p, p.string() + kBrokenSuffix, rn);
+        if (rn)
+        {
+            SaveError("cannot set aside " + p.string() + ": " + rn.message());
+            all = false;
+        }
+    }
+    return all;
+}
+
+void SaveGameManager::ResetSave()
+{
+    if (m_Store != nullptr)
+    {
+        if (m_Store->IsOpen())
+            m_Store->Reset();
+        else if (AcquireStore())
+        {
+            m_Store->Reset();
+            m_Store->Close();
+        }
+    }
+    HasLoaded = false;
+    // Only this app's own files go; the series' shared files, the settings and files set aside
+    // after damage stay, and links are not followed out of the folder.
+    std::error_code ec;
+    std::vector<fs::path> doomed;
+    if (!SaveFolder.empty() && fs::is_directory(SaveFolder, ec))
+        for (auto it = fs::recursive_directory_iterator(SaveFolder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        {
+            const std::string name = it->path().filename().string();
+            if (it->is_symlink() || !it->is_regular_file() || name == kSettingsFile || name.ends_with(kBrokenSuffix))
+                continue;
+            doomed.push_back(it->path());
+        }
+    for (const fs::path& p : doomed)
+    {
+        std::error_code rm;
+        fs::remove(p, rm);
+        if (rm)
+            SaveError("cannot delete " + p.string() + ": " + rm.message());
+    }
+    if (SaveFolder.empty())
+        return;
+    Settings.Load(AppSettingsPath(), SharedSettingsPath());
+    Settings.ResetGeneration += 1;
+    Settings.SeenResetGeneration = Settings.ResetGeneration;
+    Settings.Save(AppSettingsPath(), SharedSettingsPath());
+}
+
+void SaveGameManager::ResetForTests()
+{
+    if (m_Store != nullptr)
+        m_Store->Close();
+    m_Store.reset();
+    initialized = false;
+    SaveFolder.clear();
+    SharedFolder.clear();
+    IncomingFolder.clear();
+    PresentSetPath.clear();
+    KeptSetPath.clear();
+    IsLoading = HasLoaded = IsRaisingSaving = IsSaving = false;
+    Settings = SaveSettings();
+    m_Saving.Set(nullptr);
+    m_SavingData.Set(nullptr);
+    m_HolderReloadQuery.Set(nullptr);
+    m_LoadStarting.Set(nullptr);
+    m_Loaded.Set(nullptr);
+    m_Savables.Set(nullptr);
+    ContentSaving = nullptr;
+    ContentSaved = nullptr;
+}
+} // namespace GameFramework

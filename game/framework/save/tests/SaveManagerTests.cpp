@@ -1,0 +1,367 @@
+// The save manager in a small world: identities and their sets, the settings lines, and the save
+// and load road through real files (a room content written, destroyed and read back; a damaged
+// room file set aside without touching the user's files; handlers that throw).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Transform/Transform.h"
+#include "game/framework/core/RegisteredObject.h"
+#include "game/framework/save/SaveGameManager.h"
+#include "game/framework/save/SavedObject.h"
+#include "game/framework/tests/FrameworkTestSupport.h"
+#include "game/interaction/AppManager.h"
+#include "game/services/ServicesRegistration.h"
+#include "game/interaction/tests/InteractionTestSupport.h"
+#include "game/serializer/engine/EngineRecords.h"
+#include "game/serializer/objects/AssetBlobStore.h"
+#include "game/serializer/objects/ObjectSerializers.h"
+#include "game/serializer/objects/SerializationContext.h"
+#include "game/serializer/objects/SaveTypeRegistry.h"
+#include "platform/managed/Exceptions.h"
+#include "platform/managed/Registration.h"
+#include "scripting/engine/GameObject.h"
+#include "scripting/engine/Transform.h"
+#include "scripting/engine/tests/world/WorldTestSupport.h"
+#include "tests/support/TestStartup.h"
+
+using namespace GameFramework;
+namespace fs = std::filesystem;
+
+namespace
+{
+template<class T>
+T* AddScript(GameObject* go)
+{
+    return static_cast<T*>(AddWorldScript(*go, Managed::ManagedClassOf<T>::Get())->GetInstance());
+}
+
+template<class T>
+T* Wrap(Object* native)
+{
+    return static_cast<T*>(Managed::CastTo(Scripting::ScriptingWrapperFor(native), Managed::ManagedClassOf<T>::Get()));
+}
+
+std::string ReadText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+SaveIdentity* Identity(const char* origin, int32_t local, int32_t unique)
+{
+    SaveIdentity* id = SaveIdentity::New();
+    id->OriginApp = Managed::String::New(origin);
+    id->LocalId = local;
+    id->UniqueId = unique;
+    return id;
+}
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+
+class Listener : public Managed::ManagedObject
+{
+public:
+    void OnSaving(Managed::ManagedObject*) { Calls().push_back("saving"); }
+    void OnSavingThrows(Managed::ManagedObject*) { Managed::RaiseInvalidOperation("handler broke"); }
+    void OnLoaded() { Calls().push_back("loaded"); }
+    void OnSavable(SavedObject*) { Calls().push_back("savable"); }
+};
+
+// The world, the save manager's classes and the save type registry, once per process.
+void EnsureInstalled()
+{
+    InteractionTest::Install();
+    static bool s_Built = false;
+    if (s_Built)
+        return;
+    s_Built = true;
+    Managed::DefineClass<Listener>(Managed::CreateImage("VivovGame.dll"), "SaveTests", "Listener");
+    GameServices::RegisterServicesClasses();
+    RegisterSaveManager();
+    RegisterObjectSerializers();
+    RegisterEngineRecordSerializers();
+    SaveTypeRegistry::EnsureBuilt(true);
+}
+
+fs::path& TempRoot()
+{
+    static fs::path s_Root;
+    return s_Root;
+}
+
+TEST(SaveIdentity, EqualityAndTextForm)
+{
+    EnsureInstalled();
+    struct Case
+    {
+        SaveIdentity* a;
+        SaveIdentity* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {Identity("kit", 1, 7), Identity("kit", 2, 7), true},       // same unique number
+        {Identity("kit", 1, 7), Identity("kit", 1, 0), false},      // unique against none
+        {Identity("kit", 3, 0), Identity("toolkit", 3, 0), false},  // same id, other origin
+        {Identity("kit", 3, 0), Identity("kit", 3, 0), true},
+        {nullptr, nullptr, true},
+        {Identity("kit", 3, 0), nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(SaveIdentity::AreEqual(c.a, c.b), c.equal);
+        if (c.a != nullptr && c.b != nullptr)
+            EXPECT_EQ(IdentityRecord::From(c.a).Matches(IdentityRecord::From(c.b)), c.equal);
+    }
+    EXPECT_FALSE(Identity("kit", 3, 0)->Equals(Managed::String::New("kit#3")));
+    EXPECT_EQ(Identity("kit", 3, 0)->ToText(), "kit#3");
+    EXPECT_EQ(Managed::ToUTF8(SaveIdentity::New()->OriginApp), SaveIdentity::kUnset);
+}
+
+TEST(IdentitySet, ContainsScansEqualKeysAndRoundTripsItsJson)
+{
+    EnsureInstalled();
+    IdentitySet set;
+    set.Add(IdentityRecord::From(Identity("a", 5, 0)));
+    set.Add(IdentityRecord::From(Identity("b", 5, 0)));
+    set.Add(IdentityRecord::From(Identity("c", 1, 9)));
+    EXPECT_TRUE(set.Contains(IdentityRecord::From(Identity("b", 5, 0))));
+    EXPECT_TRUE(set.Contains(IdentityRecord::From(Identity("z", 4, 9))));
+    EXPECT_FALSE(set.Contains(IdentityRecord::From(Identity("c", 5, 0))));
+
+    const std::string json = set.ToJson();
+    IdentitySet parsed;
+    std::string error;
+    ASSERT_TRUE(IdentitySet::Parse(json, parsed, error));
+    EXPECT_EQ(parsed.ToJson(), json);
+    // A freshly parsed set sorts itself before it searches.
+    EXPECT_TRUE(parsed.Contains(IdentityRecord::From(Identity("a", 5, 0))));
+
+    for (const char* damaged : {"{", "[1,2]", "{\"Entries\":3}", "{\"Entries\":[7]}"})
+    {
+        SCOPED_TRACE(damaged);
+        EXPECT_FALSE(IdentitySet::Parse(damaged, parsed, error));
+    }
+}
+
+TEST(SaveSettings, RoundTripAndDamagedGroups)
+{
+    EnsureInstalled();
+    const fs::path dir = fs::temp_directory_path() / ("vivov-settings-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string app = (dir / "app.txt").string(), shared = (dir / "shared.txt").string();
+    SaveSettings s;
+    s.ResetGeneration = 4;
+    s.SeenResetGeneration = 3;
+    s.LastSavedBy = "com.example.kit";
+    s.Save(app, shared);
+    SaveSettings read;
+    read.Load(app, shared);
+    EXPECT_EQ(read.ResetGeneration, 4);
+    EXPECT_EQ(read.SeenResetGeneration, 3);
+    EXPECT_EQ(read.LastSavedBy, "com.example.kit");
+
+    TestLog::Open();
+    std::ofstream(app, std::ios::trunc) << "SaveBook\n{\"SeenResetGeneration\":";
+    read.Load(app, shared);
+    EXPECT_EQ(read.SeenResetGeneration, 0);
+    EXPECT_EQ(read.ResetGeneration, 4);
+    EXPECT_EQ(TestLog::Count("is damaged"), 1u);
+    TestLog::Close();
+    fs::remove_all(dir);
+}
+
+// ---- the save road -------------------------------------------------------------------------------
+
+class SaveRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureInstalled();
+        TestLog::Open();
+        Calls().clear();
+        TempRoot() = fs::temp_directory_path() / ("vivov-saveroad-" + std::to_string(::getpid()) + "-" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(TempRoot());
+        fs::create_directories(TempRoot() / "root");
+        SaveGameManager::HostCalls().appIdentifier = [] { return std::string("com.example.kit"); };
+        SaveGameManager::HostCalls().temporaryCachePath = [] { return (TempRoot() / "tmp").string(); };
+        SaveGameManager::HostCalls().restartScene = [] { Calls().push_back("restart"); };
+        SaveGameManager::Instance().ResetForTests();
+        SavedObject::All()->Clear();
+        RoomContent::All()->Clear();
+        Saves().sharedFolder = [](bool& failed) {
+            failed = false;
+            return Managed::String::New((TempRoot() / "root").string());
+        };
+        AppManager::ResetInstance();
+        GameObject* appObject = Make("app", 0, 0);
+        appObject->Deactivate(0);
+        app = AddScript<AppManager>(appObject);
+        app->savingEnabled = true;
+        appObject->Activate();
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* o = Object::IDToPointerMaybeThreaded(*it, false))
+                DestroyWorldObject(o);
+        SaveGameManager::Instance().ResetForTests();
+        AppManager::SaveFolder = nullptr;
+        fs::remove_all(TempRoot());
+        TestLog::Close();
+    }
+    GameObject* Make(const char* name, float x, float y, std::initializer_list<const char*> classes = {})
+    {
+        GameObject* go = InteractionTest::MakeObject(name, classes, x, y);
+        m_Objects.push_back(go->GetInstanceID());
+        return go;
+    }
+    // A room with a content root that holds one saved crate with a body and a collider.
+    RoomContent* BuildRoom()
+    {
+        GameObject* roomObject = Make("Home", 0, 0);
+        RoomContent* room = AddScript<RoomContent>(roomObject);
+        GameObject* content = Make("HomeContent", 0, 0);
+        content->QueryComponent<Transform>()->SetParent(roomObject->QueryComponent<Transform>(), Transform::kWorldPositionStays);
+        room->ContentRoot = Wrap<VivovEngine::GameObject>(content);
+        GameObject* crate = Make("Crate", 1.5f, 2.5f, {"Rigidbody2D", "BoxCollider2D"});
+        crate->QueryComponent<Transform>()->SetParent(content->QueryComponent<Transform>(), Transform::kWorldPositionStays);
+        AddScript<RegisteredObject>(crate)->Id = 42;
+        AddScript<SavedObject>(crate);
+        return room;
+    }
+    fs::path AppFolder() const { return TempRoot() / "root" / "com.example.kit"; }
+
+    AppManager* app = nullptr;
+    std::vector<int32_t> m_Objects;
+};
+
+TEST_F(SaveRoad, ASavedRoomIsReadBackInPlaceOfTheScenesContent)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    ASSERT_TRUE(m.initialized);
+    EXPECT_TRUE(fs::is_directory(AppFolder() / "incoming"));
+    RoomContent* room = BuildRoom();
+    ASSERT_EQ(SavedObject::All()->GetCount(), 1);
+    SaveIdentity* identity = SavedObject::All()->Get(0)->Identity;
+    EXPECT_EQ(Managed::ToUTF8(identity->OriginApp), "com.example.kit");
+    EXPECT_EQ(identity->LocalId, 42);
+    identity->UniqueId = 77;
+
+    auto* listener = Managed::New<Listener>();
+    m.add_Saving(InteractionHandler::Create(listener, &Listener::OnSavingThrows));
+    m.add_Saving(InteractionHandler::Create(listener, &Listener::OnSaving));
+    m.add_Loaded(SaveCallback::Create(listener, &Listener::OnLoaded));
+    m.Save(nullptr);
+    // The throwing handler ends the raise (logged); the save goes on and commits.
+    EXPECT_EQ(TestLog::Count("a saving handler failed"), 1u);
+    EXPECT_FALSE(m.IsRaisingSaving);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(m.Store()->IsOpen());
+    ASSERT_TRUE(fs::exists(AppFolder() / "Home.room"));
+    EXPECT_NE(ReadText(AppFolder() / "present.json").find("\"UniqueId\":77"), std::string::npos);
+
+    // The scene's content goes; the saved one is made again under the room.
+    room->ContentRoot->transform()->GetChild(0)->set_position(VivovEngine::Vector3{9, 9, 0});
+    m.Load();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"loaded"});
+    EXPECT_FALSE(m.IsLoading);
+    EXPECT_TRUE(m.HasLoaded);
+    ASSERT_TRUE(VivovEngine::Object::op_Implicit(room->ContentRoot));
+    VivovEngine::Transform* crate = room->ContentRoot->transform()->GetChild(0);
+    EXPECT_FLOAT_EQ(crate->position().x, 1.5f);
+    EXPECT_FLOAT_EQ(crate->position().y, 2.5f);
+    SavedObject::PurgeDestroyed();
+    ASSERT_EQ(SavedObject::All()->GetCount(), 1);
+    EXPECT_EQ(SavedObject::All()->Get(0)->Identity->UniqueId, 77);
+    for (int32_t i = 0; i < room->ContentRoot->transform()->childCount(); ++i)
+        m_Objects.push_back(SerializationContext::NativeOf(room->ContentRoot->transform()->GetChild(i)->gameObject())->GetInstanceID());
+    m_Objects.push_back(SerializationContext::NativeOf(room->ContentRoot)->GetInstanceID());
+
+    // A later load reads the rooms only when asked.
+    Calls().clear();
+    m.Load();
+    EXPECT_EQ(TestLog::Count("Save: reading"), 1u);
+}
+
+TEST_F(SaveRoad, ADamagedRoomFileIsSetAsideAndTheWorldStartsFresh)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    BuildRoom();
+    m.Save(nullptr);
+    const fs::path roomFile = AppFolder() / "Home.room";
+    std::string bytes = ReadText(roomFile);
+    ASSERT_GT(bytes.size(), 40u);
+    bytes.resize(40);
+    std::ofstream(roomFile, std::ios::binary | std::ios::trunc) << bytes;
+
+    auto* listener = Managed::New<Listener>();
+    m.add_Loaded(SaveCallback::Create(listener, &Listener::OnLoaded));
+    m.Load();
+    EXPECT_EQ(TestLog::Count("the saved world could not be restored"), 1u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"restart", "loaded"}));
+    EXPECT_FALSE(m.IsLoading);
+    EXPECT_FALSE(m.HasLoaded);
+    EXPECT_FALSE(m.Store()->IsOpen());
+    // Kept, renamed, byte for byte.
+    EXPECT_FALSE(fs::exists(roomFile));
+    EXPECT_EQ(ReadText(AppFolder() / "Home.room.broken"), bytes);
+    EXPECT_TRUE(fs::exists(AppFolder() / "present.json.broken"));
+}
+
+TEST_F(SaveRoad, SavingOffWritesNothingAndResetKeepsSettingsAndSetAsideFiles)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    auto* listener = Managed::New<Listener>();
+    m.add_Saving(InteractionHandler::Create(listener, &Listener::OnSaving));
+    app->savingEnabled = false;
+    m.Save(nullptr);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(fs::exists(TempRoot() / "root" / SaveGameManager::kStoreDataFile));
+
+    app->savingEnabled = true;
+    BuildRoom();
+    m.Save(nullptr);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"saving"});
+    std::ofstream(AppFolder() / "old.room.broken") << "x";
+    m.ResetSave();
+    EXPECT_FALSE(fs::exists(AppFolder() / "Home.room"));
+    EXPECT_FALSE(fs::exists(AppFolder() / "present.json"));
+    EXPECT_TRUE(fs::exists(AppFolder() / "old.room.broken"));
+    EXPECT_TRUE(fs::exists(AppFolder() / SaveGameManager::kSettingsFile));
+    EXPECT_EQ(m.Settings.ResetGeneration, 1);
+    EXPECT_EQ(m.Settings.SeenResetGeneration, 1);
+    EXPECT_EQ(fs::file_size(TempRoot() / "root" / SaveGameManager::kStoreDataFile), 4u);
+}
+
+TEST_F(SaveRoad, SavableCallbacksAreKeptOnceAndDeadOnesDropped)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    auto* listener = Managed::New<Listener>();
+    m.Register(SavableCallback::Create(listener, &Listener::OnSavable));
+    m.Register(SavableCallback::Create(listener, &Listener::OnSavable));
+    m.Register(SavableCallback::Create(+[](SavedObject*) { Calls().push_back("static"); }));
+    EXPECT_EQ(m.SavableCount(), 2);
+    m.Unregister(SavableCallback::Create(Managed::New<Listener>(), &Listener::OnSavable));
+    EXPECT_EQ(m.SavableCount(), 2);
+    m.Unregister(SavableCallback::Create(listener, &Listener::OnSavable));
+    EXPECT_EQ(m.SavableCount(), 1);
+    // A callback bound to no target object is dropped and never called.
+    m.NotifySavables(nullptr);
+    EXPECT_EQ(m.SavableCount(), 0);
+    EXPECT_TRUE(Calls().empty());
+}
+} // namespace
