@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 struct IndexList
 {
@@ -53,6 +54,19 @@ struct LODParameters
     int32_t viewportPixelHeight = 0;
 };
 
+// What light culling needs of the view besides the planes.
+struct LightCullingView
+{
+    Matrix4x4f worldToClip[2]; // per eye
+    bool twoEyes = false;
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    Vector3f forward{0.0f, 0.0f, 1.0f};
+    float nearPlane = 0.3f;
+    float farPlane = 1000.0f;
+    float shadowDistance = 0.0f;
+    bool wholeScreenLightRects = false;
+};
+
 struct CullingParameters;
 // Called by every scene culling job with its node set's entries and bounds and the job's surviving
 // indices (which it may shorten).
@@ -61,6 +75,7 @@ typedef void (*SceneCullingUserCallback)(const RendererRegistryNode* nodes, cons
 struct CullingParameters
 {
     LODParameters m_LodParameters;
+    LightCullingView m_LightView;
     uint32_t m_Flags = 0;
     SceneCullingUserCallback m_UserCallback = nullptr;
     void* m_UserData = nullptr;

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/ScreenProjection.h"
@@ -67,134 +69,6 @@ void RendererCullingCombineJob(void* userData)
     delete &data;
 }
 
-float Luminance(const ColorRGBAf& c)
-{
-    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-}
-
-bool HasShadows(const LightSettingsBlock& light)
-{
-    return light.m_Shadows.m_Type != 0 && light.m_Shadows.m_Strength >= 1.0f;
-}
-
-CulledLight MakeCulledLight(LightSettingsBlock& light)
-{
-    CulledLight culled;
-    light.Retain();
-    culled.light = &light;
-    culled.importanceBase = light.m_Intensity * Luminance(light.m_Color);
-    culled.renderMode = light.m_RenderMode;
-    culled.bakeCategory = LightBakeCategory(light);
-    culled.cullingMask = light.m_CullingMask;
-    culled.m_CastsShadowsHere = HasShadows(light);
-    return culled;
-}
-
-// A sphere is outside a plane when its centre lies more than its radius behind it.
-bool SphereInsidePlanes(const Vector4f& sphere, const Plane* planes, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (planes[i].GetDistanceToPoint(Vector3f(sphere.x, sphere.y, sphere.z)) < -sphere.w)
-            return false;
-    return true;
-}
-
-void GatherAndCullLights(CullResults& results)
-{
-    const CullingParameters& p = results.m_Parameters;
-    LightManager* manager = GetLightManagerPtr();
-    if (manager == nullptr || manager->GetLightCount() == 0)
-    {
-        results.m_HasMainLight = false;
-        results.m_DirectionalLightHasShadows = false;
-        return;
-    }
-    std::vector<LightSettingsBlock*> directional;
-    std::vector<LightSettingsBlock*> gathered;
-    std::vector<Vector4f> spheres;
-    manager->ForEachLight([&](Light& registered) {
-        LightSettingsBlock* light = registered.GetSharedLightData();
-        if (light == nullptr || (registered.GetSceneCullingMask() & p.m_SceneCullingMask) == 0)
-            return;
-        const Vector3f position = light->m_LocalToWorld.GetPosition();
-        switch (light->m_Type)
-        {
-        case kLightDirectional:
-            directional.push_back(light);
-            break;
-        case kLightSpot:
-        case kLightPoint:
-            gathered.push_back(light);
-            spheres.push_back(Vector4f(position.x, position.y, position.z, light->m_Range));
-            results.m_GatheredLightShadows.push_back(HasShadows(*light) ? 1 : 0);
-            break;
-        default:
-            ErrorStringObject("Unsupported light type", registered.GetInstanceID());
-            break;
-        }
-    });
-
-    const size_t total = directional.size() + gathered.size();
-    results.m_Lights.reserve(total);
-    results.m_ShadowCasterRecords.reserve(total);
-    results.m_LightIndexRemap.resize(total);
-    for (size_t i = 0; i < total; ++i)
-        results.m_LightIndexRemap[i] = static_cast<int32_t>(i);
-
-    // Directional lights: the brightest (x16 with shadows; ties keep the earlier) leads.
-    int main = -1;
-    float best = -1.0f;
-    for (size_t i = 0; i < directional.size(); ++i)
-    {
-        const LightSettingsBlock& light = *directional[i];
-        if (light.m_RenderMode == 2)
-            continue;
-        float score = light.m_Intensity * Luminance(light.m_Color);
-        if (HasShadows(light))
-            score *= 16.0f;
-        if (score > best)
-        {
-            best = score;
-            main = static_cast<int>(i);
-        }
-    }
-    results.m_HasMainLight = main >= 0;
-    results.m_DirectionalLightHasShadows = false;
-    if (main >= 0)
-        results.m_Lights.push_back(MakeCulledLight(*directional[static_cast<size_t>(main)]));
-    for (size_t i = 0; i < directional.size(); ++i)
-        if (static_cast<int>(i) != main)
-            results.m_Lights.push_back(MakeCulledLight(*directional[i]));
-    for (CulledLight& light : results.m_Lights)
-    {
-        light.m_OnScreen = true;
-        results.m_DirectionalLightHasShadows |= light.m_CastsShadowsHere;
-    }
-    results.m_LightGroupCounts[kLightGroupDirectional] = results.m_Lights.size();
-    if (p.m_AssignShadowRecords)
-        AssignShadowCasterRecords(results.m_Lights, results.m_ShadowCasterRecords, 0, results.m_Lights.size());
-
-    // Spot lights, then point lights, that the view can see.
-    for (int type : {kLightSpot, kLightPoint})
-    {
-        size_t count = 0;
-        for (size_t i = 0; i < gathered.size(); ++i)
-        {
-            if (gathered[i]->m_Type != type || !SphereInsidePlanes(spheres[i], p.m_CullingPlanes, p.m_CullingPlaneCount))
-                continue;
-            CulledLight culled = MakeCulledLight(*gathered[i]);
-            culled.sphere = spheres[i];
-            culled.m_OnScreen = true;
-            results.m_Lights.push_back(culled);
-            ++count;
-        }
-        results.m_LightGroupCounts[type == kLightSpot ? kLightGroupOnscreenSpot : kLightGroupOnscreenPoint] = count;
-    }
-    if (p.m_AssignShadowRecords && p.m_ResolvedRenderingPath != 0)
-        AssignShadowCasterRecords(results.m_Lights, results.m_ShadowCasterRecords, results.m_LightGroupCounts[kLightGroupDirectional],
-                                  results.m_Lights.size());
-}
-
 void BuildVisibleTypeLists(CullResults& results)
 {
     bool typeFlags[kRendererTypeCount];
@@ -230,6 +104,7 @@ CullResults::CullResults() = default;
 CullResults::~CullResults()
 {
     WaitAll();
+    FreeLightCullingData(*this);
     ReleaseRenderSceneSnapshot(*this);
     CleanupProviders(m_NodeProviders);
     for (CulledLight& light : m_Lights)
@@ -279,6 +154,22 @@ void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p
     std::copy(c.layerFarCullDistances, c.layerFarCullDistances + 32, p.m_LayerCullDistances);
     p.m_LayerCullMode = c.layerCullMode;
     p.m_LayerCullOrigin = c.position;
+    p.m_LodParameters.orthographic = c.orthographic;
+    p.m_LodParameters.cameraPosition = c.position;
+    p.m_LodParameters.fieldOfView = c.fieldOfView;
+    p.m_LodParameters.orthographicSize = c.orthographicSize;
+    p.m_LodParameters.viewportPixelHeight = c.viewportHeight;
+    LightCullingView& view = p.m_LightView;
+    view.worldToClip[0] = camera.GetWorldToClipMatrix();
+    view.worldToClip[1] = view.worldToClip[0];
+    view.twoEyes = false;
+    view.position = c.position;
+    // Camera space looks down -z.
+    view.forward = -NormalizeSafe(camera.GetCameraToWorldMatrix().GetColumn3(2), Vector3f(0.0f, 0.0f, 1.0f));
+    view.nearPlane = camera.GetNear();
+    view.farPlane = camera.GetFar();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    view.shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
     RendererRegistry& registry = GetRendererRegistry();
     const size_t staticCount = registry.GetStaticNodeCount();
     p.m_NodeSets[kCullingNodesStatic] = CullingNodeSet{registry.GetBounds(), registry.GetNodes(), staticCount};
@@ -464,7 +355,7 @@ void RunCulling(CullResults& results)
 
     // 3. Lights (gathered on the main thread while the renderer jobs run).
     if (results.m_Parameters.m_CullLights)
-        GatherAndCullLights(results);
+        CullCameraLights(results);
 
     // 5. Complete the renderer culling, 6. visibility, 7. type lists, 8. "OnWillRenderObject".
     results.WaitAll();

@@ -13,6 +13,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Camera/CullingLoops.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -54,18 +55,34 @@ void FillViewInfoFromCamera(RenderViewInfo& info, const Camera& camera, const Ma
 void FillViewInfoFromProbe(RenderViewInfo& info, const Matrix4x4f& probeMatrix, float nearPlane, float farPlane, float farPlaneWidth,
                            const Vector3f& velocity, const Matrix4x4f& matrix);
 
-struct CulledLight
+// One light that reaches the camera, as the render loops, the shadow code and the particle light
+// module read it. The array of records holds one reference to each light's settings block.
+struct PerCameraLight
 {
     LightSettingsBlock* light = nullptr; // one reference held by the culling
-    int32_t m_ShadowRecord = -1;
+    LightBakingOutput bakingOutput;
+    int32_t m_ShadowRecord = -1; // shadow-caster index
     bool m_CastsShadowsHere = false;
     bool m_OnScreen = false;
-    float importanceBase = 0.0f;
-    int32_t renderMode = 0;
-    int32_t bakeCategory = 0;
+    int32_t bakeCategory = 0; // bake state: 2 baked only or area, 1 mixed subtractive, 0 otherwise
     uint32_t cullingMask = 0xFFFFFFFFu;
-    Vector4f sphere; // centre and range (spot and point)
+    bool nearPlaneCrossing = false;
+    bool farPlaneCrossing = false;
+    Vector3f boundsCenter{0.0f, 0.0f, 0.0f};
+    Vector3f boundsExtent{0.0f, 0.0f, 0.0f};
+    Vector4f screenRects[2]; // per eye, (x, y, width, height) in viewport units
+    bool twoEyes = false;
+    bool cookieValid = false;
+    LightCookieInfo cookie;
+    int32_t renderMode = 0;
+    int32_t lightType = 0;
+    Vector4f sphere;        // world position and radius (local lights)
+    Vector4f positionRange; // position and range (area lights: the area range)
+    float importanceBase = 0.0f; // intensity x luminance of the colour
+    int32_t offScreen = 0;       // 1 for lights that only fade in
+    float fade = 1.0f;
 };
+typedef PerCameraLight CulledLight;
 
 struct ShadowCasterCullRecord
 {
@@ -116,13 +133,17 @@ public:
     std::vector<CulledLight> m_Lights;
     bool m_HasMainLight = false;
     uint64_t m_LightGroupCounts[kLightGroupCount] = {};
-    bool m_DirectionalLightHasShadows = false;
+    bool m_DirectionalLightHasShadows = false; // any directional light with shadows
+    bool m_DirectionalShadowMask = false;      // a listed directional light bakes mixed with mode 2
+    bool m_LocalShadowMask = false;            // a listed local light bakes mixed with mode 2
     std::vector<uint8_t> m_GatheredLightShadows;
     std::vector<ShadowCasterCullRecord> m_ShadowCasterRecords;
     std::vector<int32_t> m_LightIndexRemap;
     CullingParameters m_Parameters;
     bool m_CullingDone = false;
 
+    // The light culling's working data, alive until its jobs are waited for.
+    struct LightCullingData* m_LightCulling = nullptr;
     // Built once, on first request; it may outlive the record through its reference count.
     RenderSceneSnapshot* m_SceneSnapshot = nullptr;
 

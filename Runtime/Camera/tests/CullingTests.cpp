@@ -353,6 +353,10 @@ protected:
         CullingParameters& p = results.m_Parameters;
         ExtractFrustumPlanes(viewProjection, p.m_CullingPlanes);
         p.m_CullingPlaneCount = 6;
+        p.m_LightView.worldToClip[0] = viewProjection;
+        p.m_LightView.nearPlane = 0.1f;
+        p.m_LightView.farPlane = 100.0f;
+        p.m_LightView.shadowDistance = 50.0f;
         RendererRegistry& registry = GetRendererRegistry();
         p.m_NodeSets[kCullingNodesDynamic] = CullingNodeSet{registry.GetBounds(), registry.GetNodes(), registry.GetDynamicNodeCount()};
         p.m_NodeSets[kCullingNodesIntermediate] =
@@ -443,7 +447,7 @@ TEST_F(CullingPassTest, LightsAreGatheredOldestFirstWithTheBrightestDirectionalL
     spot.block->m_Shadows.m_Type = 2;
     far.block->m_Type = kLightPoint;
     far.block->m_LocalToWorld.SetTranslate(Vector3f(500, 0, 10));
-    area.block->m_Type = kLightRectangle;
+    area.block->m_Type = 7; // no such type: reported and skipped
     for (TestLight* l : {&dim, &bright, &shadowed, &spot, &far, &area})
         GetLightManagerPtr()->AddLight(l->light);
     CullResults results;
@@ -464,7 +468,7 @@ TEST_F(CullingPassTest, LightsAreGatheredOldestFirstWithTheBrightestDirectionalL
     EXPECT_EQ(results.m_Lights[3].m_ShadowRecord, 1);
     EXPECT_EQ(results.m_ShadowCasterRecords.size(), 2u);
     EXPECT_EQ(TestLog::Count("Unsupported light type"), 1u);
-    EXPECT_EQ(spot.block->GetRefCount(), 2); // the culling holds a reference until it ends
+    EXPECT_EQ(spot.block->GetRefCount(), 3); // the candidate list and the record hold one each until the culling ends
 }
 } // namespace
 
