@@ -21,6 +21,8 @@
 #include "game/framework/save/SavedObject.h"
 #include "game/interaction/AppManager.h"
 #include "game/interaction/PersistentId.h"
+#include "game/interaction/RoomContent.h"
+#include "game/interaction/RoomTable.h"
 #include "game/serializer/SaveDataError.h"
 #include "game/serializer/TaggedBinaryReader.h"
 #include "game/serializer/TaggedBinaryWriter.h"
@@ -629,7 +631,14 @@ void SaveGameManager::InvokeLoaded()
 
 void SaveGameManager::RestartScene() { HostCalls().restartScene(); }
 
-std::string SaveGameManager::RoomPath(RoomContent* room) const { return JoinPath(SaveFolder, room->RoomName() + kRoomExtension); }
+std::string SaveGameManager::RoomName(RoomContent* room)
+{
+    if (room->RoomRef != nullptr && room->RoomRef->Name != nullptr && room->RoomRef->Name->GetLength() > 0)
+        return Managed::ToUTF8(room->RoomRef->Name);
+    return Managed::ToUTF8(room->gameObject()->name());
+}
+
+std::string SaveGameManager::RoomPath(RoomContent* room) const { return JoinPath(SaveFolder, RoomName(room) + kRoomExtension); }
 
 void SaveGameManager::Save(Managed::ManagedObject*)
 {

@@ -143,6 +143,8 @@ public:
     static std::string SaveRoot();
     // Joins two path parts: an empty part gives the other, a rooted second part replaces the first.
     static std::string JoinPath(const std::string& a, const std::string& b);
+    // A room content's file name: its room record's name, else its game object's name.
+    static std::string RoomName(RoomContent* room);
 
     // ---- state -------------------------------------------------------------------------------
     bool initialized = false;

@@ -9,7 +9,6 @@
 #include "game/framework/interaction/Socket.h"
 #include "game/framework/save/SaveGameManager.h"
 #include "game/interaction/Draggable.h"
-#include "game/interaction/RoomTable.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
@@ -24,12 +23,6 @@ namespace
 ClassWideRef<Managed::List<SavedObject*>>& SavedSlot()
 {
     static ClassWideRef<Managed::List<SavedObject*>> s_All;
-    return s_All;
-}
-
-ClassWideRef<Managed::List<RoomContent*>>& RoomSlot()
-{
-    static ClassWideRef<Managed::List<RoomContent*>> s_All;
     return s_All;
 }
 
@@ -239,30 +232,6 @@ void SavedObject::RemoveFromWorld()
     VivovEngine::Object::Destroy(go);
 }
 
-// ---- room content ------------------------------------------------------------------------------
-
-Managed::List<RoomContent*>* RoomContent::All()
-{
-    if (RoomSlot().Get() == nullptr)
-        RoomSlot().Set(Managed::List<RoomContent*>::New());
-    return RoomSlot().Get();
-}
-
-void RoomContent::OnEnable()
-{
-    if (!All()->Contains(this))
-        All()->Add(this);
-}
-
-void RoomContent::OnDisable() { All()->Remove(this); }
-
-std::string RoomContent::RoomName()
-{
-    if (RoomRecord != nullptr && RoomRecord->Name != nullptr && RoomRecord->Name->GetLength() > 0)
-        return Managed::ToUTF8(RoomRecord->Name);
-    return Managed::ToUTF8(gameObject()->name());
-}
-
 void RegisterSavedObjectClasses(Managed::Image* image)
 {
     constexpr const char* ns = "";
@@ -280,10 +249,5 @@ void RegisterSavedObjectClasses(Managed::Image* image)
         .Method("OnEnable", &SavedObject::OnEnable)
         .Method("Start", &SavedObject::Start)
         .Method("OnDestroy", &SavedObject::OnDestroy);
-    Managed::DefineClass<RoomContent>(image, ns, "RoomContent")
-        .Field("Room", &RoomContent::RoomRecord)
-        .Field("ContentRoot", &RoomContent::ContentRoot)
-        .Method("OnEnable", &RoomContent::OnEnable)
-        .Method("OnDisable", &RoomContent::OnDisable);
 }
 } // namespace GameFramework

@@ -1,7 +1,7 @@
 #pragma once
 // The identity of play-world objects that travel between the apps of a series (which app made the
-// object, which holds it now, its registry id and an optional unique number), the component that
-// carries it, and the room component whose content root the save manager writes to one file.
+// object, which holds it now, its registry id and an optional unique number) and the component
+// that carries it.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +19,6 @@ class GameObject;
 namespace GameFramework
 {
 class Draggable;
-class Room;
 class Socket;
 
 class SaveIdentity : public Managed::ManagedObject
@@ -77,24 +76,6 @@ public:
     void OnSocketChanged(Managed::ManagedObject* sender, Socket* socket);
 
     static constexpr const char* kMissingRegistryText = " has no registered object id; it is not saved";
-};
-
-// The root of one room's objects. Its content root is what the save writes to the room's file.
-class RoomContent : public InteractiveBehaviour
-{
-public:
-    using Super = InteractiveBehaviour;
-
-    // The room record (field "Room").
-    GameFramework::Room* RoomRecord = nullptr;
-    VivovEngine::GameObject* ContentRoot = nullptr;
-
-    // The enabled room contents, in the order they were enabled.
-    static Managed::List<RoomContent*>* All();
-    void OnEnable();
-    void OnDisable();
-    // The room's name: its room record's name, else its game object's name.
-    std::string RoomName();
 };
 
 // Registers the classes with the game's script assembly (start-up, after the framework's).

@@ -18,6 +18,7 @@
 #include "game/framework/save/SavedObject.h"
 #include "game/framework/tests/FrameworkTestSupport.h"
 #include "game/interaction/AppManager.h"
+#include "game/interaction/RoomContent.h"
 #include "game/services/ServicesRegistration.h"
 #include "game/interaction/tests/InteractionTestSupport.h"
 #include "game/serializer/engine/EngineRecords.h"
