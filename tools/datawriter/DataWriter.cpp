@@ -71,6 +71,35 @@ namespace
 {
 using Value = rapidjson::Value;
 
+float JsonFloat(const Value* object, const char* name, float fallback)
+{
+    if (object == nullptr || !object->IsObject())
+        return fallback;
+    auto m = object->FindMember(name);
+    return m != object->MemberEnd() && m->value.IsNumber() ? m->value.GetFloat() : fallback;
+}
+
+const Value* JsonMember(const Value* object, const char* name)
+{
+    if (object == nullptr || !object->IsObject())
+        return nullptr;
+    auto m = object->FindMember(name);
+    return m != object->MemberEnd() ? &m->value : nullptr;
+}
+
+// Sprites are written with the quad mesh of the rectangle, pivot, border and scale the source
+// gives; the source's own "m_RD" fields are laid over it.
+void PrepareSpriteQuad(Sprite& sprite, const Value* fields)
+{
+    const Value* rect = JsonMember(fields, "m_Rect");
+    const Value* pivot = JsonMember(fields, "m_Pivot");
+    const Value* border = JsonMember(fields, "m_Border");
+    const SpriteRect r{JsonFloat(rect, "x", 0), JsonFloat(rect, "y", 0), JsonFloat(rect, "width", 0), JsonFloat(rect, "height", 0)};
+    const Vector2f p(JsonFloat(pivot, "x", 0.5f), JsonFloat(pivot, "y", 0.5f));
+    const Vector4f b(JsonFloat(border, "x", 0), JsonFloat(border, "y", 0), JsonFloat(border, "z", 0), JsonFloat(border, "w", 0));
+    sprite.Initialize(nullptr, r, p, 0, 0, b, false, JsonFloat(fields, "m_PixelsToUnits", 100.0f), -1.0f, nullptr, false);
+}
+
 struct ObjectPlan
 {
     std::string name;
@@ -961,6 +990,9 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                             Fail(label + ": " + e.what());
                         }
                     }
+                    // A sprite's mesh is the full-rectangle quad of its rectangle, pivot and scale.
+                    if (o.type == TypeOf<Sprite>())
+                        PrepareSpriteQuad(*static_cast<Sprite*>(made), fields);
                     // Cameras, lights and render settings start from the defaults the engine gives new ones; a new
                     // quality manager gets the built-in levels, as the engine makes one.
                     if (o.type == TypeOf<Camera>() || o.type == TypeOf<Light>() || o.type == TypeOf<RenderSettings>() ||

@@ -960,7 +960,8 @@ TEST_F(DataWriterTest, TexturesSpritesAndQualityLevelsAreWrittenAndLoad)
          "m_DataSize": 8, "image data": [9,9,9,9, 8,8,8,8]}},
         {"name": "sprite", "class": "Sprite", "fields": {"m_Name": "Dot", "m_Rect": {"x": 0, "y": 0, "width": 2, "height": 2},
          "m_PixelsToUnits": 2, "m_Pivot": {"x": 0.5, "y": 0.5}, "m_RD": {"texture": {"ref": "tex"},
-         "textureRect": {"x": 0, "y": 0, "width": 2, "height": 2}}}}]},
+         "textureRect": {"x": 0, "y": 0, "width": 2, "height": 2}}}},
+        {"name": "atlas", "class": "SpriteAtlas", "fields": {"m_Name": "Props", "m_Tag": "props", "m_IsVariant": true}}]},
       {"path": "globalgamemanagers", "objects": [
         {"name": "quality", "class": "QualitySettings", "fields": {"m_CurrentQuality": 2}}]}]})";
     datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
@@ -987,6 +988,16 @@ TEST_F(DataWriterTest, TexturesSpritesAndQualityLevelsAreWrittenAndLoad)
     const AABB bounds = sprite->GetBounds();
     EXPECT_FLOAT_EQ(bounds.m_Extent.x, 0.5f);
     ExpectNear4(sprite->GetOuterUVs(), 0.0f, 0.0f, 1.0f, 1.0f);
+    // The quad mesh of the rectangle at 2 pixels per unit around the centre pivot.
+    const MeshGeometry& quad = sprite->GetRenderData().GetGeometry();
+    EXPECT_EQ(quad.vertexData.GetVertexCount(), 4u);
+    ASSERT_EQ(quad.subMeshes.size(), 1u);
+    EXPECT_EQ(quad.subMeshes[0].indexCount, 6u);
+    EXPECT_EQ(sprite->GetRenderData().uvTransform.x, 2.0f);
+    SpriteAtlas* atlas = Load<SpriteAtlas>("sharedassets0.assets", 6);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->GetTag(), core::string("props"));
+    EXPECT_TRUE(atlas->IsVariant());
     QualitySettings* quality = Load<QualitySettings>("globalgamemanagers", 12); // manager slot + 1
     ASSERT_NE(quality, nullptr);
     EXPECT_EQ(quality->GetLevels().size(), 6u);
