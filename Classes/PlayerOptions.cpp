@@ -111,6 +111,17 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& o, std
                 return false;
             }
         }
+        else if (a == "--graphics-api")
+        {
+            if (!value(v))
+                return false;
+            if (v != "gles" && v != "metal")
+            {
+                error = "--graphics-api takes gles or metal, not \"" + v + "\"";
+                return false;
+            }
+            o.metal = v == "metal";
+        }
         else if (a == "--snapshot")
         {
             if (!value(v))
@@ -158,5 +169,6 @@ const char* PlayerOptionsUsage()
            "  --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG\n"
            "  --realtime               headless on the real clock\n"
            "  --allow-network          let links, web requests and uploads leave the machine (https only)\n"
+           "  --graphics-api NAME      gles (default) or metal (the Metal device over a recording stand-in)\n"
            "  --help                   print these options\n";
 }

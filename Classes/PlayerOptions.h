@@ -12,6 +12,7 @@
 //   --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG
 //   --realtime               headless on the real clock
 //   --allow-network          let links, web requests and uploads leave the machine (https only)
+//   --graphics-api NAME      gles (default) or metal (the Metal device over our recording stand-in)
 //   --help                   prints these options
 
 #include <cstdint>
@@ -44,6 +45,8 @@ struct PlayerOptions
     bool realtime = false;
     // Nothing leaves the machine unless this is given.
     bool allowNetwork = false;
+    // --graphics-api metal: the player renders through the Metal device.
+    bool metal = false;
     std::vector<std::string> engineWords;
 };
 

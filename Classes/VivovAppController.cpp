@@ -94,6 +94,16 @@ void SetViewAnimationsEnabled(bool enabled)
     g_App.viewAnimations = enabled;
 }
 
+namespace
+{
+int g_RenderingAPIOverride = kRenderingApiNone;
+}
+
+void VivovSetRenderingAPIOverride(int api)
+{
+    g_RenderingAPIOverride = api;
+}
+
 int VivovSelectedRenderingAPI()
 {
     return g_App.selectedApi;
@@ -431,11 +441,16 @@ void VivovAppController::selectRenderingAPI()
 {
     if (g_App.selectedApi != kRenderingApiNone)
         HostAssert("[VivovAppController selectRenderingApi] called twice", "VivovAppController+Rendering");
+    if (g_RenderingAPIOverride != kRenderingApiNone)
+    {
+        g_App.selectedApi = g_RenderingAPIOverride;
+        return;
+    }
     int candidates[3];
     int count = VivovRenderingAPICandidates(3, candidates);
     for (int i = 0; i < count; ++i)
     {
-        // The null device takes any OpenGL ES version; no Metal device exists on this platform.
+        // The build settings pick OpenGL ES; the Metal device runs only when asked for (--graphics-api).
         if (candidates[i] == kRenderingApiOpenGLES2 || candidates[i] == kRenderingApiOpenGLES3)
         {
             g_App.selectedApi = candidates[i];

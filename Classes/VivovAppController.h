@@ -183,6 +183,8 @@ void ResetAppControllerState();
 // The engine step of one frame (input, then one player-loop step).
 void PlayerLoopTick();
 int VivovSelectedRenderingAPI();
+// A rendering API chosen on the command line (0: the build settings' first usable one).
+void VivovSetRenderingAPIOverride(int api);
 void NotifyPresent();
 void NotifyFramerateChange(int framesPerSecond);
 // The engine asked to quit after its shutdown.

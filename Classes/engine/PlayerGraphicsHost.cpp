@@ -1,10 +1,13 @@
 #include "Classes/engine/PlayerGraphicsHost.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/RegisterMetal.h"
 #include "platform/egl/EGLHost.h"
 #include "platform/host/HostPlatform.h"
 
@@ -18,6 +21,9 @@ struct PlayerGraphicsHost
     std::vector<std::pair<int, std::string>> snapshots;
     int presents = 0;
     std::string error;
+    // The Metal device's host: our stand-in device (its GPU completes each command buffer at
+    // commit) and the display whose drawables are the back buffer.
+    std::unique_ptr<mtl::DisplaySurface> metalDisplay;
 };
 
 PlayerGraphicsHost& Host()
@@ -43,6 +49,61 @@ void SaveSnapshots()
         else
             std::fprintf(stderr, "vivov-player: frame %d not saved: %s\n", frame, error.c_str());
     }
+}
+
+// The presented drawable as RGBA rows (the display's format is BGRA8).
+bool ReadMetalFrame(mtl::Texture* texture, std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    if (texture == nullptr || texture->pixelFormat() != mtl::PixelFormatBGRA8Unorm)
+        return false;
+    width = static_cast<int>(texture->width());
+    height = static_cast<int>(texture->height());
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    texture->getBytes(rgba.data(), static_cast<size_t>(width) * 4, 0, mtl::MakeRegion(0, 0, texture->width(), texture->height()), 0, 0);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+    return true;
+}
+
+void PresentMetalFrame(mtl::Drawable* drawable, const GfxDeviceStats&)
+{
+    PlayerGraphicsHost& h = Host();
+    if (h.metalDisplay != nullptr)
+        h.metalDisplay->present(drawable);
+    ++h.presents;
+    for (const auto& [frame, path] : h.snapshots)
+    {
+        if (frame != h.presents)
+            continue;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        std::string error = "nothing was drawn into the back buffer";
+        if (ReadMetalFrame(drawable != nullptr ? drawable->texture.Get() : nullptr, pixels, width, height) &&
+            host::WritePNGFile(path, pixels.data(), width, height, error))
+            std::fprintf(stderr, "vivov-player: frame %d saved to %s\n", frame, path.c_str());
+        else
+            std::fprintf(stderr, "vivov-player: frame %d not saved: %s\n", frame, error.c_str());
+    }
+}
+
+GfxDevice* CreatePlayerMetalDevice(uint32_t)
+{
+    PlayerGraphicsHost& h = Host();
+    mtl::Ref<mtl::Device> device = mtl::Ref<mtl::Device>::Adopt(new mtl::Device(mtl::DeviceConfiguration()));
+    device->GetTimeline().SetAutoComplete(true);
+    h.metalDisplay = std::make_unique<mtl::DisplaySurface>(device.Get(), static_cast<uint32_t>(h.width), static_cast<uint32_t>(h.height),
+                                                           mtl::PixelFormatBGRA8Unorm);
+    MetalHost metal;
+    metal.device = device;
+    metal.display = h.metalDisplay.get();
+    metal.present = &PresentMetalFrame;
+    RegisterGfxDeviceMetal(metal);
+    host::SetDesktopFrameSource([](std::vector<uint8_t>& rgba, int& width, int& height) {
+        PlayerGraphicsHost& host = Host();
+        return host.metalDisplay != nullptr && ReadMetalFrame(host.metalDisplay->LastPresented(), rgba, width, height);
+    });
+    std::fprintf(stderr, "vivov-player: rendering through the Metal device on the recording stand-in\n");
+    return CreateGfxDeviceMetal();
 }
 
 GfxDevice* CreatePlayerGfxDevice(uint32_t rendererType)
@@ -97,4 +158,6 @@ void RegisterPlayerGraphicsHost()
     });
     SetGfxBackendFactory(kGfxRendererOpenGLES20, &CreatePlayerGfxDevice);
     SetGfxBackendFactory(kGfxRendererOpenGLES3x, &CreatePlayerGfxDevice);
+    // Chosen with --graphics-api metal.
+    SetGfxBackendFactory(kGfxRendererMetal, &CreatePlayerMetalDevice);
 }

@@ -207,6 +207,7 @@ GpuProgramCreateInfo::~GpuProgramCreateInfo()
 namespace
 {
 GLSLGpuProgramCreator s_GLSLCreator = nullptr;
+MetalGpuProgramCreator s_MetalCreator = nullptr;
 
 bool RunsProgramType(int32_t type)
 {
@@ -223,6 +224,11 @@ void SetGLSLGpuProgramCreator(GLSLGpuProgramCreator creator)
     s_GLSLCreator = creator;
 }
 
+void SetMetalGpuProgramCreator(MetalGpuProgramCreator creator)
+{
+    s_MetalCreator = creator;
+}
+
 GpuProgram* CreateGpuProgramForType(int32_t type, const std::string& source, GpuProgramCreateInfo& info)
 {
     const uint32_t r = IsGfxDevice() ? GetGfxDevice().GetRenderer() : 4u;
@@ -232,8 +238,9 @@ GpuProgram* CreateGpuProgramForType(int32_t type, const std::string& source, Gpu
             return s_GLSLCreator(source, info);
         return nullptr;
     }
-    // Metal programs (23, 24) exist only on the Metal device, which this build does not have;
-    // the other known types have no device here.
+    if ((type == 23 || type == 24) && r == 16 && s_MetalCreator != nullptr)
+        return s_MetalCreator(type, source, info);
+    // The other known types have no device here.
     if ((type >= 15 && type <= 24) || type == 1 || (type >= 9 && type <= 12) || type == 25)
         return nullptr;
     DebugStringToFile("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader asset from an old "

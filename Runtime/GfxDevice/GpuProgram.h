@@ -174,3 +174,7 @@ bool SkipGpuProgramType(int32_t programType);
 typedef GpuProgram* (*GLSLGpuProgramCreator)(const std::string& source, GpuProgramCreateInfo& info);
 void SetGLSLGpuProgramCreator(GLSLGpuProgramCreator creator);
 GpuProgram* CreateGpuProgramForType(int32_t programType, const std::string& source, GpuProgramCreateInfo& info);
+// The creator of the Metal program types 23 (vertex) and 24 (fragment), installed by the Metal
+// device; used while the current device is Metal.
+typedef GpuProgram* (*MetalGpuProgramCreator)(int32_t programType, const std::string& code, GpuProgramCreateInfo& info);
+void SetMetalGpuProgramCreator(MetalGpuProgramCreator creator);

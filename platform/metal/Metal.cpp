@@ -676,7 +676,11 @@ void Timeline::Enqueue(CommandBuffer* buffer)
 
 void Timeline::Committed(CommandBuffer* buffer)
 {
-    (void)buffer;
+    if (m_KeepHistory)
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        m_History.push_back(Share(buffer));
+    }
     if (m_Auto)
         CompleteAll();
 }

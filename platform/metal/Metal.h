@@ -646,8 +646,13 @@ public:
     void RunUntil(CommandBuffer* buffer, uint32_t status);
     void Enqueue(CommandBuffer* buffer);
     void Committed(CommandBuffer* buffer);
+    // Tests: every committed buffer is kept, in commit order, so its records can be read later.
+    void SetKeepHistory(bool on) { m_KeepHistory = on; }
+    const std::vector<Ref<CommandBuffer>>& History() const { return m_History; }
 
 private:
+    bool m_KeepHistory = false;
+    std::vector<Ref<CommandBuffer>> m_History;
     std::mutex m_Mutex;
     std::mutex m_RunMutex;
     std::deque<Ref<CommandBuffer>> m_Queue;
