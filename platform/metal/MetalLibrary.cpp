@@ -87,7 +87,7 @@ Ref<Library> Device::newLibraryWithSource(const std::string& rawSource, const Co
 
     Ref<Library> library = Ref<Library>::Adopt(new Library());
     static const std::regex kFunction(
-        R"((\[\[\s*patch\s*\(\s*(triangle|quad)\s*,\s*(\d+)\s*\)\s*\]\]\s*)?\b(vertex|fragment|kernel)\s+([\w:<>]+)\s+(\w+)\s*\(([^)]*)\))");
+        R"((\[\[\s*patch\s*\(\s*(triangle|quad)\s*,\s*(\d+)\s*\)\s*\]\]\s*)?\b(vertex|fragment|kernel)\s+([\w:<>]+)\s+(\w+)\s*\(([^{;]*)\)\s*\{)");
     static const std::regex kStageIn(R"((\w+)\s*&?\s*(\w+)\s*\[\[\s*stage_in\s*\]\])");
     for (std::sregex_iterator it(source.begin(), source.end(), kFunction), end; it != end; ++it)
     {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <regex>
 #include <sstream>
 
 #include <rapidjson/document.h>
@@ -223,6 +227,183 @@ std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<st
     return w.Write();
 }
 
+namespace
+{
+struct MetalMember
+{
+    std::string type, name;
+};
+
+// Size and alignment of a Metal shading-language type in a constant buffer (0 for unknown types).
+void MetalTypeLayout(const std::string& type, uint32_t& size, uint32_t& align, uint32_t& columns, uint32_t& dataType, bool& matrix)
+{
+    matrix = false;
+    dataType = 0;
+    std::string base = type;
+    columns = 1;
+    if (!base.empty() && base.back() >= '2' && base.back() <= '4')
+    {
+        columns = static_cast<uint32_t>(base.back() - '0');
+        base.pop_back();
+    }
+    uint32_t component = 4;
+    if (type == "float4x4")
+    {
+        size = 64;
+        align = 16;
+        columns = 4;
+        matrix = true;
+        return;
+    }
+    if (base == "half")
+    {
+        component = 2;
+        dataType = 3;
+    }
+    else if (base == "int" || base == "uint")
+        dataType = 1;
+    else if (base == "bool")
+    {
+        component = 1;
+        dataType = 2;
+    }
+    else if (base != "float")
+    {
+        size = align = 0;
+        return;
+    }
+    const uint32_t slots = columns == 3 ? 4 : columns;
+    size = align = component * slots;
+}
+} // namespace
+
+std::vector<uint8_t> MakeMetalEntry(const std::string& msl, const std::vector<std::string>& keywords, bool vertexStage)
+{
+    std::string source;
+    for (const std::string& k : keywords)
+        source += "#define " + k + " 1\n";
+    source += msl;
+
+    SubProgramBlobWriter w;
+    w.gpuProgramType = vertexStage ? 23 : 24;
+    for (const std::string& k : keywords)
+        w.keywords.push_back(k.c_str());
+    // Structures with their members, in declaration order.
+    std::map<std::string, std::vector<MetalMember> > structs;
+    static const std::regex kStruct(R"(struct\s+(\w+)\s*\{([^}]*)\})");
+    static const std::regex kMember(R"((\w+)\s+(\w+)\s*(\[\[[^\]]*\]\])?\s*;)");
+    for (std::sregex_iterator it(msl.begin(), msl.end(), kStruct), end; it != end; ++it)
+    {
+        const std::string body = (*it)[2].str();
+        std::vector<MetalMember>& members = structs[(*it)[1].str()];
+        for (std::sregex_iterator m(body.begin(), body.end(), kMember); m != end; ++m)
+            members.push_back(MetalMember{(*m)[1].str(), (*m)[2].str()});
+    }
+    static const std::regex kFunction(R"(\b(vertex|fragment)\s+\w+\s+(\w+)\s*\(([^{;]*)\)\s*\{)");
+    std::smatch function;
+    std::string entry, params;
+    for (std::sregex_iterator it(msl.begin(), msl.end(), kFunction), end; it != end; ++it)
+        if (((*it)[1].str() == "vertex") == vertexStage)
+        {
+            entry = (*it)[2].str();
+            params = (*it)[3].str();
+            break;
+        }
+    if (entry.empty())
+        Fail(std::string("the Metal program has no ") + (vertexStage ? "vertex" : "fragment") + " function");
+
+    // The code bytes: the header (entry-name offset, version 2, source offset, no tessellation), the
+    // entry name, then the source.
+    const uint32_t headerSize = 36;
+    const uint32_t sourceOffset = headerSize + static_cast<uint32_t>(entry.size()) + 1;
+    const uint32_t header[9] = {0xF00DCAFEu, headerSize, 2, sourceOffset, 0, 0, 0, 0, 0};
+    w.code.resize(headerSize);
+    std::memcpy(w.code.data(), header, headerSize);
+    w.code.insert(w.code.end(), entry.begin(), entry.end());
+    w.code.push_back(0);
+    w.code.insert(w.code.end(), source.begin(), source.end());
+
+    // Stage-input attributes of the vertex function: the engine channel from the member's name.
+    static const std::regex kStageIn(R"((\w+)\s*&?\s*\w+\s*\[\[\s*stage_in\s*\]\])");
+    static const std::regex kAttribute(R"((\w+)\s+(\w+)\s*\[\[\s*attribute\s*\(\s*(\d+)\s*\)\s*\]\])");
+    std::smatch stageIn;
+    if (vertexStage && std::regex_search(params, stageIn, kStageIn))
+    {
+        static const std::regex kStructText(R"(struct\s+(\w+)\s*\{([^}]*)\})");
+        for (std::sregex_iterator it(msl.begin(), msl.end(), kStructText), end; it != end; ++it)
+        {
+            if ((*it)[1].str() != stageIn[1].str())
+                continue;
+            const std::string text = (*it)[2].str();
+            for (std::sregex_iterator a(text.begin(), text.end(), kAttribute); a != end; ++a)
+            {
+                const std::string name = (*a)[2].str();
+                int channel = -1;
+                if (name.find("POSITION") != std::string::npos)
+                    channel = 0;
+                else if (name.find("NORMAL") != std::string::npos)
+                    channel = 1;
+                else if (name.find("TANGENT") != std::string::npos)
+                    channel = 2;
+                else if (name.find("COLOR") != std::string::npos)
+                    channel = 3;
+                else if (size_t t = name.find("TEXCOORD"); t != std::string::npos)
+                    channel = 4 + (t + 8 < name.size() ? name[t + 8] - '0' : 0);
+                if (channel < 0)
+                    Fail("the Metal attribute " + name + " names no vertex channel");
+                w.bindings.emplace_back(static_cast<uint32_t>(channel), 13u + static_cast<uint32_t>(std::stoul((*a)[3].str())));
+                w.sourceMap |= 1u << channel;
+            }
+        }
+    }
+    w.blocks.push_back(SubProgramBlobWriter::Block{"", 0, {}, {}});
+    // Constant buffers, textures and samplers from the function's parameters.
+    static const std::regex kBuffer(R"(constant\s+(\w+)\s*&\s*\w+\s*\[\[\s*buffer\s*\(\s*(\d+)\s*\)\s*\]\])");
+    static const std::regex kTexture(R"(texture(2d|3d|cube|2d_array)\s*<\s*\w+\s*>\s+(\w+)\s*\[\[\s*texture\s*\(\s*(\d+)\s*\)\s*\]\])");
+    static const std::regex kSampler(R"(sampler\s+(\w+)\s*\[\[\s*sampler\s*\(\s*(\d+)\s*\)\s*\]\])");
+    // The writer keeps pointers to the names until Write copies them: they live in this list.
+    std::vector<std::unique_ptr<std::string> > names;
+    auto keep = [&names](const std::string& text) {
+        names.push_back(std::make_unique<std::string>(text));
+        return names.back()->c_str();
+    };
+    for (std::sregex_iterator it(params.begin(), params.end(), kBuffer), end; it != end; ++it)
+    {
+        const std::string type = (*it)[1].str();
+        auto found = structs.find(type);
+        if (found == structs.end())
+            Fail("the Metal constant buffer type " + type + " is not declared");
+        SubProgramBlobWriter::Block block{keep(type), 0, {}, {}};
+        uint32_t offset = 0, largest = 4;
+        for (const MetalMember& m : found->second)
+        {
+            uint32_t size = 0, align = 0, columns = 0, dataType = 0;
+            bool matrix = false;
+            MetalTypeLayout(m.type, size, align, columns, dataType, matrix);
+            if (size == 0)
+                Fail("the Metal constant buffer member type " + m.type + " is not supported");
+            offset = (offset + align - 1) / align * align;
+            block.parameters.push_back(SubProgramBlobWriter::Parameter{keep(m.name), dataType, matrix ? 4u : 1u, columns, matrix ? 1u : 0u, 0, offset});
+            offset += size;
+            largest = std::max(largest, align);
+        }
+        block.size = (offset + largest - 1) / largest * largest;
+        w.blocks.push_back(block);
+        w.resources.push_back(SubProgramBlobWriter::Resource{block.name, kBlobResourceConstantBufferBinding,
+                                                             static_cast<uint32_t>(std::stoul((*it)[2].str())), 0, 0});
+    }
+    for (std::sregex_iterator it(params.begin(), params.end(), kTexture), end; it != end; ++it)
+    {
+        const std::string kind = (*it)[1].str();
+        const uint32_t dimension = kind == "2d" ? 2 : kind == "3d" ? 3 : kind == "cube" ? 4 : 5;
+        const uint32_t unit = static_cast<uint32_t>(std::stoul((*it)[3].str()));
+        w.resources.push_back(SubProgramBlobWriter::Resource{keep((*it)[2].str()), kBlobResourceTexture, unit, unit, dimension << 1});
+    }
+    for (std::sregex_iterator it(params.begin(), params.end(), kSampler), end; it != end; ++it)
+        w.resources.push_back(SubProgramBlobWriter::Resource{keep((*it)[1].str()), kBlobResourceSampler, static_cast<uint32_t>(std::stoul((*it)[2].str())), 0, 0});
+    return w.Write();
+}
+
 bool ReadShaderDescription(const std::string& jsonText, const std::string& baseFolder, PackedShader& out, std::string& error)
 {
     rapidjson::Document doc;
@@ -239,6 +420,8 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
         SerializedShader& form = out.form;
         form = SerializedShader();
         out.platforms.assign(1, PlatformPrograms{9, {}});
+        // Room for the Metal platform, so the OpenGL ES entries list below stays where it is.
+        out.platforms.reserve(2);
         std::vector<std::vector<uint8_t> >& entries = out.platforms[0].entries;
         form.m_Name = core::string(doc["name"].GetString());
         if (doc.HasMember("fallback") && doc["fallback"].IsString())
@@ -370,6 +553,31 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
                 else
                     variants.emplace_back();
                 pass.m_ProgramMask = (1u << 1) | (1u << 2);
+                // An optional Metal shading-language program: its variants go to the Metal platform's
+                // entries as a vertex (23) and a fragment (24) program each.
+                if (p.HasMember("metalProgram"))
+                {
+                    if (!p["metalProgram"].IsString())
+                        Fail("\"metalProgram\" must name a file");
+                    std::string msl;
+                    const std::string metalPath = baseFolder + "/" + p["metalProgram"].GetString();
+                    if (!ReadTextFile(metalPath, msl))
+                        Fail("cannot read " + metalPath);
+                    if (out.platforms.size() < 2)
+                        out.platforms.push_back(PlatformPrograms{14, {}});
+                    std::vector<std::vector<uint8_t> >& metal = out.platforms[1].entries;
+                    for (const std::vector<std::string>& keywords : variants)
+                        for (int stage = 0; stage < 2; ++stage)
+                        {
+                            SerializedSubProgram record;
+                            record.m_BlobIndex = static_cast<uint32_t>(metal.size());
+                            record.m_GpuProgramType = stage == 0 ? 23 : 24;
+                            for (const std::string& k : keywords)
+                                record.m_KeywordSet.Enable(ShaderKeywordMap::FindOrCreateUserKeyword(k.c_str()));
+                            metal.push_back(MakeMetalEntry(msl, keywords, stage == 0));
+                            (stage == 0 ? pass.progVertex : pass.progFragment).m_SubPrograms.push_back(record);
+                        }
+                }
                 for (const std::vector<std::string>& keywords : variants)
                 {
                     SerializedSubProgram record;

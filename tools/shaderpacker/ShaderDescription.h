@@ -36,4 +36,8 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
 bool PackShaderFile(const std::string& path, dynamic_array<uint8_t>& image, std::string& shaderName, std::string& error);
 // The blob entry of one variant: the code with its keywords defined, uniforms and samplers found in it.
 std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<std::string>& keywords);
+// The blob entry of one stage of a Metal shading-language program (a pass's "metalProgram"): the
+// code bytes with the entry-point header, stage-input channels from attribute names (in_POSITION0,
+// in_COLOR0, in_TEXCOORD0, ...), constant buffers, textures and samplers from the parameters.
+std::vector<uint8_t> MakeMetalEntry(const std::string& msl, const std::vector<std::string>& keywords, bool vertexStage);
 } // namespace shaderpacker

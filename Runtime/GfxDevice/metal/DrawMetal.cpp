@@ -44,6 +44,8 @@ uint32_t PrimitiveCount(int topology, uint32_t n)
 
 // The built-in matrices a Metal program may read, in the parameter table's slot order.
 constexpr int kBuiltinMatrixCount = 6;
+const char* const kBuiltinMatrixNames[kBuiltinMatrixCount] = {"vivov_ObjectToWorld", "vivov_WorldToObject", "vivov_MatrixV",
+                                                              "vivov_MatrixInvV",    "glstate_matrix_projection", "vivov_MatrixVP"};
 } // namespace
 
 // ---- programs ----
@@ -80,15 +82,28 @@ void GfxDeviceMetalBase::SetShaders(GpuProgram* const programs[kShaderTypeCount]
         {
             if (parameters[stage] == nullptr || AsMetal(programs[stage]) == nullptr)
                 continue;
+            // The matrix's place: the parameter table's built-in slot, else the constant-buffer
+            // member of the built-in's name (loaded variants list them as members).
             const GpuProgramParameters::BuiltinMatrixSlot& slot = parameters[stage]->builtinMatrices[k];
-            if (slot.index < 0 || slot.constantBufferKey == 0)
-                continue;
-            const int binding = constants.FindBinding(slot.constantBufferKey);
+            uint64_t key = slot.index >= 0 ? slot.constantBufferKey : 0;
+            int32_t offset = slot.index;
+            if (key == 0)
+            {
+                const int32_t id = GpuProgramPropertyID(kBuiltinMatrixNames[k]);
+                for (const GpuProgramParameters::ConstantBufferParameter& cb : parameters[stage]->constantBuffers)
+                    for (const GpuProgramParameters::ValueParameter& v : cb.members)
+                        if (key == 0 && id >= 0 && v.nameID == id && (v.flags & 1) != 0)
+                        {
+                            key = (static_cast<uint64_t>(static_cast<uint32_t>(cb.size)) << 32) | static_cast<uint32_t>(cb.nameID);
+                            offset = v.index;
+                        }
+            }
+            const int binding = key != 0 ? constants.FindBinding(key) : -1;
             if (binding < 0)
                 continue;
             b.stageMask |= static_cast<uint8_t>(1u << stage);
             b.binding[stage] = binding;
-            b.offset[stage] = slot.index;
+            b.offset[stage] = offset;
         }
     }
     // A fresh constant layout holds no matrices yet: the next draw writes all of them.
