@@ -4,6 +4,7 @@
 // functions. That is all the device needs to reflect a program and validate pipelines.
 #include "platform/metal/Metal.h"
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -53,12 +54,60 @@ std::string StripComments(const std::string& source)
     }
     return out;
 }
+// Keeps the lines that #ifdef/#ifndef/#else/#endif leave active, with the options' macros and the
+// source's own #define lines defined; #if and #elif sections are kept as they are.
+std::string Preprocess(const std::string& source, const std::vector<std::string>& macros)
+{
+    std::vector<std::string> defined;
+    for (const std::string& m : macros)
+        defined.push_back(m.substr(0, m.find('=')));
+    auto isDefined = [&defined](const std::string& name) { return std::find(defined.begin(), defined.end(), name) != defined.end(); };
+    std::vector<bool> active;
+    std::string out;
+    size_t at = 0;
+    while (at <= source.size())
+    {
+        size_t end = source.find('\n', at);
+        if (end == std::string::npos)
+            end = source.size();
+        const std::string line = source.substr(at, end - at);
+        at = end + 1;
+        const size_t first = line.find_first_not_of(" \t");
+        const std::string text = first == std::string::npos ? std::string() : line.substr(first);
+        const bool on = std::find(active.begin(), active.end(), false) == active.end();
+        auto word = [&text](size_t from) {
+            const size_t b = text.find_first_not_of(" \t", from);
+            if (b == std::string::npos)
+                return std::string();
+            const size_t e = text.find_first_of(" \t", b);
+            return text.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        };
+        if (text.rfind("#ifdef", 0) == 0)
+            active.push_back(isDefined(word(6)));
+        else if (text.rfind("#ifndef", 0) == 0)
+            active.push_back(!isDefined(word(7)));
+        else if (text.rfind("#else", 0) == 0 && !active.empty())
+            active.back() = !active.back();
+        else if (text.rfind("#endif", 0) == 0 && !active.empty())
+            active.pop_back();
+        else if (on)
+        {
+            if (text.rfind("#define", 0) == 0)
+                defined.push_back(word(7));
+            out += line;
+            out += '\n';
+        }
+        if (end == source.size())
+            break;
+    }
+    return out;
+}
 } // namespace
 
 Ref<Library> Device::newLibraryWithSource(const std::string& rawSource, const CompileOptions& options, Ref<Error>& error)
 {
     error = nullptr;
-    const std::string source = StripComments(rawSource);
+    const std::string source = Preprocess(StripComments(rawSource), options.preprocessorMacros);
     auto fail = [&](const std::string& reason) {
         error = Ref<Error>::Adopt(new Error("Compilation failed", reason));
         return Ref<Library>();

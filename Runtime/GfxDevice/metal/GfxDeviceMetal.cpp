@@ -22,6 +22,9 @@ GfxDeviceMetal* g_Device = nullptr;
 // The frame slots. Completion handlers hold a reference, so it outlives a device destroyed while
 // frames are in flight.
 std::shared_ptr<CappedSemaphore> g_FrameSemaphore;
+// The queue the current command buffer comes from; it follows the display (a queue of the host's
+// display surface, so it is forgotten with the device).
+mtl::CommandQueue* g_CurrentQueue = nullptr;
 
 constexpr uint32_t kMaxBufferedFrames = 4;
 } // namespace
@@ -104,6 +107,7 @@ void InitBackBufferRecord(RenderSurfaceMetal& s, bool color)
 GfxDeviceMetal::GfxDeviceMetal()
 {
     g_Device = this;
+    g_CurrentQueue = nullptr;
     g_FrameSemaphore = std::make_shared<CappedSemaphore>(static_cast<int32_t>(kMaxBufferedFrames));
     g_FrameSemaphore->Release(static_cast<int32_t>(kMaxBufferedFrames));
     InitBackBufferRecord(m_BackColor, true);
@@ -151,6 +155,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_Timing.reset();
     FreeRetiredScratchChunks(GetMetalRetiredScratchChunks(), true);
     m_ComputeBuffers.clear();
+    // The cache's keys hold a reference to their functions.
+    for (auto& entry : m_ComputePipelines)
+        if (entry.first != nullptr)
+            const_cast<mtl::Function*>(entry.first)->Release();
     m_ComputePipelines.clear();
     m_RenderPassKeys.clear();
     m_PendingCopies.clear();
@@ -167,6 +175,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
         for (auto& s : stage)
             s = nullptr;
     m_SamplerCache.clear();
+    g_CurrentQueue = nullptr;
 }
 
 void GfxDeviceMetal::OnDeviceCreated(bool onWorkerThread)
@@ -201,8 +210,6 @@ void AddGpuTimeHandler(mtl::CommandBuffer& buffer)
         t.records[t.current].gpuAccumulated += cb->GPUEndTime() - cb->GPUStartTime();
     });
 }
-
-mtl::CommandQueue* g_CurrentQueue = nullptr;
 } // namespace
 
 void GfxDeviceMetalBase::EnsureCommandBuffer()
@@ -235,8 +242,7 @@ mtl::ComputeCommandEncoder* GfxDeviceMetalBase::GetComputeEncoder()
         return m_Cmd.computeEncoder.Get();
     if (!m_Cmd.earlyCommandBuffer)
     {
-        if (g_CurrentQueue == nullptr)
-            EnsureCommandBuffer();
+        EnsureCommandBuffer();
         if (g_CurrentQueue == nullptr)
             return nullptr;
         m_Cmd.earlyCommandBuffer = g_CurrentQueue->commandBuffer();

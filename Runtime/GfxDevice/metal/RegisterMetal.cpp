@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 
 namespace
 {
@@ -27,6 +28,7 @@ void RegisterGfxDeviceMetal(const MetalHost& host)
     SetMetalHost(host);
     SetGfxBackendFactory(kGfxRendererMetal, &CreateMetalBackend);
     SetMetalGpuProgramCreator(&CreateMetalProgram);
+    RegisterMetalPluginInterface();
 }
 
 void UnregisterGfxDeviceMetal()
