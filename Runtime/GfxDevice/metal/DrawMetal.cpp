@@ -566,8 +566,11 @@ VertexDeclaration* GfxDeviceMetal::CreateVertexDeclaration(const VertexChannelsI
 
 void GfxDeviceMetalBase::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    if (index < 0 || index >= 8)
+    if (static_cast<uint32_t>(index) > 7)
+    {
+        WarningString("Random write target index out of bounds");
         return;
+    }
     m_RandomWriteTextures[index] = texture;
     m_RandomWriteBuffers[index] = 0;
     m_RandomWriteMax = std::max(m_RandomWriteMax, index);
@@ -575,8 +578,11 @@ void GfxDeviceMetalBase::SetRandomWriteTargetTexture(int index, TextureID textur
 
 void GfxDeviceMetalBase::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
 {
-    if (index < 0 || index >= 8)
+    if (static_cast<uint32_t>(index) > 7)
+    {
+        WarningString("Random write target index out of bounds");
         return;
+    }
     m_RandomWriteBuffers[index] = buffer != nullptr ? static_cast<BufferMetal*>(buffer)->ResourceID() : 0;
     m_RandomWriteTextures[index] = 0;
     m_RandomWriteMax = std::max(m_RandomWriteMax, index);

@@ -512,6 +512,12 @@ public:
     void DestroyComputeProgram(ComputeProgram*& program) override;
     void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
+    void SetActiveComputeProgram(ComputeProgram* program) override;
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBuffer** handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* offsets,
+                                      const uint32_t* sizes, const int* bindPoints) override;
+    // Binds a compute buffer by id for a stage (vertex, fragment or compute); written buffers remember
+    // the command buffer as their last writer.
+    void BindComputeBuffer(uint32_t id, int slot, int stage, bool written);
     mtl::ComputePipelineState* GetComputePipelineState(mtl::Function* function);
 
     // Plug-ins.
@@ -555,6 +561,8 @@ private:
     std::mutex m_NativeMutex;
     std::unordered_map<TextureID, mtl::Ref<mtl::Texture>> m_NativePointers;
     const RenderPassSetup* m_NativePass = nullptr;
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    mtl::ComputePipelineState* m_ComputePipelineSet = nullptr;
     int m_NativeSubPass = 0;
 };
 

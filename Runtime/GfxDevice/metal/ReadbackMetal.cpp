@@ -465,8 +465,13 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgram* program, uint32_t x,
     mtl::ComputeCommandEncoder* encoder = GetComputeEncoder();
     if (state == nullptr || encoder == nullptr)
         return;
-    encoder->setComputePipelineState(state);
+    if (state != m_ComputePipelineSet)
+    {
+        encoder->setComputePipelineState(state);
+        m_ComputePipelineSet = state;
+    }
     encoder->dispatchThreadgroups({x, y, z}, {p->threadGroup[0], p->threadGroup[1], p->threadGroup[2]});
+    m_ComputePipelineSet = nullptr;
     EndComputeEncoder();
 }
 
@@ -495,6 +500,62 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgram* program, Gfx
             encoder->dispatchThreadgroups({groups[0], groups[1], groups[2]}, threads);
     }
     EndComputeEncoder();
+}
+
+void GfxDeviceMetal::SetActiveComputeProgram(ComputeProgram* program)
+{
+    if (program == nullptr)
+        return;
+    EndRenderPass(true);
+    EndComputeEncoder();
+    EnsureCommandBuffer();
+    GetComputeEncoder();
+    InvalidateState();
+    m_ComputeProgram = reinterpret_cast<ComputeProgramMetal*>(program);
+    m_ComputePipelineSet = nullptr;
+}
+
+void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, ComputeConstantBuffer** handles, uint32_t dirtyMask, const uint8_t* data,
+                                                  const uint32_t* offsets, const uint32_t* sizes, const int* bindPoints)
+{
+    (void)handles;
+    (void)dirtyMask;
+    if (data == nullptr || offsets == nullptr || sizes == nullptr || bindPoints == nullptr)
+        return;
+    MetalConstantBufferManager& constants = Constants();
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+    {
+        if (bindPoints[i] < 0)
+            continue;
+        if (!any)
+            constants.ResetBindings();
+        any = true;
+        constants.AddBinding((static_cast<uint64_t>(sizes[i]) << 32) | static_cast<uint32_t>(i), sizes[i], false, 0, bindPoints[i]);
+    }
+    if (!any)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (bindPoints[i] >= 0)
+            constants.SetData(constants.FindBinding((static_cast<uint64_t>(sizes[i]) << 32) | static_cast<uint32_t>(i)), 0, data + offsets[i], sizes[i]);
+    constants.BindAll(*this);
+    FlushBuffers(false, 0, 0);
+}
+
+void GfxDeviceMetal::BindComputeBuffer(uint32_t id, int slot, int stage, bool written)
+{
+    BufferMetal* buffer = FindComputeBuffer(id);
+    if (buffer == nullptr)
+        return;
+    buffer->storage.frame = static_cast<int32_t>(GetMetalCurrentFrame());
+    SetBuffer(stage, slot, buffer->storage.buffer.Get(), buffer->GPUOffset(), false);
+    if (written)
+    {
+        buffer->lastWriter = m_Cmd.commandBuffer;
+        buffer->gpuWritePending = true;
+    }
+    if (buffer->hasCounter)
+        buffer->lastCounterUser = m_Cmd.commandBuffer;
 }
 
 // ---- the final blitter ----

@@ -299,6 +299,14 @@ TEST(MetalCompute, ThreadGroupLimitAndIndirectDispatch)
     uint32_t readBack[3] = {};
     d.GetComputeBufferData(args, readBack, 12, 0);
     EXPECT_EQ(readBack[1], 3u);
+    // Random-write slots: one kind per slot; indices outside 0-7 are refused with a warning.
+    d.SetRandomWriteTargetTexture(3, 11);
+    d.SetRandomWriteTargetBuffer(3, args);
+    EXPECT_TRUE(d.HasActiveRandomWriteTarget());
+    d.SetRandomWriteTargetTexture(-1, 11);
+    EXPECT_EQ(t.Logged("Random write target index out of bounds"), 1u);
+    d.ClearRandomWriteTargets();
+    EXPECT_FALSE(d.HasActiveRandomWriteTarget());
     d.DeleteBuffer(args);
     d.DestroyComputeProgram(program);
     EXPECT_EQ(program, nullptr);
