@@ -1,8 +1,13 @@
 #include "Runtime/Camera/ReflectionProbes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/CullingLoops.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -280,4 +285,128 @@ bool TickRealtimeReflectionProbes(uintptr_t instance)
     if (instance == 0 || GetReflectionSystemHooks().tickRealtimeProbes == nullptr)
         return false;
     return GetReflectionSystemHooks().tickRealtimeProbes(instance);
+}
+
+// ---- culling reflection probes ----
+
+namespace
+{
+struct ProbeCullJobData
+{
+    const CullingParameters* parameters = nullptr;
+    ReflectionProbeArrays* arrays = nullptr;
+    const int32_t* candidates = nullptr;
+    int32_t* outVisible = nullptr;
+    int* outCount = nullptr;
+    JobRange ranges[kMaxJobRanges];
+    int rangeCount = 0;
+    std::vector<int32_t> batchVisible;
+    int sizes[kMaxJobRanges] = {};
+};
+
+void ProbeCullJob(void* userData, uint32_t index)
+{
+    ProbeCullJobData& data = *static_cast<ProbeCullJobData*>(userData);
+    std::lock_guard<std::mutex> lock(data.arrays->mutex);
+    const CullingParameters& p = *data.parameters;
+    const JobRange& range = data.ranges[index];
+    int size = 0;
+    for (int64_t j = range.start; j < range.start + range.count; ++j)
+    {
+        const int32_t probeIndex = data.candidates[j];
+        const ReflectionProbeCullData& probe = data.arrays->probes[static_cast<size_t>(probeIndex)];
+        Plane planes[kMaxCullingPlanes];
+        const int count = std::min(p.m_CullingPlaneCount, kMaxCullingPlanes);
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3f& n = p.m_CullingPlanes[i].normal;
+            const float w = p.m_CullingPlanes[i].distance;
+            const Vector3f local(Dot(probe.rows[0], n), Dot(probe.rows[1], n), Dot(probe.rows[2], n));
+            const float length = Magnitude(local);
+            const float s = length > 0.0f ? 1.0f / length : 0.0f;
+            planes[i] = Plane(local * s, (w + Dot(probe.origin, n) - Dot(probe.origin, local)) * s);
+        }
+        if (IsBoxInsidePlanes(probe.localBox, planes, count))
+            data.batchVisible[static_cast<size_t>(range.start) + static_cast<size_t>(size++)] = probeIndex;
+    }
+    data.sizes[index] = size;
+}
+
+void ProbeCullCombineJob(void* userData)
+{
+    ProbeCullJobData* data = static_cast<ProbeCullJobData*>(userData);
+    int total = 0;
+    for (int r = 0; r < data->rangeCount; ++r)
+        for (int i = 0; i < data->sizes[r]; ++i)
+            data->outVisible[total++] = data->batchVisible[static_cast<size_t>(data->ranges[r].start) + static_cast<size_t>(i)];
+    *data->outCount = total;
+    delete data;
+}
+} // namespace
+
+namespace
+{
+ReflectionProbeArrays* g_ProbeArrays = nullptr;
+} // namespace
+
+ReflectionProbeArrays* GetReflectionProbeArrays()
+{
+    return g_ProbeArrays;
+}
+
+void SetReflectionProbeArrays(ReflectionProbeArrays* arrays)
+{
+    g_ProbeArrays = arrays;
+}
+
+void ScheduleReflectionProbeCullJob(JobFence& fence, const CullingParameters& parameters, ReflectionProbeArrays& arrays,
+                                    const int32_t* candidates, int count, int32_t* outVisible, int* outCount)
+{
+    if (count <= 0)
+    {
+        *outCount = 0;
+        return;
+    }
+    ProbeCullJobData* data = new ProbeCullJobData(); // freed by the combine step
+    data->parameters = &parameters;
+    data->arrays = &arrays;
+    data->candidates = candidates;
+    data->outVisible = outVisible;
+    data->outCount = outCount;
+    data->batchVisible.assign(static_cast<size_t>(count), 0);
+    data->rangeCount = ConfigureJobRanges(data->ranges, count, std::max(CalculateJobCount(count, 16), 1));
+    if (GetJobQueue() != nullptr)
+    {
+        ScheduleJobForEach(fence, &ProbeCullJob, data, static_cast<uint32_t>(data->rangeCount), &ProbeCullCombineJob, kJobScheduleImmediate);
+        return;
+    }
+    for (int i = 0; i < data->rangeCount; ++i)
+        ProbeCullJob(data, static_cast<uint32_t>(i));
+    ProbeCullCombineJob(data);
+}
+
+void CopyVisibleReflectionProbes(CullResults& results, ReflectionProbeArrays& arrays, const int32_t* visible, int visibleCount,
+                                 const int32_t* flagged, int flaggedCount)
+{
+    std::lock_guard<std::mutex> lock(arrays.mutex);
+    std::vector<VisibleReflectionProbe>& out = results.m_VisibleReflectionProbeRecords;
+    out.reserve(out.size() + static_cast<size_t>(std::max(visibleCount, 0)));
+    std::vector<bool> isFlagged(arrays.probes.size(), false);
+    for (int i = 0; i < flaggedCount; ++i)
+        if (flagged[i] >= 0 && static_cast<size_t>(flagged[i]) < isFlagged.size())
+            isFlagged[static_cast<size_t>(flagged[i])] = true;
+    for (int i = 0; i < visibleCount; ++i)
+    {
+        const size_t index = static_cast<size_t>(visible[i]);
+        if (index >= arrays.probes.size())
+            continue;
+        VisibleReflectionProbe record;
+        record.data = arrays.probes[index];
+        record.bounds = index < arrays.bounds.size() ? arrays.bounds[index] : AABB();
+        record.extra = index < arrays.extra.size() ? arrays.extra[index] : 0.0f;
+        record.index = visible[i];
+        record.flagged = isFlagged[index];
+        out.push_back(record);
+        results.m_VisibleReflectionProbes.push_back(visible[i]);
+    }
 }

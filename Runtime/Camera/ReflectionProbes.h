@@ -7,6 +7,8 @@
 // changed, is pending until the next Update resolves it.
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
@@ -68,6 +70,51 @@ void CleanupReflectionProbeAnchorManager();
 // here, so both volume outputs are -1.
 void ResolveProbeAnchor(const ReflectionProbeAnchorManager* manager, const Transform* anchor, const AABB& rendererBounds, AABB& lookupBounds,
                         int32_t& volumeIndex, int32_t& volumeSlot);
+
+// ---- culling reflection probes ----
+
+// One probe as culling sees it: its orientation rows, its origin, and its box in its own axes
+// around that origin (a world point x is at R (x - origin) + origin there).
+struct ReflectionProbeCullData
+{
+    Vector3f rows[3]{Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    Vector3f origin{0.0f, 0.0f, 0.0f};
+    AABB localBox;
+};
+
+// The probe arrays of the reflection-probe system; jobs and copies hold its mutex.
+struct ReflectionProbeArrays
+{
+    std::mutex mutex;
+    std::vector<ReflectionProbeCullData> probes;
+    std::vector<AABB> bounds;
+    std::vector<float> extra;
+};
+
+// The reflection-probe system's arrays, when such a system runs (null otherwise).
+ReflectionProbeArrays* GetReflectionProbeArrays();
+void SetReflectionProbeArrays(ReflectionProbeArrays* arrays);
+
+struct VisibleReflectionProbe
+{
+    ReflectionProbeCullData data;
+    AABB bounds;
+    float extra = 0.0f;
+    int32_t index = -1;
+    bool flagged = false;
+};
+
+struct CullingParameters;
+class CullResults;
+struct JobFence;
+// Tests each candidate probe's box against the culling planes taken into the probe's space, in
+// parallel batches of at least 16; the visible indices are joined in batch order into outVisible
+// (room for count entries) and outCount. Nothing for count 0.
+void ScheduleReflectionProbeCullJob(JobFence& fence, const CullingParameters& parameters, ReflectionProbeArrays& arrays,
+                                    const int32_t* candidates, int count, int32_t* outVisible, int* outCount);
+// Appends a record per visible probe to the culling results, marking those in the flagged list.
+void CopyVisibleReflectionProbes(CullResults& results, ReflectionProbeArrays& arrays, const int32_t* visible, int visibleCount,
+                                 const int32_t* flagged, int flaggedCount);
 
 // The hook to the scripting side's runtime reflection system. The instance is refreshed lazily
 // after each dirty mark (the flag starts set); without a script runtime it stays null.

@@ -356,9 +356,27 @@ void RunCulling(CullResults& results)
     // 3. Lights (gathered on the main thread while the renderer jobs run).
     if (results.m_Parameters.m_CullLights)
         CullCameraLights(results);
+    // Reflection probes, when a probe system runs: every probe is a candidate.
+    ReflectionProbeArrays* probes = results.m_Parameters.m_CullReflectionProbes ? GetReflectionProbeArrays() : nullptr;
+    int visibleProbeCount = 0;
+    std::vector<int32_t> probeCandidates, visibleProbes;
+    if (probes != nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock(probes->mutex);
+            probeCandidates.resize(probes->probes.size());
+        }
+        for (size_t i = 0; i < probeCandidates.size(); ++i)
+            probeCandidates[i] = static_cast<int32_t>(i);
+        visibleProbes.resize(probeCandidates.size());
+        ScheduleReflectionProbeCullJob(results.m_ReflectionProbeCullingFence, results.m_Parameters, *probes, probeCandidates.data(),
+                                       static_cast<int>(probeCandidates.size()), visibleProbes.data(), &visibleProbeCount);
+    }
 
     // 5. Complete the renderer culling, 6. visibility, 7. type lists, 8. "OnWillRenderObject".
     results.WaitAll();
+    if (probes != nullptr)
+        CopyVisibleReflectionProbes(results, *probes, visibleProbes.data(), visibleProbeCount, nullptr, 0);
     registry.SetCullingLock(false);
     registry.RecordVisibility(results.m_Visible[kCullingNodesStatic].m_Indices, static_cast<size_t>(results.m_Visible[kCullingNodesStatic].m_Size),
                               results.m_Visible[kCullingNodesDynamic].m_Indices,

@@ -24,6 +24,7 @@ class Camera;
 class LightSettingsBlock;
 class RenderSceneSnapshot;
 struct CameraCullingParameters;
+struct VisibleReflectionProbe;
 
 // A source of render nodes beside the culled renderers: it appends its nodes from the given index
 // and answers the next free one; the clean-up runs when the culling results go away.
@@ -126,6 +127,7 @@ public:
     std::vector<JobFence> m_ShadowCullingFences;
     std::vector<RenderNodeProvider> m_NodeProviders;
     std::vector<int32_t> m_VisibleReflectionProbes;
+    std::vector<VisibleReflectionProbe> m_VisibleReflectionProbeRecords;
     bool m_ShadowCulling = true;
     IndexList m_Visible[kCullingNodeKindCount];
     std::vector<BaseRenderer*> m_OnWillRenderObjectRenderers;

@@ -110,3 +110,61 @@ TEST(ReflectionSystem, WithoutAScriptRuntimeTheInstanceStaysNullAndTickingAnswer
     EXPECT_EQ(GetReflectionSystemInstance(), 0u);
     EXPECT_FALSE(TickRealtimeReflectionProbes(GetReflectionSystemInstance()));
 }
+
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/ScreenProjection.h"
+#include "Runtime/Jobs/JobQueue.h"
+
+TEST(ReflectionProbeCulling, ProbesAreTestedInTheirOwnSpaceAndCopiedWithTheirFlags)
+{
+    // The view: x and y in -10..10, z in 0.1..100 looking down +z.
+    CullingParameters p;
+    Matrix4x4f projection, flip, viewProjection;
+    projection.SetOrtho(-10, 10, -10, 10, 0.1f, 100.0f);
+    flip.SetScale(Vector3f(1, 1, -1));
+    MultiplyMatrices4x4(projection, flip, viewProjection);
+    ExtractFrustumPlanes(viewProjection, p.m_CullingPlanes);
+    p.m_CullingPlaneCount = 6;
+
+    ReflectionProbeArrays arrays;
+    // Probe 0: a long box turned a quarter around y, so its 20-unit axis runs along world x and
+    // reaches into the view from x = 12; probe 1 the same box unturned (it stays at x 11..13);
+    // probe 2 well inside.
+    ReflectionProbeCullData turned;
+    turned.rows[0] = Vector3f(0, 0, 1);
+    turned.rows[1] = Vector3f(0, 1, 0);
+    turned.rows[2] = Vector3f(-1, 0, 0);
+    turned.origin = Vector3f(12, 0, 50);
+    turned.localBox = AABB(turned.origin, Vector3f(1, 1, 10)); // around its origin, in its turned axes
+    ReflectionProbeCullData straight = turned;
+    straight.rows[0] = Vector3f(1, 0, 0);
+    straight.rows[2] = Vector3f(0, 0, 1);
+    ReflectionProbeCullData inside;
+    inside.origin = Vector3f(0, 0, 50);
+    inside.localBox = AABB(inside.origin, Vector3f(1, 1, 1));
+    arrays.probes = {turned, straight, inside};
+    arrays.extra = {1.0f, 2.0f, 3.0f};
+
+    const int32_t candidates[] = {0, 1, 2};
+    int32_t visible[3] = {-1, -1, -1};
+    int visibleCount = -1;
+    JobFence fence;
+    ScheduleReflectionProbeCullJob(fence, p, arrays, candidates, 3, visible, &visibleCount);
+    if (!fence.IsEmpty())
+        fence.Complete();
+    ASSERT_EQ(visibleCount, 2);
+    EXPECT_EQ(visible[0], 0);
+    EXPECT_EQ(visible[1], 2);
+
+    int none = -1;
+    ScheduleReflectionProbeCullJob(fence, p, arrays, candidates, 0, visible, &none);
+    EXPECT_EQ(none, 0);
+
+    CullResults results;
+    const int32_t flagged[] = {2};
+    CopyVisibleReflectionProbes(results, arrays, visible, visibleCount, flagged, 1);
+    ASSERT_EQ(results.m_VisibleReflectionProbeRecords.size(), 2u);
+    EXPECT_FALSE(results.m_VisibleReflectionProbeRecords[0].flagged);
+    EXPECT_TRUE(results.m_VisibleReflectionProbeRecords[1].flagged);
+    EXPECT_EQ(results.m_VisibleReflectionProbeRecords[1].extra, 3.0f);
+}
