@@ -36,6 +36,7 @@ void GraphicsSettingsStaticInitialize()
     InitializeRenderManager();
     InitializeLightManager();
     InitializeReflectionProbeAnchorManager();
+    RegisterReflectionSystemCallbacks();
 }
 
 void RenderSettingsStaticInitialize()
@@ -46,6 +47,7 @@ void RenderSettingsStaticInitialize()
 
 void GraphicsSettingsCleanup()
 {
+    UnregisterReflectionSystemCallbacks();
     CleanupReflectionProbeAnchorManager();
     CleanupLightManager();
     CleanupRenderManager();

@@ -9,6 +9,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -250,6 +251,25 @@ ReflectionSystemHooks& GetReflectionSystemHooks()
 {
     static ReflectionSystemHooks hooks;
     return hooks;
+}
+
+void RegisterReflectionSystemCallbacks()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.afterEngineStartGraphics.IsRegistered(&InstallBuiltinReflectionSystem))
+        callbacks.afterEngineStartGraphics.Register(&InstallBuiltinReflectionSystem);
+    if (!callbacks.beforeFirstLevelLoad.IsRegistered(&InstallBuiltinReflectionSystem))
+        callbacks.beforeFirstLevelLoad.Register(&InstallBuiltinReflectionSystem);
+    if (!callbacks.initializedEngineGraphics.IsRegistered(&RefreshReflectionSystemInstance))
+        callbacks.initializedEngineGraphics.Register(&RefreshReflectionSystemInstance);
+}
+
+void UnregisterReflectionSystemCallbacks()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.afterEngineStartGraphics.Unregister(&InstallBuiltinReflectionSystem);
+    callbacks.beforeFirstLevelLoad.Unregister(&InstallBuiltinReflectionSystem);
+    callbacks.initializedEngineGraphics.Unregister(&RefreshReflectionSystemInstance);
 }
 
 void InstallBuiltinReflectionSystem()

@@ -128,6 +128,9 @@ struct ReflectionSystemHooks
     bool (*tickRealtimeProbes)(uintptr_t instance) = nullptr;
 };
 ReflectionSystemHooks& GetReflectionSystemHooks();
+// Hooks the reflection system's install and refresh into the engine's start-up and level events.
+void RegisterReflectionSystemCallbacks();
+void UnregisterReflectionSystemCallbacks();
 void InstallBuiltinReflectionSystem();
 void RefreshReflectionSystemInstance();
 uintptr_t GetReflectionSystemInstance();

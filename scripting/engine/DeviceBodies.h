@@ -11,6 +11,8 @@ void RegisterDeviceInternalCalls();
 void RegisterCameraInternalCalls();
 // The light's property calls.
 void RegisterLightInternalCalls();
+// The runtime reflection system's hooks and its dirty mark.
+void RegisterReflectionSystemInternalCalls();
 // Listeners told before (false) and after (true) PlayerPrefs.DeleteAll empties the store.
 CallbackArray<bool>& GetPlayerPrefsDeletedCallbacks();
 } // namespace VivovEngine

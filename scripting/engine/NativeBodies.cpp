@@ -108,6 +108,7 @@ void RegisterEngineApiInternalCalls()
     RegisterDeviceInternalCalls();
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
+    RegisterReflectionSystemInternalCalls();
 }
 
 } // namespace VivovEngine
