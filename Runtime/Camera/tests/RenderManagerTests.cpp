@@ -86,3 +86,24 @@ TEST_F(CameraTest, TheConsistencyCheckTreatsOrthographicAndPhysicalCamerasByThei
     }
     EXPECT_NEAR(12.0f / 114.58831f, 0.1047f, 1e-4f);
 }
+
+TEST_F(CameraTest, ACameraWithALoadedTargetTextureRendersOffScreen)
+{
+    RenderManager& manager = GetRenderManager();
+    Camera* onScreen = MakeCamera("screen");
+    Camera* target = MakeCamera("target");
+    // Any loaded object stands in for the texture: only its being loaded matters to the order.
+    Camera* texture = MakeCamera("texture");
+    texture->SetEnabled(false);
+    target->SetEnabled(false);
+    target->SetTargetTexture(PPtr<RenderTexture>(texture->GetInstanceID()));
+    target->SetEnabled(true);
+    EXPECT_EQ(manager.GetOffscreenCameras(), std::vector<int32_t>({target->GetInstanceID()}));
+    EXPECT_EQ(manager.GetOnscreenCameras(), std::vector<int32_t>({onScreen->GetInstanceID()}));
+    // A target that is not loaded counts as none.
+    target->SetEnabled(false);
+    target->SetTargetTexture(PPtr<RenderTexture>(0x10000004));
+    target->SetEnabled(true);
+    EXPECT_TRUE(manager.GetOffscreenCameras().empty());
+    target->SetTargetTexture(PPtr<RenderTexture>());
+}
