@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobRanges.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -179,14 +180,32 @@ void RenderNodeQueue::Clear(bool keepNodeMemory)
     CompleteFences();
     const int count = static_cast<int>(GetSize());
     for (int i = 0; i < count; ++i)
-        if (m_Nodes[static_cast<size_t>(i)].cleanupCallback != nullptr)
-            m_Nodes[static_cast<size_t>(i)].cleanupCallback(*this, i);
+    {
+        RenderNode& node = m_Nodes[static_cast<size_t>(i)];
+        if (node.cleanupCallback != nullptr)
+            node.cleanupCallback(*this, i);
+        if (node.materials != nullptr)
+            for (int m = 0; m < node.materialCount; ++m)
+                if (node.materials[m].shared != nullptr)
+                    node.materials[m].shared->Release();
+        node.materials = nullptr;
+    }
+    m_MaterialPages.clear();
     if (keepNodeMemory)
         m_Nodes.clear();
     else
         std::vector<RenderNode>().swap(m_Nodes);
     m_PreparedCount = 0;
     m_ExtraCount = 0;
+}
+
+RenderNodeMaterial* RenderNodeQueue::AllocateMaterials(int count)
+{
+    if (count <= 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_PageMutex);
+    m_MaterialPages.emplace_back(new RenderNodeMaterial[static_cast<size_t>(count)]);
+    return m_MaterialPages.back().get();
 }
 
 void RenderNodeQueue::CompleteFences()

@@ -7,6 +7,8 @@
 // gaps by moving tail nodes.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Camera/CullingLoops.h"
@@ -15,6 +17,29 @@
 
 class RenderNodeQueue;
 struct RenderNodeCursor;
+class SharedMaterialData;
+class ShaderPropertySheet;
+struct RenderNodeBatch;
+
+// One material slot of a node: the material's shared data (one reference held by the node) and the
+// material's instance ID (-1 when the default material stands in).
+struct RenderNodeMaterial
+{
+    SharedMaterialData* shared = nullptr;
+    int32_t value = -1;
+};
+
+// The draws of a node: one sub-mesh alone (channelMask is what the applied pass reads), or a batch
+// of consecutive compatible draws in one call.
+typedef void (*RenderNodeDrawCallback)(const RenderNodeQueue& queue, int nodeIndex, int channelMask, int subMesh);
+typedef void (*RenderNodeBatchCallback)(const RenderNodeQueue& queue, const RenderNodeBatch& batch);
+
+// Node batching flags.
+enum RenderNodeBatchFlags : uint32_t
+{
+    kRenderNodeBatchable = 1,          // may join a batch with other nodes of the same callbacks
+    kRenderNodeLastFramePositions = 2, // draws with drawCallbackAlt in unbatched loops
+};
 
 struct RenderNode
 {
@@ -31,6 +56,65 @@ struct RenderNode
     int32_t instanceID = 0;
     int32_t rendererType = 0;
     BaseRenderer* renderer = nullptr;
+
+    // ---- what the render loops read ----
+    // m_MaterialCount records; the node releases their shared data when the queue is cleared.
+    RenderNodeMaterial* materials = nullptr;
+    RenderNodeDrawCallback drawCallback = nullptr;
+    RenderNodeDrawCallback drawCallbackAlt = nullptr;
+    RenderNodeBatchCallback batchCallback = nullptr;
+    uint32_t batchFlags = 0;
+    uint32_t batchWord = 0;
+    // The per-renderer property block (may be null) and its 31-bit hash.
+    ShaderPropertySheet* customProperties = nullptr;
+    uint32_t customPropertiesHash = 0;
+    // Sorting: the renderer's sorting key, its sorting-group word (group index in bits 12..31,
+    // 0xFFFFF none), the distance bias and the tie-break value.
+    uint32_t sortingKey = 0;
+    uint32_t sortingGroupWord = 0xFFFFF000u;
+    float distanceBias = 0.0f;
+    uint16_t tieBreak = 0;
+    // The renderer's flags word (bits 6 and 7 both set: not drawn by cameras) and the renderer word
+    // the loops copy into their records.
+    uint32_t rendererFlags = 0;
+    uint32_t rendererWord = 0;
+    // Static lightmap index (0xFFFF none) and dynamic lightmap index, with their scale-offsets.
+    uint16_t lightmapIndex = 0xFFFF;
+    uint16_t dynamicLightmapIndex = 0xFFFF;
+    float lightmapST[4] = {1, 1, 0, 0};
+    float dynamicLightmapST[4] = {1, 1, 0, 0};
+    // Static batching: the first sub-mesh and the sub-mesh count (0: not statically batched).
+    uint16_t staticBatchFirstSubMesh = 0;
+    uint16_t staticBatchSubMeshCount = 0;
+    int32_t transformType = 0;
+    // Light probe usage (0 off, 1 blend probes, 2 proxy volume, 3 custom, 4 use proxy volume) and
+    // the proxy volume index (-1 none).
+    int32_t lightProbeUsage = 0;
+    int32_t lightProbeProxyVolumeIndex = -1;
+    // Reflection probe usage (0 off, 1 blend probes, 2 blend probes and sky, 3 simple).
+    int32_t reflectionProbeUsage = 0;
+    bool receiveShadows = true;
+};
+
+// One draw of a batch: a node and a sub-mesh.
+struct RenderNodeDraw
+{
+    uint32_t nodeIndex = 0;
+    uint32_t subMesh = 0;
+};
+
+// What a batch callback receives.
+struct RenderNodeBatch
+{
+    const RenderNodeDraw* draws = nullptr;
+    int count = 0;
+    int channelMask = 0;
+    bool dynamicBatching = false;
+    bool staticBatching = false;
+    uint32_t stereoInstancing = 0;
+    // Per-instance built-in data (four floats per vector) when the pass draws instanced; null else.
+    const float* instanceData = nullptr;
+    int instanceVectorsPerDraw = 0;
 };
 
 struct RenderNodeFillArgs
@@ -100,7 +184,13 @@ public:
     // Nodes written after the prepared ones by node providers.
     void AddExtraCount(uint32_t count) { m_ExtraCount += count; }
 
+    // Room for a node's material records, freed all at once by Clear (which also releases the
+    // records' shared data). Safe to call from several preparation jobs at once.
+    RenderNodeMaterial* AllocateMaterials(int count);
+
 private:
+    std::mutex m_PageMutex;
+    std::vector<std::unique_ptr<RenderNodeMaterial[]> > m_MaterialPages;
 
     std::vector<RenderNode> m_Nodes;
     int m_PreparedCount = 0;

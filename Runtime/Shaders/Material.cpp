@@ -795,14 +795,19 @@ SharedMaterialData* Material::TryAcquireSharedMaterialData()
 int Material::ApplyPass(Pass& pass, PassStateContext& context, Shader* shader, int passIndex, SubProgram* out[6])
 {
     (void)passIndex;
-    const ShaderKeywordSet saved = context.keywords;
     EnsureBuilt();
     EnsureSharedData();
     if (m_SharedData->AreHashesDirty())
         UpdateHashes();
+    return ApplySharedPass(*m_SharedData, pass, context, shader, out);
+}
+
+int Material::ApplySharedPass(SharedMaterialData& shared, Pass& pass, PassStateContext& context, Shader* shader, SubProgram* out[6])
+{
+    const ShaderKeywordSet saved = context.keywords;
     for (int w = 0; w < 4; ++w)
-        context.keywords.words[w] |= m_SharedData->keywords.words[w];
-    const int result = Pass::ApplyPass(pass, static_cast<int32_t>(m_SharedData->stateHash), &m_SharedData->properties, context, shader, nullptr, out, nullptr);
+        context.keywords.words[w] |= shared.keywords.words[w];
+    const int result = Pass::ApplyPass(pass, static_cast<int32_t>(shared.stateHash), &shared.properties, context, shader, nullptr, out, nullptr);
     context.keywords = saved;
     return result;
 }
