@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -51,6 +52,8 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
 
 Camera::~Camera()
 {
+    DeleteCameraRenderLoopHolder(m_RenderLoopHolder);
+    m_RenderLoopHolder = nullptr;
     // A camera that never went through clean-up (destroyed while unregistered) still leaves the list.
     std::vector<Camera*>& all = AllCamerasList();
     auto it = std::find(all.begin(), all.end(), this);

@@ -164,8 +164,43 @@ struct CameraServiceHooks
     // against the layer mask, in the physics scene of the given game object; null when none.
     GameObject* (*raycast3D)(GameObject* scene, const Ray& ray, float distance, uint32_t mask) = nullptr;
     GameObject* (*raycast2D)(GameObject* scene, const Ray& ray, float distance, uint32_t mask) = nullptr;
+    // The render textures' part of a camera render: make a texture the device's active target
+    // (false when it has no surfaces), and whether its colour format is high dynamic range.
+    bool (*activateRenderTexture)(int32_t instanceID) = nullptr;
+    // A render texture's colour format facts (false when the texture is not loaded).
+    bool (*renderTextureInfo)(int32_t instanceID, struct RenderTextureTargetInfo& out) = nullptr;
+    // The temporary-texture pool: a texture (instance ID) for the description, 0 on failure; and
+    // its return.
+    int32_t (*getTemporaryTexture)(const struct TemporaryTextureRequest& request) = nullptr;
+    void (*releaseTemporaryTexture)(int32_t instanceID) = nullptr;
+    // The render texture active on the device (0: the back buffer).
+    int32_t (*activeRenderTexture)() = nullptr;
+    // Draws the sky with a sky material for the camera; without it no sky is drawn.
+    void (*drawSky)(Camera& camera, Material& material) = nullptr;
 };
 CameraServiceHooks& GetCameraServiceHooks();
+
+struct RenderTextureTargetInfo
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t colorFormat = 0; // render-texture format code (9 the default HDR format, 1 and 3 depth)
+    bool floatingPoint = false;
+    bool hdr = false;
+    bool dynamicallyScalable = false;
+    int32_t samples = 1;
+};
+
+struct TemporaryTextureRequest
+{
+    int32_t width = -1; // -1: the current camera's size
+    int32_t height = -1;
+    int32_t depthFormat = 0;
+    int32_t colorFormat = 7;
+    int32_t readWrite = 0;
+    uint32_t flags = 0;
+    int32_t samples = 1;
+};
 
 class Camera : public Behaviour
 {
@@ -356,6 +391,21 @@ public:
     bool GetAutoSkyProjection() const { return m_AutoSkyProjection; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     const Vector3f& GetLastPosition() const { return m_LastPosition; }
+    // The rendering path the camera renders with: the tier's path for -1, forward where the device
+    // lacks the deferred path or the projection is orthographic or oblique.
+    int EffectiveRenderingPath() const;
+    // m_Velocity = (world position - m_LastPosition) x inverse frame time; m_LastPosition follows.
+    void UpdateVelocity();
+    void SetCurrentTargetTexture(int32_t texture) { m_CurrentTarget = texture; }
+    bool GetTargetIsHDR() const { return m_TargetIsHDR; }
+    void SetTargetIsHDR(bool value) { m_TargetIsHDR = value; }
+    bool IsInOnDemandRender() const { return m_InOnDemandRender; }
+    void SetInOnDemandRender(bool value) { m_InOnDemandRender = value; }
+    bool GetTransparentsUseJitter() const { return m_TransparentsUseJitter; }
+    bool IsNonJitteredProjectionValid() const { return m_NonJitteredProjectionValid; }
+    // The render driver's per-camera holder of the current render context (owned by the camera).
+    struct CameraRenderLoopHolder* GetRenderLoopHolder() const { return m_RenderLoopHolder; }
+    void SetRenderLoopHolder(struct CameraRenderLoopHolder* holder) { m_RenderLoopHolder = holder; }
     // Never stereo here: no VR device and a mono screen.
     bool IsStereoEnabled() const { return false; }
 
@@ -447,7 +497,11 @@ private:
     Matrix4x4f m_NonJitteredProjectionMatrix;
     float m_PhysicalFieldOfView = 60.0f;
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
+    struct CameraRenderLoopHolder* m_RenderLoopHolder = nullptr;
 };
+
+// True when the camera's current target (a render texture) has an HDR colour format.
+bool IsCameraTargetHDR(int32_t textureInstanceID);
 
 template<class TransferFunction>
 void Camera::Transfer(TransferFunction& transfer)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Camera;
+class CameraStackState;
 
 class RenderManager
 {
@@ -33,6 +34,23 @@ public:
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
+    // The camera being rendered and the state of the stack it belongs to.
+    void SetCurrentCamera(Camera* camera, CameraStackState* stack)
+    {
+        SetCurrentCamera(camera);
+        m_CurrentStackState = stack;
+    }
+    CameraStackState* GetCurrentStackState() const { return m_CurrentStackState; }
+
+    // The two per-frame passes: off-screen cameras (with target textures), then the on-screen
+    // cameras of a display, stack by stack in depth order. List changes made meanwhile wait for
+    // the pass end.
+    void RenderOffscreenCameras();
+    void RenderDisplayCameras(int display);
+    // Every camera of both lists rolls its view-projection into the previous one, when any enabled
+    // camera asks for motion vectors.
+    bool AnyCameraWantsMotionVectors() const;
+    void RollMotionVectorMatrices();
     bool IsRendering() const { return m_InsideRenderOrCull; }
     void SetRendering(bool rendering) { m_InsideRenderOrCull = rendering; }
 
@@ -46,6 +64,7 @@ private:
     CameraList m_CamerasToAdd;
     CameraList m_CamerasToRemove;
     bool m_InsideRenderOrCull = false;
+    CameraStackState* m_CurrentStackState = nullptr;
 };
 
 // The one RenderManager; null before InitializeRenderManager and after CleanupRenderManager.

@@ -21,12 +21,14 @@ class SharedMaterialData;
 class ShaderPropertySheet;
 struct RenderNodeBatch;
 
-// One material slot of a node: the material's shared data (one reference held by the node) and the
-// material's instance ID (-1 when the default material stands in).
+// One material slot of a node: the material's shared data (one reference held by the node), the
+// material's instance ID (-1 when the default material stands in) and its render queue.
 struct RenderNodeMaterial
 {
     SharedMaterialData* shared = nullptr;
     int32_t value = -1;
+    // The material's render queue (-1: the shader's).
+    int32_t renderQueue = -1;
 };
 
 // The draws of a node: one sub-mesh alone (channelMask is what the applied pass reads), or a batch

@@ -143,6 +143,9 @@ public:
     std::vector<int32_t> m_LightIndexRemap;
     CullingParameters m_Parameters;
     bool m_CullingDone = false;
+    // The replacement shader of the culling request (none for plain renders) and its tag.
+    class Shader* m_ReplacementShader = nullptr;
+    int32_t m_ReplacementTag = 0;
 
     // The light culling's working data, alive until its jobs are waited for.
     struct LightCullingData* m_LightCulling = nullptr;

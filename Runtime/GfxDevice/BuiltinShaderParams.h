@@ -16,8 +16,31 @@ enum
 // Built-in indices the device itself writes.
 enum BuiltinVectorParam : int
 {
+    kShaderVecLightColor0 = 0,
     kShaderVecLightPosition0 = 8,
+    kShaderVecSpotDirection0 = 16,
+    kShaderVecLightAtten0 = 24,
+    kShaderVecVertexLightParams = 32,
+    kShaderVecLightModelAmbient = 33,
+    kShaderVecWorldSpaceLightPos0 = 34,
+    kShaderVecMainLightColor0 = 35, // "_LightColor0"
+    kShaderVecWorldSpaceCameraPos = 36,
+    kShaderVecWorldTransformParams = 37,
     kShaderVecProjectionParams = 38,
+    kShaderVecScreenParams = 39,
+    kShaderVecZBufferParams = 40,
+    kShaderVecOrthoParams = 41,
+    kShaderVecProbesOcclusion = 47,
+    kShaderVecLODFade = 64,
+    kShaderVecLightmapST = 66,
+    kShaderVecDynamicLightmapST = 67,
+    kShaderVecSHAr = 68, // then SHAg, SHAb, SHBr, SHBg, SHBb, SHC
+    kShaderVec4LightPosX0 = 81, // then 4LightPosY0, 4LightPosZ0, 4LightAtten0
+    kShaderVecCameraWorldClipPlanes0 = 90,
+    kShaderVecSpecCube0HDR = 100, // then BoxMax, BoxMin, ProbePosition; SpecCube1 from 104
+    kShaderVecProbeVolumeMin = 111, // then SizeInv, Params
+    kShaderVecStereoEyeIndex = 114,
+    kShaderVecHalfStereoSeparation = 120,
 };
 
 enum BuiltinMatrixParam : int
@@ -28,8 +51,17 @@ enum BuiltinMatrixParam : int
     kShaderMatViewProj = 3,
     kShaderMatWorldToCamera = 4,
     kShaderMatCameraToWorld = 5,
+    kShaderMatLightmapMatrix = 10,
     kShaderMatCameraProjection = 16,
     kShaderMatCameraInvProjection = 17,
+    kShaderMatProbeVolumeWorldToObject = 18,
+};
+
+enum BuiltinTextureParam : int
+{
+    kShaderTexSpecCube0 = 22,
+    kShaderTexSpecCube1 = 23,
+    kShaderTexProbeVolumeSH = 24,
 };
 
 // Texture id, texture dimension, required dimension (1: any), two further words, a last word.

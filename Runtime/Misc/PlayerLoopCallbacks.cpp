@@ -1,6 +1,8 @@
 // vivov: own unit (its file-scope names clash with other files of a batch)
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererRegistry.h"
 
 #include <deque>
@@ -90,7 +92,9 @@ void Call(void (*function)())
 
 void PlayerUpdateTime()
 {
-    // Motion-vector frame counting belongs to the render manager; without one only time advances.
+    // Cameras that draw motion vectors keep last frame's view-projection.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RollMotionVectorMatrices();
     if (TimeManager* time = GetTimeManagerPtr())
         time->Update();
 }

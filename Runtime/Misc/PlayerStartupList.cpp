@@ -5,6 +5,8 @@
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Application/ApplicationInfo.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -357,6 +359,21 @@ void InstallPlayerHooks()
     services.usesOnMouseEvents = &UsesOnMouseEvents;
     services.isLinearColorSpace = &IsLinearColorSpace;
     services.deliverNativeMessages = &DeliverQueuedNativeMessages;
+    // Every frame the cameras render: off-screen ones first, then each display's.
+    services.renderOffscreenCameras = [] {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RenderOffscreenCameras();
+    };
+    services.renderDisplayCameras = [](int display) {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RenderDisplayCameras(display);
+    };
+    CameraRenderHooks& cameraRender = GetCameraRenderHooks();
+    cameraRender.renderObjects = &CallOnRenderObjectForAll;
+    cameraRender.dynamicBatchingEnabled = [] {
+        const BuildSettings* build = GetBuildSettingsPtr();
+        return build == nullptr || build->enableDynamicBatching;
+    };
 
     StreamedLevelLookup streamed;
     streamed.sceneIndexOfName = &BuildSceneIndexOfName;

@@ -207,6 +207,11 @@ struct GraphicsCaps
 
     // Device flags that single readers test.
     uint8_t hasUInt32IndexBuffer = 1;
+    // Every clear must clear colour, depth and stencil together (tile-based devices that load
+    // nothing they do not clear).
+    uint8_t needsFullClears = 0;
+    // The device hides overdraw itself, so opaque draws need no coarse front-to-back order.
+    uint8_t hasHiddenSurfaceRemoval = 0;
     // Vertex streams of stride 0 repeat one vertex for every vertex drawn.
     uint8_t hasZeroStrideVertexStreams = 0;
     // The device's active tier (SetActiveTier).

@@ -26,6 +26,32 @@ enum
     kShaderKeywordOverflow = 255,
 };
 
+// Indices of the built-in keywords the render loops switch (fixed by the registration order).
+enum BuiltinShaderKeyword : ShaderKeyword
+{
+    kKeywordSpot = 0,
+    kKeywordDirectional = 1,
+    kKeywordDirectionalCookie = 2,
+    kKeywordPoint = 3,
+    kKeywordPointCookie = 4,
+    kKeywordShadowsDepth = 5,
+    kKeywordShadowsScreen = 6,
+    kKeywordShadowsCube = 7,
+    kKeywordShadowsSoft = 8,
+    kKeywordShadowsSplitSpheres = 9,
+    kKeywordShadowsSingleCascade = 10,
+    kKeywordLightmapOn = 11,
+    kKeywordDirLightmapCombined = 12,
+    kKeywordDynamicLightmapOn = 13,
+    kKeywordLightmapShadowMixing = 14,
+    kKeywordShadowsShadowmask = 15,
+    kKeywordLightProbeSH = 16,
+    kKeywordVertexLightOn = 21,
+    kKeywordHDROn = 23,
+    kKeywordLODFadeCrossfade = 24,
+    kKeywordStereoCubemapRenderOn = 31,
+};
+
 namespace ShaderKeywordMap
 {
 // Creates the registry with the 33 built-in keywords (indices 0..32).

@@ -34,7 +34,7 @@ int DrawBatcher::ApplyPass(SharedMaterialData& material, Shader* shader, Pass& p
     (void)passIndex;
     (void)renderFlags;
     // Instancing variant 0 (the only one without instanced layouts) goes into bits 25-26.
-    m_State.keywords.words[0] &= ~(3u << 25);
+    m_State.keywords.words[0] &= ~(uint64_t(3) << 25);
     const int hash = Material::ApplySharedPass(material, pass, m_State, shader);
     const RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     PassApplied(hash, runtime != nullptr ? (runtime->disableBatching & 3) : 0, multiPass);

@@ -1,0 +1,416 @@
+#include "Runtime/Camera/CameraRender.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Word.h"
+
+CameraRenderHooks& GetCameraRenderHooks()
+{
+    static CameraRenderHooks hooks;
+    return hooks;
+}
+
+bool IsDynamicBatchingEnabled()
+{
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    return hooks.dynamicBatchingEnabled == nullptr || hooks.dynamicBatchingEnabled();
+}
+
+int32_t GetActiveRenderTextureID()
+{
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    return hooks.activeRenderTexture != nullptr ? hooks.activeRenderTexture() : 0;
+}
+
+bool IsCameraTargetHDR(int32_t texture)
+{
+    RenderTextureTargetInfo info;
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    return texture != 0 && hooks.renderTextureInfo != nullptr && hooks.renderTextureInfo(texture, info) && info.hdr;
+}
+
+// ---- the camera's own parts of the driver ----
+
+int Camera::EffectiveRenderingPath() const
+{
+    int path = m_RenderingPath;
+    if (path == -1)
+    {
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        path = settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().activeTier).renderingPath : 1;
+    }
+    if (path == 0 || path == 1)
+        return path;
+    if ((path == 2 && GetGraphicsCaps().hasDeferredLighting == 0) || (path == 3 && GetGraphicsCaps().hasDeferredShading == 0) || path > 3 || path < 0)
+        return 1;
+    if (m_Orthographic || IsMatrixOblique(GetProjectionMatrix()))
+        return 1;
+    return path;
+}
+
+void Camera::UpdateVelocity()
+{
+    Transform* transform = QueryComponent<Transform>();
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    float inverse = 1.0f;
+    if (TimeManager* time = GetTimeManagerPtr())
+        if (!(time->GetDeltaTime() < 0.00001f))
+            inverse = time->GetInvDeltaTime();
+    m_Velocity = (position - m_LastPosition) * inverse;
+    m_LastPosition = position;
+}
+
+// ---- event points ----
+
+void ExecuteCameraEventPoint(Camera& camera, int point)
+{
+    int code = -1;
+    if (point == kCameraEventBeforeForwardOpaque)
+        code = 1;
+    else if (point == kCameraEventBeforeForwardAlpha)
+        code = 0;
+    else if (point == kCameraEventAfterForwardAlpha)
+        code = 2;
+    if (code < 0)
+        return;
+    // Copied: a callback may remove itself.
+    const std::vector<CameraRenderEventCallback> callbacks = camera.GetRenderEventCallbacks();
+    for (const CameraRenderEventCallback& c : callbacks)
+        if (c.eventCode == code && c.callback != nullptr)
+            c.callback(c.user, &camera, code);
+}
+
+void CameraPreRenderUpdate()
+{
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (hooks.updateRenderers != nullptr)
+        hooks.updateRenderers();
+    if (LightManager* lights = GetLightManagerPtr())
+        lights->UpdateChangedLights();
+}
+
+void DefaultPerformRender(Camera& camera, int renderingPath, CullResults& results)
+{
+    if (CameraRenderLoopHolder* holder = camera.GetRenderLoopHolder())
+        RunCameraRenderLoop(*holder, renderingPath, results);
+}
+
+// ---- culling ----
+
+namespace
+{
+bool CameraObjectIsLive(const Camera& camera)
+{
+    GameObject* go = camera.GetGameObject();
+    return go != nullptr && go->IsActive() && camera.GetEnabled();
+}
+} // namespace
+
+void CullCamera(Camera& camera, const CameraCullingRequest& request, CullResults& results, bool sendMessages)
+{
+    if (camera.IsInCull())
+    {
+        GameObject* go = camera.GetGameObject();
+        ErrorStringObject(FormatString("Recursive culling with the same camera is not possible for camera with name '%s'.",
+                                       go != nullptr ? go->GetName() : "")
+                              .c_str(),
+                          camera.GetInstanceID());
+        return;
+    }
+    if (!camera.IsValidToRender())
+        return;
+    if (sendMessages)
+    {
+        RenderManager& manager = GetRenderManager();
+        Camera* current = manager.GetCurrentCamera();
+        CameraStackState* stack = manager.GetCurrentStackState();
+        if (GameObject* go = camera.GetGameObject())
+        {
+            MessageArgument argument;
+            go->SendMessageAny(kOnPreCull, argument);
+        }
+        if (GetCameraRenderHooks().preCullNotification != nullptr)
+            GetCameraRenderHooks().preCullNotification(camera);
+        if (!CameraObjectIsLive(camera) && (request.flags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
+            return;
+        if (manager.GetCurrentCamera() != current)
+            manager.SetCurrentCamera(current, stack);
+    }
+    camera.SetInCull(true);
+    CullingParameters& parameters = results.m_Parameters;
+    SetupCullingParametersFromCamera(camera, parameters);
+    parameters.m_CullLights = (request.flags & kCullFlagNeedsLighting) != 0;
+    parameters.m_CullReflectionProbes = (request.flags & kCullFlagNeedsReflectionProbes) != 0;
+    parameters.m_AssignShadowRecords = true;
+    parameters.m_ResolvedRenderingPath = static_cast<uint32_t>(camera.EffectiveRenderingPath());
+    if (LightManager* lights = GetLightManagerPtr())
+        lights->UpdateChangedLights();
+    results.m_ReplacementShader = request.replacementShader;
+    results.m_ReplacementTag = request.replacementTag;
+    RunCulling(results);
+    results.m_CullingDone = true;
+    camera.SetInCull(false);
+}
+
+void CullCameraForFrame(Camera& camera, CullResults& results, uint32_t extraFlags)
+{
+    CameraCullingRequest request;
+    request.camera = &camera;
+    request.flags = (camera.GetUseOcclusionCulling() ? 14u : 12u) | extraFlags;
+    // No occlusion data exists on this platform, so the occlusion bit changes nothing.
+    CullCamera(camera, request, results, true);
+}
+
+// ---- rendering ----
+
+void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContext& state, uint32_t flags, PerformRenderFunction perform)
+{
+    // 1-2.
+    if (!camera.IsValidToRender() || !results.m_CullingDone)
+        return;
+    GameObject* go = camera.GetGameObject();
+    if (camera.IsInRender())
+    {
+        WarningStringObject(FormatString("Attempting to render from camera '%s' that is currently being used to render. Create a copy of the "
+                                         "camera (Camera.CopyFrom) if you wish to do this.",
+                                         go != nullptr ? go->GetName() : "")
+                                .c_str(),
+                            camera.GetInstanceID());
+        return;
+    }
+    // 3.
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    camera.SetInRender(true);
+    // 5. "OnPreRender" with the registry locked.
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if ((flags & kCameraRenderReplacement) == 0)
+    {
+        RendererRegistry& registry = GetRendererRegistry();
+        registry.SetCullingLock(true);
+        const uint32_t hideFlags = camera.GetHideFlags();
+        camera.SetHideFlags(hideFlags | 0x40u);
+        const int32_t target = camera.GetCurrentTargetTexture();
+        if (go != nullptr)
+        {
+            MessageArgument argument;
+            go->SendMessageAny(kOnPreRender, argument);
+        }
+        if (camera.GetCurrentTargetTexture() != target)
+            ActivateCameraTargetAndViewport(camera);
+        if (hooks.preRenderNotification != nullptr)
+            hooks.preRenderNotification(camera);
+        if ((hideFlags & 0x40u) == 0)
+            camera.SetHideFlags(camera.GetHideFlags() & ~0x40u);
+        registry.SetCullingLock(false);
+    }
+    // 6.
+    if (!camera.IsValidToRender())
+    {
+        WarningStringObject(FormatString("After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.",
+                                         go != nullptr ? go->GetName() : "")
+                                .c_str(),
+                            camera.GetInstanceID());
+        camera.SetInRender(false);
+        return;
+    }
+    // 7-8.
+    InvokeVisibleRendererTypeCallbacks(results, nullptr);
+    CameraPreRenderUpdate();
+    // 9-12. The target: where the current stack says this camera renders.
+    camera.SetCurrentTargetTexture(camera.GetTargetTexture().GetInstanceID());
+    SharedRendererScene* scene = CreateSharedRendererScene(results);
+    RenderManager& manager = GetRenderManager();
+    if (CameraStackState* stack = manager.GetCurrentStackState())
+        camera.SetCurrentTargetTexture(stack->GetCurrentTarget(false));
+    // 13.
+    PrepareCameraRenderState(camera, state, flags);
+    // 14.
+    if (camera.GetRenderLoopHolder() == nullptr)
+        camera.SetRenderLoopHolder(NewCameraRenderLoopHolder());
+    CameraRenderLoopHolder& holder = *camera.GetRenderLoopHolder();
+    CreateCameraRenderContext(camera, scene, holder);
+    scene->Release();
+    if (perform != nullptr)
+        perform(camera, static_cast<int>(results.m_Parameters.m_ResolvedRenderingPath), results);
+    if ((flags & kCameraRenderReplacement) == 0)
+    {
+        if (GameObject* g = camera.GetGameObject())
+        {
+            MessageArgument argument;
+            g->SendMessageAny(kOnPostRender, argument);
+        }
+        if (hooks.postRenderNotification != nullptr)
+            hooks.postRenderNotification(camera);
+    }
+    device.SetUserBackfaceMode(false);
+    // 15.
+    const bool runs = (flags & kCameraRenderOnDemand) != 0 || camera.GetEnabled();
+    if (runs)
+    {
+        if (results.m_ReplacementShader == nullptr)
+        {
+            ExecuteCameraEventPoint(camera, kCameraEventBeforeHaloAndLensFlares);
+            ExecuteCameraEventPoint(camera, kCameraEventAfterHaloAndLensFlares);
+            if (hooks.renderObjects != nullptr)
+                hooks.renderObjects();
+        }
+        RunImageEffects(holder, camera, false);
+    }
+    // 16.
+    camera.SetCurrentTargetTexture(camera.GetTargetTexture().GetInstanceID());
+    camera.SetInRender(false);
+    // 17. No GUI layer draws on this platform's cameras yet.
+    if (runs)
+        ExecuteCameraEventPoint(camera, kCameraEventAfterEverything);
+    // 18.
+    results.WaitAll();
+    ReleaseCameraRenderContext(holder);
+}
+
+namespace
+{
+// The device and engine state around an on-demand render.
+struct RenderStateBackup
+{
+    GfxRectInt viewport;
+    GfxRectInt scissor;
+    bool scissorEnabled = false;
+    int32_t activeTexture = 0;
+    bool srgbWrite = false;
+    int32_t currentCamera = 0;
+    CameraStackState* stack = nullptr;
+    Matrix4x4f world, view, projection;
+
+    void Save()
+    {
+        GfxDevice& device = GetGfxDevice();
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorEnabled = device.IsScissorEnabled();
+        activeTexture = GetActiveRenderTextureID();
+        srgbWrite = device.GetSRGBWrite();
+        RenderManager& manager = GetRenderManager();
+        Camera* current = manager.GetCurrentCamera();
+        currentCamera = current != nullptr ? current->GetInstanceID() : 0;
+        stack = manager.GetCurrentStackState();
+        world = device.GetWorldMatrix();
+        view = device.GetViewMatrix();
+        projection = device.GetProjectionMatrix();
+    }
+
+    void Restore()
+    {
+        GfxDevice& device = GetGfxDevice();
+        RenderManager& manager = GetRenderManager();
+        Camera* current = PPtr<Camera>(currentCamera).Dereference();
+        manager.SetCurrentCamera(current, stack);
+        if (current != nullptr)
+            if (PassStateContext* state = GetPassStateContextPtr())
+                PrepareCameraRenderState(*current, *state, 0);
+        CameraServiceHooks& hooks = GetCameraServiceHooks();
+        if (activeTexture == 0 || hooks.activateRenderTexture == nullptr || !hooks.activateRenderTexture(activeTexture))
+            device.SetBackBufferActive();
+        device.SetSRGBWrite(srgbWrite);
+        device.SetViewport(viewport);
+        if (scissorEnabled)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        SetCameraClipPlaneConstants(device);
+    }
+};
+} // namespace
+
+void RenderCameraOnDemand(Camera& camera, uint32_t flags, Shader* replacementShader, int32_t replacementTag, PerformRenderFunction perform)
+{
+    // 1.
+    if (camera.IsInOnDemandRender())
+        return;
+    camera.SetInOnDemandRender(true);
+    // 2-3.
+    CameraPreRenderUpdate();
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (camera.GetCameraType() != kCameraTypePreview)
+        for (void (*hook)() : hooks.canvasPreRender)
+            if (hook != nullptr)
+                hook();
+    // 4.
+    RenderStateBackup backup;
+    const bool snapshot = (flags & kCameraRenderNoStateBackup) == 0;
+    if (snapshot)
+        backup.Save();
+    {
+        // 5-6.
+        CameraStackScope scope(camera);
+        if (camera.GetAutoAspect())
+            camera.ResetAspect();
+        // 7.
+        GfxDevice& device = GetGfxDevice();
+        const bool began = !device.IsInsideFrame();
+        if (began)
+            device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            camera.SetInOnDemandRender(false);
+            device.EndFrame();
+            return;
+        }
+        // 8-9.
+        camera.UpdateVelocity();
+        CullResults results;
+        CameraCullingRequest request;
+        request.camera = &camera;
+        request.replacementShader = replacementShader;
+        request.replacementTag = replacementTag;
+        request.flags = (camera.GetUseOcclusionCulling() ? 15u : 13u);
+        CullCamera(camera, request, results, true);
+        const uint32_t renderFlags = flags | (replacementShader != nullptr ? 0x41u : 1u);
+        PassStateContext* state = GetPassStateContextPtr();
+        if (state != nullptr)
+            RenderFromCullResults(camera, results, *state, renderFlags, perform);
+        if (GetCameraServiceHooks().releaseCameraResources != nullptr)
+            GetCameraServiceHooks().releaseCameraResources(camera.GetInstanceID());
+        // 10-11.
+        if (snapshot)
+            backup.Restore();
+        if (began)
+            device.EndFrame();
+    }
+    camera.SetInOnDemandRender(false);
+}
+
+void RenderImageFilterChain(Camera& camera, const std::vector<ImageFilter>& filters)
+{
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    RenderManager& manager = GetRenderManager();
+    CameraStackState* stack = manager.GetCurrentStackState();
+    if (hooks.renderImage == nullptr || stack == nullptr)
+        return;
+    // Each filter reads the current image and writes the stack's target.
+    const int32_t source = stack->GetCurrentTarget(true);
+    const int32_t destination = stack->GetCurrentTarget(false);
+    for (const ImageFilter& filter : filters)
+        hooks.renderImage(filter.behaviour, source, destination);
+    (void)camera;
+}

@@ -1,0 +1,227 @@
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+
+#include <cmath>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Transform/Transform.h"
+
+SharedRendererScene* CreateSharedRendererScene(const CullResults& results)
+{
+    SharedRendererScene* scene = new SharedRendererScene();
+    BuildRenderNodeQueue(results, scene->queue);
+    return scene;
+}
+
+CameraRenderLoopHolder* NewCameraRenderLoopHolder()
+{
+    return new CameraRenderLoopHolder();
+}
+
+void DeleteCameraRenderLoopHolder(CameraRenderLoopHolder* holder)
+{
+    if (holder == nullptr)
+        return;
+    if (holder->context != nullptr)
+        ReleaseCameraRenderContext(*holder);
+    delete holder;
+}
+
+CameraRenderContext* CreateCameraRenderContext(Camera& camera, SharedRendererScene* scene, CameraRenderLoopHolder& holder)
+{
+    CameraRenderContext* context = new CameraRenderContext();
+    context->camera = &camera;
+    if (scene != nullptr)
+        scene->AddRef();
+    context->scene = scene;
+    context->holder = &holder;
+    if (holder.context != nullptr)
+        ReleaseCameraRenderContext(holder);
+    holder.context = context;
+    return context;
+}
+
+void ReleaseCameraRenderContextReference(CameraRenderContext* context)
+{
+    if (context == nullptr)
+        return;
+    if (context->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (context->scene != nullptr)
+        context->scene->Release();
+    delete context;
+}
+
+void ReleaseCameraRenderContext(CameraRenderLoopHolder& holder)
+{
+    CameraRenderContext* context = holder.context;
+    holder.context = nullptr;
+    ReleaseCameraRenderContextReference(context);
+}
+
+void ComputeSortDistances(const CameraRenderContext& context, const Vector3f& c, float bias, float& distanceKey, float& viewZ)
+{
+    const Matrix4x4f& v = context.viewMatrix;
+    viewZ = v.Get(2, 0) * c.x + v.Get(2, 1) * c.y + v.Get(2, 2) * c.z + v.Get(2, 3);
+    switch (context.sortMode)
+    {
+    case kTransparencySortCustomAxis: distanceKey = -(Dot(c, context.sortAxis) + bias); break;
+    case kTransparencySortOrthographic: distanceKey = viewZ - bias; break;
+    default:
+    {
+        const float d = Magnitude(c - context.cameraPosition);
+        if (bias == 0.0f)
+        {
+            distanceKey = -(d * d);
+        }
+        else
+        {
+            const float h = d + bias;
+            distanceKey = -(h * h) * (h > 0.0f ? 1.0f : (h < 0.0f ? -1.0f : 0.0f));
+        }
+        break;
+    }
+    }
+}
+
+void BuildObjectDrawRecords(CameraRenderContext& context)
+{
+    context.opaque.clear();
+    context.transparent.clear();
+    if (context.scene == nullptr)
+        return;
+    const RenderNodeQueue& queue = context.scene->queue;
+    for (size_t i = 0; i < queue.GetSize(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        if ((node.rendererFlags & 0xC0u) == 0xC0u)
+            continue;
+        const Vector3f centre = node.worldBounds.m_Center;
+        float distanceKey = 0.0f, viewZ = 0.0f;
+        ComputeSortDistances(context, centre, node.distanceBias, distanceKey, viewZ);
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            const RenderNodeMaterial& slot = node.materials[j];
+            if (slot.shared == nullptr || slot.shared->shader == nullptr)
+                continue;
+            Shader* shader = slot.shared->shader;
+            const RuntimeShader* runtime = shader->GetRuntimeShader();
+            int32_t queueValue = slot.renderQueue;
+            if (queueValue < 0)
+                queueValue = runtime != nullptr ? runtime->queue : 2000;
+            ObjectDrawRecord r;
+            r.shader = shader;
+            r.materialKey = static_cast<uint32_t>(slot.value) << 20 | (node.customPropertiesHash & 0xFFFFFu);
+            r.nodeIndex = static_cast<uint32_t>(i);
+            r.queue = static_cast<int16_t>(queueValue);
+            const int lastSubMesh = node.staticBatchSubMeshCount != 0 ? std::min(j, node.staticBatchSubMeshCount - 1) : j;
+            r.subMesh = static_cast<uint16_t>(node.staticBatchFirstSubMesh + lastSubMesh);
+            r.rendererWord = node.rendererWord;
+            r.materialIndex = static_cast<uint16_t>(j << 1);
+            r.distanceKey = distanceKey;
+            r.viewDistance = -viewZ;
+            r.sortingKey = node.sortingKey;
+            r.sortingGroupWord = node.sortingGroupWord;
+            (queueValue <= 2500 ? context.opaque : context.transparent).push_back(r);
+        }
+    }
+}
+
+void SetCameraViewProjection(Camera& camera, bool useCameraProjection)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    if (!useCameraProjection && camera.IsNonJitteredProjectionValid())
+        device.SetProjectionMatrix(camera.GetNonJitteredProjectionMatrix());
+    else
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+}
+
+void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaqueOnly)
+{
+    PassStateContext* state = GetPassStateContextPtr();
+    ExecuteCameraEventPoint(camera, opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
+    const bool cubemapStereo = state != nullptr && state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
+    if (cubemapStereo)
+        state->keywords.Disable(kKeywordStereoCubemapRenderOn);
+    const std::vector<ImageFilter>& filters = opaqueOnly ? holder.opaqueFilters : holder.filters;
+    if (!filters.empty())
+        RenderImageFilterChain(camera, filters);
+    if (state != nullptr)
+        PrepareCameraRenderState(camera, *state, kCameraRenderActivateTarget);
+    if (cubemapStereo)
+        state->keywords.Enable(kKeywordStereoCubemapRenderOn);
+    ExecuteCameraEventPoint(camera, opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
+}
+
+void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, CullResults& results)
+{
+    CameraRenderContext* context = holder.context;
+    if (context == nullptr || context->camera == nullptr)
+        return;
+    Camera& camera = *context->camera;
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+
+    // 1-2. The context.
+    context->renderingPath = renderingPath;
+    context->viewMatrix = camera.GetWorldToCameraMatrix();
+    Transform* transform = camera.QueryComponent<Transform>();
+    context->cameraPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    const Rectf viewport = camera.GetPixelRect();
+    context->viewport[0] = viewport.x;
+    context->viewport[1] = viewport.y;
+    context->viewport[2] = viewport.width;
+    context->viewport[3] = viewport.height;
+    context->cameraType = camera.GetCameraType();
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (camera.GetUseGraphicsSettingsTransparencySort() && settings != nullptr)
+    {
+        context->sortMode = settings->GetTransparencySortMode();
+        context->sortAxis = settings->GetTransparencySortAxis();
+    }
+    else
+    {
+        context->sortMode = camera.GetTransparencySortMode();
+        context->sortAxis = camera.GetTransparencySortAxis();
+    }
+    if (context->sortMode == kTransparencySortDefault)
+        context->sortMode = camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
+    context->replacement = results.m_ReplacementShader != nullptr;
+
+    // 3. The two lists.
+    BuildObjectDrawRecords(*context);
+
+    // 4. The opaque path; the deferred paths fall back to forward here.
+    RenderForward(*context, context->opaque, results, true, false, true, 0);
+    // 5. The sky.
+    RenderCameraSky(camera);
+    // 8. Opaque image effects.
+    RunImageEffects(holder, camera, true);
+    // 9. The transparent list.
+    SetCameraViewProjection(camera, camera.GetTransparentsUseJitter());
+    RenderForward(*context, context->transparent, results, false, false, false, 0);
+    // 11.
+    SetCameraViewProjection(camera, true);
+    device.SetWireframe(wireframe);
+}
+
+bool CameraHasImageEffects(const Camera& camera)
+{
+    const CameraRenderLoopHolder* holder = camera.GetRenderLoopHolder();
+    return holder != nullptr && (!holder->opaqueFilters.empty() || !holder->filters.empty());
+}

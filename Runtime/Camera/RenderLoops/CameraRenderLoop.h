@@ -1,0 +1,123 @@
+#pragma once
+// The camera render loop driver: after culling, the render-node queue becomes two lists of draw
+// records (opaque: queue <= 2500, transparent above), each with its sort distances; the path draws
+// the opaque list, then come the sky, the opaque image effects and the transparent list. The
+// CameraRenderContext it fills is what every loop of the camera's render reads.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+
+class Camera;
+class CullResults;
+class Shader;
+class MonoBehaviour;
+struct PassStateContext;
+
+// One draw of one material slot of a node.
+struct ObjectDrawRecord
+{
+    Shader* shader = nullptr;
+    uint32_t materialKey = 0;
+    uint32_t nodeIndex = 0;
+    int16_t queue = 0;
+    uint16_t subMesh = 0;
+    int16_t subShader = -1;
+    uint32_t rendererWord = 0;
+    uint16_t materialIndex = 0; // slot in bits 1..15; bit 0 belongs to the loops
+    float distanceKey = 0.0f;   // larger draws first front to back
+    float viewDistance = 0.0f;  // positive in front of the camera
+    uint32_t instancingBatchKey = 0;
+    uint32_t sortingKey = 0;
+    uint32_t sortingGroupWord = 0xFFFFF000u;
+
+    int MaterialSlot() const { return materialIndex >> 1; }
+};
+
+// The renderers a culling pass made visible, as render nodes: one counted block shared by every
+// loop of the camera render.
+class SharedRendererScene : public ThreadSharedObject
+{
+public:
+    SharedRendererScene() : ThreadSharedObject(kMemTempAlloc) {}
+    RenderNodeQueue queue;
+    uint32_t sortingGroupCount = 0;
+};
+// Builds the scene render data of a culling pass (its render-node queue).
+SharedRendererScene* CreateSharedRendererScene(const CullResults& results);
+
+// An image filter of a camera: a behaviour with "OnRenderImage" and its flags.
+struct ImageFilter
+{
+    MonoBehaviour* behaviour = nullptr;
+    bool opaque = false;          // "ImageEffectOpaque": runs after the opaque objects
+    bool transformsToLDR = false; // "ImageEffectTransformsToLDR"
+    bool afterScale = false;      // "ImageEffectAfterScale"
+};
+
+struct CameraRenderContext;
+
+// Owned by the camera: the current render context and the camera's image filters.
+struct CameraRenderLoopHolder
+{
+    CameraRenderContext* context = nullptr;
+    std::vector<ImageFilter> opaqueFilters;
+    std::vector<ImageFilter> filters;
+};
+
+CameraRenderLoopHolder* NewCameraRenderLoopHolder();
+void DeleteCameraRenderLoopHolder(CameraRenderLoopHolder* holder);
+
+// Sort modes: 0 default, 1 perspective (distance), 2 orthographic (view z), 3 custom axis.
+enum TransparencySortMode
+{
+    kTransparencySortDefault = 0,
+    kTransparencySortPerspective = 1,
+    kTransparencySortOrthographic = 2,
+    kTransparencySortCustomAxis = 3,
+};
+
+struct CameraRenderContext
+{
+    std::atomic<int32_t> refCount{1};
+    Camera* camera = nullptr;
+    Matrix4x4f viewMatrix; // world to camera
+    float viewport[4] = {0, 0, 0, 0};
+    Vector3f cameraPosition;
+    int32_t sortMode = kTransparencySortPerspective;
+    Vector3f sortAxis{0, 0, 1};
+    int32_t cameraType = 1;
+    int32_t renderingPath = 1;
+    bool replacement = false;
+    uint32_t frameCounter = 0;
+    uint32_t stackMode = 0;
+    SharedRendererScene* scene = nullptr; // one counted reference
+    std::vector<ObjectDrawRecord> opaque;
+    std::vector<ObjectDrawRecord> transparent;
+    CameraRenderLoopHolder* holder = nullptr;
+
+    const RenderNodeQueue& Queue() const { return scene->queue; }
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+};
+
+CameraRenderContext* CreateCameraRenderContext(Camera& camera, SharedRendererScene* scene, CameraRenderLoopHolder& holder);
+// Drops the holder's reference (the slot becomes null).
+void ReleaseCameraRenderContext(CameraRenderLoopHolder& holder);
+// Drops one reference; the last one destroys the context and its scene reference.
+void ReleaseCameraRenderContextReference(CameraRenderContext* context);
+
+// Distance key and view z of a centre under the context's sort mode.
+void ComputeSortDistances(const CameraRenderContext& context, const Vector3f& centre, float bias, float& distanceKey, float& viewZ);
+// Fills the opaque and transparent lists from the context's render-node queue.
+void BuildObjectDrawRecords(CameraRenderContext& context);
+
+void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, CullResults& results);
+// Camera events 12/13 (opaque) or 18/19 around the camera's image filters.
+void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaqueOnly);
+// The camera's view and projection (1) or its non-jittered projection (0) on the device.
+void SetCameraViewProjection(Camera& camera, bool useCameraProjection);

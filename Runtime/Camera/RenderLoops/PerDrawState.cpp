@@ -1,0 +1,253 @@
+#include "Runtime/Camera/RenderLoops/PerDrawState.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/DrawBatcher.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+// Writes one built-in vector to the device and records it as a per-draw override.
+void WriteVectorOverride(DrawBatcher& batcher, int index, const float v[4])
+{
+    batcher.GetDevice().GetBuiltinParamValuesForWriting().SetVector(index, BuiltinVectorValue{v[0], v[1], v[2], v[3]});
+    batcher.RecordVectorOverride(BuiltinVectorID(index), v);
+}
+
+void WriteSHVectors(GfxDevice& device, const SHShaderConstants& vectors)
+{
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
+    for (int i = 0; i < 7; ++i)
+    {
+        const Vector4f& v = vectors.vectors[i];
+        values.SetVector(kShaderVecSHAr + i, BuiltinVectorValue{v.x, v.y, v.z, v.w});
+    }
+}
+} // namespace
+
+void InitSHState(SHState& state, GfxDevice& device, PassStateContext& shaderState)
+{
+    state.constants.SetDefault();
+    state.neutral = true;
+    shaderState.keywords.Disable(kKeywordLightProbeSH);
+    WriteSHVectors(device, state.constants);
+}
+
+void SetSH(DrawBatcher& batcher, PassStateContext& shaderState, const SHShaderConstants& vectors, bool on)
+{
+    batcher.Flush();
+    if (on)
+        shaderState.keywords.Enable(kKeywordLightProbeSH);
+    else
+        shaderState.keywords.Disable(kKeywordLightProbeSH);
+    for (int i = 0; i < 7; ++i)
+    {
+        const float v[4] = {vectors.vectors[i].x, vectors.vectors[i].y, vectors.vectors[i].z, vectors.vectors[i].w};
+        WriteVectorOverride(batcher, kShaderVecSHAr + i, v);
+    }
+}
+
+void SetSHDirect(GfxDevice& device, PassStateContext& shaderState, const SHShaderConstants& vectors, bool on)
+{
+    if (on)
+        shaderState.keywords.Enable(kKeywordLightProbeSH);
+    else
+        shaderState.keywords.Disable(kKeywordLightProbeSH);
+    WriteSHVectors(device, vectors);
+}
+
+void LODFadeState::Init(DrawBatcher& batcher)
+{
+    m_Batcher = &batcher;
+    BuiltinVectorValue& v = batcher.GetDevice().GetBuiltinParamValuesForWriting().vectors[kShaderVecLODFade];
+    v.x = 0.0f;
+    v.z = 0.0f;
+    m_Value = 0.0f;
+}
+
+void LODFadeState::Set(float f)
+{
+    const float a = std::fabs(f);
+    const float q = std::fmin(std::floor(16.0f * a), 15.0f) / 16.0f;
+    if (m_Batcher->IsInstancingActive())
+    {
+        m_Batcher->GetDevice().GetBuiltinParamValuesForWriting().SetVector(kShaderVecLODFade, BuiltinVectorValue{a, q, 0.0f, 0.0f});
+        m_Value = f;
+        return;
+    }
+    const bool sameSign = (f < 0.0f) == (m_Value < 0.0f);
+    bool unchanged = false;
+    if (sameSign)
+    {
+        if (f < 0.0f)
+            unchanged = std::fabs(m_Value - f) <= 1e-6f;
+        else
+            unchanged = std::floor(16.0f * f) == std::floor(16.0f * m_Value);
+    }
+    if (!unchanged)
+    {
+        m_Batcher->Flush();
+        const float v[4] = {a, q, 0.0f, m_Batcher->GetDevice().GetBuiltinParamValues().vectors[kShaderVecLODFade].w};
+        WriteVectorOverride(*m_Batcher, kShaderVecLODFade, v);
+    }
+    m_Value = f;
+}
+
+void SetLODFadeDirect(GfxDevice& device, PassStateContext& shaderState, float f)
+{
+    const float a = std::fabs(f);
+    const float q = std::fmin(std::floor(16.0f * a), 15.0f) / 16.0f;
+    device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLODFade, BuiltinVectorValue{a, q, 0.0f, 0.0f});
+    if (f > 0.0f)
+        shaderState.keywords.Enable(kKeywordLODFadeCrossfade);
+    else
+        shaderState.keywords.Disable(kKeywordLODFadeCrossfade);
+}
+
+void SetMirrorSign(GfxDevice& device, bool mirrored)
+{
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
+    values.vectors[kShaderVecWorldTransformParams].w = mirrored ? -1.0f : 1.0f;
+    values.changed = 1;
+}
+
+bool ReflectionProbeBlend::operator==(const ReflectionProbeBlend& o) const
+{
+    return std::memcmp(this, &o, sizeof(*this)) == 0;
+}
+
+namespace
+{
+void ReflectionProbeVectors(const ReflectionProbeBlend& r, float out[8][4])
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        float* hdr = out[p * 4 + 0];
+        float* boxMax = out[p * 4 + 1];
+        float* boxMin = out[p * 4 + 2];
+        float* position = out[p * 4 + 3];
+        for (int i = 0; i < 4; ++i)
+        {
+            hdr[i] = r.hdr[p][i];
+            position[i] = r.probePosition[p][i];
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            boxMax[i] = r.center[p][i] + r.extents[p][i];
+            boxMin[i] = r.center[p][i] - r.extents[p][i];
+        }
+        boxMax[3] = 1.0f;
+        boxMin[3] = p == 0 ? r.blend : 1.0f;
+    }
+}
+} // namespace
+
+void InitReflectionProbeState(ReflectionProbeBlend& record, GfxDevice& device)
+{
+    record = ReflectionProbeBlend();
+    float vectors[8][4];
+    ReflectionProbeVectors(record, vectors);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
+    for (int i = 0; i < 8; ++i)
+        values.SetVector(kShaderVecSpecCube0HDR + i, BuiltinVectorValue{vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]});
+    values.textures[kShaderTexSpecCube0].words[0] = record.texture[0];
+    values.textures[kShaderTexSpecCube1].words[0] = record.texture[1];
+}
+
+void ApplyReflectionProbes(DrawBatcher& batcher, const ReflectionProbeBlend& record)
+{
+    batcher.Flush();
+    float vectors[8][4];
+    ReflectionProbeVectors(record, vectors);
+    for (int i = 0; i < 8; ++i)
+        WriteVectorOverride(batcher, kShaderVecSpecCube0HDR + i, vectors[i]);
+    BuiltinShaderParamValues& values = batcher.GetDevice().GetBuiltinParamValuesForWriting();
+    values.textures[kShaderTexSpecCube0].words[0] = record.texture[0];
+    values.textures[kShaderTexSpecCube1].words[0] = record.texture[1];
+    values.changed = 1;
+}
+
+LightmapSTTracker::LightmapSTTracker(DrawBatcher& batcher) : m_Batcher(batcher)
+{
+    BuiltinShaderParamValues& values = batcher.GetDevice().GetBuiltinParamValuesForWriting();
+    values.SetVector(kShaderVecLightmapST, BuiltinVectorValue{1, 1, 0, 0});
+    values.SetVector(kShaderVecDynamicLightmapST, BuiltinVectorValue{1, 1, 0, 0});
+}
+
+void LightmapSTTracker::Set(const RenderNode& node)
+{
+    const bool lightmapped = (node.lightmapIndex < 0xFFFE || node.dynamicLightmapIndex < 0xFFFE) && node.staticBatchSubMeshCount == 0;
+    if (lightmapped)
+    {
+        m_UsingDefault = false;
+        m_Batcher.Flush();
+        WriteVectorOverride(m_Batcher, kShaderVecLightmapST, node.lightmapST);
+        WriteVectorOverride(m_Batcher, kShaderVecDynamicLightmapST, node.dynamicLightmapST);
+        return;
+    }
+    if (m_UsingDefault)
+        return;
+    m_UsingDefault = true;
+    m_Batcher.Flush();
+    const float identity[4] = {1, 1, 0, 0};
+    WriteVectorOverride(m_Batcher, kShaderVecLightmapST, identity);
+    WriteVectorOverride(m_Batcher, kShaderVecDynamicLightmapST, identity);
+}
+
+void SetLightmapMatrix(GfxDevice& device, const RenderNode& node)
+{
+    float st[4] = {1, 1, 0, 0};
+    if (node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0)
+        for (int i = 0; i < 4; ++i)
+            st[i] = node.lightmapST[i];
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = st[0];
+    m.Get(1, 1) = st[1];
+    m.Get(0, 3) = st[2];
+    m.Get(1, 3) = st[3];
+    device.GetBuiltinParamValuesForWriting().SetMatrix(kShaderMatLightmapMatrix, m);
+}
+
+ProbeOcclusionTracker::ProbeOcclusionTracker(DrawBatcher& batcher) : m_Batcher(batcher)
+{
+    batcher.GetDevice().GetBuiltinParamValuesForWriting().SetVector(kShaderVecProbesOcclusion, BuiltinVectorValue{0, 0, 0, 0});
+}
+
+void ProbeOcclusionTracker::Set(const float value[4])
+{
+    float d = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        d += (value[i] - m_Last[i]) * (value[i] - m_Last[i]);
+    if (!(d > 9.9999994e-11f))
+        return;
+    for (int i = 0; i < 4; ++i)
+        m_Last[i] = value[i];
+    m_Batcher.Flush();
+    WriteVectorOverride(m_Batcher, kShaderVecProbesOcclusion, value);
+}
+
+void MainLightColourTracker::SetBeforePass(const ForwardLightSet& set)
+{
+    if (std::fabs(set.mainOcclusion - m_Occlusion) <= 1e-6f)
+        return;
+    m_Occlusion = set.mainOcclusion;
+    float color[4] = {0, 0, 0, 0};
+    if (set.mainLight != nullptr && set.mainLight->light != nullptr)
+    {
+        const ColorRGBAf& c = set.mainLight->light->m_FinalColor;
+        color[0] = c.r * m_Occlusion;
+        color[1] = c.g * m_Occlusion;
+        color[2] = c.b * m_Occlusion;
+        color[3] = c.a * m_Occlusion;
+    }
+    m_Batcher.Flush();
+    WriteVectorOverride(m_Batcher, kShaderVecMainLightColor0, color);
+}

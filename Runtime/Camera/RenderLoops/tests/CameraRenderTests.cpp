@@ -1,0 +1,458 @@
+// The camera render driver with a recording device: the built-in constants, clears, the render
+// manager's per-frame order, camera stacks, the re-entrancy messages; and the forward light set and
+// stack target-type tables.
+
+#include "Runtime/Camera/tests/CameraTestFixture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/PassStateContext.h"
+
+using namespace camera_test;
+
+namespace
+{
+class RecordingDevice : public GfxDevice
+{
+public:
+    RecordingDevice() : GfxDevice(kMemGfxDevice) { SetRenderer(kGfxRendererOpenGLES3x); }
+    void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override
+    {
+        clears.push_back(flags);
+        lastColor[0] = color[0];
+        lastColor[1] = color[1];
+        lastColor[2] = color[2];
+        lastColor[3] = color[3];
+        (void)depth;
+        (void)stencil;
+    }
+    std::vector<uint32_t> clears;
+    float lastColor[4] = {0, 0, 0, 0};
+};
+
+class DriverEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
+                                      &RegisterTransformAccessRegistryStaticInit};
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindBehaviourClasses();
+            BindCameraClasses();
+        };
+        StartTestEngine(startup);
+        InitializePropertyNameRegistry();
+        CreatePassStateContext();
+    }
+};
+::testing::Environment* const g_DriverEnvironment = ::testing::AddGlobalTestEnvironment(new DriverEnvironment);
+
+std::vector<std::string> g_Order;
+
+// Records "name:code" at the camera's event points (codes 1, 0, 2 at points 10, 16, 17).
+void RecordEvent(void* user, Camera* camera, int32_t code)
+{
+    (void)user;
+    g_Order.push_back(std::string(camera->GetGameObject()->GetName()) + ":" + std::to_string(code));
+}
+
+class DriverTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        SetGfxDevice(&device);
+        g_Order.clear();
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        CameraTest::TearDown();
+    }
+    Camera* MakeRecordedCamera(const char* name, float depth)
+    {
+        Camera* c = MakeCamera(name);
+        c->SetDepth(depth);
+        c->SetClearFlags(kClearSolidColor);
+        CameraRenderEventCallback entry;
+        entry.callback = &RecordEvent;
+        entry.eventCode = 1;
+        c->AddRenderEventCallback(entry);
+        return c;
+    }
+    RecordingDevice device;
+};
+
+TEST_F(DriverTest, BuiltinConstantsFollowTheirFormulas)
+{
+    Camera* c = MakeCamera("Cam", Vector3f(1, 2, -10));
+    c->SetOrthographic(true);
+    c->SetNear(0.5f);
+    c->SetFar(100.0f);
+    PrepareCameraRenderState(*c, *GetPassStateContextPtr(), kCameraRenderActivateTarget);
+    const BuiltinShaderParamValues& v = device.GetBuiltinParamValues();
+    const BuiltinVectorValue& z = v.vectors[kShaderVecZBufferParams];
+    const float r = 100.0f / 0.5f;
+    EXPECT_FLOAT_EQ(1.0f - r, z.x);
+    EXPECT_FLOAT_EQ(r, z.y);
+    EXPECT_FLOAT_EQ((1.0f - r) / 100.0f, z.z);
+    EXPECT_FLOAT_EQ(2.0f, z.w);
+    EXPECT_EQ(1.0f, v.vectors[kShaderVecOrthoParams].w);
+    EXPECT_FLOAT_EQ(5.0f, v.vectors[kShaderVecOrthoParams].y);
+    EXPECT_FLOAT_EQ(5.0f * 800.0f / 600.0f, v.vectors[kShaderVecOrthoParams].x);
+    const BuiltinVectorValue& pos = v.vectors[kShaderVecWorldSpaceCameraPos];
+    EXPECT_NEAR(1.0f, pos.x, 1e-5f);
+    EXPECT_NEAR(2.0f, pos.y, 1e-5f);
+    EXPECT_NEAR(-10.0f, pos.z, 1e-5f);
+    const BuiltinVectorValue& screen = v.vectors[kShaderVecScreenParams];
+    EXPECT_EQ(800.0f, screen.x);
+    EXPECT_FLOAT_EQ(1.0f + 1.0f / 600.0f, screen.w);
+    EXPECT_EQ(1.0f, v.vectors[kShaderVecProjectionParams].x);
+    EXPECT_EQ(100.0f, v.vectors[kShaderVecProjectionParams].z);
+    EXPECT_EQ((GfxRectInt{0, 0, 800, 600}), device.GetViewport());
+
+    // Reversed depth (the flag the Metal device sets), and a perspective camera.
+    const Vector4f reversed = CalculateZBufferParams(0.5f, 100.0f, true);
+    EXPECT_FLOAT_EQ(r - 1.0f, reversed.x);
+    EXPECT_EQ(1.0f, reversed.y);
+    EXPECT_FLOAT_EQ((r - 1.0f) / 100.0f, reversed.z);
+    EXPECT_FLOAT_EQ(1.0f / 100.0f, reversed.w);
+    c->SetOrthographic(false);
+    EXPECT_EQ(0.0f, CalculateOrthoParams(c->GetProjectionMatrix(), 5.0f, 1.0f).w);
+}
+
+TEST(CameraRenderTables, BuiltinIndicesMatchTheNameTables)
+{
+    struct Row
+    {
+        const char* name;
+        int index;
+    };
+    const Row vectors[] = {{"_WorldSpaceCameraPos", kShaderVecWorldSpaceCameraPos}, {"_ProjectionParams", kShaderVecProjectionParams},
+                           {"_ScreenParams", kShaderVecScreenParams},             {"_ZBufferParams", kShaderVecZBufferParams},
+                           {"vivov_OrthoParams", kShaderVecOrthoParams},          {"vivov_LODFade", kShaderVecLODFade},
+                           {"vivov_SHAr", kShaderVecSHAr},                        {"vivov_SpecCube0_HDR", kShaderVecSpecCube0HDR},
+                           {"vivov_ProbeVolumeMin", kShaderVecProbeVolumeMin},    {"_LightColor0", kShaderVecMainLightColor0},
+                           {"vivov_ProbesOcclusion", kShaderVecProbesOcclusion},  {"vivov_LightmapST", kShaderVecLightmapST},
+                           {"vivov_4LightPosX0", kShaderVec4LightPosX0},          {"vivov_HalfStereoSeparation", kShaderVecHalfStereoSeparation},
+                           {"vivov_CameraWorldClipPlanes0", kShaderVecCameraWorldClipPlanes0}};
+    for (const Row& row : vectors)
+    {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVectorParam(row.name, &index)) << row.name;
+        EXPECT_EQ(row.index, index) << row.name;
+    }
+    int matrix = -1;
+    EXPECT_TRUE(FindBuiltinMatrixParam("vivov_LightmapMatrix", &matrix));
+    EXPECT_EQ(kShaderMatLightmapMatrix, matrix);
+    EXPECT_TRUE(FindBuiltinMatrixParam("vivov_ProbeVolumeWorldToObject", &matrix));
+    EXPECT_EQ(kShaderMatProbeVolumeWorldToObject, matrix);
+    int texture = -1;
+    EXPECT_TRUE(FindBuiltinTextureParam("vivov_ProbeVolumeSH", &texture));
+    EXPECT_EQ(kShaderTexProbeVolumeSH, texture);
+}
+
+TEST(CameraRenderTables, ClearBitsAndColours)
+{
+    struct Row
+    {
+        uint32_t type;
+        bool sky, full, colorOnly;
+        uint32_t bits;
+    };
+    const Row rows[] = {{1, true, false, false, 6}, {1, true, true, false, 7}, {1, false, false, false, 7}, {2, false, false, false, 7},
+                        {3, false, false, false, 6}, {4, false, false, false, 0}, {2, false, false, true, 1}, {9, false, false, false, 7}};
+    for (const Row& r : rows)
+        EXPECT_EQ(r.bits, CalculateCameraClearBits(r.type, r.sky, r.full, r.colorOnly)) << r.type << r.sky << r.full << r.colorOnly;
+
+    // Linear colour space on the OpenGL ES 3 device: 0.5 clears to about 0.214, alpha kept.
+    EXPECT_TRUE(CameraClearColorIsLinearized(kGfxRendererOpenGLES3x, true, false));
+    EXPECT_FALSE(CameraClearColorIsLinearized(kGfxRendererOpenGLES3x, false, true));
+    EXPECT_TRUE(CameraClearColorIsLinearized(kGfxRendererOpenGLES20, false, true));
+    const ColorRGBAf c = CalculateCameraClearColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), true);
+    EXPECT_NEAR(0.214f, c.r, 0.001f);
+    EXPECT_NEAR(0.214f, c.b, 0.001f);
+    EXPECT_EQ(0.5f, c.a);
+}
+
+TEST_F(DriverTest, ClearFlagsReachTheDevice)
+{
+    Camera* c = MakeCamera("Cam");
+    c->SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    const uint32_t flags[] = {kClearSkybox, kClearSolidColor, kClearDepth, kClearNothing};
+    for (uint32_t f : flags)
+    {
+        c->SetClearFlags(f);
+        ClearCamera(*c, false);
+    }
+    // Without a sky, clear flag 1 clears like clear flag 2; flag 4 clears nothing.
+    EXPECT_EQ((std::vector<uint32_t>{7, 7, 6}), device.clears);
+    EXPECT_EQ(0.5f, device.lastColor[1]);
+    EXPECT_FALSE(device.IsScissorEnabled());
+}
+
+TEST_F(DriverTest, CamerasRenderInDepthOrderOffscreenFirst)
+{
+    // Depths -1, 0, 0, 2 added as C, A, B, D.
+    MakeRecordedCamera("C", -1);
+    MakeRecordedCamera("A", 0);
+    MakeRecordedCamera("B", 0);
+    MakeRecordedCamera("D", 2);
+    // A camera with a target texture (any live object stands for it here) renders off screen.
+    Camera* target = MakeRecordedCamera("T", 5);
+    target->SetTargetTexture(PPtr<RenderTexture>(m_Objects.front()->GetInstanceID()));
+    RenderManager& manager = GetRenderManager();
+    ASSERT_EQ(1u, manager.GetOffscreenCameras().size());
+    manager.RenderOffscreenCameras();
+    manager.RenderDisplayCameras(0);
+    EXPECT_EQ((std::vector<std::string>{"T:1", "C:1", "A:1", "B:1", "D:1"}), g_Order);
+    EXPECT_EQ(std::string("D"), manager.GetCurrentCamera()->GetGameObject()->GetName());
+}
+
+void DisableInPostRender(void* user, Camera* camera, int32_t code)
+{
+    (void)user;
+    (void)code;
+    camera->SetEnabled(false);
+}
+
+TEST_F(DriverTest, DisablingACameraDuringThePassTakesEffectAtItsEnd)
+{
+    Camera* a = MakeRecordedCamera("A", 0);
+    MakeRecordedCamera("B", 1);
+    CameraRenderEventCallback disable;
+    disable.callback = &DisableInPostRender;
+    disable.eventCode = 2;
+    a->AddRenderEventCallback(disable);
+    RenderManager& manager = GetRenderManager();
+    manager.RenderDisplayCameras(0);
+    EXPECT_EQ((std::vector<std::string>{"A:1", "B:1"}), g_Order);
+    EXPECT_EQ(1u, manager.GetOnscreenCameras().size());
+    EXPECT_TRUE(manager.GetPendingRemovals().empty());
+}
+
+void RenderAgainFromInside(void* user, Camera* camera, int32_t code)
+{
+    (void)code;
+    RenderFromCullResults(*camera, *static_cast<CullResults*>(user), *GetPassStateContextPtr(), kCameraRenderActivateTarget, nullptr);
+}
+
+TEST_F(DriverTest, ReentrantRenderWarnsAndRecursiveCullFails)
+{
+    Camera* c = MakeCamera("Cam");
+    CullResults results;
+    CullCameraForFrame(*c, results);
+    ASSERT_TRUE(results.m_CullingDone);
+    CameraRenderEventCallback again;
+    again.callback = &RenderAgainFromInside;
+    again.user = &results;
+    again.eventCode = 1;
+    c->AddRenderEventCallback(again);
+    RenderFromCullResults(*c, results, *GetPassStateContextPtr(), kCameraRenderActivateTarget, &DefaultPerformRender);
+    EXPECT_EQ(1u, TestLog::Count("Attempting to render from camera 'Cam' that is currently being used to render. Create a copy of the camera "
+                                 "(Camera.CopyFrom) if you wish to do this."));
+    EXPECT_FALSE(c->IsInRender());
+
+    // A cull started while the camera is culling is refused; the outer cull goes on.
+    c->SetInCull(true);
+    CullResults inner;
+    CullCameraForFrame(*c, inner);
+    c->SetInCull(false);
+    EXPECT_EQ(1u, TestLog::Count("Recursive culling with the same camera is not possible for camera with name 'Cam'."));
+    EXPECT_FALSE(inner.m_CullingDone);
+}
+
+TEST_F(DriverTest, OrthographicAndObliqueCamerasRenderForward)
+{
+    Camera* c = MakeCamera("Cam");
+    c->SetRenderingPath(0);
+    EXPECT_EQ(0, c->EffectiveRenderingPath());
+    c->SetRenderingPath(3);
+    GetGraphicsCaps().hasDeferredShading = 1;
+    EXPECT_EQ(3, c->EffectiveRenderingPath());
+    c->SetOrthographic(true);
+    EXPECT_EQ(1, c->EffectiveRenderingPath());
+    GetGraphicsCaps().hasDeferredShading = 0;
+    c->SetOrthographic(false);
+    EXPECT_EQ(1, c->EffectiveRenderingPath());
+}
+
+// ---- camera stacks ----
+
+TEST(CameraStackTables, TargetTypeDecision)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t texture;
+        int colorBuffers;
+        CameraStackTargetFormat format;
+        bool force, hdr, deferred, dynamic;
+        CameraStackTargetType expected;
+    };
+    const CameraStackTargetFormat none;
+    const CameraStackTargetFormat ldr{true, 0, false, 1};
+    const CameraStackTargetFormat floating{true, 2, true, 1};
+    const CameraStackTargetFormat msaa{true, 0, false, 4};
+    const CameraStackTargetFormat depth{true, 1, false, 1};
+    const Row rows[] = {
+        {"plain camera on the screen", 0, 0, none, false, false, false, false, kCameraStackBackBuffer},
+        {"an image effect", 0, 0, none, true, false, false, false, kCameraStackIntermediate},
+        {"HDR", 0, 0, none, false, true, false, false, kCameraStackIntermediate},
+        {"deferred", 0, 0, none, false, false, true, false, kCameraStackIntermediate},
+        {"dynamic resolution", 0, 0, none, false, false, false, true, kCameraStackIntermediate},
+        {"explicit colour buffers", 0, 1, none, false, false, false, false, kCameraStackCameraTarget},
+        {"explicit buffers and deferred", 0, 1, none, false, false, true, false, kCameraStackIntermediate},
+        {"LDR target with HDR", 7, 0, ldr, false, true, false, false, kCameraStackIntermediate},
+        {"float target with HDR", 7, 0, floating, false, true, false, false, kCameraStackCameraTarget},
+        {"depth target with HDR", 7, 0, depth, false, true, false, false, kCameraStackCameraTarget},
+        {"LDR target", 7, 0, ldr, false, false, false, false, kCameraStackCameraTarget},
+        {"deferred with 4 samples", 7, 0, msaa, false, false, true, false, kCameraStackIntermediate},
+        {"forward with 4 samples", 7, 0, msaa, false, false, false, false, kCameraStackCameraTarget},
+    };
+    for (const Row& r : rows)
+    {
+        CameraTargetDescription d;
+        d.targetTexture = r.texture;
+        d.colorBufferCount = r.colorBuffers;
+        EXPECT_EQ(r.expected, ComputeCameraStackTargetType(d, r.format, r.force, r.hdr, r.deferred, r.dynamic)) << r.name;
+    }
+}
+
+TEST_F(DriverTest, StacksSplitAtEveryDescriptionChange)
+{
+    Camera* a = MakeCamera("A");
+    Camera* b = MakeCamera("B");
+    Camera* c = MakeCamera("C");
+    b->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    std::vector<CameraStack> stacks;
+    FindCameraStacks({a->GetInstanceID(), b->GetInstanceID(), c->GetInstanceID()}, stacks);
+    ASSERT_EQ(3u, stacks.size());
+    b->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    FindCameraStacks({a->GetInstanceID(), b->GetInstanceID(), c->GetInstanceID()}, stacks);
+    ASSERT_EQ(1u, stacks.size());
+    EXPECT_EQ(3u, stacks[0].cameras.size());
+    CameraStackState state;
+    state.BeginStack(stacks[0], true);
+    EXPECT_EQ(kCameraStackBackBuffer, state.GetTargetType());
+    EXPECT_EQ(0, state.GetCurrentTarget(false));
+    EXPECT_EQ(0, state.GetBuiltinTexture(1, -1, -1, 0, 7, 0, 0, 1)); // the active texture: the back buffer
+}
+
+// ---- forward light sets ----
+
+struct LightFixture
+{
+    std::vector<LightSettingsBlock*> blocks;
+    std::vector<CulledLight> lights;
+    std::vector<RendererLightEntry> candidates;
+
+    ~LightFixture()
+    {
+        for (LightSettingsBlock* b : blocks)
+            b->Release();
+    }
+    void Add(int type, float importance, int renderMode = 0)
+    {
+        LightSettingsBlock* block = LightSettingsBlock::Create(kMemDefault);
+        block->m_Type = type;
+        blocks.push_back(block);
+        CulledLight l;
+        l.light = block;
+        l.renderMode = renderMode;
+        candidates.push_back(RendererLightEntry{static_cast<uint32_t>(lights.size()), importance});
+        lights.push_back(l);
+    }
+    ForwardLightSet Build(uint32_t flags, int pixelLimit)
+    {
+        ForwardLightInputs inputs;
+        inputs.lights = lights.data();
+        inputs.lightCount = lights.size();
+        inputs.bounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        ForwardLightSettings settings;
+        settings.flags = flags;
+        settings.pixelLightLimit = pixelLimit;
+        ForwardLightSet set;
+        BuildForwardLightSet(set, candidates.data(), static_cast<int>(candidates.size()), inputs, settings, false, 0.0f);
+        return set;
+    }
+};
+
+TEST(ForwardLightSets, CutsAndFades)
+{
+    {
+        // Pixel limit 0: five point lights give four vertex lights, the fifth goes to SH.
+        LightFixture f;
+        for (int i = 0; i < 5; ++i)
+            f.Add(kLightPoint, 5.0f - static_cast<float>(i));
+        const ForwardLightSet set = f.Build(0, 0);
+        EXPECT_EQ(0, set.pixelCount);
+        EXPECT_EQ(4, set.vertexCount);
+        EXPECT_EQ(1.0f, set.pixelFade);
+        EXPECT_NE(set.sh.vectors[0].w, 0.0f); // the fifth light reached the SH
+    }
+    {
+        // Pixel limit 0 with a directional light: it becomes the main light.
+        LightFixture f;
+        f.Add(kLightDirectional, 2.0f);
+        f.Add(kLightPoint, 1.0f);
+        const ForwardLightSet set = f.Build(0, 0);
+        EXPECT_EQ(f.lights.data(), set.mainLight);
+        EXPECT_EQ(1, set.vertexCount);
+    }
+    {
+        // Two candidates: no fades.
+        LightFixture f;
+        f.Add(kLightPoint, 2.0f);
+        f.Add(kLightPoint, 1.0f);
+        const ForwardLightSet set = f.Build(0, 1);
+        EXPECT_EQ(1, set.pixelCount);
+        EXPECT_EQ(1.0f, set.pixelFade);
+        EXPECT_EQ(1.0f, set.vertexFade);
+    }
+    {
+        // Four lights, one pixel slot: the pixel cut fades; a forced-pixel gap of 1000 stops it.
+        LightFixture f;
+        f.Add(kLightPoint, 4.0f);
+        f.Add(kLightPoint, 3.0f);
+        f.Add(kLightPoint, 2.0f);
+        f.Add(kLightPoint, 1.0f);
+        const ForwardLightSet faded = f.Build(0, 2);
+        EXPECT_EQ(2, faded.pixelCount);
+        EXPECT_NEAR((3.0f - 2.0f) / (4.0f - 2.0f + 0.001f), faded.pixelFade, 1e-6f);
+        f.candidates[0].importance = 1004.0f;
+        const ForwardLightSet gap = f.Build(0, 2);
+        EXPECT_EQ(1.0f, gap.pixelFade);
+    }
+    {
+        // A vertex-lit pass takes the first eight of twelve candidates.
+        LightFixture f;
+        for (int i = 0; i < 12; ++i)
+            f.Add(kLightPoint, 12.0f - static_cast<float>(i));
+        const ForwardLightSet set = f.Build(kForwardVertexLit, 4);
+        EXPECT_EQ(8, set.vertexCount);
+        EXPECT_EQ(0, set.pixelCount);
+        EXPECT_EQ(nullptr, set.mainLight);
+        EXPECT_EQ(&f.lights[7], set.lights[7]);
+    }
+}
+} // namespace
