@@ -236,7 +236,7 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     CameraPreRenderUpdate();
     // 9-12. The target: where the current stack says this camera renders.
     camera.SetCurrentTargetTexture(camera.GetTargetTexture().GetInstanceID());
-    SharedRendererScene* scene = CreateSharedRendererScene(results);
+    RenderSceneSnapshot* scene = GetOrCreateRenderSceneSnapshot(results);
     RenderManager& manager = GetRenderManager();
     if (CameraStackState* stack = manager.GetCurrentStackState())
         camera.SetCurrentTargetTexture(stack->GetCurrentTarget(false));
@@ -247,7 +247,6 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
         camera.SetRenderLoopHolder(NewCameraRenderLoopHolder());
     CameraRenderLoopHolder& holder = *camera.GetRenderLoopHolder();
     CreateCameraRenderContext(camera, scene, holder);
-    scene->Release();
     if (perform != nullptr)
         perform(camera, static_cast<int>(results.m_Parameters.m_ResolvedRenderingPath), results);
     if ((flags & kCameraRenderReplacement) == 0)

@@ -19,11 +19,9 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Transform/Transform.h"
 
-SharedRendererScene* CreateSharedRendererScene(const CullResults& results)
+const RenderNodeQueue& CameraRenderContext::Queue() const
 {
-    SharedRendererScene* scene = new SharedRendererScene();
-    BuildRenderNodeQueue(results, scene->queue);
-    return scene;
+    return scene->m_Queue;
 }
 
 CameraRenderLoopHolder* NewCameraRenderLoopHolder()
@@ -40,12 +38,12 @@ void DeleteCameraRenderLoopHolder(CameraRenderLoopHolder* holder)
     delete holder;
 }
 
-CameraRenderContext* CreateCameraRenderContext(Camera& camera, SharedRendererScene* scene, CameraRenderLoopHolder& holder)
+CameraRenderContext* CreateCameraRenderContext(Camera& camera, RenderSceneSnapshot* scene, CameraRenderLoopHolder& holder)
 {
     CameraRenderContext* context = new CameraRenderContext();
     context->camera = &camera;
     if (scene != nullptr)
-        scene->AddRef();
+        scene->Retain();
     context->scene = scene;
     context->holder = &holder;
     if (holder.context != nullptr)
@@ -104,7 +102,7 @@ void BuildObjectDrawRecords(CameraRenderContext& context)
     context.transparent.clear();
     if (context.scene == nullptr)
         return;
-    const RenderNodeQueue& queue = context.scene->queue;
+    const RenderNodeQueue& queue = context.scene->m_Queue;
     for (size_t i = 0; i < queue.GetSize(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);

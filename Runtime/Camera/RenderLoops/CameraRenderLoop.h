@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -17,6 +16,7 @@ class Camera;
 class CullResults;
 class Shader;
 class MonoBehaviour;
+class RenderSceneSnapshot;
 struct PassStateContext;
 
 // One draw of one material slot of a node.
@@ -38,18 +38,6 @@ struct ObjectDrawRecord
 
     int MaterialSlot() const { return materialIndex >> 1; }
 };
-
-// The renderers a culling pass made visible, as render nodes: one counted block shared by every
-// loop of the camera render.
-class SharedRendererScene : public ThreadSharedObject
-{
-public:
-    SharedRendererScene() : ThreadSharedObject(kMemTempAlloc) {}
-    RenderNodeQueue queue;
-    uint32_t sortingGroupCount = 0;
-};
-// Builds the scene render data of a culling pass (its render-node queue).
-SharedRendererScene* CreateSharedRendererScene(const CullResults& results);
 
 // An image filter of a camera: a behaviour with "OnRenderImage" and its flags.
 struct ImageFilter
@@ -96,16 +84,16 @@ struct CameraRenderContext
     bool replacement = false;
     uint32_t frameCounter = 0;
     uint32_t stackMode = 0;
-    SharedRendererScene* scene = nullptr; // one counted reference
+    RenderSceneSnapshot* scene = nullptr; // one counted reference
     std::vector<ObjectDrawRecord> opaque;
     std::vector<ObjectDrawRecord> transparent;
     CameraRenderLoopHolder* holder = nullptr;
 
-    const RenderNodeQueue& Queue() const { return scene->queue; }
+    const RenderNodeQueue& Queue() const;
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
 };
 
-CameraRenderContext* CreateCameraRenderContext(Camera& camera, SharedRendererScene* scene, CameraRenderLoopHolder& holder);
+CameraRenderContext* CreateCameraRenderContext(Camera& camera, RenderSceneSnapshot* scene, CameraRenderLoopHolder& holder);
 // Drops the holder's reference (the slot becomes null).
 void ReleaseCameraRenderContext(CameraRenderLoopHolder& holder);
 // Drops one reference; the last one destroys the context and its scene reference.

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/PerDrawState.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopJobs.h"
 #include "Runtime/Camera/RenderLoops/RendererLightLists.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
