@@ -399,17 +399,3 @@ void RenderCameraOnDemand(Camera& camera, uint32_t flags, Shader* replacementSha
     camera.SetInOnDemandRender(false);
 }
 
-void RenderImageFilterChain(Camera& camera, const std::vector<ImageFilter>& filters)
-{
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
-    RenderManager& manager = GetRenderManager();
-    CameraStackState* stack = manager.GetCurrentStackState();
-    if (hooks.renderImage == nullptr || stack == nullptr)
-        return;
-    // Each filter reads the current image and writes the stack's target.
-    const int32_t source = stack->GetCurrentTarget(true);
-    const int32_t destination = stack->GetCurrentTarget(false);
-    for (const ImageFilter& filter : filters)
-        hooks.renderImage(filter.behaviour, source, destination);
-    (void)camera;
-}

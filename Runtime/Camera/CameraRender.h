@@ -10,7 +10,6 @@
 class Camera;
 class CullResults;
 class Shader;
-struct ImageFilter;
 struct PassStateContext;
 
 // Bits of one culling request.
@@ -44,8 +43,6 @@ struct CameraRenderHooks
     void (*canvasPreRender[2])() = {nullptr, nullptr};
     // The renderer update pass (pending renderer changes, transform updates).
     void (*updateRenderers)() = nullptr;
-    // "OnRenderImage" of an image filter: (behaviour, source texture, destination texture).
-    void (*renderImage)(void* behaviour, int32_t source, int32_t destination) = nullptr;
     // The build settings' "enableDynamicBatching".
     bool (*dynamicBatchingEnabled)() = nullptr;
 };
@@ -67,5 +64,3 @@ void CameraPreRenderUpdate();
 // The render texture active on the device (0: the back buffer).
 int32_t GetActiveRenderTextureID();
 bool IsDynamicBatchingEnabled();
-// The image filters of a camera render, in order (each reads the previous one's result).
-void RenderImageFilterChain(Camera& camera, const std::vector<ImageFilter>& filters);

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderLoopTextureQueries.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "serialization/ObjectTransferRegistration.h"
 
@@ -65,6 +66,61 @@ void ReleaseRenderTextureByID(int32_t instanceID)
         static_cast<RenderTexture*>(object)->Release();
 }
 
+RenderTexture* RenderTextureOfID(int32_t instanceID)
+{
+    Object* object = Object::IDToPointerMaybeThreaded(instanceID, false);
+    return object != nullptr && object->Is<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr;
+}
+
+// The camera render's part of render textures: target activation, format facts, the temporary pool.
+bool ActivateRenderTextureByID(int32_t instanceID)
+{
+    RenderTexture* texture = RenderTextureOfID(instanceID);
+    if (texture == nullptr || (!texture->IsCreated() && !texture->Create()))
+        return false;
+    return RenderTexture::SetActive(texture);
+}
+
+bool RenderTextureTargetInfoOf(int32_t instanceID, RenderTextureTargetInfo& out)
+{
+    RenderTexture* texture = RenderTextureOfID(instanceID);
+    if (texture == nullptr)
+        return false;
+    const RenderTextureDesc& desc = texture->GetDesc();
+    out.width = desc.width;
+    out.height = desc.height;
+    out.colorFormat = desc.colorFormat;
+    out.floatingPoint = IsHalfOrFloatRenderTextureFormat(desc.colorFormat);
+    out.hdr = out.floatingPoint;
+    out.dynamicallyScalable = (desc.flags & kRTFlagDynamicallyScalable) != 0;
+    out.samples = desc.antiAliasing;
+    return true;
+}
+
+int32_t GetTemporaryTextureForCamera(const TemporaryTextureRequest& request)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (pool == nullptr)
+        return 0;
+    RenderTexture* texture = pool->GetTempBuffer(request.width, request.height, request.depthFormat, request.colorFormat, request.readWrite,
+                                                 request.flags, request.samples);
+    return texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+void ReleaseTemporaryTextureForCamera(int32_t instanceID)
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (RenderTexture* texture = RenderTextureOfID(instanceID))
+        if (pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+}
+
+int32_t ActiveRenderTextureID()
+{
+    RenderTexture* texture = RenderTexture::GetActive(0);
+    return texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
 void RenderTextureStaticInitialize()
 {
     InitializeRenderBufferManager();
@@ -76,6 +132,11 @@ void RenderTextureStaticInitialize()
     CameraServiceHooks& camera = GetCameraServiceHooks();
     camera.renderTextureSize = &RenderTextureSize;
     camera.releaseRenderTexture = &ReleaseRenderTextureByID;
+    camera.activateRenderTexture = &ActivateRenderTextureByID;
+    camera.renderTextureInfo = &RenderTextureTargetInfoOf;
+    camera.getTemporaryTexture = &GetTemporaryTextureForCamera;
+    camera.releaseTemporaryTexture = &ReleaseTemporaryTextureForCamera;
+    camera.activeRenderTexture = &ActiveRenderTextureID;
     GetGfxResourceReloaders().recreateRenderTextures = &RenderTexture::ReleaseAll;
 }
 
@@ -87,6 +148,11 @@ void RenderTextureCleanup()
     CameraServiceHooks& camera = GetCameraServiceHooks();
     camera.renderTextureSize = nullptr;
     camera.releaseRenderTexture = nullptr;
+    camera.activateRenderTexture = nullptr;
+    camera.renderTextureInfo = nullptr;
+    camera.getTemporaryTexture = nullptr;
+    camera.releaseTemporaryTexture = nullptr;
+    camera.activeRenderTexture = nullptr;
     GetGfxResourceReloaders().recreateRenderTextures = nullptr;
 }
 } // namespace

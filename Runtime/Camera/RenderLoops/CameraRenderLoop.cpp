@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -156,9 +157,8 @@ void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaque
     const bool cubemapStereo = state != nullptr && state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
     if (cubemapStereo)
         state->keywords.Disable(kKeywordStereoCubemapRenderOn);
-    const std::vector<ImageFilter>& filters = opaqueOnly ? holder.opaqueFilters : holder.filters;
-    if (!filters.empty())
-        RenderImageFilterChain(camera, filters);
+    if (state != nullptr)
+        camera.SetCurrentTargetTexture(opaqueOnly ? RenderOpaqueImageEffects(holder, camera, *state) : RenderImageEffects(holder, camera, *state));
     if (state != nullptr)
         PrepareCameraRenderState(camera, *state, kCameraRenderActivateTarget);
     if (cubemapStereo)
@@ -221,5 +221,5 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
 bool CameraHasImageEffects(const Camera& camera)
 {
     const CameraRenderLoopHolder* holder = camera.GetRenderLoopHolder();
-    return holder != nullptr && (!holder->opaqueFilters.empty() || !holder->filters.empty());
+    return holder != nullptr && HasImageEffects(*holder);
 }

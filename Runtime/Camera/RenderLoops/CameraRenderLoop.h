@@ -39,23 +39,25 @@ struct ObjectDrawRecord
     int MaterialSlot() const { return materialIndex >> 1; }
 };
 
-// An image filter of a camera: a behaviour with "OnRenderImage" and its flags.
-struct ImageFilter
+// An image effect of a camera: a behaviour whose "OnRenderImage" reads a source texture and writes
+// a destination (instance IDs, 0 for the back buffer).
+struct ImageEffectEntry
 {
-    MonoBehaviour* behaviour = nullptr;
-    bool opaque = false;          // "ImageEffectOpaque": runs after the opaque objects
+    void* behaviour = nullptr;
+    void (*renderFunction)(void* behaviour, int32_t source, int32_t destination) = nullptr;
     bool transformsToLDR = false; // "ImageEffectTransformsToLDR"
-    bool afterScale = false;      // "ImageEffectAfterScale"
+    int32_t kind = 1;             // 0 "ImageEffectOpaque", 2 "ImageEffectAfterScale", else 1
+    int32_t componentOrder = -1;  // position among its game object's components
 };
 
 struct CameraRenderContext;
 
-// Owned by the camera: the current render context and the camera's image filters.
+// Owned by the camera: the current render context and the camera's image-effect chain.
 struct CameraRenderLoopHolder
 {
     CameraRenderContext* context = nullptr;
-    std::vector<ImageFilter> opaqueFilters;
-    std::vector<ImageFilter> filters;
+    std::vector<ImageEffectEntry> opaqueEffects;
+    std::vector<ImageEffectEntry> effects; // kinds 1 and 2
 };
 
 CameraRenderLoopHolder* NewCameraRenderLoopHolder();
@@ -105,7 +107,7 @@ void ComputeSortDistances(const CameraRenderContext& context, const Vector3f& ce
 void BuildObjectDrawRecords(CameraRenderContext& context);
 
 void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, CullResults& results);
-// Camera events 12/13 (opaque) or 18/19 around the camera's image filters.
+// Camera events 12/13 (opaque) or 18/19 around the camera's image effects.
 void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaqueOnly);
 // The camera's view and projection (1) or its non-jittered projection (0) on the device.
 void SetCameraViewProjection(Camera& camera, bool useCameraProjection);

@@ -9,7 +9,8 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 
-struct CulledLight;
+struct PerCameraLight;
+typedef PerCameraLight CulledLight;
 struct PassStateContext;
 class GfxDevice;
 

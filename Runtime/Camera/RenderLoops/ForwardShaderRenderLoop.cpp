@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
@@ -339,7 +340,7 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     const int pixelLightLimit = vertexLitForced ? 0 : quality.pixelLightCount;
     const RenderNodeQueue& queue = context.Queue();
 
-    ForwardShaderRenderLoop* loop = new ForwardShaderRenderLoop();
+    ForwardShaderRenderLoop* loop = VIVOV_NEW(ForwardShaderRenderLoop, kMemTempAlloc);
     loop->m_Context = &context;
     loop->m_Objects = objects;
     loop->m_LightSets.resize(objects.size());
@@ -436,7 +437,7 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     std::vector<GfxDeviceAsyncCommand::ArgScratch*> scratches;
     for (size_t i = 0; i < ranges.size(); ++i)
     {
-        ForwardShaderRenderLoopScratch* scratch = new ForwardShaderRenderLoopScratch(global != nullptr ? *global : fallback, &context);
+        ForwardShaderRenderLoopScratch* scratch = VIVOV_NEW(ForwardShaderRenderLoopScratch, kMemTempAlloc, global != nullptr ? *global : fallback, &context);
         scratch->begin = ranges[i].start;
         scratch->end = ranges[i].end;
         scratch->m_IsLast = i + 1 == ranges.size();

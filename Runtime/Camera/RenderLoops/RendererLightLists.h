@@ -11,7 +11,8 @@
 
 class CullResults;
 class RenderNodeQueue;
-struct CulledLight;
+struct PerCameraLight;
+typedef PerCameraLight CulledLight;
 struct RenderNode;
 
 struct RendererLightLists
