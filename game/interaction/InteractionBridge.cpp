@@ -327,6 +327,14 @@ void InstallInteractionBridge()
         return LiveObject(app) ? app : nullptr;
     };
     n.isLowEndDevice = [] { return AppManager::IsLowEndDevice(); };
+    n.scheduleCallback = [](InteractionHandler* handler, float delay) {
+        if (AppManager* app = AppManager::Instance(); LiveObject(app))
+            app->DelayedCalls()->Add(handler, false, delay);
+    };
+    n.cancelCallback = [](InteractionHandler* handler) {
+        if (AppManager* app = AppManager::Instance(); LiveObject(app))
+            app->DelayedCalls()->Remove(handler);
+    };
     n.linkRoomChanged = [](RoomChangedHandler* handler, bool subscribe) {
         BRCameraManager* cm = BRCameraManager::Instance();
         if (cm == nullptr)

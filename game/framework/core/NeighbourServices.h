@@ -42,9 +42,10 @@ struct NeighbourServices
     bool (*isLowEndDevice)() = nullptr;
     // Whether the camera manager's current room is the room table's first room. Empty: false.
     bool (*isCurrentRoomFirst)() = nullptr;
-    // The application manager's callback timer: schedule(target, fn, delay) and cancel(target, fn).
-    void (*scheduleCallback)(Managed::ManagedObject* target, void (*fn)(Managed::ManagedObject*), float delay) = nullptr;
-    void (*cancelCallback)(Managed::ManagedObject* target, void (*fn)(Managed::ManagedObject*)) = nullptr;
+    // The application manager's callback timer: the handler runs every delay seconds until it is
+    // cancelled (an equal handler cancels it).
+    void (*scheduleCallback)(Managed::DelegateOf<void(Managed::ManagedObject*)>* handler, float delay) = nullptr;
+    void (*cancelCallback)(Managed::DelegateOf<void(Managed::ManagedObject*)>* handler) = nullptr;
     // The camera manager's room-changed raise for the current room.
     void (*raiseRoomChanged)() = nullptr;
     // Subscription to the camera manager's room change, a room record's name, and whether a room

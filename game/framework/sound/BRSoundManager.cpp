@@ -20,10 +20,6 @@ Transform* AppManagerTransform()
     return Neighbours().appManagerTransform != nullptr ? Neighbours().appManagerTransform() : nullptr;
 }
 
-void IntroEndingCallback(Managed::ManagedObject* target)
-{
-    static_cast<BRSoundManager*>(target)->IntroEnding();
-}
 } // namespace
 
 const char* SoundKeyName(SoundKey key)
@@ -188,19 +184,22 @@ void BRSoundManager::PlayIntro()
     listener = Object::FindObjectOfType<VivovEngine::AudioListener>();
     if (Neighbours().isCurrentRoomFirst == nullptr || !Neighbours().isCurrentRoomFirst())
         return;
+    // A manager without an intro clip has nothing to play.
+    if (!Object::op_Implicit(IntroClip))
+        return;
     AudioController* c = Play(IntroClip, false, false, nullptr, false, false, 1.0f, 0.0f, 1.0f);
     if (c == nullptr)
         return;
     const float length = IntroClip->length();
     if (Neighbours().scheduleCallback != nullptr)
-        Neighbours().scheduleCallback(this, &IntroEndingCallback, length - 0.1f);
+        Neighbours().scheduleCallback(InteractionHandler::Create(this, &BRSoundManager::OnIntroEnding), length - 0.1f);
     Object::Destroy(c, length);
 }
 
 void BRSoundManager::IntroEnding()
 {
     if (Neighbours().cancelCallback != nullptr)
-        Neighbours().cancelCallback(this, &IntroEndingCallback);
+        Neighbours().cancelCallback(InteractionHandler::Create(this, &BRSoundManager::OnIntroEnding));
     if (Neighbours().raiseRoomChanged != nullptr)
         Neighbours().raiseRoomChanged();
 }

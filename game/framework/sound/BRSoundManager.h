@@ -79,8 +79,11 @@ public:
     void Stop(VivovEngine::AudioClip* clip, int32_t playId);
     void BecomeInstance() override;
     void Tick() override { SyncRegisteredDepth(); }
+    // The start-up hook plays the start room's intro.
+    void OnHookA() override { PlayIntro(); }
     void PlayIntro();
     void IntroEnding();
+    void OnIntroEnding(Managed::ManagedObject*) { IntroEnding(); }
     void SyncRegisteredDepth();
     AudioController* Allocate(VivovEngine::AudioClip* clip, bool removeFromPool, bool is3D, VivovEngine::Transform* parent);
     AudioController* Play(VivovEngine::AudioClip* clip, bool loop, bool is3D, VivovEngine::Transform* parent, bool fadeIn,

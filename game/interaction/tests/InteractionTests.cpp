@@ -24,6 +24,7 @@
 #include "game/interaction/RoomContent.h"
 #include "game/interaction/RoomButton.h"
 #include "game/framework/interaction/ItemVisual.h"
+#include "game/framework/sound/BRSoundManager.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/Socket.h"
 #include "game/framework/core/RegisteredObject.h"
@@ -830,4 +831,30 @@ TEST_F(InteractionWorld, AnObjectHeldOverARoomButtonForASecondTakesTheCameraAlon
         Touch({MakeTouch(0, TouchPhase::Moved, over, Vector2{0.001f, 0})});
     EXPECT_EQ(Managed::ToUTF8(manager->get_CurrentRoom()->Name), "garden");
     EXPECT_GT(d->GetPosition().x, 20.0f) << "the cup travelled with the camera";
+}
+
+TEST_F(InteractionWorld, TheIntroPlaysInTheFirstRoomAndRaisesTheRoomChangeOnceWhenItEnds)
+{
+    BuildScene();
+    manager->MoveToRoom(table->rooms->GetUnchecked(0), 0.5f, 0.0f);
+    auto* sound = VivovEngine::ScriptableObject::CreateInstance<BRSoundManager>();
+    sound->IntroClip = FrameworkTest::MakeClip("intro", 1.0f);
+    manager->add_RoomChanged(
+        RoomChangedHandler::Create(+[](Managed::ManagedObject* r) { Log().push_back("changed " + Managed::ToUTF8(static_cast<Room*>(r)->Name)); }));
+    Log().clear();
+    sound->OnHookA();
+    for (int i = 0; i < 8; ++i)
+        Step();
+    EXPECT_TRUE(Log().empty()) << "not before the clip's end";
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"changed home"})) << "once, a tenth of a second before the end";
+
+    // Away from the first room nothing plays.
+    manager->MoveToRoom(table->rooms->GetUnchecked(1), 0.5f, 0.0f);
+    Log().clear();
+    sound->OnHookA();
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_TRUE(Log().empty());
 }
