@@ -430,6 +430,7 @@ void RegisterEngineRecordSerializers()
     s_Done = true;
     SaveTypeRegistry::AddTable(kEngineRows, std::size(kEngineRows));
     RegisterJointRecordSerializers();
+    RegisterTextureRecords();
     // After all pairs: the material entry every collider and body reference passes as its hint.
     SaveTypeRegistry::AddRoutines(nullptr, &CacheMaterialEntry);
 }

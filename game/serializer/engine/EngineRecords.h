@@ -115,6 +115,22 @@ void Read(Object* target, DeserializationContext& context, int32_t end);
 // The joints' and effectors' table (called by RegisterEngineRecordSerializers).
 void RegisterJointRecordSerializers();
 
+class AssetBlobSink;
+class AssetBlobSource;
+
+// The texture blob of the asset store (readable 2D textures: settings, graphics format and raw
+// data; rebuilt not readable).
+namespace TextureBlob
+{
+bool CanStore(Object* asset);
+void Write(Object* asset, AssetBlobSink& sink);
+Object* Read(AssetBlobSource& source);
+}
+
+// Texture references by store index and the store's texture blob codec (called by
+// RegisterEngineRecordSerializers).
+void RegisterTextureRecords();
+
 // Hands the engine records' registration table to the save type registry. Call once at start-up,
 // before SaveTypeRegistry::EnsureBuilt.
 void RegisterEngineRecordSerializers();

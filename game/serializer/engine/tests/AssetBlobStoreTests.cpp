@@ -17,7 +17,10 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "game/serializer/SaveDataError.h"
+#include "game/serializer/engine/EngineRecords.h"
 #include "game/serializer/objects/AssetBlobStore.h"
 #include "tests/support/TestStartup.h"
 
@@ -70,9 +73,12 @@ protected:
     }
     void TearDown() override
     {
-        AssetBlobStore::SetCodec(AssetBlobStore::kTextureBlob, AssetBlobCodec{});
+        AssetBlobStore::SetCodec(AssetBlobStore::kTextureBlob, AssetBlobCodec{&TextureBlob::CanStore, &TextureBlob::Write, &TextureBlob::Read});
         for (GameObject* go : m_Objects)
             DestroyWithoutChecks(go);
+        for (int32_t id : m_Textures)
+            if (Object* o = Object::IDToPointerMaybeThreaded(id, false))
+                DestroyWithoutChecks(o);
         fs::remove_all(m_Dir);
         TestLog::Close();
     }
@@ -83,11 +89,41 @@ protected:
         m_Objects.push_back(go);
         return go;
     }
+    Texture2D* MakeTexture(const char* name, bool readable)
+    {
+        auto* t = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemTexture, kCreateObjectDefault));
+        t->Reset();
+        EXPECT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, 0));
+        t->SetName(name);
+        t->UnshareTextureData();
+        for (int i = 0; i < 64; ++i)
+            t->GetImageData()->GetData()[i] = static_cast<uint8_t>(i * 3);
+        GLTextureSettings& s = t->GetSettingsForWriting();
+        s.m_Aniso = 3;
+        s.m_WrapU = 1;
+        s.m_WrapV = 2;
+        t->SetIsReadable(readable);
+        m_Textures.push_back(t->GetInstanceID());
+        return t;
+    }
     fs::path Data() const { return m_Dir / "assets.bin"; }
     fs::path Lock() const { return m_Dir / "assets.lock"; }
 
     fs::path m_Dir;
     std::vector<GameObject*> m_Objects;
+    std::vector<int32_t> m_Textures;
+};
+
+class MemorySink : public AssetBlobSink
+{
+public:
+    void Write(const void* data, size_t size) override
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    }
+    size_t ChunkSize() const override { return 16; }
+    std::vector<uint8_t> bytes;
 };
 
 TEST_F(AssetStoreFileTest, TableRoundTripsAndASecondRegistrationAppendsNothing)
@@ -167,6 +203,89 @@ TEST_F(AssetStoreFileTest, BlobEntriesCarryTheirLengthAndDecodeThroughTheirKind)
     EXPECT_EQ(store.LoadObject(1), nullptr);
     store.Close();
     g_BlobResult = nullptr;
+}
+
+TEST_F(AssetStoreFileTest, TextureBlobsRoundTripByteForByte)
+{
+    Texture2D* original = MakeTexture("wall", true);
+    Texture2D* locked = MakeTexture("locked", false);
+    MemorySink expected;
+    TextureBlob::Write(original, expected);
+    // Header: length, name (4 + 8), size, aniso, three wraps, mip flag, format byte, data length.
+    ASSERT_EQ(expected.bytes.size(), 4u + 12u + 4u + 5u + 1u + 4u + 64u);
+    EXPECT_EQ(expected.bytes[0], 30);
+    EXPECT_EQ(expected.bytes[20], 3);
+    EXPECT_EQ(expected.bytes[21], 1);
+    EXPECT_EQ(expected.bytes[22], 2);
+    EXPECT_EQ(expected.bytes[24], 0); // one mip level
+
+    AssetBlobStore store(Data().string(), Lock().string());
+    ASSERT_TRUE(store.Open());
+    store.LoadIndex();
+    store.StoreAssets({{original, 1}, {locked, 2}});
+    ASSERT_EQ(store.GetCount(), 2);
+    EXPECT_EQ(store.GetEntries()[0].kind, AssetBlobStore::kTextureBlob);
+    EXPECT_EQ(store.GetEntries()[0].length, static_cast<int32_t>(expected.bytes.size()));
+    // An unreadable texture is listed without its pixels.
+    EXPECT_EQ(store.GetEntries()[1].kind, AssetBlobStore::kNoBlob);
+    const std::vector<uint8_t> file = FileBytes(Data());
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 4 + 9, file.begin() + 4 + 9 + static_cast<long>(expected.bytes.size())), expected.bytes);
+
+    const int32_t originalId = original->GetInstanceID();
+    DestroyWithoutChecks(original);
+    Object* live = nullptr;
+    EXPECT_FALSE(store.TryGetLive(1, live));
+    auto* rebuilt = dynamic_cast<Texture2D*>(store.LoadObject(1));
+    ASSERT_NE(rebuilt, nullptr);
+    m_Textures.push_back(rebuilt->GetInstanceID());
+    EXPECT_NE(rebuilt->GetInstanceID(), originalId);
+    EXPECT_FALSE(rebuilt->IsReadable());
+    EXPECT_EQ(rebuilt->GetSettings().m_WrapU, 1);
+    EXPECT_EQ(rebuilt->GetSettings().m_WrapV, 2);
+    EXPECT_EQ(store.LoadObject(1), rebuilt);
+    MemorySink again;
+    TextureBlob::Write(rebuilt, again);
+    EXPECT_EQ(again.bytes, expected.bytes);
+    store.Close();
+}
+
+TEST_F(AssetStoreFileTest, DamagedTextureBlobsEndInACleanError)
+{
+    Texture2D* original = MakeTexture("wall", true);
+    MemorySink good;
+    TextureBlob::Write(original, good);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> blob;
+    };
+    std::vector<Case> cases;
+    std::vector<uint8_t> huge = good.bytes;
+    const int32_t big = 2000000;
+    std::memcpy(huge.data(), &big, 4);
+    cases.push_back({"header larger than the transfer buffer", huge});
+    cases.push_back({"short raw data", std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 10)});
+    std::vector<uint8_t> name = good.bytes;
+    const int32_t odd = 7;
+    std::memcpy(name.data() + 4, &odd, 4);
+    cases.push_back({"odd name length", name});
+    cases.push_back({"cut inside the header", std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 12)});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file;
+        Append32(file, 1);
+        file.push_back(AssetBlobStore::kTextureBlob);
+        Append32(file, 1);
+        Append32(file, static_cast<int32_t>(c.blob.size()));
+        file.insert(file.end(), c.blob.begin(), c.blob.end());
+        WriteBytes(Data(), file);
+        AssetBlobStore store(Data().string(), Lock().string());
+        ASSERT_TRUE(store.Open());
+        store.LoadIndex();
+        EXPECT_THROW(store.LoadObject(1), SaveDataError);
+        store.Close();
+    }
 }
 
 TEST_F(AssetStoreFileTest, TheLockKeepsASecondHolderOut)

@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformAccessRegistry.h"
@@ -144,6 +145,7 @@ public:
             BindScriptingNativeClasses();
             BindMonoClasses();
             BindPhysics2DClasses();
+            BindTextureClasses();
             InitializePhysics2DModule();
         };
         startup.buildMessageSupportTable = true;
