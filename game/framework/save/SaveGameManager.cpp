@@ -463,11 +463,12 @@ void HostRestartScene()
     using VivovEngine::SceneManagement::SceneManager;
     SceneManager::LoadScene(SceneManager::GetActiveScene().name());
 }
+VivovEngine::Object* HostLoadResource(const std::string& path) { return VivovEngine::Resources::Load(String::New(path)); }
 } // namespace
 
 SaveGameManager::Host& SaveGameManager::HostCalls()
 {
-    static Host s_Host{&HostIdentifier, &HostTemporaryCachePath, &HostRestartScene};
+    static Host s_Host{&HostIdentifier, &HostTemporaryCachePath, &HostRestartScene, &HostLoadResource};
     return s_Host;
 }
 
@@ -853,17 +854,14 @@ void SaveGameManager::LoadSceneAssetTable()
     if (!VivovEngine::Object::op_Implicit(app) || m_Store == nullptr)
         return;
     const VivovEngine::SceneManagement::Scene active = VivovEngine::SceneManagement::SceneManager::GetActiveScene();
-    if (!active.IsValid())
-        return;
-    String* scene = active.name();
-    VivovEngine::Object* list = VivovEngine::Resources::Load(String::New(kSceneAssetPrefix + Managed::ToUTF8(scene)));
+    String* scene = active.IsValid() ? active.name() : String::New("");
+    VivovEngine::Object* list = HostCalls().loadResource(kSceneAssetPrefix + Managed::ToUTF8(scene));
     if (!VivovEngine::Object::op_Implicit(list))
         return;
     std::vector<SceneAssetEntry> entries;
     if (SceneAssetListReader reader = SceneAssetLists())
         entries = reader(list);
     m_Store->StoreAssets(entries);
-    VivovEngine::Resources::UnloadAsset(list);
 }
 
 void SaveGameManager::Load()

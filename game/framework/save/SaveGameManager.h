@@ -214,6 +214,7 @@ public:
         std::string (*appIdentifier)() = nullptr;      // Application.identifier
         std::string (*temporaryCachePath)() = nullptr; // Application.temporaryCachePath
         void (*restartScene)() = nullptr;              // loads the active scene again
+        VivovEngine::Object* (*loadResource)(const std::string& path) = nullptr; // Resources.Load
     };
     static Host& HostCalls();
 

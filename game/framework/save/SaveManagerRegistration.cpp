@@ -17,6 +17,7 @@
 #include "game/serializer/ManagedSaveFields.h"
 #include "game/serializer/TaggedBinaryReader.h"
 #include "game/serializer/TaggedBinaryWriter.h"
+#include "game/serializer/objects/AssetBlobStore.h"
 #include "game/serializer/objects/DeserializationContext.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
 #include "game/serializer/objects/SerializationContext.h"
@@ -142,6 +143,23 @@ void ProvideOwnGroupContainer()
         std::filesystem::create_directory(groups / SharedContainer::GetGroupIdentifier(), ec);
 }
 
+// The entries of a scene's asset list: each listed live asset with its key.
+std::vector<SceneAssetEntry> ReadSceneAssetList(VivovEngine::Object* resource)
+{
+    std::vector<SceneAssetEntry> out;
+    auto* list = dynamic_cast<SceneAssetList*>(resource);
+    if (list == nullptr || list->Entries == nullptr)
+        return out;
+    for (int32_t i = 0; i < list->Entries->GetLength(); ++i)
+    {
+        SceneAssetListEntry* e = list->Entries->GetUnchecked(i);
+        if (e == nullptr)
+            continue;
+        out.push_back(SceneAssetEntry{SerializationContext::NativeOf(e->Asset), e->Key});
+    }
+    return out;
+}
+
 Managed::String* SharedFolder(bool& failed)
 {
     ProvideOwnGroupContainer();
@@ -177,6 +195,7 @@ void RegisterSaveManager()
     std::call_once(s_Once, [] {
         RegisterSaveManagerClasses();
         SaveTypeRegistry::AddTable(kSaveManagerRows, std::size(kSaveManagerRows));
+        SceneAssetLists() = &ReadSceneAssetList;
         SaveDriver& d = Saves();
         d.init = [] { SaveGameManager::Instance().Init(); };
         d.save = [](Managed::ManagedObject* caller) { SaveGameManager::Instance().Save(caller); };

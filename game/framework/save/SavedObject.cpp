@@ -249,5 +249,9 @@ void RegisterSavedObjectClasses(Managed::Image* image)
         .Method("OnEnable", &SavedObject::OnEnable)
         .Method("Start", &SavedObject::Start)
         .Method("OnDestroy", &SavedObject::OnDestroy);
+    Managed::DefineClass<SceneAssetListEntry>(image, ns, "SceneAssetEntry")
+        .Field("Asset", &SceneAssetListEntry::Asset)
+        .Field("Key", &SceneAssetListEntry::Key);
+    Managed::DefineClass<SceneAssetList>(image, ns, "SceneAssetList").Field("Entries", &SceneAssetList::Entries);
 }
 } // namespace GameFramework

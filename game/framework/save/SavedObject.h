@@ -10,6 +10,7 @@
 #include "game/framework/core/InteractiveBehaviour.h"
 #include "platform/managed/Collections.h"
 #include "platform/managed/Coroutine.h"
+#include "scripting/engine/Resources.h"
 
 namespace VivovEngine
 {
@@ -76,6 +77,23 @@ public:
     void OnSocketChanged(Managed::ManagedObject* sender, Socket* socket);
 
     static constexpr const char* kMissingRegistryText = " has no registered object id; it is not saved";
+};
+
+// One asset of a scene's asset list and its stable key.
+class SceneAssetListEntry : public Managed::ManagedObject
+{
+public:
+    VivovEngine::Object* Asset = nullptr;
+    int32_t Key = 0;
+};
+
+// The resource asset that lists the shareable assets a scene's saved objects may name (loaded from
+// "SceneAssets/<scene name>"); the save registers it with the asset store.
+class SceneAssetList : public VivovEngine::ScriptableObject
+{
+public:
+    using Super = VivovEngine::ScriptableObject;
+    Managed::ArrayOf<SceneAssetListEntry*>* Entries = nullptr;
 };
 
 // Registers the classes with the game's script assembly (start-up, after the framework's).

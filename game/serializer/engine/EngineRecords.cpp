@@ -431,6 +431,7 @@ void RegisterEngineRecordSerializers()
     SaveTypeRegistry::AddTable(kEngineRows, std::size(kEngineRows));
     RegisterJointRecordSerializers();
     RegisterTextureRecords();
+    RegisterAudioClipRecords();
     // After all pairs: the material entry every collider and body reference passes as its hint.
     SaveTypeRegistry::AddRoutines(nullptr, &CacheMaterialEntry);
 }

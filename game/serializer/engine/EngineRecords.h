@@ -8,6 +8,9 @@
 // unknown tags. A target of another type than the pair's fails with std::logic_error.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 class Object;
 class SerializationContext;
@@ -126,6 +129,25 @@ bool CanStore(Object* asset);
 void Write(Object* asset, AssetBlobSink& sink);
 Object* Read(AssetBlobSource& source);
 }
+
+// The audio clip blob of the asset store (clips decoded at load: their values as 16-bit integers).
+namespace AudioClipBlob
+{
+// The values pass in fills of this many (whole frames).
+constexpr int32_t kSampleBufferValues = 8192;
+int16_t ToSample(float value);
+float FromSample(int16_t sample);
+std::vector<uint8_t> Header(const std::u16string& name, int32_t valueCount, uint8_t channels, int32_t frequency);
+// Reads the values through read(buffer, count, first frame) in fills and writes them as 16-bit
+// values.
+void WriteSamples(const std::function<bool(float*, uint32_t, uint32_t)>& read, int32_t total, int32_t channels, AssetBlobSink& sink);
+bool CanStore(Object* asset);
+void Write(Object* asset, AssetBlobSink& sink);
+Object* Read(AssetBlobSource& source);
+}
+
+// Audio clip references by store index and the store's audio clip blob codec.
+void RegisterAudioClipRecords();
 
 // Texture references by store index and the store's texture blob codec (called by
 // RegisterEngineRecordSerializers).

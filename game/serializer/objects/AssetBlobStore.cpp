@@ -363,6 +363,14 @@ AssetBlobEntry AssetBlobStore::AppendEntry(Object* asset, int32_t key)
         codec->write(asset, sink);
         sink.Flush();
         const int64_t length = sink.End() - p - kEntryHeaderSize;
+        if (length == 0)
+        {
+            // The codec stored nothing (its data could not be read): the asset is listed without a
+            // blob.
+            if (::ftruncate(m_Fd, p) != 0)
+                throw SaveDataError(std::string("asset store file could not be cut back: ") + std::strerror(errno));
+            break;
+        }
         if (length > INT32_MAX)
             throw SaveDataError("asset blob of key " + std::to_string(key) + " is too large");
         WriteEntryHeader(p, kind, key, static_cast<int32_t>(length));

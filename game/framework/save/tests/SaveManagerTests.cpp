@@ -96,6 +96,12 @@ void EnsureInstalled()
     SaveTypeRegistry::EnsureBuilt(true);
 }
 
+SceneAssetList*& AssetList()
+{
+    static SceneAssetList* s_List = nullptr;
+    return s_List;
+}
+
 fs::path& TempRoot()
 {
     static fs::path s_Root;
@@ -200,6 +206,11 @@ protected:
         SaveGameManager::HostCalls().appIdentifier = [] { return std::string("com.example.kit"); };
         SaveGameManager::HostCalls().temporaryCachePath = [] { return (TempRoot() / "tmp").string(); };
         SaveGameManager::HostCalls().restartScene = [] { Calls().push_back("restart"); };
+        SaveGameManager::HostCalls().loadResource = [](const std::string& path) -> VivovEngine::Object* {
+            if (AssetList() != nullptr)
+                Calls().push_back("resource " + path);
+            return AssetList();
+        };
         SaveGameManager::Instance().ResetForTests();
         SavedObject::All()->Clear();
         RoomContent::All()->Clear();
@@ -346,6 +357,28 @@ TEST_F(SaveRoad, SavingOffWritesNothingAndResetKeepsSettingsAndSetAsideFiles)
     EXPECT_EQ(m.Settings.ResetGeneration, 1);
     EXPECT_EQ(m.Settings.SeenResetGeneration, 1);
     EXPECT_EQ(fs::file_size(TempRoot() / "root" / SaveGameManager::kStoreDataFile), 4u);
+}
+
+TEST_F(SaveRoad, TheFirstLoadRegistersTheScenesAssetList)
+{
+    GameObject* asset = Make("shared asset", 0, 0);
+    SceneAssetList* list = VivovEngine::ScriptableObject::CreateInstance<SceneAssetList>();
+    list->Entries = Managed::ArrayOf<SceneAssetListEntry*>::New(2);
+    list->Entries->GetUnchecked(0) = Managed::New<SceneAssetListEntry>();
+    list->Entries->GetUnchecked(0)->Asset = Wrap<VivovEngine::GameObject>(asset);
+    list->Entries->GetUnchecked(0)->Key = 901;
+    list->Entries->GetUnchecked(1) = Managed::New<SceneAssetListEntry>();
+    list->Entries->GetUnchecked(1)->Key = 902;
+    AssetList() = list;
+    SaveGameManager& m = SaveGameManager::Instance();
+    m.Load();
+    AssetList() = nullptr;
+    EXPECT_EQ(Calls().front().rfind("resource SceneAssets/", 0), 0u);
+    // The asset without an object takes no index; the file keeps the one entry.
+    EXPECT_EQ(m.Store()->GetCount(), 1);
+    EXPECT_EQ(m.Store()->TryGetIndex(asset->GetInstanceID()), 1);
+    EXPECT_EQ(fs::file_size(TempRoot() / "root" / SaveGameManager::kStoreDataFile), 9u);
+    VivovEngine::Object::DestroyImmediate(list);
 }
 
 TEST_F(SaveRoad, SavableCallbacksAreKeptOnceAndDeadOnesDropped)

@@ -391,3 +391,55 @@ TEST_F(AssetStoreFileTest, DamagedFilesEndInACleanError)
     }
 }
 } // namespace
+
+namespace
+{
+class CountingSink : public AssetBlobSink
+{
+public:
+    void Write(const void* data, size_t size) override
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    }
+    size_t ChunkSize() const override { return 100000; }
+    std::vector<uint8_t> bytes;
+};
+
+TEST(AudioClipBlobTest, ValuesHeaderAndFills)
+{
+    struct Value
+    {
+        float value;
+        int16_t stored;
+    };
+    for (const Value& v : {Value{1.0f, 32767}, Value{0.5f, 16383}, Value{-1.0f, -32767}, Value{0.0f, 0}, Value{-0.5f, -16383}})
+    {
+        SCOPED_TRACE(v.value);
+        EXPECT_EQ(AudioClipBlob::ToSample(v.value), v.stored);
+    }
+    EXPECT_FLOAT_EQ(AudioClipBlob::FromSample(32767), 1.0f);
+    EXPECT_FLOAT_EQ(AudioClipBlob::FromSample(-32767), -1.0f);
+
+    const std::vector<uint8_t> header = AudioClipBlob::Header(u"chime", 16, 1, 22050);
+    ASSERT_EQ(header.size(), 27u);
+    EXPECT_EQ(header[0], 27);
+    EXPECT_EQ(header[4], 10);
+
+    // 10,000 one-channel values are read in two fills of the sample buffer.
+    std::vector<std::pair<uint32_t, uint32_t>> fills;
+    CountingSink sink;
+    AudioClipBlob::WriteSamples(
+        [&](float* data, uint32_t count, uint32_t frame) {
+            fills.emplace_back(count, frame);
+            for (uint32_t i = 0; i < count; ++i)
+                data[i] = (frame + i) % 2 == 0 ? 0.5f : -1.0f;
+            return true;
+        },
+        10000, 1, sink);
+    EXPECT_EQ(fills, (std::vector<std::pair<uint32_t, uint32_t>>{{8192, 0}, {1808, 8192}}));
+    ASSERT_EQ(sink.bytes.size(), 20000u);
+    EXPECT_EQ(sink.bytes[0] | sink.bytes[1] << 8, 16383);
+    EXPECT_EQ(static_cast<int16_t>(sink.bytes[2] | sink.bytes[3] << 8), -32767);
+}
+} // namespace
