@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioSource.h"
+#include "game/serializer/objects/ObjectReferences.h"
+#include <stdexcept>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -206,8 +209,96 @@ public:
     }
 };
 
+// ---- audio source -------------------------------------------------------------------------------
+
+namespace
+{
+const SaveTypeEntry* g_ClipEntry = nullptr;
+
+AudioSource& SourceOf(Object* target)
+{
+    if (target == nullptr || target->GetType() != TypeOf<AudioSource>())
+        throw std::logic_error("AudioSourceSerializer: the target is not an audio source");
+    return *static_cast<AudioSource*>(target);
+}
+} // namespace
+
+const SaveTypeEntry* AudioClipSerializerEntry()
+{
+    if (g_ClipEntry == nullptr)
+        g_ClipEntry = SaveTypeRegistry::Get(SaveType::Native(TypeOf<AudioClip>()));
+    return g_ClipEntry;
+}
+
+void AudioSourceSerializer::Write(Object* target, SerializationContext& context)
+{
+    AudioSource& s = SourceOf(target);
+    TaggedBinaryWriter& w = context.GetWriter();
+    w.WriteBool(18, s.GetEnabled());
+    w.WriteBool(1, s.GetMute());
+    w.WriteBool(2, s.GetBypassEffects());
+    w.WriteBool(3, s.GetBypassListenerEffects());
+    w.WriteBool(4, s.GetBypassReverbZones());
+    w.WriteBool(5, s.GetPlayOnAwake());
+    w.WriteBool(6, s.GetLoop());
+    w.WriteInt(7, s.GetPriority());
+    w.WriteFloat(8, s.GetVolume());
+    w.WriteFloat(9, s.GetPitch());
+    w.WriteFloat(10, s.GetPanStereo());
+    w.WriteFloat(11, s.GetSpatialBlend());
+    w.WriteFloat(12, s.GetReverbZoneMix());
+    w.WriteFloat(13, s.GetDopplerLevel());
+    w.WriteFloat(14, s.GetSpread());
+    w.WriteInt(15, s.GetRolloffMode());
+    w.WriteFloat(16, s.GetMinDistance());
+    w.WriteFloat(17, s.GetMaxDistance());
+    context.WriteObjectReference(19, s.GetClip(), AudioClipSerializerEntry());
+    context.WriteObjectReference(20, static_cast<Object*>(s.m_OutputAudioMixerGroup), nullptr);
+}
+
+void AudioSourceSerializer::Read(Object* target, DeserializationContext& context, int32_t end)
+{
+    AudioSource& s = SourceOf(target);
+    TaggedBinaryReader& r = context.GetReader();
+    while (r.HasMore(end))
+    {
+        switch (r.ReadInt32())
+        {
+            case 18: s.SetEnabled(r.ReadBoolField()); break;
+            case 1: s.SetMute(r.ReadBoolField()); break;
+            case 2: s.SetBypassEffects(r.ReadBoolField()); break;
+            case 3: s.SetBypassListenerEffects(r.ReadBoolField()); break;
+            case 4: s.SetBypassReverbZones(r.ReadBoolField()); break;
+            case 5: s.SetPlayOnAwake(r.ReadBoolField()); break;
+            case 6: s.SetLoop(r.ReadBoolField()); break;
+            case 7: s.SetPriority(r.ReadIntField()); break;
+            case 8: s.SetVolume(r.ReadFloatField()); break;
+            case 9: s.SetPitch(r.ReadFloatField()); break;
+            case 10: s.SetPanStereo(r.ReadFloatField()); break;
+            case 11: s.SetSpatialBlend(r.ReadFloatField()); break;
+            case 12: s.SetReverbZoneMix(r.ReadFloatField()); break;
+            case 13: s.SetDopplerLevel(r.ReadFloatField()); break;
+            case 14: s.SetSpread(r.ReadFloatField()); break;
+            case 15: s.SetRolloffMode(r.ReadIntField()); break;
+            case 16: s.SetMinDistance(r.ReadFloatField()); break;
+            case 17: s.SetMaxDistance(r.ReadFloatField()); break;
+            case 19: s.SetClip(ReadObjectReference<AudioClip>(context)); break;
+            case 20: s.m_OutputAudioMixerGroup = ReadObjectReference<AudioMixerGroup>(context); break;
+            default: r.SkipField(); break;
+        }
+    }
+}
+
+namespace
+{
+const SaveTypeRegistration kAudioRows[] = {
+    {"VivovEngine.AudioModule", "VivovEngine.AudioSource", &AudioSourceSerializer::Write, &AudioSourceSerializer::Read},
+};
+} // namespace
+
 void RegisterAudioClipRecords()
 {
+    SaveTypeRegistry::AddTable(kAudioRows, std::size(kAudioRows));
     SaveTypeRegistry::AddObjectSerializer(std::make_unique<AudioClipSerializer>());
     SaveTypeRegistry::AddRoutines([] { SaveTypeRegistry::Register(SaveType::Native(TypeOf<AudioClip>())); }, nullptr);
     AssetBlobStore::SetCodec(AssetBlobStore::kAudioClipBlob, AssetBlobCodec{&AudioClipBlob::CanStore, &AudioClipBlob::Write, &AudioClipBlob::Read});

@@ -146,7 +146,18 @@ void Write(Object* asset, AssetBlobSink& sink);
 Object* Read(AssetBlobSource& source);
 }
 
-// Audio clip references by store index and the store's audio clip blob codec.
+// The audio source's record: every setting (enabled first), then its clip (by the clip's store
+// index) and its mixer group.
+namespace AudioSourceSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+// The registry entry of AudioClip, the hint of clip references.
+const SaveTypeEntry* AudioClipSerializerEntry();
+
+// Audio clip references by store index, the audio source's record and the store's audio clip blob
+// codec.
 void RegisterAudioClipRecords();
 
 // Texture references by store index and the store's texture blob codec (called by

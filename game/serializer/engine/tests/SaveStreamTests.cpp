@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/AudioSource.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DModule.h"
@@ -146,6 +147,7 @@ public:
             BindMonoClasses();
             BindPhysics2DClasses();
             BindTextureClasses();
+            BindAudioClasses();
             InitializePhysics2DModule();
         };
         startup.buildMessageSupportTable = true;
@@ -571,6 +573,33 @@ TEST_F(SaveStreamTest, EngineRecordGoldens)
     body->SetBodyType(2, false);
     const std::vector<uint8_t> staticBody = BodyOf(body, &Rigidbody2DSerializer::Write);
     EXPECT_EQ(staticBody[8], 2);
+}
+
+TEST_F(SaveStreamTest, AudioSourceRecordWritesEverySettingAndRestoresThem)
+{
+    GameObject* go = Keep(MakeObject("Speaker"));
+    auto* source = Add<AudioSource>(go);
+    const std::vector<uint8_t> plain = BodyOf(source, &AudioSourceSerializer::Write);
+    EXPECT_EQ(Tags(plain), (std::vector<int32_t>{18, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20}));
+
+    source->SetLoop(true);
+    source->SetVolume(0.25f);
+    source->SetPriority(7);
+    source->SetMaxDistance(40.0f);
+    const std::vector<uint8_t> changed = BodyOf(source, &AudioSourceSerializer::Write);
+    TaggedBinaryReader reader(plain.data(), static_cast<int32_t>(plain.size()));
+    AssetBlobStore store;
+    DeserializationContext context(reader, &store);
+    AudioSourceSerializer::Read(source, context, reader.GetLength());
+    EXPECT_FALSE(source->GetLoop());
+    EXPECT_EQ(BodyOf(source, &AudioSourceSerializer::Write), plain);
+    TaggedBinaryReader again(changed.data(), static_cast<int32_t>(changed.size()));
+    DeserializationContext context2(again, &store);
+    AudioSourceSerializer::Read(source, context2, again.GetLength());
+    EXPECT_TRUE(source->GetLoop());
+    EXPECT_FLOAT_EQ(source->GetVolume(), 0.25f);
+    EXPECT_EQ(source->GetPriority(), 7);
+    EXPECT_EQ(BodyOf(source, &AudioSourceSerializer::Write), changed);
 }
 
 TEST_F(SaveStreamTest, SparseRecordsLeaveAbsentFlagsAsTheyAre)
