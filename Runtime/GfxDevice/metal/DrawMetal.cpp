@@ -398,7 +398,10 @@ void GfxDeviceMetalBase::DrawRanges(const PreparedDraw& prepared, GfxBuffer* ind
 {
     (void)declaration;
     if (prepared.key.tessellated)
+    {
+        DrawTessellated(prepared, indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, instanceShift);
         return;
+    }
     mtl::RenderCommandEncoder* encoder = m_Cmd.renderEncoder.Get();
     if (encoder == nullptr)
         return;
@@ -547,6 +550,89 @@ void GfxDeviceMetalBase::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer
     DrawBuffersRange range;
     range.topology = topology;
     DrawBuffersIndirect(indexBuffer, indexBuffer != nullptr && indexBuffer->stride == 4 ? 4 : 2, nullptr, 0, &range, 1, nullptr, args->ResourceID(), offset);
+}
+
+void GfxDeviceMetal::DrawTessellated(const PreparedDraw& prepared, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
+                                     int streamCount, const DrawBuffersRange* ranges, int rangeCount, int instanceShift)
+{
+    auto* vertex = const_cast<GpuProgramMetal*>(prepared.key.vertexProgram);
+    mtl::Function* kernel = vertex != nullptr ? vertex->GetPatchKernel() : nullptr;
+    if (kernel == nullptr || !m_Cmd.renderEncoder)
+        return;
+    const uint32_t firstSlot = vertex->version > 1 ? vertex->tessellationBufferIndex : prepared.key.vertexBufferBase;
+    auto* index = static_cast<BufferMetal*>(indexBuffer);
+    uint32_t stageInSlot = firstSlot + 4;
+    if (index == nullptr)
+        --stageInSlot;
+    if (vertex->controlPointStride == 0)
+        --stageInSlot;
+    if (vertex->patchStride != 0)
+        ++stageInSlot;
+    mtl::ComputePipelineState* pipeline = GetComputePipelineState(kernel);
+    mtl::ComputeCommandEncoder* compute = GetComputeEncoder();
+    if (compute == nullptr || m_Cmd.renderEncoder == nullptr)
+        return;
+    if (pipeline != nullptr)
+        compute->setComputePipelineState(pipeline);
+    const uint32_t points = vertex->controlPoints > 0 ? static_cast<uint32_t>(vertex->controlPoints) : 0;
+    const uint32_t perGroup = std::max(1u, vertex->patchesPerThreadgroup);
+    auto scratch = [this](uint64_t bytes, MetalBufferAllocation& out) {
+        const uint32_t size = static_cast<uint32_t>((bytes + 63) / 64 * 64);
+        if (size == 0 || TessellationScratch().Allocate(size, &out, 64) == nullptr)
+            return false;
+        TessellationScratch().TrackHeapBuffer(out);
+        return true;
+    };
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        const DrawBuffersRange& range = ranges[r];
+        SetDrawCallInfo(0, static_cast<int>(range.instanceCount));
+        const uint32_t instances = std::max(range.instanceCount, 1u) << instanceShift;
+        const uint32_t elements = index != nullptr ? range.indexCount : (range.vertexCount > range.firstVertex ? range.vertexCount - range.firstVertex : 0);
+        const uint32_t patches = points != 0 ? elements / points : 0;
+        MetalBufferAllocation controlPointsOut, patchOut, factors, header;
+        const bool hasControl = vertex->controlPointStride != 0 && scratch(uint64_t(patches) * instances * points * vertex->controlPointStride, controlPointsOut);
+        const bool hasPatch = vertex->patchStride != 0 && scratch(uint64_t(patches) * instances * vertex->patchStride, patchOut);
+        if (!scratch(uint64_t(patches) * instances * 8, factors))
+            continue;
+        // The vertex stage's constants and the kernel's inputs and outputs on the compute stage.
+        Constants().BindForTessellation(*this, kShaderVertex);
+        uint32_t slot = firstSlot;
+        if (hasControl)
+            SetBuffer(0, static_cast<int>(slot++), controlPointsOut.buffer.Get(), controlPointsOut.offset, false);
+        if (hasPatch)
+            SetBuffer(0, static_cast<int>(slot++), patchOut.buffer.Get(), patchOut.offset, false);
+        SetBuffer(0, static_cast<int>(slot++), factors.buffer.Get(), factors.offset, false);
+        if (ConstantScratch().Allocate(64, &header, 64) != nullptr && header.contents != nullptr)
+        {
+            const uint32_t count = patches;
+            const uint16_t perPatch = static_cast<uint16_t>(points);
+            std::memcpy(header.contents + header.offset, &count, 4);
+            std::memcpy(header.contents + header.offset + 4, &perPatch, 2);
+            SetBuffer(0, static_cast<int>(slot++), header.buffer.Get(), header.offset, false);
+        }
+        if (index != nullptr && index->storage.buffer)
+            SetBuffer(0, static_cast<int>(slot), index->storage.buffer.Get(), index->GPUOffset() + range.firstIndexByte, false);
+        for (int j = 0; j < streamCount && j < 4; ++j)
+            if (auto* b = static_cast<BufferMetal*>(streams[j].buffer); b != nullptr && b->storage.buffer)
+                SetBuffer(0, static_cast<int>(stageInSlot) + j, b->storage.buffer.Get(), b->GPUOffset() + uint64_t(range.baseVertex) * streams[j].stride, false);
+        FlushTextureBindings(0, true);
+        // The render side reads what the kernel wrote.
+        if (hasControl)
+            SetBuffer(1, prepared.key.vertexBufferBase, controlPointsOut.buffer.Get(), controlPointsOut.offset, false);
+        if (hasPatch)
+            SetBuffer(1, prepared.key.vertexBufferBase + 1, patchOut.buffer.Get(), patchOut.offset, false);
+        m_Cmd.renderEncoder->setTessellationFactorBuffer(factors.buffer.Get(), factors.offset, 0);
+        FlushBuffers(false, 0, 2);
+        m_Cmd.renderEncoder->setTessellationFactorScale(1.0f);
+        if (pipeline != nullptr)
+        {
+            compute->setStageInRegion(mtl::Region{{0, 0, 0}, {patches * points, instances, 1}});
+            compute->dispatchThreadgroups({(patches + perGroup - 1) / perGroup, instances, 1}, {points * perGroup, 1, 1});
+        }
+        m_Cmd.renderEncoder->drawPatches(points, 0, patches * instances, 1, 0);
+        RecordStats(0, elements, instances, r == 0);
+    }
 }
 
 VertexDeclaration* GfxDeviceMetal::CreateVertexDeclaration(const VertexChannelsInfo& channels)

@@ -335,6 +335,13 @@ protected:
                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, int instanceShift);
     virtual BufferMetal* FindComputeBuffer(uint32_t id) { (void)id; return nullptr; }
     void MakeClearPrograms();
+    // One tessellated draw of all ranges: the vertex program's patch kernel runs on the early command
+    // buffer and fills control points and factors that the patch draw reads.
+    virtual void DrawTessellated(const PreparedDraw& prepared, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
+                                 int streamCount, const DrawBuffersRange* ranges, int rangeCount, int instanceShift)
+    {
+        (void)prepared; (void)indexBuffer; (void)indexSize; (void)streams; (void)streamCount; (void)ranges; (void)rangeCount; (void)instanceShift;
+    }
     // A clear inside an open pass: a quad drawn with the built-in clear shader.
     void DrawClearQuad(uint32_t clearFlags, const float color[4]);
     // Draws each slice and level of source into destination with the final blitter.
@@ -519,6 +526,8 @@ public:
     // the command buffer as their last writer.
     void BindComputeBuffer(uint32_t id, int slot, int stage, bool written);
     mtl::ComputePipelineState* GetComputePipelineState(mtl::Function* function);
+    void DrawTessellated(const PreparedDraw& prepared, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams, int streamCount,
+                         const DrawBuffersRange* ranges, int rangeCount, int instanceShift) override;
 
     // Plug-ins.
     void BeforePluginRender() override;

@@ -348,3 +348,61 @@ TEST(MetalPlugins, InterfaceTableUnderBothIdentifiers)
     EXPECT_EQ(RunInAutoreleasePool([] { return 7; }), 7);
 }
 } // namespace
+
+namespace
+{
+TEST(MetalTessellation, PatchKernelRunsEarlyAndPatchesAreDrawn)
+{
+    MetalTestDevice t;
+    GfxDeviceMetal& d = *t.device;
+    const std::string source = "struct CP { float4 p [[attribute(0)]]; };\n"
+                               "[[patch(triangle, 3)]] vertex float4 v(CP in [[stage_in]]) { return in.p; }\n"
+                               "kernel void patchKernel(uint id [[thread_position_in_grid]]) {}\n"
+                               "fragment half4 f(float4 p [[stage_in]]) { return half4(1); }\n";
+    GpuProgram* vertex = CreateGpuProgramMetal(23, CodeBytes(true, 2, "v", source));
+    GpuProgram* fragment = CreateGpuProgramMetal(24, CodeBytes(true, 2, "f", source));
+    auto* v = static_cast<GpuProgramMetal*>(vertex);
+    ASSERT_FALSE(v->failed);
+    EXPECT_EQ(v->controlPoints, 3);
+    EXPECT_EQ(v->maxTessellationFactor, 8u);
+    ASSERT_NE(v->GetPatchKernel(), nullptr);
+    v->m_VertexChannelMask = 1;
+    v->m_VertexInputMap[0] = 0;
+    GpuProgramParameters none;
+    none.MakeReady();
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    parameters[kShaderVertex] = parameters[kShaderFragment] = &none;
+    d.SetShaders(programs, parameters, nullptr);
+
+    GfxBufferDesc desc;
+    desc.size = 6 * 16;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = d.CreateBuffer(desc);
+    std::vector<float> positions(6 * 4, 0.5f);
+    d.UpdateBuffer(vertices, positions.data(), 0);
+    VertexChannelsInfo channels;
+    channels.channels[0] = {0, 0, 0, 4};
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 16;
+    DrawBuffersRange range;
+    range.vertexCount = 6;
+    d.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, d.CreateVertexDeclaration(channels));
+
+    mtl::CommandBuffer* early = d.Cmd().earlyCommandBuffer.Get();
+    ASSERT_NE(early, nullptr);
+    bool dispatched = false;
+    for (const mtl::Command& c : early->commands)
+        dispatched = dispatched || c.op == "dispatchThreadgroups";
+    EXPECT_TRUE(dispatched);
+    ASSERT_EQ(t.Commands("drawPatches").size(), 1u);
+    EXPECT_EQ(t.Commands("drawPatches")[0]->args, (std::vector<double>{3, 0, 2, 1, 0}));
+    EXPECT_EQ(t.Commands("setTessellationFactorBuffer").size(), 1u);
+    d.DeleteBuffer(vertices);
+    d.DestroyGpuProgram(vertex);
+    d.DestroyGpuProgram(fragment);
+}
+} // namespace
