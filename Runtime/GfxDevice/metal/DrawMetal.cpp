@@ -15,6 +15,7 @@
 namespace
 {
 GpuProgramMetal* AsMetal(GpuProgram* p) { return dynamic_cast<GpuProgramMetal*>(p); }
+const GpuProgramMetal* AsMetal(const GpuProgram* p) { return dynamic_cast<const GpuProgramMetal*>(p); }
 
 uint32_t PrimitiveType(int topology)
 {
@@ -134,6 +135,11 @@ void GfxDeviceMetalBase::SetShaderProperties(const ShaderPropertySheet& properti
 
 bool GfxDeviceMetalBase::IsShaderActive(ShaderType stage) const
 {
+    if (stage == kShaderHull || stage == kShaderDomain)
+    {
+        const GpuProgramMetal* vertex = AsMetal(m_Cmd.programs[kShaderVertex]);
+        return vertex != nullptr && vertex->patchType != 0;
+    }
     return stage >= 0 && stage < kShaderTypeCount && m_Cmd.programs[stage] != nullptr;
 }
 

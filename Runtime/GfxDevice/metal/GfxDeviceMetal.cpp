@@ -76,6 +76,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase() : GfxThreadableDevice(kMemGfxDevice)
     m_Cmd.constants = std::make_unique<MetalConstantBufferManager>();
     ClearRandomWriteTargets();
     InvalidateState();
+    GfxDevice::InvalidateState();
     SetRenderer(kGfxRendererMetal);
     SetMaxBufferedFrames(kMaxBufferedFrames);
     GfxDevice::SetUserDepthBias(0, 0);
@@ -677,9 +678,43 @@ GfxRectInt FlipForTarget(const RenderSurfaceBase* target, GfxRectInt rect)
 void GfxDeviceMetalBase::SetViewport(const GfxRectInt& rect)
 {
     m_UserViewport = rect;
-    m_Cmd.viewport = FlipForTarget(m_Cmd.targets.colorCount > 0 ? m_Cmd.targets.colors[0] : m_Cmd.targets.depth, rect);
+    const GfxRectInt flipped = FlipForTarget(m_Cmd.targets.colorCount > 0 ? m_Cmd.targets.colors[0] : m_Cmd.targets.depth, rect);
+    // In side-by-side stereo the stereo support applies the viewports itself.
+    if (GetSinglePassStereo() == kSinglePassStereoSideBySide)
+        return;
+    m_Cmd.viewport = flipped;
     if (m_Cmd.passOpen)
         ApplyViewport();
+}
+
+void GfxDeviceMetalBase::StereoSetViewport(const GfxRectInt& rect)
+{
+    m_Cmd.viewport = rect;
+    if (m_Cmd.passOpen)
+        ApplyViewport();
+}
+
+void GfxDeviceMetalBase::StereoEnableScissor(const GfxRectInt rects[2])
+{
+    (void)rects;
+    m_Cmd.scissorEnabled = true;
+}
+
+void GfxDeviceMetalBase::StereoSetScissorRect(const GfxRectInt& rect)
+{
+    m_Cmd.scissor = FlipForTarget(m_Cmd.targets.colorCount > 0 ? m_Cmd.targets.colors[0] : m_Cmd.targets.depth, rect);
+    m_Cmd.scissorEnabled = true;
+    if (m_Cmd.passOpen)
+        ApplyScissor();
+}
+
+void GfxDeviceMetalBase::SetFrontFaceFlip(bool flip)
+{
+    if (flip == m_CullingInversion)
+        return;
+    m_CullingInversion = flip;
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
 }
 
 void GfxDeviceMetalBase::SetScissorRect(const GfxRectInt& rect)
@@ -703,18 +738,25 @@ void GfxDeviceMetalBase::DisableScissor()
 
 void GfxDeviceMetalBase::SetUserBackfaceMode(bool enable)
 {
+    if (enable == GetUserBackfaceMode())
+        return;
     GfxDevice::SetUserBackfaceMode(enable);
     m_RasterDirty = true;
+    m_DepthStencilDirty = true;
 }
 
 void GfxDeviceMetalBase::SetForceCullMode(int mode)
 {
+    if (mode == GetForceCullMode())
+        return;
     GfxDevice::SetForceCullMode(mode);
     m_RasterDirty = true;
 }
 
 void GfxDeviceMetalBase::SetWireframe(bool enable)
 {
+    if (enable == m_WireframeMetal)
+        return;
     m_WireframeMetal = enable;
     GfxDevice::SetWireframe(enable);
     m_RasterDirty = true;
@@ -722,6 +764,8 @@ void GfxDeviceMetalBase::SetWireframe(bool enable)
 
 void GfxDeviceMetalBase::SetInvertProjectionMatrix(bool invert)
 {
+    if (invert == GetInvertProjectionMatrix())
+        return;
     GfxDevice::SetInvertProjectionMatrix(invert);
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
@@ -748,8 +792,9 @@ void GfxDeviceMetalBase::SetRenderScaleSettings(const RenderScaleSettings& setti
 
 void GfxDeviceMetalBase::InvalidateState()
 {
-    GfxDevice::InvalidateState();
-    for (int stage = 1; stage <= 2; ++stage)
+    // Only the Metal-side caches: passes begin with this, and the user's culling switches must
+    // survive a new pass.
+    for (int stage = 0; stage <= 2; ++stage)
     {
         for (BufferSlot& s : m_Buffers[stage])
             s = BufferSlot();

@@ -248,11 +248,12 @@ public:
     void SetWireframe(bool enable) override;
     void SetInvertProjectionMatrix(bool invert) override;
     void SetViewport(const GfxRectInt& rect) override;
-    GfxRectInt GetViewport() const override { return m_UserViewport; }
+    // The viewport as Metal gets it (rows flipped for back buffers), or as set under stereo mode 1.
+    GfxRectInt GetViewport() const override { return GetSinglePassStereo() == kSinglePassStereoSideBySide ? m_UserViewport : m_Cmd.viewport; }
     void SetScissorRect(const GfxRectInt& rect) override;
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_Cmd.scissorEnabled; }
-    GfxRectInt GetScissorRect() const override { return m_UserScissor; }
+    GfxRectInt GetScissorRect() const override { return m_Cmd.scissor; }
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxSamplerSettings& settings) override;
     void SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
@@ -283,6 +284,12 @@ public:
     bool HasActiveRandomWriteTarget() const override { return m_RandomWriteMax >= 0; }
     void SetUserDepthBias(float bias, float slopeBias) override;
     void SetRenderScaleSettings(const RenderScaleSettings& settings) override;
+    // Single-pass stereo: viewports taken as given, scissors row-flipped.
+    void StereoSetViewport(const GfxRectInt& rect) override;
+    void StereoEnableScissor(const GfxRectInt rects[2]) override;
+    void StereoSetScissorRect(const GfxRectInt& rect) override;
+    // Flips which triangle winding faces the camera (mirrored transforms).
+    void SetFrontFaceFlip(bool flip);
 
     // ---- Metal-only operations ----
     virtual void SplitCommandBufferAfterTargetChange();
@@ -424,6 +431,8 @@ public:
     ~GfxDeviceMetal() override;
 
     void OnDeviceCreated(bool onWorkerThread) override;
+    // Also forgets the compute program and its pipeline.
+    void InvalidateState() override;
     // Buffers.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;

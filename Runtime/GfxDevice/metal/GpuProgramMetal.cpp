@@ -130,6 +130,7 @@ mtl::Function* GpuProgramMetal::GetFunction(uint64_t key)
 bool GpuProgramMetal::CreateFromSource(int kind, const char* text, size_t length, const std::string& entry)
 {
     stageKind = kind == 1 ? 1 : 2;
+    m_Kind = stageKind == 1 ? kShaderVertex : kShaderFragment;
     source.assign(text, length);
     entryName = entry;
     if (stageKind == 1)
@@ -473,6 +474,11 @@ void ApplyMetalParameters(GfxDeviceMetalBase& device, int stage, const GpuProgra
 
 void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    if (auto* p = dynamic_cast<GpuProgramMetal*>(program); p != nullptr && name != nullptr)
-        p->label = name;
+    auto* p = dynamic_cast<GpuProgramMetal*>(program);
+    if (p == nullptr || name == nullptr || p->m_Kind == -1)
+        return;
+    p->label = name;
+    if (GetGraphicsCapsMetal().functionLabels)
+        if (mtl::Function* f = p->GetFunction(GpuProgramMetal::kNoRemap))
+            f->label = name;
 }

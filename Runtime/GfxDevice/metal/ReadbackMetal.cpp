@@ -502,6 +502,13 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgram* program, Gfx
     EndComputeEncoder();
 }
 
+void GfxDeviceMetal::InvalidateState()
+{
+    GfxDeviceMetalBase::InvalidateState();
+    m_ComputeProgram = nullptr;
+    m_ComputePipelineSet = nullptr;
+}
+
 void GfxDeviceMetal::SetActiveComputeProgram(ComputeProgram* program)
 {
     if (program == nullptr)

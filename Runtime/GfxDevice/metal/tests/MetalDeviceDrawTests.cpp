@@ -99,7 +99,7 @@ TEST(MetalDrawState, RowFlipStatesAndSamplers)
     d.SetViewport({0, 0, 100, 50});
     EXPECT_EQ(d.Cmd().viewport, (GfxRectInt{0, 150, 100, 50}));
     EXPECT_EQ(t.Commands("setViewport").back()->args, (std::vector<double>{0, 150, 100, 50, 0, 1}));
-    EXPECT_EQ(d.GetViewport(), (GfxRectInt{0, 0, 100, 50}));
+    EXPECT_EQ(d.GetViewport(), (GfxRectInt{0, 150, 100, 50}));
 
     GfxBlendState blend;
     EXPECT_EQ(d.CreateBlendState(blend), d.CreateBlendState(blend));
@@ -404,5 +404,39 @@ TEST(MetalTessellation, PatchKernelRunsEarlyAndPatchesAreDrawn)
     d.DeleteBuffer(vertices);
     d.DestroyGpuProgram(vertex);
     d.DestroyGpuProgram(fragment);
+}
+} // namespace
+
+namespace
+{
+TEST(MetalDrawState, WindingFromTheThreeFlags)
+{
+    struct Case
+    {
+        bool backface, invert, flip;
+        double winding;
+    };
+    const Case cases[] = {{false, false, false, 0}, {true, false, false, 1}, {true, true, false, 0}, {false, false, true, 1}, {false, true, true, 0}};
+    for (const Case& c : cases)
+    {
+        MetalTestDevice t;
+        GfxDeviceMetal& d = *t.device;
+        d.SetUserBackfaceMode(c.backface);
+        d.SetInvertProjectionMatrix(c.invert);
+        d.SetFrontFaceFlip(c.flip);
+        const float black[4] = {0, 0, 0, 1};
+        d.Clear(kGfxClearColor, black, 1.0f, 0);
+        // A clear inside the pass is a draw: it applies the raster state.
+        d.Clear(kGfxClearColor, black, 1.0f, 0);
+        ASSERT_FALSE(t.Commands("setFrontFacingWinding").empty());
+        EXPECT_EQ(t.Commands("setFrontFacingWinding").back()->args[0], c.winding) << c.backface << c.invert << c.flip;
+    }
+    // The same forced cull mode again marks nothing; a viewport reaching past the top is clipped.
+    MetalTestDevice t(mtl::DeviceConfiguration(), 64, 200);
+    GfxDeviceMetal& d = *t.device;
+    const float black[4] = {0, 0, 0, 1};
+    d.Clear(kGfxClearColor, black, 1.0f, 0);
+    d.SetViewport({0, 180, 100, 50});
+    EXPECT_EQ(d.GetViewport(), (GfxRectInt{0, 0, 100, 20}));
 }
 } // namespace
