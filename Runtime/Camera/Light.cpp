@@ -14,6 +14,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -350,7 +351,21 @@ void Light::SetDrawHalo(bool draw)
 
 namespace
 {
-LightCookieLookup g_CookieLookup = nullptr;
+// The texture facts of a loaded texture.
+bool LookUpTextureCookie(int32_t instanceID, LightCookieInfo& out)
+{
+    Object* o = PPtrDereference(instanceID);
+    if (o == nullptr || !o->Is<Texture>())
+        return false;
+    const Texture& texture = *static_cast<const Texture*>(o);
+    out.textureID = static_cast<int32_t>(texture.GetTextureID());
+    out.dimension = texture.GetDimension();
+    out.width = texture.GetDataWidth();
+    out.height = texture.GetDataHeight();
+    return true;
+}
+
+LightCookieLookup g_CookieLookup = &LookUpTextureCookie;
 } // namespace
 
 void SetLightCookieLookup(LightCookieLookup lookUp)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/ScreenProjection.h"
+#include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Math/Quaternion.h"
 
@@ -27,6 +28,7 @@ public:
             BindTransformClasses();
             BindBehaviourClasses();
             BindCameraClasses();
+            BindTextureClasses();
         };
         StartTestEngine(startup);
     }

@@ -131,3 +131,30 @@ TEST_F(CameraTest, ADisabledLightHoldsNoHaloFlareOrListPlace)
     light->SetDrawHalo(false);
     EXPECT_EQ(light->GetHaloHandle(), 0);
 }
+
+#include "Runtime/Graphics/Texture2D.h"
+
+TEST_F(CameraTest, ASpotCookieMustBeASquareTexture)
+{
+    Texture2D* wide = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Texture2D* square = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(wide, nullptr);
+    wide->InitTexture(64, 32, kTexFormatRGBA32);
+    square->InitTexture(32, 32, kTexFormatRGBA32);
+    Light* light = MakeLight();
+    light->SetType(kLightSpot);
+    light->SetCookie(PPtr<Texture>(square->GetInstanceID()));
+    EXPECT_EQ(light->GetCookie().GetInstanceID(), square->GetInstanceID());
+    EXPECT_TRUE(light->GetSharedLightData()->m_HasCookie);
+    EXPECT_EQ(light->GetSharedLightData()->m_CookieTextureRef.width, 32);
+    light->SetCookie(PPtr<Texture>(wide->GetInstanceID()));
+    EXPECT_EQ(light->GetCookie().GetInstanceID(), 0);
+    EXPECT_FALSE(light->GetSharedLightData()->m_HasCookie);
+    EXPECT_EQ(TestLog::Count("Spotlight cookies must be square (width and height must be equal)"), 1u);
+    // A point light needs a cube: a 2D texture is dropped without a message.
+    light->SetType(kLightPoint);
+    light->SetCookie(PPtr<Texture>(square->GetInstanceID()));
+    EXPECT_EQ(light->GetCookie().GetInstanceID(), 0);
+    DestroyWithoutChecks(wide);
+    DestroyWithoutChecks(square);
+}
