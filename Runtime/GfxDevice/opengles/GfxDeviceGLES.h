@@ -158,6 +158,16 @@ public:
     GLuint GetActiveFramebuffer() const { return m_ActiveFramebuffer; }
     size_t GetRenderTargetFramebufferCount() const { return m_TargetFramebuffers.size(); }
 
+    // Compute (GfxDeviceGLESCompute.cpp): GLSL compute programs, buffers written by shaders, and
+    // the memory barriers that order shader writes before later reads.
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, ComputeProgramStatus& status) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
+
     // The context switch: handle 1 is the master context.
     void ApplyDefaultStateForContext(uintptr_t handle);
     GLWrapperGLES& GetWrapper() { return m_Wrapper; }
@@ -233,6 +243,20 @@ private:
     GLWrapperGLES m_Wrapper;
     bool m_RequestedSRGBWrite = false;
     bool m_ScissorOn = false;
+
+    // Barrier kinds a draw, an indirect draw and a dispatch may need issued first.
+    static constexpr uint32_t kDrawBarrierMask = 0x3C2F;
+    static constexpr uint32_t kIndirectDrawBarrierMask = 0x3C6F;
+    static constexpr uint32_t kDispatchBarrierMask = 0x382C;
+    // Issues one glMemoryBarrier for the pending kinds inside the mask.
+    void FlushBarriers(uint32_t mask);
+    // A buffer-update barrier when a shader wrote the buffer after the last one.
+    void BeforeBufferUpdate(GfxBuffer* buffer);
+    uint32_t m_PendingBarriers = 0;
+    uint64_t m_BarrierTime = 1;
+    uint64_t m_BufferUpdateBarrierTime = 0;
+    // Buffers bound for writing by the next dispatch.
+    std::vector<GfxBuffer*> m_ComputeWriteBuffers;
 
     // Puts the current context into the known defaults every cache starts from.
     void ResetGLState();

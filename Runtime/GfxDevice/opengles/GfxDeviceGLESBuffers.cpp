@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -14,14 +15,6 @@
 
 namespace
 {
-struct BufferGLES : GfxBuffer
-{
-    GLuint name = 0;
-    GLenum glTarget = GL_ARRAY_BUFFER;
-    std::vector<uint8_t> staging;
-    uint32_t writeOffset = 0;
-};
-
 struct DeclarationGLES : VertexDeclaration
 {
     explicit DeclarationGLES(const VertexChannelsInfo& c) : VertexDeclaration(c), channels(c) {}
@@ -168,6 +161,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, co
 {
     if (m_Program == nullptr || m_ProgramParameters == nullptr || declaration == nullptr || drawCount <= 0)
         return;
+    FlushBarriers(kDrawBarrierMask);
     const GLFunctions& gl = m_Wrapper.gl;
     const VertexChannelsInfo& channels = static_cast<DeclarationGLES*>(declaration)->channels;
     m_Program->BindForDraw(m_ProgramChangeCounter, *m_ProgramParameters, 0);
