@@ -77,6 +77,16 @@ void VivovView::layoutSubviews()
     onUpdateSurfaceSize(m_BoundsWidth, m_BoundsHeight);
 }
 
+namespace
+{
+void (*g_MainDisplaySurfaceRecreator)(const ViewSurfaceParams&) = nullptr;
+} // namespace
+
+void SetMainDisplaySurfaceRecreator(void (*recreate)(const ViewSurfaceParams& params))
+{
+    g_MainDisplaySurfaceRecreator = recreate;
+}
+
 void VivovView::recreateRenderingSurfaceIfNeeded()
 {
     unsigned w = 0, h = 0;
@@ -97,7 +107,8 @@ void VivovView::recreateRenderingSurface()
     RenderPluginDelegate* delegate = CurrentAppController() ? CurrentAppController()->renderDelegate() : nullptr;
     if (delegate)
         delegate->onBeforeMainDisplaySurfaceRecreate(&params);
-    // The null device keeps only the size of the surface.
+    if (g_MainDisplaySurfaceRecreator != nullptr)
+        g_MainDisplaySurfaceRecreator(params);
     m_SurfaceWidth = params.renderWidth;
     m_SurfaceHeight = params.renderHeight;
     m_HaveSurface = true;

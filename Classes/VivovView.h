@@ -24,6 +24,10 @@ struct ViewSurfaceParams
     bool useCVTextureCache = false;
 };
 
+// Makes the main display's surface again with the parameters (installed by the graphics host; without
+// one the view keeps only the size).
+void SetMainDisplaySurfaceRecreator(void (*recreate)(const ViewSurfaceParams& params));
+
 struct SafeAreaInsets
 {
     float top = 0, left = 0, bottom = 0, right = 0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "Classes/VivovView.h"
+#include "Classes/engine/DisplaySurfaceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
@@ -24,6 +26,9 @@ struct PlayerGraphicsHost
     // The Metal device's host: our stand-in device (its GPU completes each command buffer at
     // commit) and the display whose drawables are the back buffer.
     std::unique_ptr<mtl::DisplaySurface> metalDisplay;
+    // The main screen's display surface over the EGL host's back buffer (its layer).
+    DisplayLayerGLES layer;
+    VivovDisplaySurfaceGLES mainSurface{};
 };
 
 PlayerGraphicsHost& Host()
@@ -32,9 +37,35 @@ PlayerGraphicsHost& Host()
     return host;
 }
 
+// The main display with the parameters (rendering size 0: the screen's size).
+void RecreateMainDisplay(const RenderingSurfaceParams& params)
+{
+    PlayerGraphicsHost& h = Host();
+    if (!h.egl.IsCreated())
+        return;
+    h.layer = {h.egl.BackBufferColorRenderbuffer(), static_cast<uint32_t>(h.egl.Width()), static_cast<uint32_t>(h.egl.Height())};
+    h.mainSurface.layer = &h.layer;
+    RecreateDisplaySurfaceGLES(h.mainSurface, params, h.layer.width, h.layer.height);
+}
+
+void RecreateMainDisplayForView(const ViewSurfaceParams& view)
+{
+    if (Host().mainSurface.systemFramebuffer == 0)
+        return;
+    RenderingSurfaceParams params{};
+    params.msaaSampleCount = VivovDesiredMSAASampleCount(view.msaaSampleCount);
+    // The view asks for its own size: the screen's, which the record takes when given none.
+    params.renderWidth = params.renderHeight = -1;
+    params.srgb = view.srgb;
+    params.disableDepthAndStencil = view.disableDepthAndStencil;
+    RecreateMainDisplay(params);
+}
+
 void SaveSnapshots()
 {
     PlayerGraphicsHost& h = Host();
+    if (h.mainSurface.systemFramebuffer != 0)
+        PreparePresentGLES(h.mainSurface);
     ++h.presents;
     std::vector<uint8_t> pixels;
     for (const auto& [frame, path] : h.snapshots)
@@ -111,9 +142,19 @@ GfxDevice* CreatePlayerGfxDevice(uint32_t rendererType)
     HostGLESHooks hooks = GetHostGLESHooks();
     hooks.renderingAPI = rendererType == kGfxRendererOpenGLES20 ? kHostRenderingAPIOpenGLES2 : kHostRenderingAPIOpenGLES3;
     SetHostGLESHooks(hooks);
-    if (GfxDevice* device = CreateGfxDeviceGLES(rendererType))
-        return device;
     PlayerGraphicsHost& h = Host();
+    if (GfxDevice* device = CreateGfxDeviceGLES(rendererType))
+    {
+        // The main display's surface: until the view asks for other parameters it renders at the
+        // screen's size with the quality level's anti-aliasing.
+        InitRenderingGLES(hooks.renderingAPI == kHostRenderingAPIOpenGLES2 ? apiOpenGLES2 : apiOpenGLES3);
+        RenderingSurfaceParams params{};
+        params.msaaSampleCount = VivovDesiredMSAASampleCount(1);
+        params.renderWidth = params.renderHeight = -1;
+        RecreateMainDisplay(params);
+        h.mainSurface.allowScreenshot = 1;
+        return device;
+    }
     std::fprintf(stderr, "vivov-player: no OpenGL ES context (%s); drawing on the null device%s\n",
                  h.error.empty() ? "the device could not start" : h.error.c_str(),
                  h.snapshots.empty() ? "" : ", no snapshot is written");
@@ -143,6 +184,14 @@ void RegisterPlayerGraphicsHost()
     hooks.clearCurrentContext = [] { Host().egl.ClearCurrent(); };
     hooks.presentFrame = &SaveSnapshots;
     hooks.getBackBuffer = [](uint32_t& framebuffer, int& width, int& height) {
+        const VivovDisplaySurfaceGLES& surface = Host().mainSurface;
+        if (surface.systemFramebuffer != 0)
+        {
+            framebuffer = RenderingFramebufferGLES(surface);
+            width = static_cast<int>(surface.renderWidth);
+            height = static_cast<int>(surface.renderHeight);
+            return;
+        }
         framebuffer = Host().egl.BackBufferFramebuffer();
         width = Host().egl.Width();
         height = Host().egl.Height();
@@ -160,4 +209,5 @@ void RegisterPlayerGraphicsHost()
     SetGfxBackendFactory(kGfxRendererOpenGLES3x, &CreatePlayerGfxDevice);
     // Chosen with --graphics-api metal.
     SetGfxBackendFactory(kGfxRendererMetal, &CreatePlayerMetalDevice);
+    SetMainDisplaySurfaceRecreator(&RecreateMainDisplayForView);
 }

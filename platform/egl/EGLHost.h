@@ -28,6 +28,8 @@ public:
     // The calling thread's current EGL context as a handle (0 when none).
     static uintptr_t CurrentContext();
     uint32_t BackBufferFramebuffer() const { return m_Framebuffer; }
+    // The colour storage of the back buffer (what a display's system surface presents).
+    uint32_t BackBufferColorRenderbuffer() const { return m_Renderbuffers[0]; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
     // The back buffer's pixels, RGBA, rows from the top.

@@ -206,6 +206,13 @@ void GfxDeviceGLES::BindBackBuffer()
     if (m_Registry != nullptr && m_Registry->current != nullptr)
         m_Registry->current->backBufferFramebuffer = framebuffer;
     m_Wrapper.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    // The host may have made its surfaces again at another size.
+    for (RenderSurfaceBase* surface : {GetBackBufferColorSurface(), GetBackBufferDepthSurface()})
+        if (width > 0 && height > 0 && (surface->width != width || surface->height != height))
+        {
+            surface->width = surface->scaledWidth = static_cast<uint16_t>(width);
+            surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
+        }
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -771,6 +778,15 @@ void GfxDeviceGLES::DrawImmediateChunk(int n)
             gl.glDisableVertexAttribArray(static_cast<GLuint>(location));
     gl.glDrawArrays(mode, 0, drawCount);
     ++m_DrawCalls;
+}
+
+void VivovBindGLESFramebuffer(int kind, uint32_t framebuffer)
+{
+    const GLenum target = kind == 0 ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER;
+    if (auto* device = IsGfxDevice() ? dynamic_cast<GfxDeviceGLES*>(GetGfxDevicePtr()) : nullptr)
+        device->GetWrapper().BindFramebuffer(target, framebuffer);
+    else
+        glBindFramebuffer(target, framebuffer);
 }
 
 GfxDevice* CreateGfxDeviceGLES(uint32_t rendererType)

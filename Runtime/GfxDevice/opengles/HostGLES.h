@@ -38,3 +38,8 @@ void ClearCurrentGLContext();
 void PresentHostFrame();
 bool QueryGLContextLost(bool& lost);
 void GetHostBackBuffer(uint32_t& framebuffer, int& width, int& height);
+
+// The engine's framebuffer binding for host code: kind 0 the draw framebuffer, 1 the read one.
+// Through the OpenGL ES device's binding cache when that device is running, so the cache always
+// matches what the host bound.
+void VivovBindGLESFramebuffer(int kind, uint32_t framebuffer);

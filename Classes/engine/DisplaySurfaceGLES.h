@@ -1,0 +1,117 @@
+#pragma once
+// Display surfaces of the OpenGL ES host: the record of a screen the application renders to, its
+// GL objects in four groups (the system surface the screen shows, a rendering surface when the
+// engine renders at another size, a multisampled surface, the shared depth), the per-frame
+// resolve and copy into the system surface, and the rules that decide which groups a new set of
+// surface parameters rebuilds. On this host a screen's layer is the EGL host's back buffer: its
+// colour renderbuffer is the storage the system surface presents, and frames are read from it.
+
+#include <cstdint>
+
+struct RenderSurfaceBase;
+
+enum VivovRenderingAPI : int32_t
+{
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+// The common head of every display surface record (its layout is fixed: native plug-ins read it).
+struct VivovDisplaySurfaceBase
+{
+    RenderSurfaceBase* renderColorBuffer;
+    RenderSurfaceBase* renderDepthBuffer;
+    RenderSurfaceBase* systemColorBuffer;
+    RenderSurfaceBase* systemDepthBuffer;
+    void* cvTextureCache;
+    void* cvTextureCacheTexture;
+    void* cvPixelBuffer;
+    uint32_t renderWidth, renderHeight;
+    uint32_t systemWidth, systemHeight;
+    int32_t msaaSampleCount;
+    int32_t useCVTextureCache;
+    int32_t srgb;
+    int32_t wideColor;
+    int32_t disableDepthAndStencil;
+    int32_t allowScreenshot;
+    int32_t memorylessDepth;
+    int32_t api;
+};
+
+// The storage a screen's layer gives its system surface.
+struct DisplayLayerGLES
+{
+    uint32_t colorRenderbuffer = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+struct VivovDisplaySurfaceGLES : VivovDisplaySurfaceBase
+{
+    DisplayLayerGLES* layer;
+    void* context;
+    uint32_t systemFramebuffer;
+    uint32_t systemColorRenderbuffer;
+    uint32_t targetFramebuffer;
+    uint32_t targetColorRT;
+    uint32_t msaaFramebuffer;
+    uint32_t msaaColorRenderbuffer;
+    RenderSurfaceBase* resolvedColorBuffer;
+    uint32_t depthRenderbuffer;
+    uint32_t colorFormat;
+    uint32_t depthFormat;
+};
+
+// What a display surface is (re)made with; a rendering size of 0 or less is the presentable size.
+struct RenderingSurfaceParams
+{
+    int32_t msaaSampleCount;
+    int32_t renderWidth;
+    int32_t renderHeight;
+    int32_t srgb;
+    int32_t wideColor;
+    int32_t metalFramebufferOnly;
+    int32_t metalMemorylessDepth;
+    int32_t disableDepthAndStencil;
+    int32_t useCVTextureCache;
+};
+
+// Once the graphics device exists: the discard, MSAA and packed depth-stencil flags of the API
+// (OpenGL ES 3 has all three; OpenGL ES 2 asks the extensions).
+void InitRenderingGLES(int api);
+bool IsDisplayMSAASupported();
+
+void CreateSystemSurfaceGLES(VivovDisplaySurfaceGLES& surface);
+void DestroySystemSurfaceGLES(VivovDisplaySurfaceGLES& surface);
+void CreateRenderingSurfaceGLES(VivovDisplaySurfaceGLES& surface);
+void DestroyRenderingSurfaceGLES(VivovDisplaySurfaceGLES& surface);
+void CreateSharedDepthbufferGLES(VivovDisplaySurfaceGLES& surface);
+void DestroySharedDepthbufferGLES(VivovDisplaySurfaceGLES& surface);
+// Once per frame before present: resolves the multisampled surface, copies a rendering surface of
+// another size into the system surface and discards what the next frame does not need.
+void PreparePresentGLES(VivovDisplaySurfaceGLES& surface);
+// The framebuffer the engine renders into: the MSAA one, else the rendering one, else the system one.
+uint32_t RenderingFramebufferGLES(const VivovDisplaySurfaceGLES& surface);
+
+// Which groups a recreation rebuilt.
+struct DisplaySurfaceRebuild
+{
+    bool system = false;
+    bool rendering = false;
+    bool depth = false;
+    bool engineSurfaces = false;
+};
+// Stores the parameters and the screen size in the record and says which groups must be rebuilt
+// (no GL call).
+DisplaySurfaceRebuild DecideDisplaySurfaceRebuild(VivovDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params, uint32_t screenWidth,
+                                                  uint32_t screenHeight, bool msaaSupported);
+// Decides, then rebuilds the groups (system, rendering, depth in that order).
+DisplaySurfaceRebuild RecreateDisplaySurfaceGLES(VivovDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params, uint32_t screenWidth,
+                                                 uint32_t screenHeight);
+// Destroys the groups in the order system, rendering, depth.
+void DestroyDisplaySurfaceGLES(VivovDisplaySurfaceGLES& surface);
+
+// The anti-aliasing samples the host asks a display for: the current quality level's setting when
+// quality settings exist, else the given default; 0 or less gives 1, above 4 gives 4.
+int32_t VivovDesiredMSAASampleCount(int32_t defaultSampleCount);
