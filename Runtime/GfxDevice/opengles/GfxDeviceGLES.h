@@ -90,6 +90,8 @@ public:
     void SetWireframe(bool enable) override { (void)enable; }
     bool GetWireframe() const override { return false; }
     const DeviceStateGLES& GetDeviceState() const { return *m_DeviceState; }
+    // A surface with a size but no storage (a render target's "no depth", say); never the back buffer.
+    bool IsPlaceholderSurface(const RenderSurfaceBase* surface) const;
 
     // Programs, their values and textures.
     void SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],

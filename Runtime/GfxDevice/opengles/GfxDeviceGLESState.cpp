@@ -78,8 +78,21 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
     if (state == nullptr)
         return;
     auto* blend = static_cast<const DeviceBlendStateGLES*>(state);
+    if (IsPlaceholderSurface(GetActiveRenderColorSurface(0)))
+    {
+        // Nothing to write colour into: the state's variant that writes none.
+        GfxBlendState desc = blend->sourceState;
+        bool writes = false;
+        for (GfxRenderTargetBlend& t : desc.renderTarget)
+        {
+            writes = writes || t.writeMask != 0;
+            t.writeMask = 0;
+        }
+        if (writes)
+            blend = m_DeviceState->InternBlend(desc);
+    }
     // A state that writes no colour to the first target is the device's no-write state.
-    if (blend->sourceState.renderTarget[0].writeMask == 0)
+    else if (blend->sourceState.renderTarget[0].writeMask == 0)
         blend = m_DeviceState->noColorWrite;
     ApplyBlendState(blend, std::max(1, GetActiveRenderTargetCount()));
 }
@@ -160,8 +173,12 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendStateGLES* state, int targe
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
-    if (state != nullptr)
-        ApplyDepthState(static_cast<const DeviceDepthStateGLES*>(state));
+    if (state == nullptr)
+        return;
+    // A target without depth storage neither tests nor writes depth.
+    if (IsPlaceholderSurface(GetActiveRenderDepthSurface()))
+        state = m_DeviceState->defaultDepth;
+    ApplyDepthState(static_cast<const DeviceDepthStateGLES*>(state));
 }
 
 void GfxDeviceGLES::ApplyDepthState(const DeviceDepthStateGLES* state)

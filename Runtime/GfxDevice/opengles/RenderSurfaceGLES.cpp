@@ -384,3 +384,11 @@ void GfxDeviceGLES::ReleaseRenderTargetFramebuffers()
     m_CopyFramebuffers[0] = m_CopyFramebuffers[1] = 0;
     m_ActiveFramebuffer = 0;
 }
+
+bool GfxDeviceGLES::IsPlaceholderSurface(const RenderSurfaceBase* surface) const
+{
+    if (IsBackBufferSurface(surface))
+        return false;
+    const auto* s = static_cast<const RenderSurfaceGLES*>(surface);
+    return s->renderbuffer == 0 && s->ownsTexture == 0 && GetTextureGLES(s->textureID) == nullptr;
+}

@@ -809,3 +809,42 @@ TEST_F(FrameFixture, VolumeAndLayeredTexturesUploadEveryImage)
         FreeTextureID(id);
     }
 }
+
+TEST_F(FrameFixture, ATargetWithoutDepthStorageTestsAndWritesNoDepth)
+{
+    VIVOV_REQUIRE_DEVICE();
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    const TextureID colorTexture = CreateTextureID();
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(colorTexture, 16, 16, 1, 1, 2, kFormatR8G8B8A8_UNorm, 0);
+    RenderSurfaceBase* noDepth = device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, color);
+    ASSERT_NE(nullptr, noDepth);
+    EXPECT_FALSE(gles.IsPlaceholderSurface(color));
+    EXPECT_TRUE(gles.IsPlaceholderSurface(noDepth));
+    EXPECT_FALSE(gles.IsPlaceholderSurface(device->GetBackBufferDepthSurface()));
+
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    DeviceDepthState* depth = device->CreateDepthState(lessEqual);
+    RenderTargetSetup setup;
+    setup.colors[0] = color;
+    setup.colorCount = 1;
+    setup.depth = noDepth;
+    device->SetRenderTargets(setup);
+    device->SetDepthState(depth);
+    EXPECT_EQ(GL_ALWAYS, GetGLInteger(GL_DEPTH_FUNC));
+    EXPECT_EQ(GL_FALSE, GetGLInteger(GL_DEPTH_WRITEMASK));
+
+    // Back on the back buffer, which has depth, the state applies as it is.
+    RenderTargetSetup back;
+    back.colors[0] = device->GetBackBufferColorSurface();
+    back.colorCount = 1;
+    back.depth = device->GetBackBufferDepthSurface();
+    device->SetRenderTargets(back);
+    device->SetDepthState(depth);
+    EXPECT_EQ(GL_LEQUAL, GetGLInteger(GL_DEPTH_FUNC));
+    EXPECT_EQ(GL_TRUE, GetGLInteger(GL_DEPTH_WRITEMASK));
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(noDepth);
+    FreeTextureID(colorTexture);
+}
