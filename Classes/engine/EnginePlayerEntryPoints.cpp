@@ -15,6 +15,7 @@
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/bindings/GraphicsBindings.h"
 #include "Runtime/Graphics/bindings/TextureBindings.h"
 #include "Runtime/Shaders/bindings/ShaderBindings.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
@@ -110,6 +111,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         HostInputBindings::Register();
         RegisterAudioInternalCalls();
         RegisterTextureInternalCalls();
+        RegisterGraphicsInternalCalls();
         RegisterSpriteInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.

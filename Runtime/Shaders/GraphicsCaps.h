@@ -214,6 +214,10 @@ struct GraphicsCaps
     uint8_t hasHiddenSurfaceRemoval = 0;
     // Vertex streams of stride 0 repeat one vertex for every vertex drawn.
     uint8_t hasZeroStrideVertexStreams = 0;
+    // Native clears can be limited to the scissor rectangle; a device may forbid native clears
+    // altogether (render-target clears then draw a quad with the built-in clear shader).
+    uint8_t hasScissoredClear = 1;
+    uint8_t forbidNativeClear = 0;
     // The device's active tier (SetActiveTier).
     int32_t activeTier = 0;
 

@@ -9,6 +9,18 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/RenderTargetUtilities.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/bindings/GraphicsBindings.h"
+#include "Runtime/Shaders/BuiltinShaderLookup.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
+#include "serialization/ObjectTransfer.h"
+#include "tools/shaderpacker/ShaderDescription.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -33,7 +45,27 @@ struct GLESRenderTextureFixture : ::testing::Test
     GfxDevice* previous = nullptr;
     GraphicsCaps savedCaps = GetGraphicsCaps();
     std::vector<RenderTexture*> made;
+    std::vector<Object*> objects;
+    Shader* clearShader = nullptr;
     static GLESRenderTextureFixture* s_Fixture;
+
+    // The authored clear shader, packed from its description, as the built-in "Internal-Clear.shader".
+    void LoadClearShader()
+    {
+        dynamic_array<uint8_t> image(kMemTempAlloc);
+        std::string name, error;
+        ASSERT_TRUE(shaderpacker::PackShaderFile(std::string(VIVOV_SHADER_SOURCES) + "/Internal-Clear.json", image, name, error)) << error;
+        Object* o = ProduceNativeObject<Shader>(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(o);
+        clearShader = static_cast<Shader*>(o);
+        ASSERT_TRUE(ReadObjectFromMemory(*clearShader, image, 0));
+        clearShader->AwakeAfterLoad(0);
+        ASSERT_NE(nullptr, clearShader->GetRuntimeShader());
+        objects.push_back(clearShader);
+        SetBuiltinShaderLookup([](const char* builtin) {
+            return std::string(builtin) == "Internal-Clear.shader" ? s_Fixture->clearShader : nullptr;
+        });
+    }
 
     void SetUp() override
     {
@@ -54,7 +86,10 @@ struct GLESRenderTextureFixture : ::testing::Test
         SetHostGLESHooks(hooks);
         RegisterGfxDeviceGLES();
         InitializePropertyNameRegistry();
+        ShaderTagRegistry::Initialize();
         InitializeShaderKitModule();
+        if (GetPassStateContextPtr() == nullptr)
+            CreatePassStateContext();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         device = InitializeGfxDevice(kHostRenderingAPIOpenGLES3);
@@ -67,7 +102,12 @@ struct GLESRenderTextureFixture : ::testing::Test
             DeleteObject(t);
         if (device != nullptr)
             DestroyGfxDevice();
+        for (Object* o : objects)
+            DeleteObject(o);
+        SetBuiltinShaderLookup(nullptr);
+        Shader::UnloadBuiltinShaders();
         CleanupShaderKitModule();
+        ShaderTagRegistry::Cleanup();
         SetGfxBackendFactory(kGfxRendererOpenGLES20, nullptr);
         SetGfxBackendFactory(kGfxRendererOpenGLES3x, nullptr);
         SetGfxBackendFactory(kGfxRendererOpenGLCore, nullptr);
@@ -168,5 +208,127 @@ TEST_F(GLESRenderTextureFixture, MultisampledTexturesResolveWhenLeft)
     std::vector<uint8_t> texels(16 * 16 * 4);
     ASSERT_TRUE(ReadTexturePixelsRGBA8(static_cast<GfxDeviceGLES*>(device)->GetWrapper(), rt->GetTextureID(), 0, 0, 0, 16, 16, texels.data()));
     EXPECT_TRUE(AllPixelsAre(texels, 0, 255, 0, 255));
+}
+
+const uint8_t* At(const std::vector<uint8_t>& pixels, int width, int x, int y)
+{
+    return &pixels[(static_cast<size_t>(y) * width + x) * 4];
+}
+
+// Native clears of the whole target and of a viewport part (scissor state restored), the same
+// pixels through the quad fallback when native clears are forbidden, then the render texture copied
+// into a 2D texture.
+TEST_F(GLESRenderTextureFixture, ClearsNativelyOrWithTheClearShaderAndCopiesIntoATexture)
+{
+    VIVOV_REQUIRE_GLES_DEVICE();
+    LoadClearShader();
+    PassStateContext& context = *GetPassStateContextPtr();
+    RenderTexture* rt = Make(64);
+    const float red[4] = {1, 0, 0, 1};
+    const float green[4] = {0, 1, 0, 1};
+    for (int forbid = 0; forbid < 2; ++forbid)
+    {
+        SCOPED_TRACE(forbid ? "quad fallback" : "native");
+        GetGraphicsCaps().forbidNativeClear = static_cast<uint8_t>(forbid);
+        ASSERT_TRUE(RenderTexture::SetActive(rt));
+        ASSERT_TRUE(IsViewportFullTarget(*device));
+        ClearRenderTarget(kGfxClearAll, red, 1.0f, 0, context);
+        EXPECT_TRUE(AllPixelsAre(Read(64, 64), 255, 0, 0, 255));
+
+        struct ScissorCase
+        {
+            bool on;
+            GfxRectInt rect;
+        };
+        const ScissorCase scissors[] = {{false, {0, 0, 0, 0}}, {true, {1, 2, 62, 60}}};
+        for (const ScissorCase& sc : scissors)
+        {
+            if (sc.on)
+                device->SetScissorRect(sc.rect);
+            else
+                device->DisableScissor();
+            device->SetViewport({16, 16, 32, 32});
+            EXPECT_FALSE(IsViewportFullTarget(*device));
+            ClearRenderTarget(kGfxClearColor, green, 1.0f, 0, context);
+            EXPECT_EQ(sc.on, device->IsScissorEnabled());
+            if (sc.on)
+                EXPECT_TRUE(device->GetScissorRect() == sc.rect);
+            device->DisableScissor();
+            device->SetViewport({0, 0, 64, 64});
+            const std::vector<uint8_t> frame = Read(64, 64);
+            EXPECT_EQ(255, At(frame, 64, 0, 0)[0]);
+            EXPECT_EQ(0, At(frame, 64, 0, 0)[1]);
+            EXPECT_EQ(0, At(frame, 64, 32, 32)[0]);
+            EXPECT_EQ(255, At(frame, 64, 32, 32)[1]);
+            EXPECT_EQ(255, At(frame, 64, 15, 15)[0]);
+            EXPECT_EQ(255, At(frame, 64, 16, 16)[1]);
+            EXPECT_EQ(255, At(frame, 64, 48, 48)[0]);
+            ClearRenderTarget(kGfxClearAll, red, 1.0f, 0, context);
+        }
+    }
+    GetGraphicsCaps().forbidNativeClear = 0;
+
+    // Green middle on red, copied into a 2D texture of the same size.
+    device->SetViewport({16, 16, 32, 32});
+    ClearRenderTarget(kGfxClearColor, green, 1.0f, 0, context);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_TRUE(device->IsRenderingToBackBuffer());
+    auto* texture = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    objects.push_back(texture);
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, 1));
+    texture->UploadTexture();
+    ASSERT_TRUE(CopyTexture(rt, texture));
+    std::vector<uint8_t> texels(64 * 64 * 4);
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(static_cast<GfxDeviceGLES*>(device)->GetWrapper(), texture->GetTextureID(), 0, 0, 0, 64, 64, texels.data()));
+    EXPECT_EQ(255, At(texels, 64, 0, 0)[0]);
+    EXPECT_EQ(255, At(texels, 64, 32, 32)[1]);
+    EXPECT_EQ(0, At(texels, 64, 32, 32)[0]);
+    // A region of the render texture lands at an offset of the texture.
+    ASSERT_TRUE(CopyTexture(rt, 0, 0, 0, 0, 8, 8, texture, 0, 0, 28, 28));
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(static_cast<GfxDeviceGLES*>(device)->GetWrapper(), texture->GetTextureID(), 0, 0, 0, 64, 64, texels.data()));
+    EXPECT_EQ(255, At(texels, 64, 30, 30)[0]);
+    EXPECT_EQ(255, At(texels, 64, 40, 40)[1]);
+    // Identical source and destination is refused.
+    EXPECT_FALSE(CopyTexture(texture, texture));
+    EXPECT_EQ(1u, TestLog::Count("Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture."));
+}
+
+TEST_F(GLESRenderTextureFixture, ImmediateQuadAfterSetPassDrawsAndModesMapToTopologies)
+{
+    const int expected[8] = {-1, 3, 4, -1, 0, 1, -1, 2};
+    for (int mode = 0; mode < 8; ++mode)
+        EXPECT_EQ(expected[mode], GLScripting::TopologyForMode(mode)) << mode;
+    VIVOV_REQUIRE_GLES_DEVICE();
+    LoadClearShader();
+    RenderTexture* rt = Make(32, 1, 0);
+    ASSERT_TRUE(RenderTexture::SetActive(rt));
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetProjectionMatrix(identity);
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    Material* material = Material::CreateMaterial(clearShader, 0);
+    objects.push_back(material);
+    const int channels = material->SetPass(1, *GetPassStateContextPtr(), 0);
+    ASSERT_NE(-1, channels);
+    SetRememberedPassChannels(channels);
+    GLScripting::Begin(7);
+    GLScripting::ImmediateColor(0, 0, 1, 1);
+    GLScripting::Vertex3(-0.5f, -0.5f, 0);
+    GLScripting::Vertex3(-0.5f, 0.5f, 0);
+    GLScripting::Vertex3(0.5f, 0.5f, 0);
+    GLScripting::Vertex3(0.5f, -0.5f, 0);
+    GLScripting::End();
+    const std::vector<uint8_t> frame = Read(32, 32);
+    EXPECT_EQ(255, At(frame, 32, 16, 16)[2]);
+    EXPECT_EQ(0, At(frame, 32, 2, 2)[2]);
+    // Without a pass nothing is drawn and the end says why.
+    SetRememberedPassChannels(-1);
+    GLScripting::Begin(4);
+    GLScripting::End();
+    EXPECT_EQ(1u, TestLog::Count("GL.End requires material.SetPass before!"));
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tests/support/TestStartup.h"
 
 namespace
@@ -65,6 +66,7 @@ public:
         TestStartup startup;
         startup.setMainThread = true;
         startup.bindClasses = [] {
+            RegisterShaderClass();
             BindTextureClasses();
             BindRenderTextureClasses();
         };
