@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderLoopTextureQueries.h"
+#include "Runtime/Graphics/RenderTargetUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "serialization/ObjectTransferRegistration.h"
 
@@ -124,6 +125,7 @@ int32_t ActiveRenderTextureID()
 void RenderTextureStaticInitialize()
 {
     InitializeRenderBufferManager();
+    CreateDeviceSyncRecordPool();
     RenderTextureCameraServices& services = GetRenderTextureCameraServices();
     services.currentCameraPixelSize = &CurrentCameraPixelSize;
     services.currentCameraRenderingViewport = &CurrentCameraRenderingViewport;
@@ -143,6 +145,7 @@ void RenderTextureStaticInitialize()
 void RenderTextureCleanup()
 {
     CleanupRenderBufferManager();
+    DestroyDeviceSyncRecordPool();
     RenderSurfaceOwnerMap::Clear();
     GetRenderTextureCameraServices() = RenderTextureCameraServices();
     CameraServiceHooks& camera = GetCameraServiceHooks();

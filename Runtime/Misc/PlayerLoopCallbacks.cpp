@@ -23,6 +23,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTargetUtilities.h"
 
 namespace
 {
@@ -335,6 +336,9 @@ void MemoryFrameMaintenance()
     // Temporary render textures free for more than 15 frames are destroyed.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->GarbageCollect(15);
+    // Device synchronisation records whose work completed go back to their free list.
+    if (DeviceSyncRecordPool* records = GetDeviceSyncRecordPool())
+        records->PollPending();
     GetMemoryManager().FrameMaintenance(false);
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderTargetUtilities.h"
 #include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
@@ -519,5 +520,39 @@ TEST_F(PoolFixture, SizesComeFromTheCurrentCameraAndNonTemporariesAreRefused)
     RenderTexture* lazy = pool.GetTempBuffer(32, 32, 0, 0, 1, 0x2, 1);
     EXPECT_FALSE(lazy->IsCreated());
     pool.ReleaseTempBuffer(lazy);
+}
+} // namespace
+
+namespace
+{
+TEST(DeviceSyncRecords, RecordsBeyondThePrefilledOnesAreMadeAndAllReturnWhenComplete)
+{
+    ASSERT_NE(nullptr, GetDeviceSyncRecordPool());
+    DeviceSyncRecordPool& pool = *GetDeviceSyncRecordPool();
+    static int s_Released = 0;
+    s_Released = 0;
+    pool.GetPayloadOps().isComplete = [](void* payload) { return *static_cast<int*>(payload) != 0; };
+    pool.GetPayloadOps().release = [](void*) { ++s_Released; };
+    const size_t before = pool.GetAllocatedCount();
+    EXPECT_EQ(32u, pool.GetFreeCount());
+    std::vector<DeviceSyncRecord*> records;
+    int done[33] = {};
+    for (int i = 0; i < 33; ++i)
+    {
+        records.push_back(pool.Acquire());
+        records.back()->payload = &done[i];
+    }
+    EXPECT_EQ(before + 1, pool.GetAllocatedCount());
+    EXPECT_EQ(0u, pool.GetFreeCount());
+    // Nothing completed: every record waits for the next poll.
+    pool.PollPending();
+    EXPECT_EQ(0u, pool.GetFreeCount());
+    for (int& d : done)
+        d = 1;
+    pool.PollPending();
+    EXPECT_EQ(33u, pool.GetFreeCount());
+    EXPECT_EQ(33, s_Released);
+    EXPECT_EQ(2, records[0]->completions.load());
+    pool.GetPayloadOps() = DeviceSyncPayloadOps();
 }
 } // namespace
