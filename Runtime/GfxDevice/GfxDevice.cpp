@@ -270,12 +270,51 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
 
 // ---- stereo ----
 
+namespace
+{
+// Offset of a slot's matrix in a stereo globals block (eye 0); -1 for slots the block lacks.
+int GlobalsOffsetOfSlot(int slot)
+{
+    switch (slot)
+    {
+        case 0: return 0;    // projection
+        case 1: return 128;  // view (its inverse follows at 256)
+        case 2: return 384;  // view-projection
+        case 3: return 768;  // kind 4
+        case 4: return 896;  // kind 5 (translation at 1024)
+        case 5: return 512;  // kind 16
+        case 6: return 640;  // kind 17
+        default: return -1;
+    }
+}
+} // namespace
+
 void GfxDevice::StoreEyeMatrix(int eye, int slot, const Matrix4x4f& matrix)
 {
     int e = StereoEyeIndex(eye);
     m_Stereo.eyeMatrices[e][slot] = matrix;
-    // The stereo constant block holds the per-eye matrices slot by slot, left eye first.
-    m_Stereo.impl->StereoSetConstantMatrix(0, static_cast<uint32_t>((slot * 2 + e) * 64), matrix);
+    // Eyes 0 and 1 write the side-by-side block, eye 2 (both eyes together) block 0.
+    const int block = eye == 2 ? 0 : 1;
+    const int base = GlobalsOffsetOfSlot(slot);
+    if (base < 0)
+        return;
+    uint8_t* globals = m_Stereo.globals[block];
+    const uint32_t offset = static_cast<uint32_t>(base + e * 64);
+    std::memcpy(globals + offset, matrix.GetPtr(), 64);
+    m_Stereo.impl->StereoSetConstantMatrix(block, offset, matrix);
+    if (slot == 1)
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4Full(matrix, inverse);
+        std::memcpy(globals + 256 + e * 64, inverse.GetPtr(), 64);
+        m_Stereo.impl->StereoSetConstantMatrix(block, static_cast<uint32_t>(256 + e * 64), inverse);
+    }
+    else if (slot == 4)
+    {
+        const float translation[4] = {matrix.Get(0, 3), matrix.Get(1, 3), matrix.Get(2, 3), 1.0f};
+        std::memcpy(globals + 1024 + e * 16, translation, 16);
+        m_Stereo.impl->StereoSetConstantVector(block, static_cast<uint32_t>(1024 + e * 16), translation);
+    }
 }
 
 void GfxDevice::UpdateStereoViewProjection(int eye)
@@ -283,7 +322,53 @@ void GfxDevice::UpdateStereoViewProjection(int eye)
     int e = StereoEyeIndex(eye);
     Matrix4x4f vp;
     MultiplyMatrices4x4(m_Stereo.eyeMatrices[e][0], m_Stereo.eyeMatrices[e][1], vp);
-    StoreEyeMatrix(e, kStereoViewProjectionSlot, vp);
+    StoreEyeMatrix(eye == 2 ? 2 : e, kStereoViewProjectionSlot, vp);
+}
+
+void GfxDevice::InitializeSinglePassStereo(ISinglePassStereoImpl* impl, bool perEyeIndexBuffers)
+{
+    if (impl != nullptr)
+        m_Stereo.impl = impl;
+    const float both[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    const float left[4] = {0.5f, 1.0f, 0.0f, 0.0f};
+    const float right[4] = {0.5f, 1.0f, 0.5f, 0.0f};
+    std::memcpy(m_Stereo.globals[0] + 1056, both, 16);
+    std::memcpy(m_Stereo.globals[0] + 1072, both, 16);
+    std::memcpy(m_Stereo.globals[1] + 1056, left, 16);
+    std::memcpy(m_Stereo.globals[1] + 1072, right, 16);
+    const GfxShaderPropertyServices& services = GetGfxShaderPropertyServices();
+    auto nameID = [&](const char* name) { return services.propertyToID != nullptr ? services.propertyToID(name) : -1; };
+    const int globals = nameID("VivovStereoGlobals");
+    const int globalsLeftRight = nameID("VivovStereoGlobals_LeftRight");
+    m_Stereo.impl->StereoCreateConstantBuffer(0, globals, SinglePassStereoSupport::kGlobalsSize, m_Stereo.globals[0]);
+    m_Stereo.impl->StereoCreateConstantBuffer(1, globalsLeftRight, SinglePassStereoSupport::kGlobalsSize, m_Stereo.globals[1]);
+    SetStereoConstantBuffers(globalsLeftRight, globalsLeftRight, globals, SinglePassStereoSupport::kGlobalsSize);
+    if (perEyeIndexBuffers)
+    {
+        const float zeros[8] = {};
+        const float leftRight[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+        const int indices = nameID("VivovStereoEyeIndices");
+        const int indicesLeftRight = nameID("VivovStereoEyeIndices_LeftRight");
+        m_Stereo.impl->StereoCreateConstantBuffer(2, indices, 32, zeros);
+        m_Stereo.impl->StereoCreateConstantBuffer(3, indicesLeftRight, 32, leftRight);
+        SetStereoConstantBuffers(indicesLeftRight, indicesLeftRight, indices, 32);
+    }
+    else if (m_Renderer != 21)
+    {
+        const int32_t zero[4] = {0, 0, 0, 0};
+        const int32_t one[4] = {1, 0, 0, 0};
+        const int eyeIndex = nameID("VivovStereoEyeIndex");
+        const int eyeLeft = nameID("VivovEyeIndex_Left");
+        const int eyeRight = nameID("VivovEyeIndex_Right");
+        m_Stereo.impl->StereoCreateConstantBuffer(2, eyeIndex, 16, zero);
+        m_Stereo.impl->StereoCreateConstantBuffer(3, eyeLeft, 16, zero);
+        m_Stereo.impl->StereoCreateConstantBuffer(4, eyeRight, 16, one);
+        SetStereoConstantBuffers(eyeLeft, eyeRight, eyeIndex, 16);
+    }
+    SetSinglePassStereo(kSinglePassStereoNone);
+    m_Stereo.currentEye = 2;
+    SetStereoTargetEyeMask(3);
+    m_Stereo.globalsSaved = false;
 }
 
 void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
@@ -299,6 +384,13 @@ void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
     if (kind == kStereoMatrixProjection)
         CalculateDeviceProjectionMatrix(stored, GetGraphicsCaps().usesOpenGLDepthRange, m_InvertProjection);
     StoreEyeMatrix(eye, slot, stored);
+    // Both eyes together with a shared view: the view is each eye's view too.
+    if (eye == 2 && kind == kStereoMatrixView && m_Stereo.sharedView)
+        for (int e = 0; e < 2; ++e)
+        {
+            StoreEyeMatrix(e, slot, stored);
+            UpdateStereoViewProjection(e);
+        }
 }
 
 void GfxDevice::GetStereoMatrix(int eye, int kind, Matrix4x4f& out) const
@@ -337,13 +429,21 @@ void GfxDevice::SaveStereoMatrices()
 {
     std::memcpy(m_Stereo.savedMatrices, m_Stereo.eyeMatrices, sizeof m_Stereo.savedMatrices);
     m_Stereo.saved = true;
+    std::memcpy(m_Stereo.savedGlobals, m_Stereo.globals[1], sizeof m_Stereo.savedGlobals);
+    m_Stereo.globalsSaved = true;
 }
 
 void GfxDevice::RestoreStereoMatrices()
 {
     std::memcpy(m_Stereo.eyeMatrices, m_Stereo.savedMatrices, sizeof m_Stereo.eyeMatrices);
-    m_Stereo.impl->StereoUpdateConstantBuffer(0, m_Stereo.eyeMatrices);
     m_Stereo.saved = false;
+    if (m_Stereo.globalsSaved)
+    {
+        // The side-by-side block comes back whole.
+        std::memcpy(m_Stereo.globals[1], m_Stereo.savedGlobals, sizeof m_Stereo.savedGlobals);
+        m_Stereo.impl->StereoUpdateConstantBuffer(1, m_Stereo.globals[1]);
+        m_Stereo.globalsSaved = false;
+    }
 }
 
 void GfxDevice::SetSinglePassStereo(uint32_t mode)

@@ -98,6 +98,18 @@ struct SinglePassStereoSupport
     int currentEye = 2;
     ISinglePassStereoImpl* impl = nullptr;
     GfxDevice* device = nullptr;
+
+    // The shader-visible stereo globals: block 0 for one eye at a time or both eyes together, block
+    // 1 for side-by-side rendering. Per eye e, matrices at + e x 64 and vectors at + e x 16:
+    // projection 0, view 128, inverse view 256, view-projection 384, kind 16 at 512, kind 17 at
+    // 640, kind 4 at 768, kind 5 at 896, kind 5's translation at 1024, scale and offset at 1056.
+    enum { kGlobalsSize = 1088 };
+    alignas(16) uint8_t globals[2][kGlobalsSize] = {};
+    alignas(16) uint8_t savedGlobals[kGlobalsSize] = {};
+    bool globalsSaved = false;
+    // The ordinary view setter also sets both eyes' views.
+    bool sharedView = false;
+    bool sideBySide = true;
 };
 
 class GfxDevice
@@ -599,6 +611,14 @@ public:
     // Side-by-side mode draws an eye only when the mask holds its bit.
     bool IsEyeEnabledForDraw(int eye, uint32_t eyeMask, bool swapEyes) const;
     void SetSinglePassStereoImpl(ISinglePassStereoImpl* impl);
+    // Back ends call it at start-up: the implementation (or null for the default), the globals
+    // blocks' scale and offset, their constant buffers and the eye index buffers; single-pass stereo
+    // off, current eye 2, both eyes targeted.
+    void InitializeSinglePassStereo(ISinglePassStereoImpl* impl, bool perEyeIndexBuffers = false);
+    // One stereo globals block (0 or 1) as the shaders see it.
+    const uint8_t* GetStereoGlobals(int block) const { return m_Stereo.globals[block == 1 ? 1 : 0]; }
+    void SetStereoSharedView(bool shared) { m_Stereo.sharedView = shared; }
+    bool GetStereoSharedView() const { return m_Stereo.sharedView; }
     // Waits for the graphics jobs of a synchronisation point.
     void SyncGraphicsJobs(int32_t syncPoint);
     // Shared buffers: default vertex streams for channels a mesh lacks (kind 0: stride 16 colour and

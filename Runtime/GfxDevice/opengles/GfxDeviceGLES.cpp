@@ -136,6 +136,7 @@ bool GfxDeviceGLES::Init(int level)
         surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
     }
     InvalidateState();
+    InitializeSinglePassStereo(this);
     SetUserDepthBias(0.0f, 0.0f);
     SetUserBackfaceMode(false);
     CreateDefaultVertexBuffers();
