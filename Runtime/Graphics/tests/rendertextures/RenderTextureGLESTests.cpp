@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTagRegistry.h"
+#include "Runtime/Shaders/TextureReference.h"
 #include "serialization/ObjectTransfer.h"
 #include "tools/shaderpacker/ShaderDescription.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -50,18 +51,24 @@ struct GLESRenderTextureFixture : ::testing::Test
     static GLESRenderTextureFixture* s_Fixture;
 
     // The authored clear shader, packed from its description, as the built-in "Internal-Clear.shader".
-    void LoadClearShader()
+    Shader* LoadShader(const char* description)
     {
         dynamic_array<uint8_t> image(kMemTempAlloc);
         std::string name, error;
-        ASSERT_TRUE(shaderpacker::PackShaderFile(std::string(VIVOV_SHADER_SOURCES) + "/Internal-Clear.json", image, name, error)) << error;
+        EXPECT_TRUE(shaderpacker::PackShaderFile(std::string(VIVOV_SHADER_SOURCES) + "/" + description, image, name, error)) << error;
         Object* o = ProduceNativeObject<Shader>(kMemBaseObject, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(o);
-        clearShader = static_cast<Shader*>(o);
-        ASSERT_TRUE(ReadObjectFromMemory(*clearShader, image, 0));
-        clearShader->AwakeAfterLoad(0);
+        Shader* shader = static_cast<Shader*>(o);
+        objects.push_back(shader);
+        EXPECT_TRUE(ReadObjectFromMemory(*shader, image, 0));
+        shader->AwakeAfterLoad(0);
+        EXPECT_NE(nullptr, shader->GetRuntimeShader());
+        return shader;
+    }
+    void LoadClearShader()
+    {
+        clearShader = LoadShader("Internal-Clear.json");
         ASSERT_NE(nullptr, clearShader->GetRuntimeShader());
-        objects.push_back(clearShader);
         SetBuiltinShaderLookup([](const char* builtin) {
             return std::string(builtin) == "Internal-Clear.shader" ? s_Fixture->clearShader : nullptr;
         });
@@ -105,6 +112,7 @@ struct GLESRenderTextureFixture : ::testing::Test
         for (Object* o : objects)
             DeleteObject(o);
         SetBuiltinShaderLookup(nullptr);
+        SetTextureBindingInfoFunc(nullptr);
         Shader::UnloadBuiltinShaders();
         CleanupShaderKitModule();
         ShaderTagRegistry::Cleanup();
@@ -330,5 +338,61 @@ TEST_F(GLESRenderTextureFixture, ImmediateQuadAfterSetPassDrawsAndModesMapToTopo
     GLScripting::Begin(4);
     GLScripting::End();
     EXPECT_EQ(1u, TestLog::Count("GL.End requires material.SetPass before!"));
+}
+
+// A render texture drawn onto the back buffer through the blit-copy shader reproduces its pixels.
+TEST_F(GLESRenderTextureFixture, RenderTextureBlitsOntoTheBackBuffer)
+{
+    VIVOV_REQUIRE_GLES_DEVICE();
+    SetTextureBindingInfoFunc([](int32_t instanceID, TextureBindingInfo& info) {
+        Texture* texture = PPtr<Texture>(instanceID).Dereference();
+        if (texture == nullptr)
+            return false;
+        info.textureID = static_cast<int32_t>(texture->GetUnscaledTextureID());
+        info.dimension = texture->GetDimension();
+        info.width = texture->GetGPUWidth();
+        info.height = texture->GetGPUHeight();
+        texture->GetTexelSize(info.texelWidth, info.texelHeight);
+        return true;
+    });
+    RenderTexture* rt = Make(kBackBufferSize, 1, 0);
+    rt->GetSettingsForWriting().m_FilterMode = 0;
+    ASSERT_TRUE(RenderTexture::SetActive(rt));
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    device->SetViewport({0, 0, kBackBufferSize / 2, kBackBufferSize / 4});
+    ClearRenderTarget(kGfxClearColor, green, 1.0f, 0, *GetPassStateContextPtr());
+    device->SetViewport({0, 0, kBackBufferSize, kBackBufferSize});
+    const std::vector<uint8_t> source = Read(kBackBufferSize, kBackBufferSize);
+
+    RenderTexture::SetActive(nullptr);
+    device->Clear(kGfxClearColor, blue, 1.0f, 0);
+    Shader* blit = LoadShader("BlitCopy.json");
+    Material* material = Material::CreateMaterial(blit, 0);
+    objects.push_back(material);
+    material->SetTexture(FastPropertyName("_MainTex").index, rt->GetInstanceID());
+    material->SetColor(FastPropertyName("_Color").index, ColorRGBAf(1, 1, 1, 1));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetProjectionMatrix(identity);
+    device->SetViewMatrix(identity);
+    ASSERT_NE(-1, material->SetPass(0, *GetPassStateContextPtr(), 0));
+    device->ImmediateBegin(GfxDeviceGLES::kImmediateQuads, 0);
+    device->ImmediateColor(1, 1, 1, 1);
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const auto& c : corners)
+    {
+        device->ImmediateTexCoordAll(c[0], c[1], 0);
+        device->ImmediateVertex(c[0] * 2 - 1, c[1] * 2 - 1, 0);
+    }
+    device->ImmediateEnd();
+    const std::vector<uint8_t> frame = Read(kBackBufferSize, kBackBufferSize);
+    int differing = 0;
+    for (size_t i = 0; i < frame.size(); ++i)
+        differing += std::abs(int(frame[i]) - int(source[i])) > 2 ? 1 : 0;
+    EXPECT_EQ(0, differing);
+    // The green corner is where it was drawn: the bottom-left quarter-strip.
+    EXPECT_EQ(255, At(frame, kBackBufferSize, 2, kBackBufferSize - 2)[1]);
+    EXPECT_EQ(255, At(frame, kBackBufferSize, kBackBufferSize - 2, 2)[0]);
 }
 } // namespace
