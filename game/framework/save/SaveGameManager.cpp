@@ -1,4 +1,5 @@
 #include "game/framework/save/SaveGameManager.h"
+#include "game/framework/save/SettingsStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -81,25 +82,6 @@ bool ReadWholeFile(const std::string& path, std::string& out)
 
 // Writes a file in full, flushes it and renames it over the target, so the target is either the
 // old or the new file.
-void WriteFileReplacing(const std::string& path, const std::string& bytes)
-{
-    const std::string temporary = path + ".new";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr)
-        throw std::runtime_error("cannot write " + temporary);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    if (std::fclose(f) != 0 || !ok)
-    {
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot write " + temporary);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot replace " + path);
-    }
-}
-
 void WriteStagedFile(const String* temporaryPath, const uint8_t* data, size_t size)
 {
     const std::string path = Managed::ToUTF8(temporaryPath);
@@ -346,91 +328,6 @@ std::string IdentitySet::ToJson() const
     return buffer.GetString();
 }
 
-// ---- settings ------------------------------------------------------------------------------------
-
-namespace
-{
-// Pairs of lines: group name, then the group's JSON.
-std::vector<std::pair<std::string, std::string>> ReadGroups(const std::string& path)
-{
-    std::vector<std::pair<std::string, std::string>> groups;
-    std::ifstream in(path);
-    std::string name, json;
-    while (std::getline(in, name) && std::getline(in, json))
-        groups.emplace_back(name, json);
-    return groups;
-}
-
-void ApplyGroup(const std::string& path, const std::string& name, const std::string& json, SaveSettings& s)
-{
-    rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
-    if (doc.HasParseError() || !doc.IsObject())
-    {
-        SaveError("the settings group " + name + " in " + path + " is damaged; its defaults are kept");
-        return;
-    }
-    auto number = [&](const char* key, int32_t& to) {
-        if (auto m = doc.FindMember(key); m != doc.MemberEnd() && m->value.IsInt())
-            to = m->value.GetInt();
-    };
-    auto text = [&](const char* key, std::string& to) {
-        if (auto m = doc.FindMember(key); m != doc.MemberEnd() && m->value.IsString())
-            to = m->value.GetString();
-    };
-    if (name == "Shared")
-        number("ResetGeneration", s.ResetGeneration);
-    else if (name == "SaveBook")
-    {
-        number("SeenResetGeneration", s.SeenResetGeneration);
-        text("LastSavedBy", s.LastSavedBy);
-        text("AppIdStamp", s.AppIdStamp);
-    }
-}
-} // namespace
-
-void SaveSettings::Load(const std::string& appFile, const std::string& sharedFile)
-{
-    *this = SaveSettings();
-    for (const std::string& path : {appFile, sharedFile})
-        for (const auto& group : ReadGroups(path))
-            if ((path == sharedFile) == (group.first == "Shared"))
-                ApplyGroup(path, group.first, group.second, *this);
-}
-
-void SaveSettings::Save(const std::string& appFile, const std::string& sharedFile) const
-{
-    auto group = [](const char* name, const std::function<void(rapidjson::Writer<rapidjson::StringBuffer>&)>& body) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-        w.StartObject();
-        body(w);
-        w.EndObject();
-        return std::string(name) + "\n" + buffer.GetString() + "\n";
-    };
-    const std::string app = group("SaveBook", [&](auto& w) {
-        w.Key("SeenResetGeneration");
-        w.Int(SeenResetGeneration);
-        w.Key("LastSavedBy");
-        w.String(LastSavedBy.c_str());
-        w.Key("AppIdStamp");
-        w.String(AppIdStamp.c_str());
-    });
-    const std::string shared = group("Shared", [&](auto& w) {
-        w.Key("ResetGeneration");
-        w.Int(ResetGeneration);
-    });
-    try
-    {
-        WriteFileReplacing(appFile, app);
-        WriteFileReplacing(sharedFile, shared);
-    }
-    catch (const std::exception& e)
-    {
-        SaveError(std::string("the settings could not be written: ") + e.what());
-    }
-}
-
 // ---- manager -------------------------------------------------------------------------------------
 
 SaveGameManager& SaveGameManager::Instance()
@@ -495,8 +392,6 @@ std::string SaveGameManager::JoinPath(const std::string& a, const std::string& b
     return a.back() == '/' ? a + b : a + "/" + b;
 }
 
-std::string SaveGameManager::AppSettingsPath() const { return JoinPath(SaveFolder, kSettingsFile); }
-std::string SaveGameManager::SharedSettingsPath() const { return JoinPath(fs::path(SaveFolder).parent_path().string(), kSettingsFile); }
 
 void SaveGameManager::add_Saving(InteractionHandler* h) { AddTo(m_Saving, h); }
 void SaveGameManager::remove_Saving(InteractionHandler* h) { RemoveFrom(m_Saving, h); }
@@ -668,8 +563,9 @@ void SaveGameManager::Save(Managed::ManagedObject*)
         // save, so a failure before this point leaves both as they were.
         if (UseSharedFolder())
             ClearIncoming();
-        Settings.LastSavedBy = HostCalls().appIdentifier();
-        Settings.Save(AppSettingsPath(), SharedSettingsPath());
+        SettingsStore* settings = SettingsStore::Get();
+        settings->Book->LastSavedBy = String::New(HostCalls().appIdentifier());
+        settings->Save();
     }
     catch (...)
     {
@@ -840,7 +736,7 @@ void SaveGameManager::AddToPresentSet(const std::string& folder, const std::vect
         set.Add(IdentityRecord::From(o->Identity));
     try
     {
-        WriteFileReplacing(path, set.ToJson());
+        GameServices::WriteFileReplacing(path, set.ToJson());
     }
     catch (const std::exception& e)
     {
@@ -897,13 +793,15 @@ void SaveGameManager::Load()
         InvokeLoaded();
         return;
     }
-    Settings.Load(AppSettingsPath(), SharedSettingsPath());
+    SettingsStore* settings = SettingsStore::Get();
+    settings->Load();
     SavedObject::PurgeDestroyed();
     const std::string identifier = HostCalls().appIdentifier();
-    if (HasLoaded && (Settings.LastSavedBy != identifier || Settings.SeenResetGeneration != Settings.ResetGeneration))
+    const std::string lastSavedBy = settings->Book->LastSavedBy != nullptr ? Managed::ToUTF8(settings->Book->LastSavedBy) : std::string();
+    if (HasLoaded && (lastSavedBy != identifier || settings->Book->SeenResetGeneration != settings->Shared->ResetGeneration))
     {
-        Settings.SeenResetGeneration = Settings.ResetGeneration;
-        Settings.Save(AppSettingsPath(), SharedSettingsPath());
+        settings->Book->SeenResetGeneration = settings->Shared->ResetGeneration;
+        settings->Save();
         SavedObject::All()->Clear();
         m_Store->Close();
         initialized = false;
@@ -1144,10 +1042,11 @@ void SaveGameManager::ResetSave()
     }
     if (SaveFolder.empty())
         return;
-    Settings.Load(AppSettingsPath(), SharedSettingsPath());
-    Settings.ResetGeneration += 1;
-    Settings.SeenResetGeneration = Settings.ResetGeneration;
-    Settings.Save(AppSettingsPath(), SharedSettingsPath());
+    SettingsStore* settings = SettingsStore::Get();
+    settings->Load();
+    settings->Shared->ResetGeneration += 1;
+    settings->Book->SeenResetGeneration = settings->Shared->ResetGeneration;
+    settings->Save();
 }
 
 void SaveGameManager::ResetForTests()
@@ -1162,7 +1061,8 @@ void SaveGameManager::ResetForTests()
     PresentSetPath.clear();
     KeptSetPath.clear();
     IsLoading = HasLoaded = IsRaisingSaving = IsSaving = false;
-    Settings = SaveSettings();
+    if (SettingsStore* settings = SettingsStore::Instance(); settings != nullptr)
+        settings->Construct();
     m_Saving.Set(nullptr);
     m_SavingData.Set(nullptr);
     m_HolderReloadQuery.Set(nullptr);

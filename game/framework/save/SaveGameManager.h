@@ -85,23 +85,6 @@ private:
     bool m_Unsorted = true;
 };
 
-// The settings the save road reads and writes: the reset generation that all apps of a series
-// share (R/settings.txt) and this app's save book (R/<app id>/settings.txt). Each file holds pairs
-// of lines: a group name, then the group as one line of JSON.
-struct SaveSettings
-{
-    int32_t ResetGeneration = 0;        // group "Shared"
-    int32_t SeenResetGeneration = 0;    // group "SaveBook"
-    std::string LastSavedBy;            // group "SaveBook"
-    std::string AppIdStamp;             // group "SaveBook"
-
-    // Reads both files; a missing file keeps the defaults, a damaged one is logged and read as
-    // far as it is sound.
-    void Load(const std::string& appFile, const std::string& sharedFile);
-    // Writes both files (flushed and renamed over the old ones); failures are logged.
-    void Save(const std::string& appFile, const std::string& sharedFile) const;
-};
-
 using SaveCallback = Managed::DelegateOf<void()>;
 using SavingDataHandler = Managed::DelegateOf<void(GameServices::SaveFileTransaction*)>;
 using HolderReloadQuery = Managed::DelegateOf<bool(RoomContent*)>;
@@ -157,7 +140,6 @@ public:
     bool HasLoaded = false;
     bool IsRaisingSaving = false;
     bool IsSaving = false;
-    SaveSettings Settings;
 
     AssetBlobStore* Store() { return m_Store.get(); }
 
@@ -205,8 +187,6 @@ public:
     // Sets this app's save files aside (renamed with the broken suffix); true when all went.
     bool SetAsideBrokenSave();
 
-    std::string AppSettingsPath() const;
-    std::string SharedSettingsPath() const;
 
     // Where the host's answers come from; tests give their own.
     struct Host

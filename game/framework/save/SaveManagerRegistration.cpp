@@ -11,6 +11,7 @@
 #include "game/framework/core/GenericClasses.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "game/framework/save/SaveGameManager.h"
+#include "game/framework/save/SettingsStore.h"
 #include "game/framework/save/SavedObject.h"
 #include "game/interaction/AppManager.h"
 #include "game/interaction/InteractionRegistration.h"
@@ -186,6 +187,7 @@ void RegisterSaveManagerClasses()
     std::call_once(s_Once, [] {
         RegisterInteractionClasses();
         RegisterSavedObjectClasses(Managed::CreateImage(kGameAssembly));
+        RegisterSettingsStoreClasses(Managed::CreateImage(kGameAssembly));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "game/services/core/SaveFileTransaction.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <stdexcept>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -211,4 +213,24 @@ void RegisterSaveFileTransaction(Managed::Image* image)
         .Field("temporaryPath", &SaveFilePair::temporaryPath)
         .Field("finalPath", &SaveFilePair::finalPath);
 }
+void WriteFileReplacing(const std::string& path, const std::string& bytes)
+{
+    const std::string temporary = path + ".new";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (f == nullptr)
+        throw std::runtime_error("cannot write " + temporary);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    if (std::fclose(f) != 0 || !ok)
+    {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write " + temporary);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot replace " + path);
+    }
+}
+
+
 } // namespace GameServices

@@ -4,6 +4,7 @@
 // save; only Commit touches the file system.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/managed/Collections.h"
 
@@ -43,6 +44,11 @@ public:
 // The random file name of AddFile, from 11 bytes: each byte b gives 'a' + b % 36 when below 26,
 // else '0' + (b % 36 - 26); a point follows the eighth character.
 std::string SaveFileNameFromBytes(const uint8_t (&bytes)[11]);
+
+// Writes the bytes to path + ".new", flushes them to disk and renames that over the path, so a
+// crash leaves the old file or the new one, never a part. Throws std::runtime_error on failure (the
+// old file is then kept).
+void WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 void RegisterSaveFileTransaction(Managed::Image* image);
 } // namespace GameServices

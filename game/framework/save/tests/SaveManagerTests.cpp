@@ -15,6 +15,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "game/framework/save/SaveGameManager.h"
+#include "game/framework/save/SettingsStore.h"
+#include "scripting/engine/SmallTypes.h"
 #include "game/framework/save/SavedObject.h"
 #include "game/framework/tests/FrameworkTestSupport.h"
 #include "game/interaction/AppManager.h"
@@ -160,33 +162,6 @@ TEST(IdentitySet, ContainsScansEqualKeysAndRoundTripsItsJson)
         SCOPED_TRACE(damaged);
         EXPECT_FALSE(IdentitySet::Parse(damaged, parsed, error));
     }
-}
-
-TEST(SaveSettings, RoundTripAndDamagedGroups)
-{
-    EnsureInstalled();
-    const fs::path dir = fs::temp_directory_path() / ("vivov-settings-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string app = (dir / "app.txt").string(), shared = (dir / "shared.txt").string();
-    SaveSettings s;
-    s.ResetGeneration = 4;
-    s.SeenResetGeneration = 3;
-    s.LastSavedBy = "com.example.kit";
-    s.Save(app, shared);
-    SaveSettings read;
-    read.Load(app, shared);
-    EXPECT_EQ(read.ResetGeneration, 4);
-    EXPECT_EQ(read.SeenResetGeneration, 3);
-    EXPECT_EQ(read.LastSavedBy, "com.example.kit");
-
-    TestLog::Open();
-    std::ofstream(app, std::ios::trunc) << "SaveBook\n{\"SeenResetGeneration\":";
-    read.Load(app, shared);
-    EXPECT_EQ(read.SeenResetGeneration, 0);
-    EXPECT_EQ(read.ResetGeneration, 4);
-    EXPECT_EQ(TestLog::Count("is damaged"), 1u);
-    TestLog::Close();
-    fs::remove_all(dir);
 }
 
 // ---- the save road -------------------------------------------------------------------------------
@@ -354,8 +329,8 @@ TEST_F(SaveRoad, SavingOffWritesNothingAndResetKeepsSettingsAndSetAsideFiles)
     EXPECT_FALSE(fs::exists(AppFolder() / "present.json"));
     EXPECT_TRUE(fs::exists(AppFolder() / "old.room.broken"));
     EXPECT_TRUE(fs::exists(AppFolder() / SaveGameManager::kSettingsFile));
-    EXPECT_EQ(m.Settings.ResetGeneration, 1);
-    EXPECT_EQ(m.Settings.SeenResetGeneration, 1);
+    EXPECT_EQ(SettingsStore::Get()->Shared->ResetGeneration, 1);
+    EXPECT_EQ(SettingsStore::Get()->Book->SeenResetGeneration, 1);
     EXPECT_EQ(fs::file_size(TempRoot() / "root" / SaveGameManager::kStoreDataFile), 4u);
 }
 
@@ -399,3 +374,63 @@ TEST_F(SaveRoad, SavableCallbacksAreKeptOnceAndDeadOnesDropped)
     EXPECT_TRUE(Calls().empty());
 }
 } // namespace
+
+TEST_F(SaveRoad, SettingsLiveInTheAppFileAndTheSharedFileAndSurviveDamagedLines)
+{
+    SettingsStore* store = SettingsStore::Get();
+    store->Construct();
+    const fs::path appFile = AppFolder() / SettingsStore::kFileName;
+    const fs::path sharedFile = TempRoot() / "root" / SettingsStore::kFileName;
+    // Another app of the series left the shared counter at 7.
+    std::ofstream(sharedFile) << "Shared\n{\"Count\":7,\"ResetGeneration\":2}\n";
+    store->Load();
+    EXPECT_EQ(store->Shared->get_Count(), 7) << "the shared file is read before the first app file is written";
+    ASSERT_TRUE(fs::exists(appFile));
+    const std::string app = ReadText(appFile);
+    EXPECT_EQ(app.rfind("VisitStreak\n{", 0), 0u) << app;
+    EXPECT_NE(app.find("\nSaveBook\n{"), std::string::npos);
+    EXPECT_NE(app.find("\nCameraRoom\n{"), std::string::npos);
+    EXPECT_EQ(app.find("Shared"), std::string::npos) << "the shared group lives in the shared file only";
+
+    store->Camera->RoomName = Managed::String::New("garden");
+    store->Camera->RoomPosition = 0.25f;
+    store->Save();
+    store->Construct();
+    store->Load();
+    EXPECT_EQ(Managed::ToUTF8(store->Camera->RoomName), "garden");
+    EXPECT_FLOAT_EQ(store->Camera->RoomPosition, 0.25f);
+
+    // A damaged line keeps its group's values; an unknown group and a dangling name are skipped.
+    TestLog::Open();
+    std::ofstream(appFile, std::ios::trunc) << "Nothing\n{}\nCameraRoom\n{\"RoomName\":\nVisitStreak\n{\"Count\":3}\nSaveBook\n";
+    store->Load();
+    EXPECT_EQ(Managed::ToUTF8(store->Camera->RoomName), "garden");
+    EXPECT_EQ(store->Visits->Count, 3);
+
+    int32_t heard = -1;
+    static int32_t* s_Heard = nullptr;
+    s_Heard = &heard;
+    store->Shared->CountChanged = CountChangedHandler::Create(+[](int32_t v) { *s_Heard = v; });
+    store->Shared->set_Count(5);
+    EXPECT_EQ(heard, 5);
+    store->Shared->CountChanged = nullptr;
+}
+
+TEST(VisitStreak, ANewDayCountsOnlyAfterAWholeDay)
+{
+    EnsureInstalled();
+    auto* streak = Managed::New<VisitStreak>();
+    EXPECT_TRUE(streak->CheckNewDay()) << "no visit yet";
+    const int64_t hour = 36000000000LL;
+    const VivovEngine::DateTime now = VivovEngine::SystemClock::now();
+    struct Case
+    {
+        int64_t ago;
+        bool newDay;
+    } cases[] = {{23 * hour, false}, {25 * hour, true}, {-2 * hour, false}};
+    for (const Case& c : cases)
+    {
+        streak->LastVisit = static_cast<int64_t>(VivovEngine::DateTime::FromTicks(now.Ticks() - c.ago, now.Kind()).m_DateData);
+        EXPECT_EQ(streak->CheckNewDay(), c.newDay) << c.ago / hour;
+    }
+}
