@@ -27,6 +27,7 @@
 #include "game/serializer/SaveDataError.h"
 #include "game/serializer/TaggedBinaryReader.h"
 #include "game/serializer/TaggedBinaryWriter.h"
+#include "game/serializer/engine/SpriteRecords.h"
 #include "game/serializer/objects/AssetBlobStore.h"
 #include "game/serializer/objects/DeserializationContext.h"
 #include "game/serializer/objects/ObjectSerializers.h"
@@ -821,7 +822,23 @@ void SaveGameManager::Load()
             LoadBlobs();
         }
         std::vector<uint8_t> buffer(kWriterCapacity);
-        LoadRoomContents(buffer);
+        {
+            // Small sprites of the rooms are made on shared atlas pages while the rooms load.
+            RuntimeAtlasPool atlas(1024, 1024);
+            SpriteSerializer::SetAtlasPool(&atlas);
+            try
+            {
+                LoadRoomContents(buffer);
+            }
+            catch (...)
+            {
+                SpriteSerializer::SetAtlasPool(nullptr);
+                atlas.Finish();
+                throw;
+            }
+            SpriteSerializer::SetAtlasPool(nullptr);
+            atlas.Finish();
+        }
         HasLoaded = true;
         LoadIncoming(buffer);
         RemoveObjectsTakenElsewhere();

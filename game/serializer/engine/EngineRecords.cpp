@@ -1,4 +1,5 @@
 #include "game/serializer/engine/EngineRecords.h"
+#include "game/serializer/engine/SpriteRecords.h"
 
 #include <iterator>
 #include <stdexcept>
@@ -432,6 +433,7 @@ void RegisterEngineRecordSerializers()
     RegisterJointRecordSerializers();
     RegisterTextureRecords();
     RegisterAudioClipRecords();
+    RegisterSpriteRecords();
     // After all pairs: the material entry every collider and body reference passes as its hint.
     SaveTypeRegistry::AddRoutines(nullptr, &CacheMaterialEntry);
 }

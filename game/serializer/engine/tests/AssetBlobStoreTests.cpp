@@ -21,7 +21,13 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "game/serializer/SaveDataError.h"
 #include "game/serializer/engine/EngineRecords.h"
+#include "game/serializer/engine/SpriteRecords.h"
+#include "Runtime/2D/Sprite.h"
 #include "game/serializer/objects/AssetBlobStore.h"
+#include "game/serializer/objects/DeserializationContext.h"
+#include "game/serializer/objects/SerializationContext.h"
+#include "game/serializer/TaggedBinaryReader.h"
+#include "game/serializer/TaggedBinaryWriter.h"
 #include "tests/support/TestStartup.h"
 
 namespace
@@ -441,5 +447,122 @@ TEST(AudioClipBlobTest, ValuesHeaderAndFills)
     ASSERT_EQ(sink.bytes.size(), 20000u);
     EXPECT_EQ(sink.bytes[0] | sink.bytes[1] << 8, 16383);
     EXPECT_EQ(static_cast<int16_t>(sink.bytes[2] | sink.bytes[3] << 8), -32767);
+}
+} // namespace
+
+namespace
+{
+TEST(RectPackerTest, PlacesAndSplitsAsTheGuillotineRules)
+{
+    RectPacker packer(1024, 1024);
+    EXPECT_EQ(packer.Insert(104, 54, 0, 2), (PackRect{0, 0, 104, 54}));
+    EXPECT_EQ(packer.FreeRects(), (std::vector<PackRect>{{0, 54, 1024, 970}, {104, 0, 920, 54}}));
+    // A free rectangle of exactly the size asked is taken at once, whatever the heuristic.
+    EXPECT_EQ(packer.Insert(920, 54, 3, 2), (PackRect{104, 0, 920, 54}));
+    EXPECT_EQ(packer.Insert(2000, 10, 0, 2).height, 0);
+
+    // Equal areas: the earlier free rectangle wins.
+    RectPacker ties(100, 100);
+    ties.Insert(100, 50, 0, 0);
+    ASSERT_EQ(ties.FreeRects().size(), 1u);
+    RectPacker two(40, 20);
+    two.Insert(20, 20, 0, 5);
+    EXPECT_EQ(two.Insert(10, 10, 0, 2), (PackRect{20, 0, 10, 10}));
+
+    struct Score
+    {
+        int32_t choice;
+        int32_t score;
+    };
+    const PackRect free{0, 0, 30, 20};
+    for (const Score& c : {Score{0, 600 - 50}, Score{1, 15}, Score{2, 20}, Score{3, 50 - 600}, Score{4, -15}, Score{5, -20}, Score{9, INT32_MAX}})
+        EXPECT_EQ(RectPacker::Score(10, 5, free, c.choice), c.score) << c.choice;
+}
+
+TEST(RectPackerTest, AtlasPagePlacesASpriteWithItsMargin)
+{
+    auto* source = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemTexture, kCreateObjectDefault));
+    source->Reset();
+    ASSERT_TRUE(source->InitTexture(100, 50, kTexFormatRGBA32, 0));
+    source->UnshareTextureData();
+    std::memset(source->GetImageData()->GetData(), 0x7F, 100 * 50 * 4);
+    RuntimeAtlasPool pool(1024, 1024);
+    Sprite* sprite = pool.AddSprite(source, "leaf", Vector2f(0.5f, 0.5f), 100.0f, Vector4f(0, 0, 0, 0));
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(pool.Pages().size(), 1u);
+    const RuntimeAtlasPage& page = *pool.Pages()[0];
+    EXPECT_EQ(page.LastDraw(), (PackRect{2, 972, 100, 50}));
+    EXPECT_EQ(page.GetPacker().FreeRects(), (std::vector<PackRect>{{0, 54, 1024, 970}, {104, 0, 920, 54}}));
+    EXPECT_FLOAT_EQ(sprite->GetRect().x, 2.0f);
+    EXPECT_FLOAT_EQ(sprite->GetRect().y, 2.0f);
+    EXPECT_FLOAT_EQ(sprite->GetRect().width, 100.0f);
+    EXPECT_FLOAT_EQ(sprite->GetRect().height, 50.0f);
+    Texture2D* pageTexture = page.GetTexture();
+    EXPECT_EQ(pageTexture->GetImageData()->GetData()[(972 * 1024 + 2) * 4], 0x7F);
+    pool.Finish();
+    EXPECT_FALSE(pageTexture->IsReadable());
+    DestroyWithoutChecks(sprite);
+    DestroyWithoutChecks(pageTexture);
+    DestroyWithoutChecks(source);
+}
+} // namespace
+
+namespace
+{
+TEST(SpriteRecordTest, HeaderNamesTheTextureAndLoadsTheSpriteAgain)
+{
+    auto* texture = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemTexture, kCreateObjectDefault));
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(64, 32, kTexFormatRGBA32, 0));
+    auto* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    sprite->Reset();
+    sprite->Initialize(texture, SpriteRect{0, 0, 32, 16}, Vector2f(0.5f, 0.5f), 0, 0, Vector4f(1, 2, 3, 4), false, 50.0f, -1.0f, nullptr, false);
+    sprite->AwakeAfterLoad(0);
+    sprite->SetName("bud");
+
+    SpriteSerializer serializer;
+    AssetBlobStore store;
+    const int32_t spriteIndex = store.Add(sprite->GetInstanceID());
+    auto header = [&] {
+        TaggedBinaryWriter writer;
+        SerializationContext context(writer, &store);
+        serializer.WriteHeader(sprite, sprite->GetInstanceID(), context, true);
+        return std::vector<uint8_t>(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+    };
+    auto load = [&](const std::vector<uint8_t>& bytes) {
+        TaggedBinaryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+        DeserializationContext context(reader, &store);
+        bool body = true;
+        Object* made = serializer.Create(context, SaveType::Native(TypeOf<Sprite>()), 0, body);
+        EXPECT_FALSE(body);
+        return made;
+    };
+    // Without its texture in the store the header is the two indices, and it loads as the live sprite.
+    const std::vector<uint8_t> bare = header();
+    EXPECT_EQ(bare.size(), 8u);
+    EXPECT_EQ(load(bare), sprite);
+
+    store.Add(texture->GetInstanceID());
+    const std::vector<uint8_t> full = header();
+    // indices, name (4 + 6), large byte, pixels per unit, border, rectangle, pivot, shape count
+    EXPECT_EQ(full.size(), 8u + 10u + 1u + 4u + 16u + 16u + 8u + 4u);
+    EXPECT_EQ(full[18], 0);
+    const int32_t spriteId = sprite->GetInstanceID();
+    DestroyWithoutChecks(sprite);
+    auto* again = dynamic_cast<Sprite*>(load(full));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->GetInstanceID(), spriteId);
+    EXPECT_EQ(std::string(again->GetName()), "bud");
+    EXPECT_FLOAT_EQ(again->GetRect().width, 32.0f);
+    EXPECT_FLOAT_EQ(again->GetPixelsToUnits(), 50.0f);
+    EXPECT_FLOAT_EQ(again->GetBorder().w, 4.0f);
+    EXPECT_EQ(store.TryGetIndex(again->GetInstanceID()), spriteIndex);
+    // A cut header ends in a clean error.
+    TaggedBinaryReader cut(full.data(), 20);
+    DeserializationContext context(cut, &store);
+    DestroyWithoutChecks(again);
+    bool body = false;
+    EXPECT_THROW(serializer.Create(context, SaveType::Native(TypeOf<Sprite>()), 0, body), SaveDataError);
+    DestroyWithoutChecks(texture);
 }
 } // namespace

@@ -33,6 +33,7 @@
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Graphics/TextureClasses.h"
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformAccessRegistry.h"
@@ -148,6 +149,7 @@ public:
             BindPhysics2DClasses();
             BindTextureClasses();
             BindAudioClasses();
+            BindSpriteClasses();
             InitializePhysics2DModule();
         };
         startup.buildMessageSupportTable = true;
