@@ -241,3 +241,31 @@ TEST(MetalShaderDraw, FailedPipelinePrintsOnceAndStaysNil)
     DeleteObject(material);
     DeleteObject(shader);
 }
+
+TEST(MetalShaderDraw, EveryAuthoredShaderHasMetalVariantsThatCompile)
+{
+    MetalDraw m;
+    const char* const descriptions[] = {"Internal-ErrorShader.json", "Internal-Clear.json", "BlitCopy.json", "Sprites-Default.json",
+                                        "Sprites-Mask.json",         "UI-Default.json",      "GUI-Text.json"};
+    for (const char* description : descriptions)
+    {
+        Shader* shader = m.Load(description);
+        ASSERT_NE(nullptr, shader->GetRuntimeShader()) << description;
+        int variants = 0;
+        for (SubShader* sub : shader->GetRuntimeShader()->subShaders)
+            for (Pass* pass : sub->passes)
+                for (Program* program : pass->state.programs)
+                    for (size_t i = 0; program != nullptr && i < program->GetSubProgramCount(); ++i)
+                    {
+                        SubProgram* variant = program->GetSubProgram(i);
+                        variant->EnsureGpuProgram();
+                        auto* metal = dynamic_cast<GpuProgramMetal*>(variant->gpuProgram);
+                        ASSERT_NE(nullptr, metal) << description;
+                        EXPECT_FALSE(metal->failed) << description;
+                        ++variants;
+                    }
+        EXPECT_GT(variants, 0) << description;
+        DeleteObject(shader);
+    }
+    EXPECT_EQ(m.t.Printed("Compilation failed"), 0u);
+}
