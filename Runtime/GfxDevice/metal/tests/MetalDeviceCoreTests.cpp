@@ -415,3 +415,44 @@ TEST(MetalMemory, DynamicBufferRenamesWhileInFlight)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(MetalSurfaces, ResolvesGrabsAndScreenshots)
+{
+    MetalTestDevice t(mtl::DeviceConfiguration(), 16, 8);
+    GfxDeviceMetal& d = *t.device;
+    const GraphicsFormat bgra = GetGraphicsFormatForRenderTextureFormat(0, false);
+    RenderSurfaceBase* msaa = d.CreateRenderColorSurface(d.CreateTextureID(), 16, 8, 2, 1, 2, bgra, 0);
+    RenderSurfaceBase* plain = d.CreateRenderColorSurface(d.CreateTextureID(), 16, 8, 1, 1, 2, bgra, 0);
+    RenderTargetSetup setup;
+    setup.colors[0] = msaa;
+    setup.colorCount = 1;
+    d.SetRenderTargets(setup);
+    const float red[4] = {1, 0, 0, 1};
+    d.Clear(kGfxClearColor, red, 1.0f, 0);
+    d.SetBackBufferActive();
+    // The pass stored and resolved: the resolved texture holds the clear colour, and resolving into
+    // another surface copies it.
+    auto* m = static_cast<RenderSurfaceMetal*>(msaa);
+    EXPECT_EQ(Bytes(m->resolvedTexture.Get())[2], 255);
+    d.ResolveColorSurface(msaa, plain);
+    EXPECT_EQ(Bytes(static_cast<RenderSurfaceMetal*>(plain)->texture.Get()), Bytes(m->resolvedTexture.Get()));
+
+    // A grab of the back buffer into a surface of the same format is a blit; a screenshot reads the
+    // back buffer as RGBA.
+    const float green[4] = {0, 1, 0, 1};
+    d.Clear(kGfxClearColor, green, 1.0f, 0);
+    d.GrabIntoRenderTexture(plain, nullptr, 0, 0, 16, 8);
+    EXPECT_EQ(Bytes(static_cast<RenderSurfaceMetal*>(plain)->texture.Get())[1], 255);
+    EXPECT_FALSE(t.Commands("copyTexture").empty());
+    std::vector<uint8_t> rgba(16 * 8 * 4);
+    d.Clear(kGfxClearColor, green, 1.0f, 0);
+    ASSERT_TRUE(d.CaptureScreenshot(0, 0, 16, 8, rgba.data()));
+    EXPECT_EQ(rgba[0], 0);
+    EXPECT_EQ(rgba[1], 255);
+    EXPECT_EQ(rgba[3], 255);
+    for (RenderSurfaceBase* s : {msaa, plain})
+        d.DestroyRenderSurface(s);
+}
+} // namespace
