@@ -293,3 +293,10 @@ void BindTagManagerClass()
     binding.size = sizeof(TagManager);
     BindNativeClass(NativeType::TagManager, binding);
 }
+
+void TagManager::SetSortingLayers(const dynamic_array<SortingLayerEntry>& layers)
+{
+    m_SortingLayers = layers;
+    EnsureDefaultSortingLayer();
+    RecomputeDefaultSortingLayerIndex();
+}

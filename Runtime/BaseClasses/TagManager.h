@@ -73,6 +73,8 @@ public:
     int32_t GetSortingLayerValueFromUniqueID(uint32_t uniqueID) const;
     bool IsSortingLayerUniqueIDValid(uint32_t uniqueID) const;
 
+    // Replaces the sorting-layer list (as a load would), keeping a "Default" layer with ID 0.
+    void SetSortingLayers(const dynamic_array<SortingLayerEntry>& layers);
     size_t GetSortingLayerCount() const { return m_SortingLayers.size(); }
     const SortingLayerEntry& GetSortingLayer(size_t index) const { return m_SortingLayers[index]; }
     int32_t GetDefaultSortingLayerIndex() const { return m_DefaultSortingLayerIndex; }

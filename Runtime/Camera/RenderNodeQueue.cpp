@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobRanges.h"
@@ -143,21 +144,6 @@ const RenderNodeTypeCallbacks& GetRenderNodeCallbacks(int typeIndex)
     return g_RenderNodeCallbacks[typeIndex >= 0 && typeIndex < kRenderNodeTypeCallbackCount ? typeIndex : 0];
 }
 
-int BaseRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args)
-{
-    RenderNode& node = nodes[args.outIndex];
-    node = RenderNode();
-    const AABB bounds = GetRendererWorldBounds();
-    node.localToWorld.SetTranslate(bounds.m_Center);
-    node.worldBounds = bounds;
-    node.localBounds = AABB(Vector3f(0, 0, 0), bounds.m_Extent);
-    node.layer = GetRendererLayer();
-    node.lodFade = args.lodFade;
-    node.rendererType = GetRendererType();
-    node.renderer = this;
-    return args.outIndex;
-}
-
 void DefaultAddRenderNodes(RenderNodeCursor& cursor)
 {
     const int end = RunEnd(cursor);
@@ -168,6 +154,7 @@ void DefaultAddRenderNodes(RenderNodeCursor& cursor)
         // No LOD cross-fade without LOD groups in this build: nodes of a group draw unfaded.
         args.lodFade = 0.0f;
         args.outIndex = cursor.m_OutIndex;
+        args.queue = cursor.queue;
         const int written = node.m_Renderer->AddAsRenderNode(cursor.nodes, args);
         if (written != -1)
             cursor.m_OutIndex = written + 1;
@@ -184,28 +171,25 @@ void RenderNodeQueue::Clear(bool keepNodeMemory)
         RenderNode& node = m_Nodes[static_cast<size_t>(i)];
         if (node.cleanupCallback != nullptr)
             node.cleanupCallback(*this, i);
-        if (node.materials != nullptr)
-            for (int m = 0; m < node.materialCount; ++m)
-                if (node.materials[m].shared != nullptr)
-                    node.materials[m].shared->Release();
-        node.materials = nullptr;
+        ReleaseRenderNodeReferences(node);
     }
-    m_MaterialPages.clear();
     if (keepNodeMemory)
         m_Nodes.clear();
     else
         std::vector<RenderNode>().swap(m_Nodes);
     m_PreparedCount = 0;
     m_ExtraCount = 0;
+    m_FrameAllocator.Reset();
 }
 
 RenderNodeMaterial* RenderNodeQueue::AllocateMaterials(int count)
 {
     if (count <= 0)
         return nullptr;
-    std::lock_guard<std::mutex> lock(m_PageMutex);
-    m_MaterialPages.emplace_back(new RenderNodeMaterial[static_cast<size_t>(count)]);
-    return m_MaterialPages.back().get();
+    RenderNodeMaterial* records = m_FrameAllocator.AllocateArray<RenderNodeMaterial>(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        new (&records[i]) RenderNodeMaterial();
+    return records;
 }
 
 void RenderNodeQueue::CompleteFences()
@@ -238,6 +222,7 @@ RenderNodePrepareContext* PrepareRenderNodeQueue(RenderNodeQueue& queue, const I
         context->ranges[k].start += queue.GetPreparedCount();
         RenderNodeCursor& cursor = context->cursors[k];
         cursor.nodes = queue.GetNodeStorage().data();
+        cursor.queue = &queue;
         cursor.lodData = lodData;
         cursor.m_OutIndex = static_cast<int>(context->ranges[k].start);
     }

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullingLoops.h"
+#include "Runtime/Camera/FrameAllocator.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -29,6 +31,14 @@ struct RenderNodeMaterial
     int32_t value = -1;
     // The material's render queue (-1: the shader's).
     int32_t renderQueue = -1;
+};
+
+// One property sheet of a node's per-subset array, with the sheet's two hashes.
+struct RenderNodeSheetEntry
+{
+    ShaderPropertySheet* sheet = nullptr;
+    uint32_t contentHash = 0;
+    uint32_t layoutHash = 0;
 };
 
 // The draws of a node: one sub-mesh alone (channelMask is what the applied pass reads), or a batch
@@ -96,7 +106,34 @@ struct RenderNode
     // Reflection probe usage (0 off, 1 blend probes, 2 blend probes and sky, 3 simple).
     int32_t reflectionProbeUsage = 0;
     bool receiveShadows = true;
+
+    // ---- what the renderer base adds ----
+    Matrix4x4f previousWorldMatrix;
+    uint32_t transformChangeFrame = 0;
+    uint32_t renderingLayerMask = 1;
+    int32_t rendererPriority = 0;
+    uint8_t lodMask = 0;
+    // Per-subset property sheets (multipleSheets): an array indexed by subset - firstSubset, each
+    // entry holding one reference; otherwise customProperties alone (one reference) serves every
+    // subset.
+    bool multipleSheets = false;
+    uint16_t firstSubset = 0;
+    RenderNodeSheetEntry* sheets = nullptr;
+    int32_t sheetCount = 0;
+    // Probes: the two probe indices (0xFFFF none), the sample position (the anchor's or the bounds
+    // centre), and the light-probe tetrahedron with its weights.
+    uint16_t probeIndices[2] = {0xFFFF, 0xFFFF};
+    Vector3f probeSamplePosition;
+    int32_t lightProbeTetrahedron = -1;
+    float lightProbeWeights[4] = {};
+    bool lightProbeValid = false;
+
+    // The property sheet of a subset (null when the node holds none for it).
+    ShaderPropertySheet* GetSheetForSubset(int subset) const;
 };
+
+// Drops the node's references to its property sheets and material data.
+void ReleaseRenderNodeReferences(RenderNode& node);
 
 // One draw of a batch: a node and a sub-mesh.
 struct RenderNodeDraw
@@ -123,6 +160,8 @@ struct RenderNodeFillArgs
 {
     float lodFade = 0.0f;
     int outIndex = 0;
+    // The queue being filled: its per-frame memory holds the node's arrays (null: no arrays).
+    RenderNodeQueue* queue = nullptr;
 };
 
 // Consumes a run of consecutive visible entries of one renderer type from m_Position, writes nodes
@@ -132,6 +171,7 @@ typedef void (*RenderNodeAddFunction)(RenderNodeCursor& cursor);
 struct RenderNodeCursor
 {
     RenderNode* nodes = nullptr;
+    RenderNodeQueue* queue = nullptr;
     int m_OutIndex = 0;
     int m_List = 0;
     int m_Position = 0;
@@ -168,7 +208,8 @@ public:
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
-    // Runs every node's clean-up callback and empties the queue.
+    // Runs every node's clean-up callback, drops the nodes' material and sheet references and
+    // empties the queue with its per-frame node memory.
     void Clear(bool keepNodeMemory);
     // Jobs outside the queue that read the nodes; they complete before the queue is cleared.
     void AddFence(const JobFence& fence) { m_Fences.push_back(fence); }
@@ -189,10 +230,11 @@ public:
     // Room for a node's material records, freed all at once by Clear (which also releases the
     // records' shared data). Safe to call from several preparation jobs at once.
     RenderNodeMaterial* AllocateMaterials(int count);
+    // Per-frame memory for node data (material and sheet arrays, kind data).
+    FrameAllocator& GetFrameAllocator() { return m_FrameAllocator; }
 
 private:
-    std::mutex m_PageMutex;
-    std::vector<std::unique_ptr<RenderNodeMaterial[]> > m_MaterialPages;
+    FrameAllocator m_FrameAllocator;
 
     std::vector<RenderNode> m_Nodes;
     int m_PreparedCount = 0;

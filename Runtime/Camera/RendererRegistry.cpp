@@ -13,58 +13,16 @@ constexpr const char* kIntermediateAfterCullingError =
     "Unable to add Renderer to the Scene after Culling.\nPossible cause: A Camera callback, such as OnPreRender, called "
     "Graphics.DrawMesh.\nSolution: If this is the cause, move the callback to earlier in the frame, to in OnPreCull, for example.";
 
+} // namespace
+
 // Fills the parts of a node the renderer decides.
-void FillNodeFromRenderer(RendererRegistryNode& node, BaseRenderer& renderer)
+void FillRegistryNodeFromRenderer(RendererRegistryNode& node, BaseRenderer& renderer)
 {
     const uint32_t type = renderer.GetTypeWord();
     node.m_Flags = (node.m_Flags & ~(RendererRegistryNode::kHasOnWillRenderObject | (3u << RendererRegistryNode::kShadowCastingShift))) |
                    (renderer.HandlesOnWillRenderObject() ? RendererRegistryNode::kHasOnWillRenderObject : 0u) |
                    (((type >> 6) & 3u) << RendererRegistryNode::kShadowCastingShift);
     node.m_RendererFlag = static_cast<uint8_t>((type >> 18) & 1u);
-}
-} // namespace
-
-// ---- BaseRenderer ----
-
-void BaseRenderer::SendOnWillRenderObject()
-{
-    if (GameObject* go = GetRendererGameObject())
-    {
-        MessageArgument argument;
-        go->SendMessageAny(kOnWillRenderObject, argument);
-    }
-}
-
-void BaseRenderer::AddToScene()
-{
-    RendererRegistry& registry = GetRendererRegistry();
-    const SceneHandle handle = registry.AddRenderer(this);
-    if (handle == kInvalidSceneHandle)
-        return;
-    m_SceneHandle = handle;
-    FillNodeFromRenderer(registry.GetNode(handle), *this);
-    registry.GetBoundsOf(handle) = GetRendererWorldBounds();
-}
-
-void BaseRenderer::RemoveFromScene()
-{
-    RendererRegistry& registry = GetRendererRegistry();
-    if (m_SceneHandle == kInvalidSceneHandle)
-    {
-        registry.CancelPendingAdd(this);
-        return;
-    }
-    const SceneHandle handle = m_SceneHandle;
-    registry.RemoveRenderer(handle);
-    // A deferred removal keeps the handle until it is applied.
-    if (!registry.IsLocked())
-        m_SceneHandle = kInvalidSceneHandle;
-}
-
-void BaseRenderer::UpdateSceneBounds()
-{
-    if (m_SceneHandle != kInvalidSceneHandle)
-        GetRendererRegistry().GetBoundsOf(m_SceneHandle) = GetRendererWorldBounds();
 }
 
 // ---- RendererRegistry ----
@@ -182,7 +140,7 @@ void RendererRegistry::CancelPendingAdd(BaseRenderer* renderer)
 
 bool RendererRegistry::AddIntermediateRenderer(BaseRenderer* renderer, uint64_t sceneCullingMask, void (*destroy)(BaseRenderer*))
 {
-    if (m_CullingDepth != 0)
+    if (m_CullingDepth != 0 || m_IntermediateCulled)
     {
         ErrorString(kIntermediateAfterCullingError);
         return false;
@@ -198,14 +156,18 @@ bool RendererRegistry::AddIntermediateRenderer(BaseRenderer* renderer, uint64_t 
     return true;
 }
 
-void RendererRegistry::ClearIntermediateRenderers()
+void RendererRegistry::ClearIntermediateRenderers(size_t first)
 {
-    // Destroyed in node order; the arrays are emptied first so a destroy call sees a clean registry.
-    std::vector<RendererRegistryNode> nodes = std::move(m_IntermediateNodes);
-    std::vector<void (*)(BaseRenderer*)> destroy = std::move(m_IntermediateDestroy);
-    m_IntermediateNodes.clear();
-    m_IntermediateBounds.clear();
-    m_IntermediateDestroy.clear();
+    if (first == 0)
+        m_IntermediateCulled = false;
+    if (first >= m_IntermediateNodes.size())
+        return;
+    // Destroyed in node order; the arrays are shrunk first so a destroy call sees a clean registry.
+    std::vector<RendererRegistryNode> nodes(m_IntermediateNodes.begin() + static_cast<std::ptrdiff_t>(first), m_IntermediateNodes.end());
+    std::vector<void (*)(BaseRenderer*)> destroy(m_IntermediateDestroy.begin() + static_cast<std::ptrdiff_t>(first), m_IntermediateDestroy.end());
+    m_IntermediateNodes.resize(first);
+    m_IntermediateBounds.resize(first);
+    m_IntermediateDestroy.resize(first);
     for (size_t i = 0; i < nodes.size(); ++i)
         if (destroy[i] != nullptr && nodes[i].m_Renderer != nullptr)
             destroy[i](nodes[i].m_Renderer);

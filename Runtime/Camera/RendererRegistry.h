@@ -5,66 +5,13 @@
 // run inside rendering callbacks the registry is locked: additions and removals then wait until
 // ApplyPendingChanges, so the arrays that culling jobs read never move.
 //
-// BaseRenderer is the seam through which renderer components register: the registry needs their
-// layer, scene mask, type word, bounds and the two visibility calls. The renderer components
-// themselves build on it.
+// Renderers register through BaseRenderer (BaseRenderer.h), which carries the data culling reads.
 
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Geometry/AABB.h"
-
-class GameObject;
-struct RenderNode;
-struct RenderNodeFillArgs;
-
-typedef int32_t SceneHandle;
-inline constexpr SceneHandle kInvalidSceneHandle = -1;
-
-// Renderer type word: bits 0-5 the type index (below kRendererTypeCount), bits 6-7 the shadow
-// casting mode, bit 18 the renderer flag (frustum-tested when occlusion culling is on).
-inline constexpr int kRendererTypeCount = 14;
-inline constexpr uint32_t kRendererTypeIndexMask = 0x3Fu;
-
-class BaseRenderer
-{
-public:
-    virtual ~BaseRenderer() = default;
-
-    // The game object carrying the renderer (null for intermediate renderers).
-    virtual GameObject* GetRendererGameObject() const { return nullptr; }
-    virtual uint32_t GetRendererLayer() const { return 0; }
-    // The culling mask of the scene holding the renderer.
-    virtual uint64_t GetRendererSceneCullingMask() const { return 0x8000000000000000ull; }
-    virtual AABB GetRendererWorldBounds() const = 0;
-    // Whether a script of the game object handles "OnWillRenderObject".
-    virtual bool HandlesOnWillRenderObject() const { return false; }
-    virtual void BecameVisible() {}
-    virtual void BecameInvisible() {}
-    // Sends "OnWillRenderObject" to the game object (once per culling that sees the renderer).
-    virtual void SendOnWillRenderObject();
-    // Writes the renderer's node at args.outIndex and answers its index, or -1 when it wrote none.
-    virtual int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args);
-
-    uint32_t GetTypeWord() const { return m_TypeWord; }
-    int GetRendererType() const { return static_cast<int>(m_TypeWord & kRendererTypeIndexMask); }
-    SceneHandle GetSceneHandle() const { return m_SceneHandle; }
-    void SetSceneHandle(SceneHandle handle) { m_SceneHandle = handle; }
-    bool IsInScene() const { return m_SceneHandle != kInvalidSceneHandle; }
-
-    // Registers the renderer (deferred while the registry is locked) and fills its node.
-    void AddToScene();
-    // Unregisters the renderer, or forgets its pending addition.
-    void RemoveFromScene();
-    // Writes the renderer's bounds into its node.
-    void UpdateSceneBounds();
-
-protected:
-    explicit BaseRenderer(uint32_t typeWord) : m_TypeWord(typeWord) {}
-
-    uint32_t m_TypeWord;
-    SceneHandle m_SceneHandle = kInvalidSceneHandle;
-};
 
 struct RendererRegistryNode
 {
@@ -101,8 +48,14 @@ public:
     void CancelPendingAdd(BaseRenderer* renderer);
     // Refused (with the error) while culling is under way; the registry owns nothing of the
     // renderer but calls destroy when the frame's intermediate renderers are cleared.
+    // Refused too once culling has read the intermediate list this frame (until the next clear).
     bool AddIntermediateRenderer(BaseRenderer* renderer, uint64_t sceneCullingMask, void (*destroy)(BaseRenderer*));
-    void ClearIntermediateRenderers();
+    // Destroys the intermediate renderers from index first on and shrinks the list to first; a
+    // clear from 0 also opens the list for the next frame's additions.
+    void ClearIntermediateRenderers(size_t first = 0);
+    // Culling has read the intermediate list of this frame.
+    void MarkIntermediateCulled() { m_IntermediateCulled = true; }
+    bool IsIntermediateCulled() const { return m_IntermediateCulled; }
 
     void SetCullingLock(bool lock);
     int GetCullingDepth() const { return m_CullingDepth; }
@@ -138,6 +91,7 @@ private:
     std::vector<RendererRegistryNode> m_IntermediateNodes;
     std::vector<AABB> m_IntermediateBounds;
     std::vector<void (*)(BaseRenderer*)> m_IntermediateDestroy;
+    bool m_IntermediateCulled = false;
     int m_CullingDepth = 0;
     std::vector<PendingAdd> m_PendingAdds;
     std::vector<int32_t> m_PendingRemovals;
@@ -149,6 +103,9 @@ private:
 };
 
 RendererRegistry& GetRendererRegistry();
+// Writes the scene-entry fields the renderer decides: "OnWillRenderObject" bit, shadow casting mode
+// and the dynamic occludee byte.
+void FillRegistryNodeFromRenderer(RendererRegistryNode& node, BaseRenderer& renderer);
 // The registry and its player-loop work ("EarlyUpdate/ClearIntermediateRenderers" and
 // "EarlyUpdate/RendererNotifyInvisible").
 void ClearIntermediateRenderersOfFrame();

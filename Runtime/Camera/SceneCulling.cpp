@@ -177,6 +177,7 @@ void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p
         CullingNodeSet{registry.GetBounds() + staticCount, registry.GetNodes() + staticCount, registry.GetDynamicNodeCount()};
     p.m_NodeSets[kCullingNodesIntermediate] =
         CullingNodeSet{registry.GetIntermediateBounds(), registry.GetIntermediateNodes(), registry.GetIntermediateCount()};
+    registry.MarkIntermediateCulled();
 }
 
 void ScheduleSceneCulling(CullResults& results)

@@ -22,6 +22,8 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/GraphicsStaticInit.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Renderer/RendererUpdateRegistry.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Input/InputDeviceRegistry.h"
@@ -306,6 +308,7 @@ void BindPlayerNativeClasses()
     BindPhysics2DClasses();
     BindMeshClasses();
     BindCameraClasses();
+    BindRendererClasses();
     // Shaders, the shader name table and materials.
     RegisterShaderClass();
     RegisterMemorylessDepthStaticInit();
@@ -356,6 +359,7 @@ void InstallPlayerHooks()
 
     PlayerServiceHooks& services = GetPlayerServiceHooks();
     services.rendererNotifyInvisible = &NotifyRenderersInvisible;
+    services.updateAllRenderers = &UpdateAllRenderers;
     services.usesOnMouseEvents = &UsesOnMouseEvents;
     services.isLinearColorSpace = &IsLinearColorSpace;
     services.deliverNativeMessages = &DeliverQueuedNativeMessages;

@@ -13,6 +13,8 @@ void RegisterCameraInternalCalls();
 void RegisterLightInternalCalls();
 // The runtime reflection system's hooks and its dirty mark.
 void RegisterReflectionSystemInternalCalls();
+// VivovEngine.Renderer's calls over the renderer component.
+void RegisterRendererInternalCalls();
 // Listeners told before (false) and after (true) PlayerPrefs.DeleteAll empties the store.
 CallbackArray<bool>& GetPlayerPrefsDeletedCallbacks();
 } // namespace VivovEngine

@@ -109,6 +109,7 @@ void RegisterEngineApiInternalCalls()
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
     RegisterReflectionSystemInternalCalls();
+    RegisterRendererInternalCalls();
 }
 
 } // namespace VivovEngine

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "platform/host/PropertyList.h"
 #include "tools/datawriter/MachineWriter.h"
 #include "tools/datawriter/MeshWriter.h"
@@ -782,6 +783,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindMeshClasses();
     // Cameras, the graphics settings and the render settings.
     BindCameraClasses();
+    BindRendererClasses();
     BindTextureClasses();
     BindSpriteClasses();
     RegisterAllClasses();

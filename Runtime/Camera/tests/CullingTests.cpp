@@ -27,8 +27,9 @@ class FakeRenderer : public BaseRenderer
 {
 public:
     explicit FakeRenderer(AABB bounds, uint32_t layer = 0, uint32_t type = 1, uint32_t shadowMode = 1)
-        : BaseRenderer((type & kRendererTypeIndexMask) | (shadowMode << 6) | (1u << 18)), bounds(bounds), layer(layer)
+        : BaseRenderer(static_cast<int>(type & kRendererTypeIndexMask)), bounds(bounds), layer(layer)
     {
+        SetRendererFlags((type & kRendererTypeIndexMask) | (shadowMode << 6) | (1u << 18));
     }
     AABB GetRendererWorldBounds() const override { return bounds; }
     uint32_t GetRendererLayer() const override { return layer; }

@@ -350,7 +350,8 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_NE(nullptr, InstanceIDMap::Find(keptID));
     EXPECT_EQ(0u, kept->GetHideFlags() & 4u);
     EXPECT_EQ(1u, scenes.GetDontDestroyOnLoadScene().GetRootCount());
-    EXPECT_EQ(4 + 1, CountObjects(NativeType::GameObject));
+    // The scene's four, the kept one, and the renderers' hidden identity transform.
+    EXPECT_EQ(4 + 1 + 1, CountObjects(NativeType::GameObject));
     // A single-mode load sends it, with the build index, to every active game object: the new
     // level's and the kept one.
     EXPECT_EQ(5, LevelScriptCounters::levelWasLoaded.load());
@@ -583,7 +584,7 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     globals.destroyAllObjectsEnd.Register(&End);
     EXPECT_TRUE(PlayerCleanup(true));
     EXPECT_EQ((std::vector<std::string>{"quit script", "audio shutdown", "hide cursor", "lock mode 0", "block 1"}), TakeNotes());
-    EXPECT_EQ((std::vector<std::string>{"begin objects 5 assets 2 managers 1", "middle objects 0 assets 1 managers 1",
+    EXPECT_EQ((std::vector<std::string>{"begin objects 6 assets 2 managers 1", "middle objects 0 assets 1 managers 1",
                                         "end objects 0 assets 0 managers 0"}),
               g_Order);
     globals.destroyAllObjectsBegin.Unregister(&Begin);
@@ -784,5 +785,5 @@ TEST(PlayerRunDeathTest, AsynchronousFirstLevelCompletesInLaterSteps)
         },
         ::testing::ExitedWithCode(0),
         "done at once 0 awake at once 0 done 1 later 1 awake 3 scene Main\nunloaded 1 active Second \\| "
-        "active Main -> Second with 5 objects; unloaded with 2 objects;");
+        "active Main -> Second with 6 objects; unloaded with 3 objects;");
 }
