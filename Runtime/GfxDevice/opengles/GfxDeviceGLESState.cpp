@@ -360,8 +360,9 @@ void GfxDeviceGLES::ResetGLState()
     ds.stencilReference = 0;
     m_GLState->ApplyStencilState(ds.defaultStencil, 0);
     m_GLState->SetCullMode(2);
-    gl.glFrontFace(GL_CW);
-    m_FrontFace = GL_CW;
+    // Clockwise fronts, unless the mirroring flags the base keeps say otherwise.
+    m_FrontFace = FrontFaceFor(GetUserBackfaceMode(), GetOddNegativeScale());
+    gl.glFrontFace(static_cast<GLenum>(m_FrontFace));
     m_GLState->SetPolygonWireframe(false);
     // The GL state now is exactly the default states.
     ds.blend = ds.defaultBlend;

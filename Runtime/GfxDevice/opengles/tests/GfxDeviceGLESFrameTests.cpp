@@ -536,6 +536,9 @@ TEST_F(FrameFixture, StateObjectsAreInternedAndRedundantSettersMakeNoGLCall)
     device->InvalidateState();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(GL_ALWAYS, GetGLInteger(GL_DEPTH_FUNC));
+    // The mirrored flag outlives the reset, and so does the winding it asks for.
+    EXPECT_EQ(GL_CCW, GetGLInteger(GL_FRONT_FACE));
+    device->SetOddNegativeScale(false);
     EXPECT_EQ(GL_CW, GetGLInteger(GL_FRONT_FACE));
     SetGLCallCounting(gles.GetWrapper(), true);
     ResetGLCallCount();
