@@ -434,6 +434,7 @@ void RegisterEngineRecordSerializers()
     RegisterTextureRecords();
     RegisterAudioClipRecords();
     RegisterSpriteRecords();
+    RegisterMaterialRecords();
     // After all pairs: the material entry every collider and body reference passes as its hint.
     SaveTypeRegistry::AddRoutines(nullptr, &CacheMaterialEntry);
 }

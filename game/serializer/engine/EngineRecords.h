@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "game/serializer/objects/SaveTypeRegistry.h"
+
 class Object;
 class SerializationContext;
 class DeserializationContext;
@@ -159,6 +161,36 @@ const SaveTypeEntry* AudioClipSerializerEntry();
 // Audio clip references by store index, the audio source's record and the store's audio clip blob
 // codec.
 void RegisterAudioClipRecords();
+
+// The properties kept for a shader's materials: engine property ids and their kinds (0 colour,
+// 1 vector, 2 float, 3 range, 4 texture), listed per shader name.
+struct ShaderPropertyList
+{
+    std::vector<int32_t> ids;
+    std::vector<uint8_t> kinds;
+};
+namespace ShaderPropertyTable
+{
+// An entry with an empty shader name is left out.
+void Set(const std::string& shader, ShaderPropertyList list);
+const ShaderPropertyList* TryGet(const std::string& shader);
+void Clear();
+}
+
+// Materials: header (store index, shader name, name) and body (the shader's listed properties,
+// keywords with their flags, render queue, instancing); a material still live for its store
+// index is reused without its body.
+class MaterialSerializer : public ObjectSerializer
+{
+public:
+    bool CanSerialize(const SaveType& type) const override;
+    int32_t Order() const override { return 10; }
+    Object* Create(DeserializationContext& context, const SaveType& type, int32_t flags, bool& bodyFollows) override;
+    bool WriteHeader(Object* object, int32_t instanceId, SerializationContext& context, bool full) override;
+    static void Write(Object* target, SerializationContext& context);
+    static void Read(Object* target, DeserializationContext& context, int32_t end);
+};
+void RegisterMaterialRecords();
 
 // Texture references by store index and the store's texture blob codec (called by
 // RegisterEngineRecordSerializers).

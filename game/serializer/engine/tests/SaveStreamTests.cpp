@@ -33,6 +33,7 @@
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Graphics/TextureClasses.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -150,6 +151,7 @@ public:
             BindTextureClasses();
             BindAudioClasses();
             BindSpriteClasses();
+            RegisterMaterialClass();
             InitializePhysics2DModule();
         };
         startup.buildMessageSupportTable = true;
@@ -602,6 +604,57 @@ TEST_F(SaveStreamTest, AudioSourceRecordWritesEverySettingAndRestoresThem)
     EXPECT_FLOAT_EQ(source->GetVolume(), 0.25f);
     EXPECT_EQ(source->GetPriority(), 7);
     EXPECT_EQ(BodyOf(source, &AudioSourceSerializer::Write), changed);
+}
+
+TEST_F(SaveStreamTest, MaterialRecordKeepsKeywordsQueueAndInstancing)
+{
+    Material* source = Material::CreateEmpty(0, kMemBaseObject);
+    source->SetShaderKeywords({"GLOW", "TINT"});
+    source->DisableKeyword("TINT");
+    source->SetCustomRenderQueue(2500);
+    source->SetEnableInstancingVariants(true);
+    // Without a shader listed in the property table the body is fields 2 to 5 only.
+    const std::vector<uint8_t> body = BodyOf(source, &MaterialSerializer::Write);
+    EXPECT_EQ(Tags(body), (std::vector<int32_t>{2, 3, 4, 5}));
+
+    Material* target = Material::CreateEmpty(0, kMemBaseObject);
+    TaggedBinaryReader reader(body.data(), static_cast<int32_t>(body.size()));
+    AssetBlobStore store;
+    DeserializationContext context(reader, &store);
+    MaterialSerializer::Read(target, context, reader.GetLength());
+    EXPECT_EQ(target->GetShaderKeywords(), source->GetShaderKeywords());
+    EXPECT_EQ(target->IsKeywordEnabled("GLOW"), source->IsKeywordEnabled("GLOW"));
+    EXPECT_EQ(target->IsKeywordEnabled("TINT"), source->IsKeywordEnabled("TINT"));
+    EXPECT_EQ(target->GetCustomRenderQueue(), 2500);
+    EXPECT_TRUE(target->GetEnableInstancingVariants());
+
+    // No keywords: fields 2 and 3 are empty.
+    Material* plain = Material::CreateEmpty(0, kMemBaseObject);
+    const std::vector<uint8_t> plainBody = BodyOf(plain, &MaterialSerializer::Write);
+    EXPECT_EQ(plainBody[4], 0);
+    EXPECT_EQ(plainBody[12], 0);
+
+    // A header whose material is still live for its index reuses it without its body; one whose
+    // shader cannot be found makes nothing and logs once.
+    MaterialSerializer serializer;
+    AssetBlobStore listed;
+    listed.Add(source->GetInstanceID());
+    TaggedBinaryWriter writer;
+    SerializationContext saving(writer, &listed);
+    EXPECT_TRUE(serializer.WriteHeader(source, source->GetInstanceID(), saving, true));
+    EXPECT_TRUE(serializer.WriteHeader(plain, plain->GetInstanceID(), saving, true));
+    TaggedBinaryReader headers(writer.GetBuffer(), writer.GetLength());
+    DeserializationContext loading(headers, &listed);
+    bool bodyFollows = true;
+    EXPECT_EQ(serializer.Create(loading, SaveType::Native(TypeOf<Material>()), 0, bodyFollows), source);
+    EXPECT_FALSE(bodyFollows);
+    headers.SetPosition(4 + 4 + 4);
+    bodyFollows = true;
+    EXPECT_EQ(serializer.Create(loading, SaveType::Native(TypeOf<Material>()), 0, bodyFollows), nullptr);
+    EXPECT_FALSE(bodyFollows);
+    EXPECT_EQ(TestLog::Count("was not found"), 1u);
+    for (Material* m : {source, target, plain})
+        DestroyWithoutChecks(m);
 }
 
 TEST_F(SaveStreamTest, SparseRecordsLeaveAbsentFlagsAsTheyAre)
