@@ -44,7 +44,7 @@ MetalTestDevice::MetalTestDevice(mtl::DeviceConfiguration config, uint32_t width
     MetalHost host;
     host.device = mtlDevice;
     host.display = display.get();
-    host.present = [this](mtl::Drawable* drawable, const GfxDeviceStats&) { presented.push_back(drawable); };
+    host.present = [this](mtl::Drawable* drawable, const GfxDeviceStats&) { presented.push_back(mtl::Ref<mtl::Drawable>::Share(drawable)); };
     RegisterGfxDeviceMetal(host);
     SetGfxThreadingModeValue(GfxThreadingMode::Direct);
     device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());

@@ -27,5 +27,6 @@ struct MetalTestDevice
     mtl::Ref<mtl::Device> mtlDevice;
     std::unique_ptr<mtl::DisplaySurface> display;
     GfxDeviceMetal* device = nullptr;
-    std::vector<mtl::Drawable*> presented;
+    // Held, so a test can read a drawable after the display has let it go.
+    std::vector<mtl::Ref<mtl::Drawable>> presented;
 };
