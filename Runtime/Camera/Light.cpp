@@ -121,6 +121,8 @@ void Light::CheckConsistency()
 
 void Light::CleanupBeforeDestroy()
 {
+    // A light destroyed without being deactivated first must not stay listed without parameters.
+    RemoveFromManager();
     if (m_SharedData != nullptr)
     {
         m_SharedData->Release();
