@@ -543,3 +543,34 @@ TEST_F(RendererTest, AFileWithoutTheRendererPriorityKeepsTheDefault)
     EXPECT_EQ(r->GetRendererData().block.rendererPriority, 0);
     EXPECT_EQ(r->GetLightProbeUsage(), 1u);
 }
+
+TEST_F(RendererTest, LightProbeUsageDecidesTheNodeProbeFields)
+{
+    TestRenderer* r = MakeRenderer();
+    r->SetLocalBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    r->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(3, 4, 5));
+    GetRendererUpdateRegistry().UpdateAll();
+    struct Case
+    {
+        uint32_t usage;
+        int32_t nodeUsage; // proxy volumes do not exist here: usage 2 blends probes
+        int32_t tetrahedron;
+    };
+    const Case cases[] = {{0, 0, -1}, {1, 1, -1}, {2, 1, -1}, {3, 3, -1}, {4, 4, -1}};
+    RenderNodeQueue queue;
+    std::vector<RenderNode> nodes(1);
+    RenderNodeFillArgs args;
+    args.queue = &queue;
+    for (const Case& c : cases)
+    {
+        r->SetFlagBits(kRendererLightProbeShift, 7u, c.usage);
+        r->AddAsRenderNode(nodes.data(), args);
+        EXPECT_EQ(nodes[0].lightProbeUsage, c.nodeUsage) << c.usage;
+        EXPECT_EQ((nodes[0].rendererFlags >> kRendererLightProbeShift) & 7u, static_cast<uint32_t>(c.nodeUsage)) << c.usage;
+        EXPECT_EQ(nodes[0].lightProbeTetrahedron, c.tetrahedron) << c.usage;
+        EXPECT_EQ(nodes[0].lightProbeProxyVolumeIndex, -1);
+        // Without an anchor the probes sample at the bounds centre.
+        EXPECT_EQ(nodes[0].probeSamplePosition, Vector3f(3, 4, 5)) << c.usage;
+        ReleaseRenderNodeReferences(nodes[0]);
+    }
+}
