@@ -14,6 +14,7 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/SpriteMask/SpriteMask.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/bindings/GraphicsBindings.h"
 #include "Runtime/Graphics/bindings/TextureBindings.h"
@@ -74,6 +75,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         // Engine modules of this build: their classes and their start-up work.
         RegisterAudioModule();
         RegisterSpriteModule();
+        RegisterSpriteMaskModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
         // The phone's screen manager answers the screen queries from what the host reports.
@@ -113,6 +115,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterTextureInternalCalls();
         RegisterGraphicsInternalCalls();
         RegisterSpriteInternalCalls();
+        RegisterSpriteMaskInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);

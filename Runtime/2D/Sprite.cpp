@@ -4,14 +4,19 @@
 #include <cmath>
 
 #include "Runtime/2D/SpriteAtlasManager.h"
+#include "Runtime/2D/SortingGroup.h"
 #include "Runtime/2D/SpriteDrawing.h"
+#include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/TextureStreamingHooks.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartupList.h"
 #include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "platform/managed/Corlib.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Word.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -285,9 +290,16 @@ void BindSpriteClasses()
         cleanup.Register(&OnSpriteDeviceCleanup);
 }
 
+void BindSpriteRendererClasses()
+{
+    BindSpriteRendererClass();
+    BindSortingGroupClass();
+}
+
 void RegisterSpriteModule()
 {
     AddPlayerModuleClassBinder(&BindSpriteClasses);
+    AddPlayerModuleClassBinder(&BindSpriteRendererClasses);
     InstallSpriteAtlasManagerUpdate();
 }
 
@@ -318,6 +330,40 @@ void GetInnerUVsInjected(ObjectPtr self, Vector4f* out) { *out = Self(self)->Get
 void GetOuterUVsInjected(ObjectPtr self, Vector4f* out) { *out = Self(self)->GetOuterUVs(); }
 void GetPaddingInjected(ObjectPtr self, Vector4f* out) { *out = Self(self)->GetPadding(); }
 int32_t GetPhysicsShapeCount(ObjectPtr self) { return static_cast<int32_t>(Self(self)->GetPhysicsShapes().size()); }
+// The legacy geometry accessors: new arrays of the vertex positions (x, y), the 16-bit indices and
+// the first texture coordinates (after the render data is prepared).
+Scripting::ArrayPtr Vector2Array(const dynamic_array<Vector2f>& values)
+{
+    Scripting::ClassPtr vector2 = GetCoreScriptingClasses().GetClass(kCore_Vector2);
+    Scripting::ArrayPtr array = ScriptingArrayNew(vector2, sizeof(Vector2f), static_cast<uint32_t>(values.size()));
+    if (array != nullptr && !values.empty())
+        std::memcpy(ScriptingArrayElementPtr(array, 0, sizeof(Vector2f)), values.data(), values.size() * sizeof(Vector2f));
+    return array;
+}
+Scripting::ArrayPtr GetVertices(ObjectPtr self)
+{
+    dynamic_array<Vector2f> positions(kMemTempAlloc);
+    Self(self)->GetRenderData().GetPositions(positions);
+    return Vector2Array(positions);
+}
+Scripting::ArrayPtr GetTriangles(ObjectPtr self)
+{
+    const MeshGeometry& g = Self(self)->GetRenderData().GetGeometry();
+    const uint32_t count = static_cast<uint32_t>(g.indexBuffer.size() / 2);
+    Scripting::ArrayPtr array = ScriptingArrayNew(Managed::GetCorlibClasses().uint16,
+                                                  sizeof(uint16_t), count);
+    if (array != nullptr && count != 0)
+        std::memcpy(ScriptingArrayElementPtr(array, 0, sizeof(uint16_t)), g.indexBuffer.data(), size_t(count) * 2);
+    return array;
+}
+Scripting::ArrayPtr GetUVs(ObjectPtr self)
+{
+    Sprite* s = Self(self);
+    s->PrepareRenderData(true);
+    dynamic_array<Vector2f> uvs(kMemTempAlloc);
+    s->GetRenderData().GetUVs(uvs);
+    return Vector2Array(uvs);
+}
 int32_t GetPacked(ObjectPtr self) { return (Self(self)->GetRenderData().settingsRaw & SpriteRenderData::kSettingsPacked) != 0 ? 1 : 0; }
 int32_t GetPackingMode(ObjectPtr self) { return (Self(self)->GetRenderData().settingsRaw & SpriteRenderData::kSettingsPackingMode) != 0 ? 1 : 0; }
 } // namespace SpriteBindings
@@ -340,6 +386,11 @@ void RegisterSpriteInternalCalls()
     SPRITE_ICALL("GetPhysicsShapeCount", GetPhysicsShapeCount);
     SPRITE_ICALL("GetPacked", GetPacked);
     SPRITE_ICALL("GetPackingMode", GetPackingMode);
+    SPRITE_ICALL("get_vertices", GetVertices);
+    SPRITE_ICALL("get_triangles", GetTriangles);
+    SPRITE_ICALL("get_uv", GetUVs);
 #undef SPRITE_ICALL
     RegisterSpriteAtlasInternalCalls();
+    RegisterSpriteRendererInternalCalls();
+    RegisterSortingGroupInternalCalls();
 }

@@ -130,6 +130,8 @@ void Free(uint32_t id);
 
 // Binds the sprite and atlas classes; call before RegisterAllClasses.
 void BindSpriteClasses();
+// Binds the sprite renderer and the sorting group (their renderer base must be bound too).
+void BindSpriteRendererClasses();
 // The player's registration of the sprite module (classes, sprite refresh after texture reloads).
 void RegisterSpriteModule();
 // The sprite's script calls (geometry queries, rectangles, texture, physics-shape count).

@@ -37,6 +37,7 @@
 #include "Runtime/File/ArchiveWriter.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/SpriteMask/SpriteMask.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextureClasses.h"
@@ -786,6 +787,9 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindRendererClasses();
     BindTextureClasses();
     BindSpriteClasses();
+    // Sprite renderers, sorting groups and sprite masks.
+    BindSpriteRendererClasses();
+    BindSpriteMaskClass();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();

@@ -146,7 +146,9 @@ TEST(SpriteTiling, VertexLimitAndFallbackQuad)
         EXPECT_EQ(accepted, r.accepted) << r.width;
         EXPECT_EQ(TestLog::Entries().size(), r.error != nullptr ? 1u : 0u);
         if (r.error != nullptr)
+        {
             EXPECT_EQ(TestLog::Count(r.error), 1u);
+        }
         TestLog::Close();
         if (accepted)
         {

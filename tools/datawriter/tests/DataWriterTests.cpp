@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/PropertyList.h"
+#include "Modules/SpriteMask/SpriteMask.h"
+#include "Runtime/2D/SortingGroup.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -1001,4 +1004,46 @@ TEST_F(DataWriterTest, TexturesSpritesAndQualityLevelsAreWrittenAndLoad)
     QualitySettings* quality = Load<QualitySettings>("globalgamemanagers", 12); // manager slot + 1
     ASSERT_NE(quality, nullptr);
     EXPECT_EQ(quality->GetLevels().size(), 6u);
+}
+
+TEST_F(DataWriterTest, SpriteRenderersMasksAndSortingGroupsLoadBack)
+{
+    const char* source = R"({"files": [
+      {"path": "sharedassets0.assets", "objects": [
+        {"name": "tex", "class": "Texture2D", "fields": {"m_Name": "Dot", "m_Width": 2, "m_Height": 2, "m_TextureFormat": 4,
+         "m_CompleteImageSize": 16, "m_MipCount": 1, "image data": [255,255,255,255, 0,0,0,255, 0,0,0,255, 255,255,255,255]}},
+        {"name": "sprite", "class": "Sprite", "fields": {"m_Name": "Dot", "m_Rect": {"x": 0, "y": 0, "width": 2, "height": 2},
+         "m_PixelsToUnits": 2, "m_Pivot": {"x": 0.5, "y": 0.5}, "m_Border": {"x": 0.5, "y": 0.5, "z": 0.5, "w": 0.5},
+         "m_RD": {"texture": {"ref": "tex"}, "textureRect": {"x": 0, "y": 0, "width": 2, "height": 2}}}}]},
+      {"path": "level0", "objects": [
+        {"name": "group", "class": "GameObject", "fields": {"m_Name": "Group", "m_IsActive": false,
+         "m_Component": [{"component": {"ref": "groupTransform"}}, {"component": {"ref": "groupSorting"}}, {"component": {"ref": "groupSprite"}},
+                         {"component": {"ref": "groupMask"}}]}},
+        {"name": "groupTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "group"}}},
+        {"name": "groupSorting", "class": "SortingGroup", "fields": {"m_GameObject": {"ref": "group"}, "m_Enabled": 1, "m_SortingOrder": 4}},
+        {"name": "groupSprite", "class": "SpriteRenderer", "fields": {"m_GameObject": {"ref": "group"}, "m_Enabled": true,
+         "m_Sprite": {"ref": "sprite"}, "m_Color": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}, "m_FlipX": true, "m_DrawMode": 1,
+         "m_Size": {"x": 3, "y": 2}, "m_MaskInteraction": 1, "m_SortingOrder": 2}},
+        {"name": "groupMask", "class": "SpriteMask", "fields": {"m_GameObject": {"ref": "group"}, "m_Enabled": true,
+         "m_Sprite": {"ref": "sprite"}, "m_MaskAlphaCutoff": 0.5, "m_IsCustomRangeActive": true, "m_FrontSortingOrder": 3}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    SortingGroup* group = Load<SortingGroup>("level0", 3);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetSortingOrder(), 4);
+    SpriteRenderer* renderer = Load<SpriteRenderer>("level0", 4);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetSprite(), Load<Sprite>("sharedassets0.assets", 2));
+    EXPECT_EQ(renderer->GetColor().g, 0.5f);
+    EXPECT_TRUE(renderer->GetFlipX());
+    EXPECT_EQ(renderer->GetDrawMode(), kSpriteDrawModeSliced);
+    EXPECT_EQ(renderer->GetSize(), Vector2f(3, 2));
+    EXPECT_EQ(renderer->GetMaskInteraction(), 1);
+    EXPECT_EQ(renderer->GetSortingOrder(), 2);
+    SpriteMask* mask = Load<SpriteMask>("level0", 5);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->GetAlphaCutoff(), 0.5f);
+    EXPECT_TRUE(mask->IsCustomRangeActive());
+    EXPECT_EQ(mask->GetMaskSortingOrder(1), 3);
 }

@@ -9,6 +9,12 @@
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlasManager.h"
+#include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/2D/SpriteRendering.h"
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -34,7 +40,7 @@ public:
     {
         TestStartup startup;
         startup.setMainThread = true;
-        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit, &RegisterTransformAccessRegistryStaticInit};
         startup.jobWorkers = 1;
         startup.bindClasses = [] {
             BindGameObjectClasses();
@@ -45,7 +51,10 @@ public:
             BindScriptingNativeClasses();
             BindMonoClasses();
             BindTextureClasses();
+            BindMeshClasses();
+            BindRendererClasses();
             BindSpriteClasses();
+            BindSpriteRendererClasses();
         };
         startup.buildMessageSupportTable = true;
         StartTestEngine(startup);
@@ -116,4 +125,60 @@ TEST(SpriteAtlasScripts, ListenerRegistersTheRequestedAtlas)
     GetSpriteAtlasManager().Clear();
     DeleteObject(sprite);
     DeleteObject(atlas);
+}
+
+TEST(SpriteRendererScripts, ScriptChangesReachTheNextNodes)
+{
+    Texture2D* texture = MakeScriptTestObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32));
+    Sprite* first = MakeScriptTestObject<Sprite>();
+    first->Initialize(texture, SpriteRect{0, 0, 8, 8}, Vector2f(0.5f, 0.5f), 0, 0, Vector4f(0, 0, 0, 0), false, 8.0f, -1.0f, nullptr, false);
+    Sprite* second = MakeScriptTestObject<Sprite>();
+    second->Initialize(texture, SpriteRect{0, 0, 4, 8}, Vector2f(0.5f, 0.5f), 0, 0, Vector4f(0, 0, 0, 0), false, 8.0f, -1.0f, nullptr, false);
+    const char* names[] = {"Transform", "SpriteRenderer", nullptr};
+    GameObject* go = CreateNamedGameObjectWithFlags("hero", true, 0, names);
+    SpriteRenderer* native = go->QueryComponent<SpriteRenderer>();
+    native->SetSprite(first->GetInstanceID());
+
+    // What a script behaviour does through the script API.
+    auto* script = static_cast<VivovEngine::SpriteRenderer*>(Scripting::ScriptingWrapperFor(native));
+    ASSERT_NE(script, nullptr);
+    script->set_sprite(static_cast<VivovEngine::Sprite*>(Scripting::ScriptingWrapperFor(second)));
+    script->set_color(VivovEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    script->set_flipX(true);
+    script->set_sortingOrder(7);
+
+    EXPECT_EQ(native->GetSprite(), second);
+    EXPECT_EQ(script->sprite(), static_cast<VivovEngine::Sprite*>(Scripting::ScriptingWrapperFor(second)));
+    EXPECT_TRUE(script->flipX());
+    EXPECT_EQ(native->GetSortingOrder(), 7);
+    // The legacy geometry arrays of the sprite.
+    auto* scriptSprite = static_cast<VivovEngine::Sprite*>(Scripting::ScriptingWrapperFor(second));
+    Managed::ArrayOf<VivovEngine::Vector2>* vertices = scriptSprite->vertices();
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_EQ(vertices->GetLength(), 4);
+    EXPECT_FLOAT_EQ((*vertices)[0].x, -0.25f);
+    EXPECT_FLOAT_EQ((*vertices)[0].y, 0.5f);
+    Managed::ArrayOf<uint16_t>* triangles = scriptSprite->triangles();
+    ASSERT_EQ(triangles->GetLength(), 6);
+    EXPECT_EQ((*triangles)[5], 3);
+    Managed::ArrayOf<VivovEngine::Vector2>* uvs = scriptSprite->uv();
+    EXPECT_FLOAT_EQ((*uvs)[3].x, 0.5f);
+    // The next frame's node carries the changes.
+    RenderNodeQueue queue;
+    queue.GetNodeStorage().resize(1);
+    RenderNodeFillArgs args;
+    args.queue = &queue;
+    ASSERT_EQ(AddSpriteRendererNode(*native, queue.GetNodeStorage().data(), args), 0);
+    queue.SetPreparedCount(1);
+    const SpriteNodeData& d = *static_cast<const SpriteNodeData*>(queue.GetNode(0).customData);
+    EXPECT_EQ(d.color.g, 0.0f);
+    EXPECT_TRUE(d.flipX);
+    EXPECT_EQ(d.geometry, &second->GetRenderData().GetGeometry());
+    EXPECT_EQ(queue.GetNode(0).sortingKey, 0x80008007u);
+    queue.Clear(false);
+    DestroyWithoutChecks(go);
+    DeleteObject(first);
+    DeleteObject(second);
+    DeleteObject(texture);
 }
