@@ -9,6 +9,7 @@
 #include "game/framework/interaction/Socket.h"
 #include "game/framework/core/HierarchyUtils.h"
 #include "game/framework/core/NeighbourServices.h"
+#include "game/services/core/RendererOverlap.h"
 #include "game/interaction/AppManager.h"
 #include "game/interaction/BRCameraManager.h"
 #include "game/interaction/RoomTable.h"
@@ -302,6 +303,11 @@ void InstallInteractionBridge()
 {
     static InteractionBridge s_Bridge;
     InstallDraggableBridge(&s_Bridge);
+
+    // Occlusion while dragging compares what the two objects draw.
+    Interaction().renderersOverlap = [](Managed::ManagedObject* a, Managed::ManagedObject* b) {
+        return GameServices::RendererOverlap::Test(static_cast<VivovEngine::GameObject*>(a), static_cast<VivovEngine::GameObject*>(b));
+    };
 
     // What the framework core asks of the application manager, the camera rig and the rooms.
     NeighbourServices& n = Neighbours();

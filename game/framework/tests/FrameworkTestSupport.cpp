@@ -2,6 +2,7 @@
 // native components that let those components sit on test objects.
 
 #include "game/framework/tests/FrameworkTestSupport.h"
+#include "scripting/engine/Rect.h"
 
 #include <mutex>
 #include <string>
@@ -154,6 +155,9 @@ void InstallCalls()
     Add("VivovEngine.Renderer::get_sortingOrder", +[](ManagedObject* r) { return R(r).sortingOrder; });
     Add("VivovEngine.Renderer::set_sortingOrder", +[](ManagedObject* r, int32_t v) { R(r).sortingOrder = v; }, "(System.Int32)");
     Add("VivovEngine.Renderer::get_enabled", +[](ManagedObject* r) { return R(r).enabled; });
+    Add("VivovEngine.Renderer::get_bounds_Injected", +[](ManagedObject* r, VivovEngine::Bounds* out) {
+        *out = VivovEngine::Bounds(R(r).boundsCenter, R(r).boundsExtents * 2.0f);
+    });
     Add("VivovEngine.Renderer::set_enabled", +[](ManagedObject* r, bool v) { R(r).enabled = v; }, "(System.Boolean)");
     Add("VivovEngine.SpriteRenderer::get_sprite", +[](ManagedObject* r) { return R(r).sprite; });
     Add("VivovEngine.SpriteRenderer::set_sprite", +[](ManagedObject* r, ManagedObject* v) { R(r).sprite = v; }, "(VivovEngine.Sprite)");

@@ -39,6 +39,9 @@ struct FakeRenderer
     bool flipX = false, flipY = false;
     VivovEngine::Color color{1, 1, 1, 1};
     Managed::ManagedObject* sprite = nullptr;
+    // World bounds as centre and half size.
+    VivovEngine::Vector3 boundsCenter{0, 0, 0};
+    VivovEngine::Vector3 boundsExtents{0.5f, 0.5f, 0.5f};
 };
 
 struct FakeGroup

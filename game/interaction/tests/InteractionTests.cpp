@@ -23,6 +23,7 @@
 #include "game/interaction/RoomTable.h"
 #include "game/interaction/RoomContent.h"
 #include "game/interaction/RoomButton.h"
+#include "game/services/core/RendererOverlap.h"
 #include "game/framework/interaction/ItemVisual.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "game/framework/interaction/NamedEntry.h"
@@ -857,4 +858,39 @@ TEST_F(InteractionWorld, TheIntroPlaysInTheFirstRoomAndRaisesTheRoomChangeOnceWh
     for (int i = 0; i < 20; ++i)
         Step();
     EXPECT_TRUE(Log().empty());
+}
+
+TEST(RendererOverlap, EveryEnabledRendererOfTheFirstMustTouchOneOfTheSecond)
+{
+    InteractionTest::Install();
+    auto make = [](const char* name, std::vector<VivovEngine::Vector3> centres) {
+        GameObject* root = InteractionTest::MakeObject(name, {}, 0, 0);
+        for (size_t i = 0; i < centres.size(); ++i)
+        {
+            GameObject* part = InteractionTest::MakeObject(name, {"SpriteRenderer"}, 0, 0);
+            part->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+            FrameworkTest::RendererState(FrameworkTest::WrapObject(part)->GetComponent<VivovEngine::Renderer>()).boundsCenter = centres[i];
+        }
+        return root;
+    };
+    GameObject* a = make("a", {{0, 0, 0}});
+    GameObject* near = make("near", {{0.8f, 0, 0}});
+    GameObject* far = make("far", {{3, 0, 0}});
+    GameObject* both = make("both", {{0, 0, 0}, {5, 0, 0}});
+    GameObject* none = make("none", {});
+    auto test = [](GameObject* x, GameObject* y) {
+        return GameServices::RendererOverlap::Test(FrameworkTest::WrapObject(x), FrameworkTest::WrapObject(y));
+    };
+    EXPECT_TRUE(test(a, near));
+    EXPECT_FALSE(test(a, far));
+    EXPECT_FALSE(test(both, near)) << "its second renderer touches nothing";
+    EXPECT_TRUE(test(near, both));
+    EXPECT_FALSE(test(none, a));
+    EXPECT_FALSE(test(a, none));
+    // A disabled renderer of the first object does not count.
+    VivovEngine::Renderer* farPart = FrameworkTest::WrapObject(both)->GetComponentsInChildren<VivovEngine::Renderer>()->GetUnchecked(1);
+    FrameworkTest::RendererState(farPart).enabled = false;
+    EXPECT_TRUE(test(both, near));
+    for (GameObject* go : {a, near, far, both, none})
+        DestroyWorldObject(go);
 }
