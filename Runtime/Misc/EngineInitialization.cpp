@@ -106,7 +106,7 @@ bool InitializeEngine()
     AsyncReadManager::Create();
     GetMessageHandler().Initialize(&NativeType::Object);
     ManagerContext::Initialize();
-    // The render-buffer manager belongs to the texture subsystem, which this build does not have.
+    // The render-buffer manager is made by the render texture class's start-up (static initialise).
     ModuleManager& modules = GetModuleManager();
     InitializeEngineModules(modules);
     modules.initializeModules.Invoke();

@@ -71,6 +71,7 @@
 #include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -338,6 +339,10 @@ void BindPlayerNativeClasses()
 
 void InstallPlayerHooks()
 {
+    // The renderers' animation bindings (nothing without the animation module).
+    InitializeRendererAnimationBindings();
+    InitializeLineWidthBinding();
+    InitializeTrailWidthBinding();
     if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
     {
         SceneBuildInfoProvider provider;

@@ -1,0 +1,58 @@
+#pragma once
+// The binding interface through which the animation system reads and writes the values a clip
+// animates, and the records it hands to a binding. Classes register bindings with the animation
+// module (IAnimation::RegisterBinding) under a custom binding kind.
+
+#include <cstdint>
+
+#include "Runtime/Utilities/CoreString.h"
+
+class Object;
+struct TypeRecord;
+
+// What GenerateBinding fills: the 32-bit attribute, whether the curve animates object references,
+// and whether the value is an integer.
+struct GenericBinding
+{
+    uint32_t attribute = 0;
+    bool isPPtrCurve = false;
+    uint8_t isIntCurve = 0;
+};
+
+// A curve bound to its target: the value GetPropertyForBinding produced and the target object.
+struct BoundCurve
+{
+    int32_t customBindingValue = 0;
+    Object* targetObject = nullptr;
+};
+
+// The value type a binding answers: a float, an integer, a boolean or an object reference of a class.
+struct AnimationValueType
+{
+    enum Kind
+    {
+        kNone,
+        kFloat,
+        kInt,
+        kBool,
+        kObject,
+    };
+    Kind kind = kNone;
+    const TypeRecord* objectType = nullptr;
+    bool IsNone() const { return kind == kNone; }
+};
+
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() = default;
+    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
+    virtual void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const = 0;
+    virtual int32_t GetPPtrValue(const BoundCurve& bound) const = 0;
+    virtual bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding& out) const = 0;
+    virtual AnimationValueType GetPropertyForBinding(const GenericBinding& binding, int32_t& value) const = 0;
+    // Path conversions: empty in this build.
+    virtual core::string SerializedPropertyPathToCurveAttribute(const core::string& path) const { (void)path; return core::string(); }
+    virtual core::string CurveAttributeToSerializedPath(const GenericBinding& binding) const { (void)binding; return core::string(); }
+};
