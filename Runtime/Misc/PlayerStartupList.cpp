@@ -339,7 +339,18 @@ void BindPlayerNativeClasses()
 
 void InstallPlayerHooks()
 {
-    // The renderers' animation bindings (nothing without the animation module).
+    // The renderers' animation bindings (nothing without the animation module) reach renderers here.
+    RendererAnimationAccess& animated = GetRendererAnimationAccess();
+    animated.materialCount = [](Object* o) { return static_cast<Renderer*>(o)->GetMaterialCount(); };
+    animated.getMaterial = [](Object* o, int slot) { return static_cast<Renderer*>(o)->GetMaterialID(slot); };
+    animated.setMaterial = [](Object* o, int slot, int32_t id) { static_cast<Renderer*>(o)->SetMaterial(id, slot); };
+    animated.propertyBlock = [](Object* o) { return static_cast<Renderer*>(o)->GetCustomProperties(); };
+    animated.propertyBlockForWriting = [](Object* o) { return &static_cast<Renderer*>(o)->GetOrCreateCustomProperties(); };
+    animated.lightmapIndex = [](Object* o) { return static_cast<int32_t>(static_cast<Renderer*>(o)->GetRendererData().block.lightmapIndex); };
+    animated.receiveShadows = [](Object* o) { return static_cast<Renderer*>(o)->GetReceiveShadows(); };
+    animated.setReceiveShadows = [](Object* o, bool on) { static_cast<Renderer*>(o)->SetReceiveShadows(on); };
+    animated.sortingOrder = [](Object* o) { return static_cast<Renderer*>(o)->GetSortingOrder(); };
+    animated.setSortingOrder = [](Object* o, int16_t order) { static_cast<Renderer*>(o)->SetSortingOrder(order); };
     InitializeRendererAnimationBindings();
     InitializeLineWidthBinding();
     InitializeTrailWidthBinding();
