@@ -66,17 +66,29 @@ void WriteSpriteGeometry(const SpriteNodeData& d, const Matrix4x4f& matrix, uint
         indices[i] = static_cast<uint16_t>(source[i] + baseVertex);
 }
 
-void ApplySpriteDrawProperties(GfxDevice& device)
+// The node's property overrides for the subset together with the sprite draw constants, applied
+// as one sheet: the device sets every program parameter from the sheet it is given, so a second
+// sheet would reset the sprite's texture.
+void ApplySpriteDrawProperties(GfxDevice& device, const RenderNode& node, int subset)
 {
     static const FastPropertyName kRendererColor("_RendererColor");
     static const FastPropertyName kFlip("_Flip");
-    // Colour and mirroring are already in the vertices: the shader gets the neutral values.
-    ShaderPropertySheet sheet(kMemTempAlloc);
     const float white[4] = {1, 1, 1, 1};
     const float flip[4] = {1, 1, 0, 0};
-    sheet.SetVector(kRendererColor, white);
-    sheet.SetVector(kFlip, flip);
-    device.SetShaderProperties(sheet);
+    // Colour and mirroring are already in the vertices: the shader gets the neutral values.
+    auto apply = [&](ShaderPropertySheet& sheet) {
+        sheet.SetVector(kRendererColor, white);
+        sheet.SetVector(kFlip, flip);
+        device.SetShaderProperties(sheet);
+    };
+    if (const ShaderPropertySheet* overrides = node.GetSheetForSubset(subset))
+    {
+        ShaderPropertySheet sheet(kMemTempAlloc, *overrides);
+        apply(sheet);
+        return;
+    }
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    apply(sheet);
 }
 
 void SetMaskInteractionState(GfxDevice& device, int32_t interaction)
@@ -298,9 +310,8 @@ void DrawSpriteNode(const RenderNodeQueue& queue, int index, int shaderChannels,
     identity.SetIdentity();
     WriteSpriteGeometry(d, identity, static_cast<uint8_t*>(chunk.vertices), static_cast<uint16_t*>(chunk.indices), 0);
     vbo.EndChunk(vertices, indices);
-    ApplyNodePropertyOverrides(device, node, subset);
     SetMaskInteractionState(device, d.maskInteraction);
-    ApplySpriteDrawProperties(device);
+    ApplySpriteDrawProperties(device, node, subset);
     vbo.DrawChunk(device.GetCachedVertexDeclaration(SpriteBatchChannels(), 0));
 }
 
@@ -312,8 +323,7 @@ void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const RenderNodeBatch& ba
     if (count <= 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    ApplyNodePropertyOverrides(device, queue.GetNode(items[0].nodeIndex), static_cast<int>(items[0].subMesh));
-    ApplySpriteDrawProperties(device);
+    ApplySpriteDrawProperties(device, queue.GetNode(items[0].nodeIndex), static_cast<int>(items[0].subMesh));
     const uint32_t w = ContiguousChannels(shaderChannels);
     const uint32_t n = CountChannels(w);
     int p = 0;
