@@ -1,6 +1,9 @@
 // The camera's script side: forwards, default eye, enumeration checks and render callbacks.
 
 #include "scripting/engine/Camera.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Scripting/BindingConventions.h"
 
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/Corlib.h"
@@ -193,6 +196,32 @@ void Camera::Render() { Bound<"VivovEngine.Camera::Render()", void (*)(Camera*)>
 void Camera::FireOnPreCull(Camera* camera) { Fire(onPreCull, camera); }
 void Camera::FireOnPreRender(Camera* camera) { Fire(onPreRender, camera); }
 void Camera::FireOnPostRender(Camera* camera) { Fire(onPostRender, camera); }
+
+namespace
+{
+Camera* ScriptCamera(::Camera& camera)
+{
+    return static_cast<Camera*>(Scripting::ScriptingWrapperFor(&camera));
+}
+} // namespace
+
+// A camera render calls the script-side notifications (Camera.onPreCull, onPreRender, onPostRender).
+void InstallCameraScriptNotifications()
+{
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    hooks.preCullNotification = [](::Camera& camera) {
+        if (Camera* c = ScriptCamera(camera))
+            Camera::FireOnPreCull(c);
+    };
+    hooks.preRenderNotification = [](::Camera& camera) {
+        if (Camera* c = ScriptCamera(camera))
+            Camera::FireOnPreRender(c);
+    };
+    hooks.postRenderNotification = [](::Camera& camera) {
+        if (Camera* c = ScriptCamera(camera))
+            Camera::FireOnPostRender(c);
+    };
+}
 
 void RegisterCameraClasses(Managed::Image* image)
 {

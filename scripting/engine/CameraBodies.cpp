@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Scripting/BindingConventions.h"
@@ -161,12 +163,21 @@ void SetSkybox(ObjectPtr material)
 void SetHaloStrength(float v) { WithRenderSettings([&](RenderSettings& r) { r.SetHaloStrength(v); }); }
 void SetFlareStrength(float v) { WithRenderSettings([&](RenderSettings& r) { r.SetFlareStrength(v); }); }
 
+// Camera.Render: an on-demand render that activates the camera's target.
+void RenderNow(ObjectPtr s)
+{
+    RenderCameraOnDemand(*Self(s), kCameraRenderActivateTarget, nullptr, 0, &DefaultPerformRender);
+}
+
 template<class F>
 void AddCameraCall(const char* name, F function)
 {
     ::AddInternalCall(name, reinterpret_cast<const void*>(function));
 }
 } // namespace
+
+// Camera.cpp: the static notifications of the script-side camera class.
+void InstallCameraScriptNotifications();
 
 void RegisterCameraInternalCalls()
 {
@@ -214,6 +225,8 @@ void RegisterCameraInternalCalls()
     AddCameraCall("VivovEngine.Camera::ScreenPointToRay_Injected", &ScreenPointToRay);
     AddCameraCall("VivovEngine.Camera::RaycastTry_Injected", &RaycastTry);
     AddCameraCall("VivovEngine.Camera::RaycastTry2D_Injected", &RaycastTry2D);
+    AddCameraCall("VivovEngine.Camera::Render", &RenderNow);
+    InstallCameraScriptNotifications();
     AddCameraCall("VivovEngine.RenderSettings::set_fog", &SetFog);
     AddCameraCall("VivovEngine.RenderSettings::set_fogColor_Injected", &SetFogColor);
     AddCameraCall("VivovEngine.RenderSettings::set_fogDensity", &SetFogDensity);

@@ -1,0 +1,357 @@
+// vivov: own unit
+// Cameras rendering on the OpenGL ES device (EGL without a window): overlapping quads of a test
+// renderer type drawn by the forward loop in transparent and opaque order, clears, and blits.
+
+#include "Runtime/Camera/tests/CameraTestFixture.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/ImageEffects.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKitModule.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
+#include "Runtime/Shaders/TextureReference.h"
+#include "platform/egl/EGLHost.h"
+#include "serialization/ObjectTransfer.h"
+#include "tools/shaderpacker/ShaderDescription.h"
+
+using namespace camera_test;
+
+namespace
+{
+constexpr int kSize = 64;
+
+class PixelEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
+                                      &RegisterTransformAccessRegistryStaticInit};
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindBehaviourClasses();
+            BindCameraClasses();
+            RegisterShaderClass();
+            RegisterMaterialClass();
+        };
+        StartTestEngine(startup);
+    }
+};
+::testing::Environment* const g_PixelEnvironment = ::testing::AddGlobalTestEnvironment(new PixelEnvironment);
+
+std::vector<int> g_DrawOrder;
+
+// Draws the node as a unit quad around its origin with the applied pass.
+void DrawQuadNode(const RenderNodeQueue& queue, int nodeIndex, int channelMask, int subMesh)
+{
+    (void)queue;
+    (void)subMesh;
+    g_DrawOrder.push_back(nodeIndex);
+    GfxDevice& device = GetGfxDevice();
+    device.ImmediateBegin(GfxDeviceGLES::kImmediateQuads, static_cast<uint32_t>(channelMask));
+    device.ImmediateColor(1, 1, 1, 1);
+    const float x[4] = {-0.5f, -0.5f, 0.5f, 0.5f}, y[4] = {-0.5f, 0.5f, 0.5f, -0.5f};
+    for (int i = 0; i < 4; ++i)
+    {
+        device.ImmediateTexCoordAll(x[i] + 0.5f, y[i] + 0.5f, 0.0f);
+        device.ImmediateVertex(x[i], y[i], 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+// A renderer type of the tests: one quad with one material, a sorting key and a position.
+class QuadRenderer : public BaseRenderer
+{
+public:
+    QuadRenderer(Material* material, const Vector3f& position, uint32_t sortingKey, int32_t queue)
+        : BaseRenderer(3), m_Material(material), m_Position(position), m_SortingKey(sortingKey), m_Queue(queue)
+    {
+    }
+    AABB GetRendererWorldBounds() const override { return AABB(m_Position, Vector3f(0.5f, 0.5f, 0.01f)); }
+    int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args) override
+    {
+        RenderNode& node = nodes[args.outIndex];
+        node = RenderNode();
+        node.localToWorld.SetTranslate(m_Position);
+        node.worldBounds = GetRendererWorldBounds();
+        node.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.01f));
+        node.materialCount = 1;
+        node.materials = args.queue->AllocateMaterials(1);
+        node.materials[0].shared = m_Material->AcquireSharedMaterialData();
+        node.materials[0].value = m_Material->GetInstanceID();
+        node.materials[0].renderQueue = m_Queue;
+        node.drawCallback = &DrawQuadNode;
+        node.batchFlags = kRenderNodeBatchable;
+        node.sortingKey = m_SortingKey;
+        node.renderer = this;
+        return args.outIndex;
+    }
+
+private:
+    Material* m_Material;
+    Vector3f m_Position;
+    uint32_t m_SortingKey;
+    int32_t m_Queue;
+};
+
+// The textures of these tests: instance ID 900 + n is texture id n.
+bool TestTextureInfo(int32_t instanceID, TextureBindingInfo& info)
+{
+    if (instanceID < 900)
+        return false;
+    info.textureID = instanceID - 900;
+    info.width = 2;
+    info.height = 2;
+    info.texelWidth = info.texelHeight = 0.5f;
+    return true;
+}
+
+class PixelTest : public CameraTest
+{
+protected:
+    static PixelTest* s_Test;
+    host::EGLHost egl;
+    std::string eglError;
+    GfxDevice* device = nullptr;
+    Shader* sprite = nullptr;
+    Shader* blit = nullptr;
+    std::vector<Material*> materials;
+    std::vector<QuadRenderer*> renderers;
+    TextureID white = 0;
+
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        Screen().width = kSize;
+        Screen().height = kSize;
+        s_Test = this;
+        g_DrawOrder.clear();
+        HostGLESHooks hooks;
+        hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
+        hooks.createMasterContext = [](int api) { return s_Test->egl.Create(api, kSize, kSize, s_Test->eglError); };
+        hooks.makeMasterContextCurrent = [] { return s_Test->egl.MakeCurrent(); };
+        hooks.getCurrentContext = [] { return host::EGLHost::CurrentContext(); };
+        hooks.clearCurrentContext = [] { s_Test->egl.ClearCurrent(); };
+        hooks.presentFrame = [] {};
+        hooks.getBackBuffer = [](uint32_t& fbo, int& width, int& height) {
+            fbo = s_Test->egl.BackBufferFramebuffer();
+            width = s_Test->egl.Width();
+            height = s_Test->egl.Height();
+        };
+        SetHostGLESHooks(hooks);
+        RegisterGfxDeviceGLES();
+        InitializePropertyNameRegistry();
+        ShaderTagRegistry::Initialize();
+        InitializeShaderKitModule();
+        device = InitializeGfxDevice(kHostRenderingAPIOpenGLES3);
+        if (device == nullptr)
+            return;
+        sprite = Load("Sprites-Default.json");
+        blit = Load("BlitCopy.json");
+        // A white texture for the quads' materials.
+        white = CreateTextureID();
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        UploadTexture2DGLES(static_cast<GfxDeviceGLES&>(*device).GetWrapper(), white, kFormatR8G8B8A8_UNorm, 1, 1, 1, texel);
+        SetTextureBindingInfoFunc(&TestTextureInfo);
+    }
+    void TearDown() override
+    {
+        for (QuadRenderer* r : renderers)
+        {
+            r->RemoveFromScene();
+            delete r;
+        }
+        GetRendererRegistry().ApplyPendingChanges();
+        for (Material* m : materials)
+            DeleteObject(m);
+        if (sprite != nullptr)
+            DeleteObject(sprite);
+        if (blit != nullptr)
+            DeleteObject(blit);
+        CameraTest::TearDown();
+        SetTextureBindingInfoFunc(nullptr);
+        if (device != nullptr)
+        {
+            DeleteTextureGLES(static_cast<GfxDeviceGLES&>(*device).GetWrapper(), white);
+            FreeTextureID(white);
+            DestroyGfxDevice();
+        }
+        CleanupShaderKitModule();
+        ShaderTagRegistry::Cleanup();
+        CleanupPropertyNameRegistry();
+        SetGfxBackendFactory(kGfxRendererOpenGLES20, nullptr);
+        SetGfxBackendFactory(kGfxRendererOpenGLES3x, nullptr);
+        SetGfxBackendFactory(kGfxRendererOpenGLCore, nullptr);
+        SetHostGLESHooks(HostGLESHooks());
+        s_Test = nullptr;
+    }
+    Shader* Load(const char* description)
+    {
+        dynamic_array<uint8_t> image(kMemTempAlloc);
+        std::string name, error;
+        EXPECT_TRUE(shaderpacker::PackShaderFile(std::string(VIVOV_SHADER_SOURCES) + "/" + description, image, name, error)) << error;
+        Object* o = ProduceNativeObject<Shader>(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(o);
+        Shader* shader = static_cast<Shader*>(o);
+        EXPECT_TRUE(ReadObjectFromMemory(*shader, image, 0));
+        shader->AwakeAfterLoad(0);
+        return shader;
+    }
+    Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
+    {
+        Material* m = Material::CreateMaterial(shader, 0);
+        m->SetColor(FastPropertyName("_Color").index, color);
+        m->SetTexture(FastPropertyName("_MainTex").index, 900 + static_cast<int32_t>(white));
+        materials.push_back(m);
+        return m;
+    }
+    void AddQuad(Material* material, const Vector3f& position, uint32_t sortingKey, int32_t queue)
+    {
+        QuadRenderer* r = new QuadRenderer(material, position, sortingKey, queue);
+        r->AddToScene();
+        renderers.push_back(r);
+    }
+    Camera* MakeSceneCamera()
+    {
+        Camera* c = MakeCamera("Main", Vector3f(0, 0, -10));
+        c->SetOrthographic(true);
+        c->SetOrthographicSize(1.0f);
+        c->SetClearFlags(kClearSolidColor);
+        c->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+        c->SetRenderingPath(1);
+        return c;
+    }
+    std::vector<uint8_t> Frame()
+    {
+        std::vector<uint8_t> frame(kSize * kSize * 4, 0);
+        ImageView view(kSize, kSize, kTexFormatRGBA32, frame.data());
+        EXPECT_TRUE(device->ReadbackImage(view, 0, 0, kSize, kSize, 0, 0));
+        return frame;
+    }
+    static std::string PixelAt(const std::vector<uint8_t>& frame, int x, int y)
+    {
+        const uint8_t* p = &frame[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+        auto level = [](uint8_t v) { return v > 200 ? '1' : (v < 55 ? '0' : '?'); };
+        return std::string{level(p[0]), level(p[1]), level(p[2])};
+    }
+    void RenderFrame()
+    {
+        device->BeginFrame();
+        GetRenderManager().RenderDisplayCameras(0);
+        device->EndFrame();
+    }
+};
+PixelTest* PixelTest::s_Test = nullptr;
+
+TEST_F(PixelTest, TransparentQuadsOrderBySortingKeyThenQueueThenDistance)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    MakeSceneCamera();
+    Material* red = MakeMaterial(sprite, ColorRGBAf(1, 0, 0, 1));
+    Material* green = MakeMaterial(sprite, ColorRGBAf(0, 1, 0, 1));
+    struct Case
+    {
+        const char* name;
+        uint32_t redKey, greenKey;
+        int32_t redQueue, greenQueue;
+        float redZ, greenZ;
+        const char* overlap;
+    };
+    // The red quad sits left, the green one right; they overlap in the middle.
+    const Case cases[] = {
+        {"the higher sorting key draws last", 2, 1, 3000, 3000, 0, 0, "100"},
+        {"then the higher queue", 1, 1, 3000, 3001, 0, 0, "010"},
+        {"then the farther quad first", 1, 1, 3000, 3000, 1, 2, "100"},
+        {"a far quad with a higher key still draws last", 1, 2, 3000, 3000, 0, 5, "010"},
+    };
+    for (const Case& c : cases)
+    {
+        AddQuad(red, Vector3f(-0.25f, 0, c.redZ), c.redKey, c.redQueue);
+        AddQuad(green, Vector3f(0.25f, 0, c.greenZ), c.greenKey, c.greenQueue);
+        GetRendererRegistry().ApplyPendingChanges();
+        RenderFrame();
+        const std::vector<uint8_t> frame = Frame();
+        EXPECT_EQ("100", PixelAt(frame, 20, 32)) << c.name;
+        EXPECT_EQ("010", PixelAt(frame, 44, 32)) << c.name;
+        EXPECT_EQ(c.overlap, PixelAt(frame, 32, 32)) << c.name;
+        EXPECT_EQ("001", PixelAt(frame, 2, 2)) << c.name; // the clear colour
+        for (QuadRenderer* r : renderers)
+        {
+            r->RemoveFromScene();
+            delete r;
+        }
+        renderers.clear();
+        GetRendererRegistry().ApplyPendingChanges();
+    }
+}
+
+TEST_F(PixelTest, OpaqueQuadsDrawFrontToBack)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    MakeSceneCamera();
+    Material* m = MakeMaterial(sprite, ColorRGBAf(1, 1, 1, 1));
+    AddQuad(m, Vector3f(0, 0, 3), 0, 2000);
+    AddQuad(m, Vector3f(0, 0, 1), 0, 2000);
+    AddQuad(m, Vector3f(0, 0, 2), 0, 2000);
+    GetRendererRegistry().ApplyPendingChanges();
+    RenderFrame();
+    ASSERT_EQ(3u, g_DrawOrder.size());
+    // Node indices follow the registration; the nearest (z 1) goes first.
+    EXPECT_EQ((std::vector<int>{1, 2, 0}), g_DrawOrder);
+}
+
+TEST_F(PixelTest, BlitCopiesPixelsAndRefusesAnInvalidPass)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    const TextureID texture = CreateTextureID();
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    ASSERT_NE(nullptr, UploadTexture2DGLES(gles.GetWrapper(), texture, kFormatR8G8B8A8_UNorm, 2, 2, 1, texels));
+    Material* material = MakeMaterial(blit, ColorRGBAf(1, 1, 1, 1));
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    device->BeginFrame();
+    device->SetViewport({0, 0, kSize, kSize});
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    // An invalid pass draws nothing.
+    BlitWithMaterial(*GetPassStateContextPtr(), 900 + static_cast<int32_t>(texture), 0, 0, *material, 3, kBlitSetRenderTarget, -1, scale, offset);
+    EXPECT_EQ(1u, TestLog::Count("Invalid pass number (3) for Graphics.Blit (Material \"Hidden/BlitCopy\" with 1 passes)"));
+    EXPECT_EQ("000", PixelAt(Frame(), 32, 32));
+    // The copy: the 2x2 texture fills the back buffer by quadrants (texel row 0 at the bottom; the
+    // read-back image is top row first).
+    device->SetViewport({0, 0, kSize, kSize});
+    BlitWithMaterial(*GetPassStateContextPtr(), 900 + static_cast<int32_t>(texture), 0, 0, *material, -1, kBlitSetRenderTarget, -1, scale, offset);
+    device->EndFrame();
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_EQ("100", PixelAt(frame, 16, 48));
+    EXPECT_EQ("010", PixelAt(frame, 48, 48));
+    EXPECT_EQ("001", PixelAt(frame, 16, 16));
+    EXPECT_EQ("111", PixelAt(frame, 48, 16));
+    // Without a shader name table the built-in blit material is missing.
+    BlitToTarget(*GetPassStateContextPtr(), 900 + static_cast<int32_t>(texture), 0, 0, scale, offset, kBlitSetRenderTarget);
+    EXPECT_EQ(1u, TestLog::Count("Unable to blit. Shader is not yet initialized!"));
+    DeleteTextureGLES(gles.GetWrapper(), texture);
+    FreeTextureID(texture);
+}
+} // namespace
