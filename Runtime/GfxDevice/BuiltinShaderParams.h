@@ -30,6 +30,7 @@ enum BuiltinVectorParam : int
     kShaderVecScreenParams = 39,
     kShaderVecZBufferParams = 40,
     kShaderVecOrthoParams = 41,
+    kShaderVecOcclusionMaskSelector = 46,
     kShaderVecProbesOcclusion = 47,
     kShaderVecLODFade = 64,
     kShaderVecLightmapST = 66,
@@ -59,6 +60,11 @@ enum BuiltinMatrixParam : int
 
 enum BuiltinTextureParam : int
 {
+    kShaderTexLightmap = 12,
+    kShaderTexLightmapInd = 13,
+    kShaderTexShadowMask = 14,
+    kShaderTexDynamicLightmap = 15,
+    kShaderTexDynamicDirectionality = 16,
     kShaderTexSpecCube0 = 22,
     kShaderTexSpecCube1 = 23,
     kShaderTexProbeVolumeSH = 24,

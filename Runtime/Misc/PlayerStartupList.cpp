@@ -6,6 +6,7 @@
 #include "Runtime/Application/ApplicationInfo.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RendererRegistry.h"
@@ -390,6 +391,15 @@ void InstallPlayerHooks()
     };
     CameraRenderHooks& cameraRender = GetCameraRenderHooks();
     cameraRender.renderObjects = &CallOnRenderObjectForAll;
+    RenderPathBuildSwitches& shadowSwitches = GetRenderPathBuildSwitches();
+    shadowSwitches.hasShadows = [] {
+        const BuildSettings* build = GetBuildSettingsPtr();
+        return build == nullptr || build->hasShadows;
+    };
+    shadowSwitches.hasSoftShadows = [] {
+        const BuildSettings* build = GetBuildSettingsPtr();
+        return build == nullptr || build->hasSoftShadows;
+    };
     cameraRender.dynamicBatchingEnabled = [] {
         const BuildSettings* build = GetBuildSettingsPtr();
         return build == nullptr || build->enableDynamicBatching;

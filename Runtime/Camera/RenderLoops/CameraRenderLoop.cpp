@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -122,8 +123,21 @@ void BuildObjectDrawRecords(CameraRenderContext& context)
             int32_t queueValue = slot.renderQueue;
             if (queueValue < 0)
                 queueValue = runtime != nullptr ? runtime->queue : 2000;
+            int subShader = -1;
+            if (context.replacementShader != nullptr)
+            {
+                // A replacement render draws the replacement shader's sub-shader for the object.
+                subShader = FindReplacementSubShader(*shader, context.replacementShader, context.replacementTag, 0);
+                if (subShader < 0)
+                    continue;
+                const RuntimeShader* replaced = context.replacementShader->GetRuntimeShader();
+                if (slot.renderQueue < 0 && replaced != nullptr)
+                    queueValue = replaced->GetSubShaderQueue(subShader);
+                shader = context.replacementShader;
+            }
             ObjectDrawRecord r;
             r.shader = shader;
+            r.subShader = static_cast<int16_t>(subShader);
             r.materialKey = static_cast<uint32_t>(slot.value) << 20 | (node.customPropertiesHash & 0xFFFFFu);
             r.nodeIndex = static_cast<uint32_t>(i);
             r.queue = static_cast<int16_t>(queueValue);
@@ -200,6 +214,8 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
     if (context->sortMode == kTransparencySortDefault)
         context->sortMode = camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
     context->replacement = results.m_ReplacementShader != nullptr;
+    context->replacementShader = results.m_ReplacementShader;
+    context->replacementTag = results.m_ReplacementTag;
 
     // 3. The two lists.
     BuildObjectDrawRecords(*context);

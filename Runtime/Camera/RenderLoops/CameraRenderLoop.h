@@ -84,6 +84,8 @@ struct CameraRenderContext
     int32_t cameraType = 1;
     int32_t renderingPath = 1;
     bool replacement = false;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
     uint32_t frameCounter = 0;
     uint32_t stackMode = 0;
     RenderSceneSnapshot* scene = nullptr; // one counted reference

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderLoops/PerDrawState.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopJobs.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderLoops/RendererLightLists.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -44,6 +45,7 @@ public:
     std::vector<ForwardLightSet> m_LightSets;
     std::vector<ForwardPassEntry> m_Passes;
     SphericalHarmonicsL2 m_Ambient;
+    LightmapTable m_Lightmaps;
     uint8_t m_Flags = 0; // bit 1 dynamic batching, bit 2 instancing allowed
 };
 
@@ -171,10 +173,9 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
         {
             if (type == kLightModeForwardBase)
                 SetupForwardBaseLights(lights, device, state);
-            if (IsLightmappedNode(node))
-                state.keywords.Enable(kKeywordLightmapOn);
-            else
-                state.keywords.Disable(kKeywordLightmapOn);
+            // The lightmap settings hold no lightmaps yet: the keywords follow the node's indices.
+            const uint16_t indices[2] = {node.lightmapIndex, node.dynamicLightmapIndex};
+            SetLightmapTextures(loop.m_Lightmaps, indices, state, device, true);
             batcher.ApplyPass(*slot.shared, object.shader, *entry.pass, entry.PassIndex(), 0, (entry.flags & kForwardPassMultiple) != 0);
         }
         batcher.AddDraw(object.nodeIndex, object.subMesh);

@@ -13,6 +13,10 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+#include <algorithm>
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -454,5 +458,71 @@ TEST(ForwardLightSets, CutsAndFades)
         EXPECT_EQ(nullptr, set.mainLight);
         EXPECT_EQ(&f.lights[7], set.lights[7]);
     }
+}
+} // namespace
+
+namespace
+{
+TEST(RenderPathSwitches, ShadowAndLightmapKeywords)
+{
+    struct Row
+    {
+        const char* name;
+        int lightType, shadowType, projection;
+        bool screenSpace, softAllowed;
+        std::vector<ShaderKeyword> on;
+    };
+    const Row rows[] = {
+        {"soft point light with screen-space shadows", kLightPoint, 2, 0, true, true, {kKeywordShadowsScreen, kKeywordShadowsSoft}},
+        {"hard point light", kLightPoint, 1, 0, false, true, {kKeywordShadowsCube}},
+        {"directional with stable fit", kLightDirectional, 1, 1, false, true, {kKeywordShadowsSplitSpheres, kKeywordShadowsDepth}},
+        {"soft spot without soft shadows allowed", kLightSpot, 2, 1, false, false, {kKeywordShadowsDepth}},
+    };
+    const ShaderKeyword all[] = {kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube, kKeywordShadowsSoft, kKeywordShadowsSplitSpheres};
+    for (const Row& r : rows)
+    {
+        PassStateContext state;
+        state.keywords.Enable(kKeywordShadowsCube);
+        SetShadowKeywords(state, r.lightType, r.shadowType, r.projection, r.screenSpace, r.softAllowed);
+        for (ShaderKeyword k : all)
+            EXPECT_EQ(std::find(r.on.begin(), r.on.end(), k) != r.on.end(), state.keywords.IsEnabled(k)) << r.name << " keyword " << k;
+    }
+
+    GfxDevice device(kMemGfxDevice);
+    PassStateContext state;
+    LightmapTable table;
+    table.staticLightmaps.resize(3, LightmapTableEntry{7, 8, 9});
+    const uint16_t none[2] = {0xFFFE, 0xFFFF};
+    SetLightmapTextures(table, none, state, device, false);
+    EXPECT_FALSE(state.keywords.IsEnabled(kKeywordLightmapOn));
+    EXPECT_FALSE(state.keywords.IsEnabled(kKeywordDynamicLightmapOn));
+    EXPECT_FALSE(state.keywords.IsEnabled(kKeywordDirLightmapCombined));
+    EXPECT_EQ(0, device.GetBuiltinParamValues().textures[kShaderTexLightmap].words[0]);
+    // An index past the table binds the all-zero entry.
+    const uint16_t beyond[2] = {5, 0xFFFF};
+    device.GetBuiltinParamValuesForWriting().textures[kShaderTexLightmap].words[0] = 42;
+    SetLightmapTextures(table, beyond, state, device, false);
+    EXPECT_TRUE(state.keywords.IsEnabled(kKeywordLightmapOn));
+    EXPECT_EQ(0, device.GetBuiltinParamValues().textures[kShaderTexLightmap].words[0]);
+    const uint16_t first[2] = {1, 0xFFFF};
+    SetLightmapTextures(table, first, state, device, false);
+    EXPECT_EQ(7, device.GetBuiltinParamValues().textures[kShaderTexLightmap].words[0]);
+    EXPECT_EQ(8, device.GetBuiltinParamValues().textures[kShaderTexLightmapInd].words[0]);
+
+    // A subtractive mixed light mixes; a shadow-mask mixed light on an object without a lightmap
+    // ends with the shadow-mask keyword off.
+    LightSettingsBlock* light = LightSettingsBlock::Create(kMemDefault);
+    light->m_Type = kLightPoint;
+    light->m_BakingOutput.isBaked = true;
+    light->m_BakingOutput.lightmapBakeType = 1;
+    light->m_BakingOutput.mixedLightingMode = 1;
+    SetMixedLightingState(false, *light, state, device);
+    EXPECT_TRUE(state.keywords.IsEnabled(kKeywordLightmapShadowMixing));
+    EXPECT_FALSE(state.keywords.IsEnabled(kKeywordShadowsShadowmask));
+    light->m_BakingOutput.mixedLightingMode = 2;
+    const uint16_t noStatic[2] = {0xFFFF, 0xFFFF};
+    SetupMixedLighting(true, *light, table, noStatic, state, device);
+    EXPECT_FALSE(state.keywords.IsEnabled(kKeywordShadowsShadowmask));
+    light->Release();
 }
 } // namespace
