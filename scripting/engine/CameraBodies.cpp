@@ -9,6 +9,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/ImageEffects.h"
+#include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Scripting/BindingConventions.h"
@@ -169,6 +171,18 @@ void RenderNow(ObjectPtr s)
     RenderCameraOnDemand(*Self(s), kCameraRenderActivateTarget, nullptr, 0, &DefaultPerformRender);
 }
 
+// Graphics.Blit(source, destination): the plain blit into a render texture or the back buffer.
+void Blit2(ObjectPtr source, ObjectPtr destination)
+{
+    PassStateContext* state = GetPassStateContextPtr();
+    if (state == nullptr)
+        return;
+    const int32_t from = source != nullptr ? GetInstanceIDFromScriptingWrapper(source) : 0;
+    const int32_t to = destination != nullptr ? GetInstanceIDFromScriptingWrapper(destination) : 0;
+    const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+    BlitToTarget(*state, from, to, 0, scale, offset, kBlitSetRenderTarget);
+}
+
 template<class F>
 void AddCameraCall(const char* name, F function)
 {
@@ -226,6 +240,7 @@ void RegisterCameraInternalCalls()
     AddCameraCall("VivovEngine.Camera::RaycastTry_Injected", &RaycastTry);
     AddCameraCall("VivovEngine.Camera::RaycastTry2D_Injected", &RaycastTry2D);
     AddCameraCall("VivovEngine.Camera::Render", &RenderNow);
+    AddCameraCall("VivovEngine.Graphics::Blit2", &Blit2);
     InstallCameraScriptNotifications();
     AddCameraCall("VivovEngine.RenderSettings::set_fog", &SetFog);
     AddCameraCall("VivovEngine.RenderSettings::set_fogColor_Injected", &SetFogColor);
