@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
@@ -237,6 +238,7 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     // 9-12. The target: where the current stack says this camera renders.
     camera.SetCurrentTargetTexture(camera.GetTargetTexture().GetInstanceID());
     RenderSceneSnapshot* scene = GetOrCreateRenderSceneSnapshot(results);
+    RenderCameraTextures(camera, results);
     RenderManager& manager = GetRenderManager();
     if (CameraStackState* stack = manager.GetCurrentStackState())
         camera.SetCurrentTargetTexture(stack->GetCurrentTarget(false));
@@ -399,3 +401,30 @@ void RenderCameraOnDemand(Camera& camera, uint32_t flags, Shader* replacementSha
     camera.SetInOnDemandRender(false);
 }
 
+
+bool RenderCameraTextures(Camera& camera, const CullResults& results)
+{
+    PassStateContext* state = GetPassStateContextPtr();
+    if (state != nullptr)
+        state->keywords.Disable(kKeywordSoftParticlesOn);
+    const int path = camera.EffectiveRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    uint32_t requested = static_cast<uint32_t>(camera.GetDepthTextureMode());
+    if (deferred)
+        requested &= ~2u;
+    (void)results;
+    if ((requested & 3u) == 0 || !camera.IsValidToRender())
+        return false;
+    // The depth passes belong to the shadow and depth-texture work, which is not built yet.
+    return true;
+}
+
+int32_t GetCameraTexture(const Camera& camera, int kind)
+{
+    if (kind == 4 || kind == 3)
+        return 0;
+    if (kind == 2)
+        return camera.GetCurrentTargetTexture();
+    CameraStackState* stack = GetRenderManager().GetCurrentStackState();
+    return stack != nullptr ? stack->PeekBuiltinTexture(kind) : 0;
+}

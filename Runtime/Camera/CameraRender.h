@@ -64,3 +64,9 @@ void CameraPreRenderUpdate();
 // The render texture active on the device (0: the back buffer).
 int32_t GetActiveRenderTextureID();
 bool IsDynamicBatchingEnabled();
+// The depth and depth-normals textures a camera render needs; nothing is rendered when none is
+// asked for (the depth passes come with the shadows). Answers whether one was requested.
+bool RenderCameraTextures(Camera& camera, const CullResults& results);
+// 4 the depth-normals texture, 3 the depth texture, 2 the camera's current target, others from the
+// current stack state (1 the active render texture); 0 when there is none.
+int32_t GetCameraTexture(const Camera& camera, int kind);

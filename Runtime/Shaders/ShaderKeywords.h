@@ -47,6 +47,7 @@ enum BuiltinShaderKeyword : ShaderKeyword
     kKeywordShadowsShadowmask = 15,
     kKeywordLightProbeSH = 16,
     kKeywordVertexLightOn = 21,
+    kKeywordSoftParticlesOn = 22,
     kKeywordHDROn = 23,
     kKeywordLODFadeCrossfade = 24,
     kKeywordStereoCubemapRenderOn = 31,

@@ -526,3 +526,21 @@ TEST(RenderPathSwitches, ShadowAndLightmapKeywords)
     light->Release();
 }
 } // namespace
+
+namespace
+{
+TEST_F(DriverTest, CameraTexturesAreRequestedOnlyByTheDepthTextureMode)
+{
+    Camera* c = MakeCamera("Cam");
+    CullResults results;
+    GetPassStateContextPtr()->keywords.Enable(kKeywordSoftParticlesOn);
+    EXPECT_FALSE(RenderCameraTextures(*c, results));
+    EXPECT_FALSE(GetPassStateContextPtr()->keywords.IsEnabled(kKeywordSoftParticlesOn));
+    c->SetDepthTextureMode(1);
+    EXPECT_TRUE(RenderCameraTextures(*c, results));
+    c->SetCurrentTargetTexture(77);
+    EXPECT_EQ(77, GetCameraTexture(*c, 2));
+    EXPECT_EQ(0, GetCameraTexture(*c, 3));
+    c->SetCurrentTargetTexture(0);
+}
+} // namespace
