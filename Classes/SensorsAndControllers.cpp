@@ -405,8 +405,8 @@ void VivovPollControllers()
             if (!c->pauseHandler)
                 c->pauseHandler = &SharedPauseHandler;
             const host::ControllerProfile& p = c->profile;
-            if (c->extended)
-            {
+            // The buttons both profiles have: the pad, the four face buttons and the shoulders.
+            auto reportCommonButtons = [&] {
                 ReportButton(j, 4, p.dpad.up);
                 ReportButton(j, 5, p.dpad.right);
                 ReportButton(j, 6, p.dpad.down);
@@ -417,6 +417,10 @@ void VivovPollControllers()
                 ReportButton(j, 15, p.buttonX);
                 ReportButton(j, 8, p.leftShoulder);
                 ReportButton(j, 9, p.rightShoulder);
+            };
+            if (c->extended)
+            {
+                reportCommonButtons();
                 ReportButton(j, 10, p.leftTrigger);
                 ReportButton(j, 11, p.rightTrigger);
                 auto named = [&](const char* key, int button) {
@@ -443,16 +447,7 @@ void VivovPollControllers()
             {
                 VivovSetJoystickAxis(j, 0, p.dpad.x);
                 VivovSetJoystickAxis(j, 1, -p.dpad.y);
-                ReportButton(j, 4, p.dpad.up);
-                ReportButton(j, 5, p.dpad.right);
-                ReportButton(j, 6, p.dpad.down);
-                ReportButton(j, 7, p.dpad.left);
-                ReportButton(j, 14, p.buttonA);
-                ReportButton(j, 13, p.buttonB);
-                ReportButton(j, 12, p.buttonY);
-                ReportButton(j, 15, p.buttonX);
-                ReportButton(j, 8, p.leftShoulder);
-                ReportButton(j, 9, p.rightShoulder);
+                reportCommonButtons();
             }
             if (c->motion)
                 ReportMotion(j, *c->motion);
