@@ -107,13 +107,14 @@ struct GLESRenderTextureFixture : ::testing::Test
         TestLog::Close();
         for (RenderTexture* t : made)
             DeleteObject(t);
-        if (device != nullptr)
-            DestroyGfxDevice();
+        // Shaders and textures free their device programs and textures: before the device goes.
         for (Object* o : objects)
             DeleteObject(o);
+        Shader::UnloadBuiltinShaders();
+        if (device != nullptr)
+            DestroyGfxDevice();
         SetBuiltinShaderLookup(nullptr);
         SetTextureBindingInfoFunc(nullptr);
-        Shader::UnloadBuiltinShaders();
         CleanupShaderKitModule();
         ShaderTagRegistry::Cleanup();
         SetGfxBackendFactory(kGfxRendererOpenGLES20, nullptr);
