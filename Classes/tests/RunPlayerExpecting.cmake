@@ -3,7 +3,8 @@
 # Arguments (-D): PLAYER, PLAYER_ARGS and EXPECT, lists separated by
 # "|" (so that the expected texts may hold semicolons); "\n" in an expected text is a line break.
 # Optional: APP_SOURCE, APP_COPY and APP_REMOVE prepare an application folder first: APP_SOURCE is
-# copied to APP_COPY and the file APP_REMOVE (relative to the copy) is deleted from it.
+# copied to APP_COPY and the file APP_REMOVE (relative to the copy) is deleted from it. PROBE and
+# PROBE_FILE run a checker over a file the player wrote (a snapshot) once the run has passed.
 if(DEFINED APP_COPY)
   file(REMOVE_RECURSE "${APP_COPY}")
   file(COPY "${APP_SOURCE}/" DESTINATION "${APP_COPY}")
@@ -31,3 +32,10 @@ foreach(line IN LISTS expected)
   math(EXPR after "${at} + ${length}")
   string(SUBSTRING "${rest}" ${after} -1 rest)
 endforeach()
+if(DEFINED PROBE)
+  execute_process(COMMAND "${PROBE}" "${PROBE_FILE}" OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err RESULT_VARIABLE probe_status)
+  message("${probe_out}${probe_err}")
+  if(NOT probe_status EQUAL 0)
+    message(FATAL_ERROR "the check of ${PROBE_FILE} failed")
+  endif()
+endif()
