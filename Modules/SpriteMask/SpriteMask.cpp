@@ -247,12 +247,10 @@ void SpriteMask::UpdateMaterialProperties()
     Sprite* s = m_Sprite;
     if (s == nullptr)
         return;
-    static const FastPropertyName kMainTex("_MainTex");
     static const FastPropertyName kCutoff("_Cutoff");
     ShaderPropertySheet& sheet = GetOrCreateCustomProperties();
     sheet.Reserve(2);
-    Texture2D* t = s->GetRenderData().texture;
-    sheet.SetTextureByID(kMainTex, t != nullptr ? static_cast<int32_t>(t->GetTextureID()) : 0, 2, 0);
+    SetSpriteMainTexture(sheet, *s);
     sheet.SetFloat(kCutoff, m_MaskAlphaCutoff);
     sheet.ComputeHashes();
 }
@@ -403,12 +401,7 @@ void ReleaseMaskNode(RenderNodeQueue& queue, int index)
     SpriteMaskNodeData* d = static_cast<SpriteMaskNodeData*>(node.customData);
     if (d == nullptr)
         return;
-    if (d->geometry != nullptr)
-        d->geometry->Release();
-    if (d->deviceBuffers != nullptr)
-        d->deviceBuffers->Release();
-    d->geometry = nullptr;
-    d->deviceBuffers = nullptr;
+    ReleaseNodeGeometry(d->geometry, d->deviceBuffers);
     if (d->ownedByHeap)
         VIVOV_DELETE(d, kMemRenderer);
     node.customData = nullptr;

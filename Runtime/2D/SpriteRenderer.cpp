@@ -200,13 +200,11 @@ void SpriteRenderer::UpdateMaterialProperties()
     Sprite* s = m_Sprite;
     if (s == nullptr)
         return;
-    static const FastPropertyName kMainTex("_MainTex");
     static const FastPropertyName kTexelSize("_MainTex_TexelSize");
     static const FastPropertyName kMaskEnabled("_MaskInteractionEnabled");
     ShaderPropertySheet& sheet = GetOrCreateCustomProperties();
     sheet.Reserve(3);
-    Texture2D* t = s->GetRenderData().texture;
-    sheet.SetTextureByID(kMainTex, t != nullptr ? static_cast<int32_t>(t->GetTextureID()) : 0, 2, 0);
+    Texture2D* t = SetSpriteMainTexture(sheet, *s);
     float texel[4] = {0, 0, 0, 0};
     if (t != nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteDrawing.h"
 #include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -380,15 +381,28 @@ void ReleaseSpriteNode(RenderNodeQueue& queue, int index)
     SpriteNodeData* d = static_cast<SpriteNodeData*>(node.customData);
     if (d == nullptr)
         return;
-    if (d->geometry != nullptr)
-        d->geometry->Release();
-    if (d->deviceBuffers != nullptr)
-        d->deviceBuffers->Release();
-    d->geometry = nullptr;
-    d->deviceBuffers = nullptr;
+    ReleaseNodeGeometry(d->geometry, d->deviceBuffers);
     if (d->ownedByHeap)
         VIVOV_DELETE(d, kMemRenderer);
     node.customData = nullptr;
+}
+
+void ReleaseNodeGeometry(MeshGeometry*& geometry, MeshDeviceBuffers*& deviceBuffers)
+{
+    if (geometry != nullptr)
+        geometry->Release();
+    if (deviceBuffers != nullptr)
+        deviceBuffers->Release();
+    geometry = nullptr;
+    deviceBuffers = nullptr;
+}
+
+Texture2D* SetSpriteMainTexture(ShaderPropertySheet& sheet, Sprite& sprite)
+{
+    static const FastPropertyName kMainTex("_MainTex");
+    Texture2D* t = sprite.GetRenderData().texture;
+    sheet.SetTextureByID(kMainTex, t != nullptr ? static_cast<int32_t>(t->GetTextureID()) : 0, kTexDim2D, 0);
+    return t;
 }
 
 bool FillSpriteDrawBuffers(const MeshGeometry& g, const MeshDeviceBuffers& b, uint32_t shaderChannels, MeshDrawBuffers& out, MeshDrawRange& range)

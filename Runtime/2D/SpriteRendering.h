@@ -9,7 +9,10 @@
 
 #include "Runtime/Math/Color.h"
 
+class ShaderPropertySheet;
+class Sprite;
 class SpriteRenderer;
+class Texture2D;
 class RenderNodeQueue;
 struct MeshDeviceBuffers;
 struct MeshDrawBuffers;
@@ -52,6 +55,11 @@ int AddSpriteRendererNode(SpriteRenderer& renderer, RenderNode* nodes, const Ren
 void DrawSpriteNode(const RenderNodeQueue& queue, int index, int shaderChannels, int subset);
 void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batch);
 void ReleaseSpriteNode(RenderNodeQueue& queue, int index);
+// Drops a node's counted references to its geometry and device buffers (sprite and mask nodes both
+// hold them) and clears the pointers.
+void ReleaseNodeGeometry(MeshGeometry*& geometry, MeshDeviceBuffers*& deviceBuffers);
+// Puts the sprite's texture into the sheet as _MainTex and answers it (null without one).
+Texture2D* SetSpriteMainTexture(ShaderPropertySheet& sheet, Sprite& sprite);
 // The node's device buffers and range; false when it cannot be drawn from them.
 bool FillSpriteDrawBuffers(const MeshGeometry& geometry, const MeshDeviceBuffers& buffers, uint32_t shaderChannels, MeshDrawBuffers& outBuffers,
                            MeshDrawRange& outRange);

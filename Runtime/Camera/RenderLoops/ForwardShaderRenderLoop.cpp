@@ -253,6 +253,22 @@ int CompareStaticBatches(const ObjectDrawRecord& A, const ObjectDrawRecord& B, c
         return NA.staticBatchFirstSubMesh < NB.staticBatchFirstSubMesh ? -1 : 1;
     return 0;
 }
+// The state order both queues continue with once their own keys tie: coarse depth, lightmap,
+// shader, material, pass. Negative, zero or positive as a goes before, ties with or goes after b.
+int CompareDrawState(const ForwardSortInputs& in, const ForwardPassEntry& a, const ForwardPassEntry& b, const ObjectDrawRecord& A,
+                     const ObjectDrawRecord& B, const RenderNode& NA, const RenderNode& NB)
+{
+    auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (in.coarseDepth && TopDistanceBits(A.distanceKey) != TopDistanceBits(B.distanceKey))
+        return order(TopDistanceBits(A.distanceKey), TopDistanceBits(B.distanceKey));
+    if (LightmapWord(NA) != LightmapWord(NB))
+        return order(LightmapWord(NA), LightmapWord(NB));
+    if (ShaderIDOf(A) != ShaderIDOf(B))
+        return order(ShaderIDOf(A), ShaderIDOf(B));
+    if (A.materialKey != B.materialKey)
+        return order(A.materialKey, B.materialKey);
+    return order(a.PassIndex(), b.PassIndex());
+}
 } // namespace
 
 bool ForwardOpaqueLess(const ForwardSortInputs& in, const ForwardPassEntry& a, const ForwardPassEntry& b)
@@ -272,16 +288,8 @@ bool ForwardOpaqueLess(const ForwardSortInputs& in, const ForwardPassEntry& a, c
     const int s = CompareStaticBatches(A, B, NA, NB, decided);
     if (decided)
         return s < 0;
-    if (in.coarseDepth && TopDistanceBits(A.distanceKey) != TopDistanceBits(B.distanceKey))
-        return TopDistanceBits(A.distanceKey) < TopDistanceBits(B.distanceKey);
-    if (LightmapWord(NA) != LightmapWord(NB))
-        return LightmapWord(NA) < LightmapWord(NB);
-    if (ShaderIDOf(A) != ShaderIDOf(B))
-        return ShaderIDOf(A) < ShaderIDOf(B);
-    if (A.materialKey != B.materialKey)
-        return A.materialKey < B.materialKey;
-    if (a.PassIndex() != b.PassIndex())
-        return a.PassIndex() < b.PassIndex();
+    if (const int c = CompareDrawState(in, a, b, A, B, NA, NB); c != 0)
+        return c < 0;
     if (A.instancingBatchKey != B.instancingBatchKey)
         return A.instancingBatchKey > B.instancingBatchKey;
     if (A.distanceKey != B.distanceKey)
@@ -316,16 +324,8 @@ bool ForwardTransparentLess(const ForwardSortInputs& in, const ForwardPassEntry&
     const int s = CompareStaticBatches(A, B, NA, NB, decided);
     if (decided && s != 0)
         return s < 0;
-    if (in.coarseDepth && TopDistanceBits(A.distanceKey) != TopDistanceBits(B.distanceKey))
-        return TopDistanceBits(A.distanceKey) < TopDistanceBits(B.distanceKey);
-    if (LightmapWord(NA) != LightmapWord(NB))
-        return LightmapWord(NA) < LightmapWord(NB);
-    if (ShaderIDOf(A) != ShaderIDOf(B))
-        return ShaderIDOf(A) < ShaderIDOf(B);
-    if (A.materialKey != B.materialKey)
-        return A.materialKey < B.materialKey;
-    if (a.PassIndex() != b.PassIndex())
-        return a.PassIndex() < b.PassIndex();
+    if (const int c = CompareDrawState(in, a, b, A, B, NA, NB); c != 0)
+        return c < 0;
     return a.objectIndex < b.objectIndex;
 }
 
