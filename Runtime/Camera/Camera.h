@@ -175,8 +175,6 @@ struct CameraServiceHooks
     void (*releaseTemporaryTexture)(int32_t instanceID) = nullptr;
     // The render texture active on the device (0: the back buffer).
     int32_t (*activeRenderTexture)() = nullptr;
-    // Draws the sky with a sky material for the camera; without it no sky is drawn.
-    void (*drawSky)(Camera& camera, Material& material) = nullptr;
 };
 CameraServiceHooks& GetCameraServiceHooks();
 

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/SerializationTypes.h"
 #include "serialization/TransferRegistries.h"
@@ -67,6 +68,7 @@ void BindCameraClasses()
     render.staticInitialize = &RenderSettingsStaticInitialize;
     BindCameraClass<RenderSettings>(NativeType::RenderSettings, render);
     BindLightClasses();
+    BindSkyboxClass();
     RegisterObjectTransfer<Camera>();
     RegisterObjectTransfer<GraphicsSettings>();
     RegisterObjectTransfer<RenderSettings>();

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -195,7 +196,10 @@ void ActivateCameraTargetAndViewport(Camera& camera)
 
 Material* GetCameraSkyMaterial(const Camera& camera)
 {
-    (void)camera;
+    if (Skybox* skybox = camera.IsAttached() ? camera.QueryComponent<Skybox>() : nullptr)
+        if (skybox->GetEnabled())
+            if (Material* custom = skybox->GetMaterial())
+                return custom;
     RenderSettings* settings = GetRenderSettingsPtr();
     if (settings == nullptr || settings->GetSkyboxMaterial() == 0)
         return nullptr;
@@ -204,11 +208,10 @@ Material* GetCameraSkyMaterial(const Camera& camera)
 
 namespace
 {
-// A sky counts only when it can be drawn: nothing draws sky materials yet, so clear flag 1 clears
-// with the background colour.
+// Without a sky material, clear flag 1 clears with the background colour.
 bool CameraHasDrawableSky(const Camera& camera)
 {
-    return GetCameraSkyMaterial(camera) != nullptr && GetCameraServiceHooks().drawSky != nullptr;
+    return GetCameraSkyMaterial(camera) != nullptr;
 }
 } // namespace
 
@@ -237,6 +240,6 @@ void RenderCameraSky(Camera& camera)
     if (camera.GetClearFlags() != kClearSkybox || !CameraHasDrawableSky(camera))
         return;
     ExecuteCameraEventPoint(camera, kCameraEventBeforeSkybox);
-    GetCameraServiceHooks().drawSky(camera, *GetCameraSkyMaterial(camera));
+    RenderSkybox(GetCameraSkyMaterial(camera), camera);
     ExecuteCameraEventPoint(camera, kCameraEventAfterSkybox);
 }

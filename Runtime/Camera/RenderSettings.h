@@ -84,6 +84,8 @@ public:
     bool GetUseRadianceAmbientProbe() const { return m_UseRadianceAmbientProbe; }
     int32_t GetSkyboxMaterial() const { return m_SkyboxMaterial.GetInstanceID(); }
     int32_t GetSpotCookie() const { return m_SpotCookie.GetInstanceID(); }
+    int32_t GetSun() const { return m_Sun.GetInstanceID(); }
+    void SetSun(int32_t lightInstanceID) { m_Sun = PPtr<Light>(lightInstanceID); }
 
     void UpdateAmbientProbe();
     void UpdateFog();

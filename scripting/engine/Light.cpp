@@ -29,6 +29,9 @@ void Light::set_flare(Object* v) { Bound<"VivovEngine.Light::set_flare(VivovEngi
 void Light::set_shadowStrength(float v) { Bound<"VivovEngine.Light::set_shadowStrength(System.Single)", void (*)(Light*, float)>()(this, v); }
 void Light::set_cookie(Texture* v) { Bound<"VivovEngine.Light::set_cookie(VivovEngine.Texture)", void (*)(Light*, Texture*)>()(this, v); }
 
+Material* Skybox::material() { return Bound<"VivovEngine.Skybox::get_material()", Material* (*)(Skybox*)>()(this); }
+void Skybox::set_material(Material* v) { Bound<"VivovEngine.Skybox::set_material(VivovEngine.Material)", void (*)(Skybox*, Material*)>()(this, v); }
+
 // ---- CullingGroup ------------------------------------------------------------------------------
 
 void CullingGroup::Dispose()
@@ -117,6 +120,7 @@ void RegisterLightAndGuiClasses(Managed::Image* image)
 {
     using namespace Managed;
     DefineClass<Light>(image, "VivovEngine", "Light").Sealed();
+    DefineClass<Skybox>(image, "VivovEngine", "Skybox").Sealed();
     DefineValueType<CullingGroupEvent>(image, "VivovEngine", "CullingGroupEvent")
         .Field("m_Index", &CullingGroupEvent::m_Index, kFieldPrivate)
         .Field("m_PrevState", &CullingGroupEvent::m_PrevState, kFieldPrivate)

@@ -19,6 +19,7 @@ class Image;
 namespace VivovEngine
 {
 class Camera;
+class Material;
 class Texture;
 
 class Light : public Behaviour
@@ -35,6 +36,15 @@ public:
     void set_flare(Object* value);
     void set_shadowStrength(float value);
     void set_cookie(Texture* value);
+};
+
+// A camera's own sky material.
+class Skybox : public Behaviour
+{
+public:
+    using Super = Behaviour;
+    Material* material();
+    void set_material(Material* value);
 };
 
 // One state change of a culling group as the engine writes it.

@@ -1,9 +1,15 @@
 // vivov: own unit
-// Engine-side bodies of the light's internal calls: type, colour, intensity, range, spot angle,
-// shadow strength, cookie and flare. Every body raises the null-reference error when the wrapper
-// has no light.
+// Engine-side bodies of the light's internal calls (type, colour, intensity, range, spot angle,
+// shadow strength, cookie and flare), the skybox's material and the gizmo calls. Every body on an
+// instance raises the null-reference error when the wrapper has no component. Gizmos draw nothing
+// in the player: their bodies only take their arguments.
 
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "platform/managed/Exceptions.h"
@@ -36,6 +42,22 @@ void SetShadowStrength(ObjectPtr s, float v) { Self(s)->SetShadowStrength(v); }
 void SetCookie(ObjectPtr s, ObjectPtr texture) { Self(s)->SetCookie(PPtr<Texture>(IDOf(texture))); }
 void SetFlare(ObjectPtr s, ObjectPtr flare) { Self(s)->SetFlare(PPtr<Flare>(IDOf(flare))); }
 
+ObjectPtr SkyboxGetMaterial(ObjectPtr s) { return Scripting::ScriptingWrapperFor(GetSelfOrRaise<::Skybox>(s)->GetMaterial()); }
+void SkyboxSetMaterial(ObjectPtr s, ObjectPtr material) { GetSelfOrRaise<::Skybox>(s)->SetMaterialInstanceID(IDOf(material)); }
+
+void GizmoLine(const Vector3f*, const Vector3f*) {}
+void GizmoSphere(const Vector3f*, float) {}
+void GizmoCube(const Vector3f*, const Vector3f*) {}
+void GizmoIcon(const Vector3f*, Scripting::StringPtr name, bool)
+{
+    (void)ScriptingStringToCoreString(name);
+}
+void GizmoSetColor(const ColorRGBAf* color)
+{
+    (void)ToColorRGBA32(*color);
+}
+void GizmoSetMatrix(const Matrix4x4f*) {}
+
 template<class F>
 void AddLightCall(const char* name, F function)
 {
@@ -55,5 +77,15 @@ void RegisterLightInternalCalls()
     AddLightCall("VivovEngine.Light::set_shadowStrength", &SetShadowStrength);
     AddLightCall("VivovEngine.Light::set_cookie", &SetCookie);
     AddLightCall("VivovEngine.Light::set_flare", &SetFlare);
+    AddLightCall("VivovEngine.Skybox::get_material", &SkyboxGetMaterial);
+    AddLightCall("VivovEngine.Skybox::set_material", &SkyboxSetMaterial);
+    AddLightCall("VivovEngine.Gizmos::DrawLine_Injected", &GizmoLine);
+    AddLightCall("VivovEngine.Gizmos::DrawWireSphere_Injected", &GizmoSphere);
+    AddLightCall("VivovEngine.Gizmos::DrawSphere_Injected", &GizmoSphere);
+    AddLightCall("VivovEngine.Gizmos::DrawWireCube_Injected", &GizmoCube);
+    AddLightCall("VivovEngine.Gizmos::DrawCube_Injected", &GizmoCube);
+    AddLightCall("VivovEngine.Gizmos::DrawIcon_Injected", &GizmoIcon);
+    AddLightCall("VivovEngine.Gizmos::set_color_Injected", &GizmoSetColor);
+    AddLightCall("VivovEngine.Gizmos::set_matrix_Injected", &GizmoSetMatrix);
 }
 } // namespace VivovEngine

@@ -1,5 +1,6 @@
 // The value-type math and the shared random generator of the script API run on the bridge table's
-// bodies: nothing in this library registers a second body over them.
+// bodies: nothing in this library registers a second body over them. The renderer, light, skybox
+// and gizmo calls get engine bodies in place of the table's placeholders.
 
 #include <gtest/gtest.h>
 
@@ -41,5 +42,25 @@ TEST(MathCalls, ResolveToTheBridgeTableBodies)
         ASSERT_NE(row, nullptr) << name;
         EXPECT_EQ(row->pendingArea, nullptr) << name;
         EXPECT_EQ(Managed::ResolveInternalCall(name), row->function) << name;
+    }
+}
+
+TEST(RendererFamilyCalls, SkyboxAndGizmoCallsHaveEngineBodies)
+{
+    const char* names[] = {
+        "VivovEngine.Skybox::get_material",         "VivovEngine.Skybox::set_material",
+        "VivovEngine.Gizmos::DrawLine_Injected",    "VivovEngine.Gizmos::DrawWireSphere_Injected",
+        "VivovEngine.Gizmos::DrawSphere_Injected",  "VivovEngine.Gizmos::DrawWireCube_Injected",
+        "VivovEngine.Gizmos::DrawCube_Injected",    "VivovEngine.Gizmos::DrawIcon_Injected",
+        "VivovEngine.Gizmos::set_color_Injected",   "VivovEngine.Gizmos::set_matrix_Injected",
+        "VivovEngine.Renderer::set_sortingOrder",
+        "VivovEngine.Light::set_range",
+    };
+    for (const char* name : names)
+    {
+        // The bridge table's placeholder raises "not available yet"; the engine's body replaces it.
+        const InternalCallRow* row = FindInternalCallRow(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_NE(Managed::ResolveInternalCall(name), row->function) << name;
     }
 }

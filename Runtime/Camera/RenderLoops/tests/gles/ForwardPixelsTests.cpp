@@ -13,6 +13,7 @@
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
@@ -28,6 +29,7 @@
 #include "platform/egl/EGLHost.h"
 #include "serialization/ObjectTransfer.h"
 #include "tools/shaderpacker/ShaderDescription.h"
+#include "tools/shaderpacker/ShaderPacker.h"
 
 using namespace camera_test;
 
@@ -135,6 +137,7 @@ protected:
     Shader* blit = nullptr;
     std::vector<Material*> materials;
     std::vector<QuadRenderer*> renderers;
+    std::vector<Shader*> extraShaders;
     TextureID white = 0;
 
     void SetUp() override
@@ -186,6 +189,8 @@ protected:
             DeleteObject(sprite);
         if (blit != nullptr)
             DeleteObject(blit);
+        for (Shader* shader : extraShaders)
+            DeleteObject(shader);
         CameraTest::TearDown();
         SetTextureBindingInfoFunc(nullptr);
         if (device != nullptr)
@@ -213,6 +218,22 @@ protected:
         Shader* shader = static_cast<Shader*>(o);
         EXPECT_TRUE(ReadObjectFromMemory(*shader, image, 0));
         shader->AwakeAfterLoad(0);
+        return shader;
+    }
+    // A shader from a description text whose programs lie with the data folder's shaders.
+    Shader* LoadText(const std::string& json)
+    {
+        shaderpacker::PackedShader packed;
+        std::string error;
+        EXPECT_TRUE(shaderpacker::ReadShaderDescription(json, VIVOV_SHADER_SOURCES, packed, error)) << error;
+        dynamic_array<uint8_t> image(kMemTempAlloc);
+        EXPECT_TRUE(shaderpacker::WriteShaderObject(packed.form.m_Name.c_str(), packed.form, packed.platforms, image, error)) << error;
+        Object* o = ProduceNativeObject<Shader>(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(o);
+        Shader* shader = static_cast<Shader*>(o);
+        EXPECT_TRUE(ReadObjectFromMemory(*shader, image, 0));
+        shader->AwakeAfterLoad(0);
+        extraShaders.push_back(shader);
         return shader;
     }
     Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
@@ -355,3 +376,60 @@ TEST_F(PixelTest, BlitCopiesPixelsAndRefusesAnInvalidPass)
     FreeTextureID(texture);
 }
 } // namespace
+
+namespace
+{
+// A sky shader of `passes` identical passes over the textured program (no culling: the sky is seen
+// from inside).
+std::string SkyShaderText(const char* name, int passes)
+{
+    std::string text = std::string("{ \"name\": \"") + name +
+                       "\", \"properties\": [ { \"name\": \"_MainTex\", \"type\": \"texture\", \"default\": \"white\", \"dimension\": 2 },"
+                       " { \"name\": \"_Color\", \"type\": \"color\", \"value\": [1, 1, 1, 1] } ],"
+                       " \"subShaders\": [ { \"tags\": { \"Queue\": \"Background\" }, \"passes\": [";
+    for (int i = 0; i < passes; ++i)
+        text += std::string(i == 0 ? "" : ",") + " { \"zWrite\": 0, \"cull\": \"Off\", \"program\": \"unlit-textured.glsl\", \"variants\": [[]] }";
+    return text + " ] } ] }";
+}
+} // namespace
+
+TEST_F(PixelTest, SkyFillsTheViewBehindTheSceneFromTheCamerasSkybox)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    Camera* camera = MakeSceneCamera();
+    camera->SetClearFlags(kClearSkybox);
+    Skybox* sky = static_cast<Skybox*>(AddComponent(*camera->GetGameObject(), "Skybox", nullptr));
+    ASSERT_NE(nullptr, sky);
+    Material* sphereSky = MakeMaterial(LoadText(SkyShaderText("Test/SkySphere", 1)), ColorRGBAf(0, 1, 0, 1));
+    Material* cubeSky = MakeMaterial(LoadText(SkyShaderText("Test/SkyCube", 6)), ColorRGBAf(1, 0, 1, 1));
+    AddQuad(MakeMaterial(sprite, ColorRGBAf(1, 0, 0, 1)), Vector3f(0, 0, 0), 0, 3000);
+    GetRendererRegistry().ApplyPendingChanges();
+
+    struct Case
+    {
+        const char* name;
+        Material* material;
+        bool enabled;
+        const char* corner;
+    };
+    const Case cases[] = {
+        {"one pass: the sphere", sphereSky, true, "010"},
+        {"six passes: the cube faces", cubeSky, true, "101"},
+        {"a disabled skybox leaves the background colour", cubeSky, false, "001"},
+        {"no material leaves the background colour", nullptr, true, "001"},
+    };
+    for (const Case& c : cases)
+    {
+        sky->SetMaterialInstanceID(c.material != nullptr ? c.material->GetInstanceID() : 0);
+        sky->SetEnabled(c.enabled);
+        RenderFrame();
+        const std::vector<uint8_t> frame = Frame();
+        for (int xy : {1, kSize - 2})
+        {
+            EXPECT_EQ(c.corner, PixelAt(frame, xy, xy)) << c.name;
+            EXPECT_EQ(c.corner, PixelAt(frame, xy, kSize - 1 - xy)) << c.name;
+        }
+        EXPECT_EQ("100", PixelAt(frame, 32, 32)) << c.name; // the quad in front of the sky
+    }
+}
