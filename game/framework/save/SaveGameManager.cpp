@@ -1,5 +1,9 @@
 #include "game/framework/save/SaveGameManager.h"
 #include "game/framework/save/SettingsStore.h"
+#include "game/framework/save/SaveIO.h"
+#include "game/framework/save/BagServices.h"
+#include "game/framework/save/BlobRegistry.h"
+#include "game/interaction/Draggable.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +74,37 @@ std::string DescribeCurrentException()
     }
 }
 
+bool UseSharedFolder()
+{
+    AppManager* app = AppManager::Instance();
+    return VivovEngine::Object::op_Implicit(app) && app->savingEnabled;
+}
+
+::GameObject* NativeGameObject(VivovEngine::GameObject* go)
+{
+    return dynamic_cast<::GameObject*>(SerializationContext::NativeOf(go));
+}
+
+template<class D>
+void AddTo(ClassWideRef<D>& slot, D* h)
+{
+    D* field = slot.Get();
+    AddHandler(field, h);
+    slot.Set(field);
+}
+
+template<class D>
+void RemoveFrom(ClassWideRef<D>& slot, D* h)
+{
+    D* field = slot.Get();
+    RemoveHandler(field, h);
+    slot.Set(field);
+}
+
+} // namespace
+
+namespace SaveIO
+{
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
     std::ifstream in(path, std::ios::binary);
@@ -83,7 +118,7 @@ bool ReadWholeFile(const std::string& path, std::string& out)
 
 // Writes a file in full, flushes it and renames it over the target, so the target is either the
 // old or the new file.
-void WriteStagedFile(const String* temporaryPath, const uint8_t* data, size_t size)
+static void WriteStagedFile(const String* temporaryPath, const uint8_t* data, size_t size)
 {
     const std::string path = Managed::ToUTF8(temporaryPath);
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -94,10 +129,14 @@ void WriteStagedFile(const String* temporaryPath, const uint8_t* data, size_t si
         throw std::runtime_error("cannot write " + path);
 }
 
+void StageBytes(GameServices::SaveFileTransaction* tx, const std::string& finalPath, const uint8_t* data, size_t size)
+{
+    WriteStagedFile(tx->AddFile(String::New(finalPath)), data, size);
+}
+
 void StageText(GameServices::SaveFileTransaction* tx, const std::string& finalPath, const std::string& text)
 {
-    String* temporary = tx->AddFile(String::New(finalPath));
-    WriteStagedFile(temporary, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    StageBytes(tx, finalPath, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // Reads a save file into the shared buffer (replaced by one of twice the size when too small).
@@ -126,36 +165,15 @@ bool IsLive(SavedObject* o)
     return o != nullptr && o->IsRegistered && !o->IsDestroyed && VivovEngine::Object::op_Implicit(o);
 }
 
-bool UseSharedFolder()
-{
-    AppManager* app = AppManager::Instance();
-    return VivovEngine::Object::op_Implicit(app) && app->savingEnabled;
-}
+void Log(const std::string& text) { GameLog::Log("Save: " + text); }
+void Error(const std::string& text) { GameLog::LogError("Save: " + text); }
+} // namespace SaveIO
 
-::GameObject* NativeGameObject(VivovEngine::GameObject* go)
-{
-    return dynamic_cast<::GameObject*>(SerializationContext::NativeOf(go));
-}
-
-template<class D>
-void AddTo(ClassWideRef<D>& slot, D* h)
-{
-    D* field = slot.Get();
-    AddHandler(field, h);
-    slot.Set(field);
-}
-
-template<class D>
-void RemoveFrom(ClassWideRef<D>& slot, D* h)
-{
-    D* field = slot.Get();
-    RemoveHandler(field, h);
-    slot.Set(field);
-}
-
-void SaveLog(const std::string& text) { GameLog::Log("Save: " + text); }
-void SaveError(const std::string& text) { GameLog::LogError("Save: " + text); }
-} // namespace
+using SaveIO::IsLive;
+using SaveIO::ReadIntoBuffer;
+using SaveIO::ReadWholeFile;
+using SaveIO::StageText;
+using SaveIO::StageBytes;
 
 SceneAssetListReader& SceneAssetLists()
 {
@@ -296,7 +314,7 @@ IdentitySet IdentitySet::Load(const std::string& path)
     std::string error;
     if (!Parse(json, set, error))
     {
-        SaveError("the identity set " + path + " is damaged (" + error + "); it is read as empty");
+        SaveIO::Error("the identity set " + path + " is damaged (" + error + "); it is read as empty");
         return IdentitySet();
     }
     return set;
@@ -454,7 +472,7 @@ void SaveGameManager::Init()
     const std::string root = SaveRoot();
     if (root.empty())
     {
-        SaveError("no save folder is set; saving stays off");
+        SaveIO::Error("no save folder is set; saving stays off");
         return;
     }
     initialized = true;
@@ -469,7 +487,7 @@ void SaveGameManager::Init()
     fs::create_directories(SharedFolder, ec);
     fs::create_directories(IncomingFolder, ec);
     if (ec)
-        SaveError("the save folders could not be made under " + root + ": " + ec.message());
+        SaveIO::Error("the save folders could not be made under " + root + ": " + ec.message());
 }
 
 bool SaveGameManager::AcquireStore()
@@ -484,7 +502,7 @@ bool SaveGameManager::AcquireStore()
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(kLockWaitMs));
     }
-    SaveError("the save folder stays locked by another app; nothing was saved or loaded");
+    SaveIO::Error("the save folder stays locked by another app; nothing was saved or loaded");
     return false;
 }
 
@@ -500,7 +518,7 @@ void SaveGameManager::RaiseSaving()
     }
     catch (...)
     {
-        SaveError("a saving handler failed: " + DescribeCurrentException());
+        SaveIO::Error("a saving handler failed: " + DescribeCurrentException());
     }
     IsRaisingSaving = false;
 }
@@ -516,7 +534,7 @@ void SaveGameManager::RaiseSavingData(GameServices::SaveFileTransaction* transac
     }
     catch (...)
     {
-        SaveError("a saving-data handler failed: " + DescribeCurrentException());
+        SaveIO::Error("a saving-data handler failed: " + DescribeCurrentException());
     }
 }
 
@@ -549,6 +567,8 @@ void SaveGameManager::Save(Managed::ManagedObject*)
     try
     {
         SavedObject::PurgeDestroyed();
+        if (BagItems().updateAllStorage != nullptr)
+            BagItems().updateAllStorage();
         RaiseSaving();
         const std::string temporaryRoot = HostCalls().temporaryCachePath();
         std::error_code ec;
@@ -556,6 +576,7 @@ void SaveGameManager::Save(Managed::ManagedObject*)
         auto* transaction = GameServices::SaveFileTransaction::New(String::New(temporaryRoot));
         TaggedBinaryWriter writer(kWriterCapacity);
         SerializationContext context(writer, m_Store.get());
+        SaveSharedItems(transaction, context);
         SaveObjectFiles(transaction, context);
         SaveBlobs(transaction);
         RaiseSavingData(transaction);
@@ -570,12 +591,12 @@ void SaveGameManager::Save(Managed::ManagedObject*)
     }
     catch (...)
     {
-        SaveError("the world could not be saved; the previous save is kept: " + DescribeCurrentException());
+        SaveIO::Error("the world could not be saved; the previous save is kept: " + DescribeCurrentException());
     }
     m_Store->Close();
     IsSaving = false;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    SaveLog("saved in " + std::to_string(seconds) + " s");
+    SaveIO::Log("saved in " + std::to_string(seconds) + " s");
 }
 
 void SaveGameManager::SaveObjectFiles(GameServices::SaveFileTransaction* transaction, SerializationContext& context)
@@ -596,13 +617,33 @@ void SaveGameManager::SaveObjectFiles(GameServices::SaveFileTransaction* transac
         TaggedBinaryWriter& writer = context.GetWriter();
         writer.Reset();
         context.WriteGameObject(*root);
-        String* temporary = transaction->AddFile(String::New(RoomPath(room)));
-        WriteStagedFile(temporary, writer.GetBuffer(), static_cast<size_t>(writer.GetLength()));
+        StageBytes(transaction, RoomPath(room), writer.GetBuffer(), static_cast<size_t>(writer.GetLength()));
         writer.Reset();
         if (ContentSaved)
             ContentSaved(room);
     }
 }
+
+namespace
+{
+bool HasBagItem(SavedObject* o) { return o->BagItem != nullptr && VivovEngine::Object::op_Implicit(o->BagItem); }
+
+bool HasExcludedKind(SavedObject* o)
+{
+    return BagItems().hasExcludedKind != nullptr && BagItems().hasExcludedKind(o->gameObject());
+}
+
+// The keeping kind on the object or one of its ancestors.
+bool HasKeepingKindAbove(SavedObject* o)
+{
+    if (BagItems().hasKeepingKind == nullptr)
+        return false;
+    for (VivovEngine::Transform* t = o->transform(); t != nullptr; t = t->parent())
+        if (BagItems().hasKeepingKind(t->gameObject()))
+            return true;
+    return false;
+}
+} // namespace
 
 void SaveGameManager::UpdateKeptSet(GameServices::SaveFileTransaction* transaction)
 {
@@ -612,6 +653,7 @@ void SaveGameManager::UpdateKeptSet(GameServices::SaveFileTransaction* transacti
     for (int32_t i = kept.Count() - 1; i >= 0; --i)
         if (!present.Contains(kept.Get(i)))
             kept.RemoveAt(i);
+    double total = 0;
     IdentitySet additions;
     Managed::List<SavedObject*>* all = SavedObject::All();
     for (int32_t i = 0; i < all->GetCount(); ++i)
@@ -620,24 +662,46 @@ void SaveGameManager::UpdateKeptSet(GameServices::SaveFileTransaction* transacti
         if (!IsLive(o) || o->IsOriginHere())
             continue;
         const IdentityRecord r = IdentityRecord::From(o->Identity);
+        if (HasBagItem(o))
+        {
+            total += r.size;
+            continue;
+        }
+        if (!HasKeepingKindAbove(o) && HasExcludedKind(o))
+            continue;
         if (!kept.Contains(r))
             additions.Add(r);
     }
     kept.AddRange(additions);
+    // Objects from other apps take memory here; the newest kept ones stay within the budget and
+    // the ones that do not fit are let go (their objects leave the interaction below).
     const double budget = 0.05 * static_cast<double>(memoryMiB);
-    double total = 0;
+    std::vector<int32_t> unfit;
     for (int32_t i = kept.Count() - 1; i >= 0; --i)
+    {
         if (total + kept.Get(i).size <= budget)
             total += kept.Get(i).size;
-    SaveLog("kept objects take " + std::to_string(total) + " of " + std::to_string(budget));
+        else
+            unfit.push_back(i);
+    }
+    SaveIO::Log("kept objects take " + std::to_string(total) + " of " + std::to_string(budget));
+    for (int32_t i : unfit)
+        kept.RemoveAt(i);
+    for (int32_t i = 0; i < all->GetCount(); ++i)
+    {
+        SavedObject* o = all->Get(i);
+        if (!IsLive(o) || o->IsOriginHere() || HasBagItem(o) || HasExcludedKind(o))
+            continue;
+        if (!kept.Contains(IdentityRecord::From(o->Identity)))
+            o->DetachFromInteraction();
+    }
     StageText(transaction, KeptSetPath, kept.ToJson());
 }
 
 void SaveGameManager::SaveBlobs(GameServices::SaveFileTransaction* transaction)
 {
-    // The blob registry has no entries in this world: the file holds no records.
-    String* temporary = transaction->AddFile(String::New(JoinPath(SaveFolder, kBlobFile)));
-    WriteStagedFile(temporary, nullptr, 0);
+    const std::vector<uint8_t> bytes = BlobRegistry::WriteAll();
+    StageBytes(transaction, JoinPath(SaveFolder, kBlobFile), bytes.data(), bytes.size());
 }
 
 void SaveGameManager::LoadBlobs()
@@ -647,19 +711,9 @@ void SaveGameManager::LoadBlobs()
         return;
     std::vector<uint8_t> bytes;
     const int32_t n = ReadIntoBuffer(path, bytes);
-    // Each record: key, length, bytes. No registered entry takes them; the walk still checks that
-    // the file is whole.
-    int64_t p = 0;
-    while (p < n)
-    {
-        if (n - p < 8)
-            throw SaveDataError(path + " ends inside a record header");
-        int32_t length = 0;
-        std::memcpy(&length, bytes.data() + p + 4, 4);
-        if (length < 0 || length > n - p - 8)
-            throw SaveDataError(path + " has a record of the bad length " + std::to_string(length));
-        p += 8 + length;
-    }
+    std::string error;
+    if (!BlobRegistry::ReadAll(bytes.data(), static_cast<size_t>(n), error))
+        throw SaveDataError(path + ": " + error);
 }
 
 void SaveGameManager::ClearIncoming()
@@ -674,7 +728,7 @@ void SaveGameManager::ClearIncoming()
         std::error_code rm;
         fs::remove(entry.path(), rm);
         if (rm)
-            SaveError("cannot delete " + entry.path().string() + ": " + rm.message());
+            SaveIO::Error("cannot delete " + entry.path().string() + ": " + rm.message());
     }
 }
 
@@ -730,7 +784,7 @@ void SaveGameManager::AddToPresentSet(const std::string& folder, const std::vect
     std::string error;
     if (!IdentitySet::Parse(json, set, error))
     {
-        SaveError("the identity set " + path + " is damaged (" + error + "); it is left as it is");
+        SaveIO::Error("the identity set " + path + " is damaged (" + error + "); it is left as it is");
         return;
     }
     for (SavedObject* o : objects)
@@ -741,8 +795,52 @@ void SaveGameManager::AddToPresentSet(const std::string& folder, const std::vect
     }
     catch (const std::exception& e)
     {
-        SaveError(e.what());
+        SaveIO::Error(e.what());
     }
+}
+
+void SaveGameManager::SendToApp(SavedObject* object)
+{
+    if (!VivovEngine::Object::op_Implicit(object) || object->Identity == nullptr)
+        return;
+    Init();
+    if (!initialized)
+        return;
+    // The target comes from saved data: only a plain app id names a folder of the series.
+    const std::string target = Managed::ToUTF8(object->Identity->OriginApp);
+    if (!IsValidAppId(target) || target == AppId())
+    {
+        SaveIO::Error("the object " + object->Identity->ToText() + " cannot be sent: \"" + target + "\" is not another app of the series");
+        return;
+    }
+    ::GameObject* root = NativeGameObject(object->gameObject());
+    if (root == nullptr || !AcquireStore())
+        return;
+    try
+    {
+        const std::string folder = JoinPath(SaveRoot(), target);
+        const std::string incoming = JoinPath(folder, kIncomingFolder);
+        fs::create_directories(incoming);
+        // The object's file is in place (written whole, then renamed) before any present set
+        // names it, so no app ever lists an object whose file is missing or cut short.
+        TaggedBinaryWriter writer(kWriterCapacity);
+        SerializationContext context(writer, m_Store.get());
+        context.WriteGameObject(*root);
+        GameServices::WriteFileReplacing(JoinPath(incoming, object->Identity->ToText() + kIncomingExtension),
+                                         std::string(reinterpret_cast<const char*>(writer.GetBuffer()), static_cast<size_t>(writer.GetLength())));
+        const std::string temporaryRoot = HostCalls().temporaryCachePath();
+        fs::create_directories(temporaryRoot);
+        auto* transaction = GameServices::SaveFileTransaction::New(String::New(temporaryRoot));
+        const IdentityRecord sent = IdentityRecord::From(object->Identity);
+        RemoveFromPresentSets([&](const IdentityRecord& r) { return r.Matches(sent); }, transaction, false);
+        transaction->Commit();
+        AddToPresentSet(folder, {object});
+    }
+    catch (...)
+    {
+        SaveIO::Error("the object " + object->Identity->ToText() + " could not be sent to " + target + ": " + DescribeCurrentException());
+    }
+    m_Store->Close();
 }
 
 void SaveGameManager::LoadSceneAssetTable()
@@ -782,7 +880,7 @@ void SaveGameManager::Load()
     {
         // The numbering file is set aside and a fresh one starts; the records that name its
         // assets then load without them.
-        SaveError(std::string("the asset store is damaged (") + e.what() + "); it is set aside");
+        SaveIO::Error(std::string("the asset store is damaged (") + e.what() + "); it is set aside");
         m_Store->Close();
         std::error_code ec;
         fs::rename(m_Store->GetDataPath(), m_Store->GetDataPath() + kBrokenSuffix, ec);
@@ -842,21 +940,24 @@ void SaveGameManager::Load()
         HasLoaded = true;
         LoadIncoming(buffer);
         RemoveObjectsTakenElsewhere();
+        LoadSharedItems(buffer);
         // The state machines' object variables read from the save find their objects by id.
         const VivovGame::PersistentIdMap ids = VivovEngine::SceneManagement::SceneManager::GetActiveScene().IsValid()
                                                    ? VivovGame::BuildPersistentIdMap()
                                                    : VivovGame::PersistentIdMap();
         FsmGameObjectVariableSerializer::ResolvePending(ids);
         FsmObjectVariableSerializer::ResolvePending(ids);
+        if (BagItems().clearContainerStates != nullptr)
+            BagItems().clearContainerStates();
         VivovEngine::Resources::UnloadUnusedAssets();
         Managed::CollectGarbage();
         m_Store->Purge();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        SaveLog("loaded in " + std::to_string(seconds) + " s");
+        SaveIO::Log("loaded in " + std::to_string(seconds) + " s");
     }
     catch (...)
     {
-        SaveError("the saved world could not be restored; it is set aside and the world starts fresh: " + DescribeCurrentException());
+        SaveIO::Error("the saved world could not be restored; it is set aside and the world starts fresh: " + DescribeCurrentException());
         SetAsideBrokenSave();
         HasLoaded = false;
         IsLoading = false;
@@ -888,7 +989,7 @@ void SaveGameManager::LoadRoomContents(std::vector<uint8_t>& buffer)
         const std::string path = RoomPath(room);
         if (!fs::exists(path))
             continue;
-        SaveLog("reading " + path);
+        SaveIO::Log("reading " + path);
         if (VivovEngine::Object::op_Implicit(room->ContentRoot))
             VivovEngine::Object::DestroyImmediate(room->ContentRoot);
         room->ContentRoot = nullptr;
@@ -928,13 +1029,13 @@ void SaveGameManager::LoadIncoming(std::vector<uint8_t>& buffer)
         }
         catch (const SaveDataError& e)
         {
-            SaveError(e.what());
+            SaveIO::Error(e.what());
         }
         auto* go = dynamic_cast<::GameObject*>(root);
         if (go == nullptr)
         {
             // One damaged arrival does not cost the rest of the save: it is set aside alone.
-            SaveError("the arrived object " + file.string() + " could not be read; it is set aside");
+            SaveIO::Error("the arrived object " + file.string() + " could not be read; it is set aside");
             fs::rename(file, file.string() + kBrokenSuffix, ec);
             continue;
         }
@@ -965,6 +1066,11 @@ void SaveGameManager::LoadIncoming(std::vector<uint8_t>& buffer)
         for (int32_t k = 0; k < count; ++k)
             if (SaveIdentity* id = arrived->GetUnchecked(k)->Identity)
                 id->OwnerApp = app;
+        if (VivovEngine::MonoBehaviour* item = BagItems().itemOf != nullptr ? BagItems().itemOf(wrapper) : nullptr;
+            item != nullptr && VivovEngine::Object::op_Implicit(item) && BagItems().storeInBag != nullptr)
+            BagItems().storeInBag(item, true, false, false);
+        if (Draggable* d = wrapper->GetComponent<Draggable>(); VivovEngine::Object::op_Implicit(d))
+            d->SnapToStartSocket(true);
         if (count > 0)
             NotifySavables(arrived->GetUnchecked(0));
     }
@@ -1018,7 +1124,7 @@ bool SaveGameManager::SetAsideBrokenSave()
         fs::rename(p, p.string() + kBrokenSuffix, rn);
         if (rn)
         {
-            SaveError("cannot set aside " + p.string() + ": " + rn.message());
+            SaveIO::Error("cannot set aside " + p.string() + ": " + rn.message());
             all = false;
         }
     }
@@ -1055,7 +1161,7 @@ void SaveGameManager::ResetSave()
         std::error_code rm;
         fs::remove(p, rm);
         if (rm)
-            SaveError("cannot delete " + p.string() + ": " + rm.message());
+            SaveIO::Error("cannot delete " + p.string() + ": " + rm.message());
     }
     if (SaveFolder.empty())
         return;

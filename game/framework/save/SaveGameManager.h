@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/framework/core/ClassWideRef.h"
@@ -26,8 +27,9 @@ struct SceneAssetEntry;
 
 namespace VivovEngine
 {
+class MonoBehaviour;
 class Object;
-}
+} // namespace VivovEngine
 
 namespace GameServices
 {
@@ -85,6 +87,29 @@ private:
     bool m_Unsorted = true;
 };
 
+// One record of a shared index file: where a published bag item's graph lies in its data file and
+// whose it is.
+struct SharedIndexEntry
+{
+    std::string DataPath;
+    int64_t Offset = 0;
+    IdentityRecord Identity;
+};
+
+// The byte layouts of the series' shared files: strings as a 7-bit variable-length byte count and
+// then UTF-8 (the platform binary writer's form), integers little-endian.
+namespace SharedFiles
+{
+void WriteString(std::vector<uint8_t>& out, const std::string& text);
+// False when the count runs past the end, takes more than five bytes or is larger than limit.
+bool ReadString(const uint8_t* data, size_t size, size_t& position, std::string& text, size_t limit);
+void WriteIndexRecord(std::vector<uint8_t>& out, int64_t offset, const IdentityRecord& identity);
+// The records of an index file, in order. A record cut short or out of bounds ends the walk:
+// false, with the records before it in out.
+bool ParseIndex(const uint8_t* data, size_t size, const std::string& dataPath, std::vector<SharedIndexEntry>& out,
+                std::string& error);
+} // namespace SharedFiles
+
 using SaveCallback = Managed::DelegateOf<void()>;
 using SavingDataHandler = Managed::DelegateOf<void(GameServices::SaveFileTransaction*)>;
 using HolderReloadQuery = Managed::DelegateOf<bool(RoomContent*)>;
@@ -105,6 +130,12 @@ public:
     static constexpr const char* kRoomExtension = ".room";
     static constexpr const char* kIncomingExtension = ".item";
     static constexpr const char* kBlobFile = "blobs.bin";
+    // This app's shared files: "<app id>.bag" and "<app id>.bag.indx"; the index suffix is the
+    // five characters that turn a data path into its index path.
+    static constexpr const char* kSharedDataSuffix = ".bag";
+    static constexpr const char* kSharedIndexSuffix = ".indx";
+    // The longest app id a shared index record may carry.
+    static constexpr size_t kMaxIndexText = 1024;
     static constexpr const char* kStoreDataFile = "assets.store";
     static constexpr const char* kStoreLockFile = "assets.lock";
     static constexpr const char* kSettingsFile = "settings.txt";
@@ -184,6 +215,21 @@ public:
     void AddToPresentSet(const std::string& folder, const std::vector<SavedObject*>& objects);
     void SaveBlobs(GameServices::SaveFileTransaction* transaction);
     void LoadBlobs();
+
+    // ---- bag items shared with the series --------------------------------------------------------
+    // Publishes this app's bag items (objects in untouched stay as they are); returns the published.
+    std::vector<SavedObject*> SaveSharedItems(GameServices::SaveFileTransaction* transaction, SerializationContext& context,
+                                              const std::vector<SavedObject*>& untouched = {});
+    // Re-creates, below the scene, the bag items other apps published that this world lacks.
+    std::vector<VivovEngine::MonoBehaviour*> LoadSharedItems(std::vector<uint8_t>& buffer);
+    void CompactSharedIndexes(const std::function<bool(const IdentityRecord&)>& predicate,
+                              GameServices::SaveFileTransaction* transaction, bool includeOwn);
+    // Index path and its records, in listing order.
+    std::vector<std::pair<std::string, std::vector<SharedIndexEntry>>> ReadSharedIndexes(bool includeOwn);
+    std::vector<std::string> ListSharedIndexFiles(const std::string& folder, bool includeOwn);
+    std::string SharedDataPath() const;
+    std::string SharedIndexPath() const { return SharedDataPath() + kSharedIndexSuffix; }
+
     // Sets this app's save files aside (renamed with the broken suffix); true when all went.
     bool SetAsideBrokenSave();
 

@@ -7,6 +7,7 @@
 #include "game/framework/core/HierarchyUtils.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "game/framework/interaction/Socket.h"
+#include "game/framework/save/BagServices.h"
 #include "game/framework/save/SaveGameManager.h"
 #include "game/interaction/Draggable.h"
 #include "platform/managed/Registration.h"
@@ -129,7 +130,7 @@ void SavedObject::OnEnable()
     Identity->LocalId = r->Id;
     All()->Add(this);
     IsRegistered = true;
-    BagItem = nullptr;
+    BagItem = BagItems().itemOf != nullptr ? BagItems().itemOf(gameObject()) : nullptr;
 }
 
 Managed::ScriptCoroutine SavedObject::Start()

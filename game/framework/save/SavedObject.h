@@ -54,8 +54,8 @@ public:
     using Super = InteractiveBehaviour;
 
     SaveIdentity* Identity = nullptr;
-    // The bag-item component; the bag items are not part of this world yet, so it stays null.
-    Managed::ManagedObject* BagItem = nullptr;
+    // The bag-item component, fetched at registration (null when the object is none).
+    VivovEngine::MonoBehaviour* BagItem = nullptr;
     bool IsRegistered = false;
     bool IsDestroyed = false;
 

@@ -14,7 +14,11 @@
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Transform/Transform.h"
 #include "game/framework/core/RegisteredObject.h"
+#include "game/framework/save/BagServices.h"
 #include "game/framework/save/SaveGameManager.h"
+#include "game/serializer/TaggedBinaryReader.h"
+#include "game/serializer/objects/DeserializationContext.h"
+#include "Modules/Physics2D/scripting/Physics2DScript.h"
 #include "game/framework/save/SettingsStore.h"
 #include "scripting/engine/SmallTypes.h"
 #include "game/framework/save/SavedObject.h"
@@ -80,7 +84,53 @@ public:
     void OnSavingThrows(Managed::ManagedObject*) { Managed::RaiseInvalidOperation("handler broke"); }
     void OnLoaded() { Calls().push_back("loaded"); }
     void OnSavable(SavedObject*) { Calls().push_back("savable"); }
+    void OnDetached(Managed::ManagedObject*) { Calls().push_back("detached"); }
 };
+
+// A bag item as the item scripts would give it: its two flags, saved, and what the save did to it.
+class TestBagItem : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    bool InBag = false;
+    bool KeepLocal = false;
+    int32_t SetupCalls = 0;
+    std::string Stored;
+};
+
+constexpr int32_t kInBagTag = 0x7E570001;
+constexpr int32_t kKeepLocalTag = 0x7E570002;
+
+TestBagItem* BagItemOf(Object* target)
+{
+    auto* behaviour = dynamic_cast<::MonoBehaviour*>(target);
+    return static_cast<TestBagItem*>(Managed::CastTo(behaviour->GetInstance(), Managed::ManagedClassOf<TestBagItem>::Get()));
+}
+
+void WriteTestBagItem(Object* target, SerializationContext& context)
+{
+    TestBagItem* item = BagItemOf(target);
+    context.GetWriter().WriteBool(kInBagTag, item->InBag);
+    context.GetWriter().WriteBool(kKeepLocalTag, item->KeepLocal);
+}
+
+void ReadTestBagItem(Object* target, DeserializationContext& context, int32_t end)
+{
+    TestBagItem* item = BagItemOf(target);
+    TaggedBinaryReader& r = context.GetReader();
+    while (r.HasMore(end))
+    {
+        const int32_t tag = r.ReadInt32();
+        if (tag == kInBagTag)
+            item->InBag = r.ReadBoolField();
+        else if (tag == kKeepLocalTag)
+            item->KeepLocal = r.ReadBoolField();
+        else
+            r.SkipField();
+    }
+}
+
+const SaveTypeRegistration kTestBagRows[] = {{"VivovGame", "SaveTests.TestBagItem", &WriteTestBagItem, &ReadTestBagItem}};
 
 // The world, the save manager's classes and the save type registry, once per process.
 void EnsureInstalled()
@@ -91,6 +141,8 @@ void EnsureInstalled()
         return;
     s_Built = true;
     Managed::DefineClass<Listener>(Managed::CreateImage("VivovGame.dll"), "SaveTests", "Listener");
+    Managed::DefineClass<TestBagItem>(Managed::CreateImage("VivovGame.dll"), "SaveTests", "TestBagItem");
+    SaveTypeRegistry::AddTable(kTestBagRows, std::size(kTestBagRows));
     GameServices::RegisterServicesClasses();
     RegisterSaveManager();
     RegisterObjectSerializers();
@@ -434,3 +486,298 @@ TEST(VisitStreak, ANewDayCountsOnlyAfterAWholeDay)
         EXPECT_EQ(streak->CheckNewDay(), c.newDay) << c.ago / hour;
     }
 }
+
+// ---- bag items shared by the apps of the series --------------------------------------------------
+
+namespace
+{
+std::string& CurrentApp()
+{
+    static std::string s_App;
+    return s_App;
+}
+
+class BagRoad : public SaveRoad
+{
+protected:
+    void SetUp() override
+    {
+        SaveRoad::SetUp();
+        CurrentApp() = "com.example.kit";
+        SaveGameManager::HostCalls().appIdentifier = [] { return CurrentApp(); };
+        BagItemServices& bag = BagItems();
+        bag.itemOf = [](VivovEngine::GameObject* go) -> VivovEngine::MonoBehaviour* { return go->GetComponent<TestBagItem>(); };
+        bag.keepLocal = [](VivovEngine::MonoBehaviour* item) { return static_cast<TestBagItem*>(item)->KeepLocal; };
+        bag.inBag = [](VivovEngine::MonoBehaviour* item) { return static_cast<TestBagItem*>(item)->InBag; };
+        bag.setup = [](VivovEngine::MonoBehaviour* item) { static_cast<TestBagItem*>(item)->SetupCalls += 1; };
+        bag.storeInBag = [](VivovEngine::MonoBehaviour* item, bool a, bool b, bool c) {
+            static_cast<TestBagItem*>(item)->Stored = std::string(a ? "1" : "0") + (b ? "1" : "0") + (c ? "1" : "0");
+        };
+        bag.storageKey = [](VivovEngine::MonoBehaviour*) { return Managed::String::New("ShelfTop"); };
+        bag.bagRemoveObject = [](Managed::String* key, VivovEngine::GameObject* go) {
+            Calls().push_back("bag remove " + Managed::ToUTF8(key) + " " + Managed::ToUTF8(go->name()));
+        };
+    }
+    void TearDown() override
+    {
+        BagItems() = BagItemServices();
+        SaveRoad::TearDown();
+    }
+    // Another app of the series (or this one again) runs on the same save root.
+    void BecomeApp(const char* id)
+    {
+        CurrentApp() = id;
+        SaveGameManager::Instance().ResetForTests();
+        SaveGameManager::Instance().Init();
+    }
+    SavedObject* MakeItem(const char* name, int32_t id, bool inBag = false)
+    {
+        GameObject* go = Make(name, 3, 4, {"Rigidbody2D"});
+        AddScript<RegisteredObject>(go)->Id = id;
+        AddScript<TestBagItem>(go)->InBag = inBag;
+        return AddScript<SavedObject>(go);
+    }
+    SavedObject* Find(int32_t id)
+    {
+        SavedObject::PurgeDestroyed();
+        for (int32_t i = 0; i < SavedObject::All()->GetCount(); ++i)
+            if (SavedObject::All()->Get(i)->Identity->LocalId == id)
+                return SavedObject::All()->Get(i);
+        return nullptr;
+    }
+    void Forget(SavedObject* o)
+    {
+        DestroyWorldObject(SerializationContext::NativeOf(o->gameObject()));
+        SavedObject::PurgeDestroyed();
+    }
+    fs::path Shared(const std::string& app, const char* suffix = ".bag") const { return TempRoot() / "root" / "shared" / (app + suffix); }
+    void KeepArrived(SavedObject* o) { m_Objects.push_back(SerializationContext::NativeOf(o->gameObject())->GetInstanceID()); }
+};
+
+TEST_F(BagRoad, AnItemPublishedElsewhereArrivesBelowTheSceneInTheBagOnce)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    // An app with no bag items publishes two empty files.
+    m.Save(nullptr);
+    ASSERT_TRUE(fs::exists(Shared("com.example.kit")));
+    EXPECT_EQ(fs::file_size(Shared("com.example.kit")), 0u);
+    EXPECT_EQ(fs::file_size(Shared("com.example.kit", ".bag.indx")), 0u);
+
+    BecomeApp("com.example.toy");
+    MakeItem("Ball", 5, true);
+    m.Save(nullptr);
+    ASSERT_GT(fs::file_size(Shared("com.example.toy")), 4u);
+    Forget(Find(5));
+
+    BecomeApp("com.example.kit");
+    m.Load();
+    EXPECT_EQ(TestLog::Count("the saved world could not be restored"), 0u);
+    SavedObject* ball = Find(5);
+    ASSERT_NE(ball, nullptr);
+    KeepArrived(ball);
+    EXPECT_EQ(Managed::ToUTF8(ball->Identity->OriginApp), "com.example.toy");
+    EXPECT_EQ(Managed::ToUTF8(ball->Identity->OwnerApp), "com.example.toy");
+    auto* item = ball->gameObject()->GetComponent<TestBagItem>();
+    EXPECT_EQ(item->SetupCalls, 1);
+    EXPECT_EQ(item->Stored, "010");
+    EXPECT_EQ(ball->transform()->parent(), app->transform());
+    EXPECT_FLOAT_EQ(ball->transform()->position().y, -10.0f);
+    EXPECT_EQ(ball->gameObject()->GetComponent<VivovEngine::Rigidbody2D>()->bodyType(), 1) << "kinematic";
+
+    // Already in this world: not made again.
+    std::vector<uint8_t> buffer;
+    EXPECT_TRUE(m.LoadSharedItems(buffer).empty());
+    EXPECT_GE(buffer.size(), static_cast<size_t>(SaveGameManager::kWriterCapacity));
+}
+
+TEST_F(BagRoad, SavingAnItemTakesItOutOfTheOtherAppsFilesAndMovesTheRestDown)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    BecomeApp("com.example.toy");
+    MakeItem("Ball", 5);
+    MakeItem("Kite", 6);
+    m.Save(nullptr);
+    const std::string before = ReadText(Shared("com.example.toy"));
+    std::vector<SharedIndexEntry> entries;
+    std::string error;
+    std::string index = ReadText(Shared("com.example.toy", ".bag.indx"));
+    ASSERT_TRUE(SharedFiles::ParseIndex(reinterpret_cast<const uint8_t*>(index.data()), index.size(), "", entries, error));
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string kiteRecord = before.substr(static_cast<size_t>(entries[1].Offset));
+    Forget(Find(5));
+    Forget(Find(6));
+
+    BecomeApp("com.example.kit");
+    m.Load();
+    ASSERT_NE(Find(5), nullptr);
+    ASSERT_NE(Find(6), nullptr);
+    KeepArrived(Find(5));
+    // The player picks up the ball here; the kite stays the other app's.
+    Find(5)->ClaimHere();
+    m.Save(nullptr);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"bag remove ShelfTop Kite"});
+    EXPECT_EQ(Find(6), nullptr) << "an item owned elsewhere leaves at the save";
+
+    index = ReadText(Shared("com.example.toy", ".bag.indx"));
+    entries.clear();
+    ASSERT_TRUE(SharedFiles::ParseIndex(reinterpret_cast<const uint8_t*>(index.data()), index.size(), "", entries, error));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Identity.localId, 6);
+    EXPECT_EQ(entries[0].Offset, 0);
+    EXPECT_EQ(ReadText(Shared("com.example.toy")), kiteRecord);
+    // This app now publishes the ball, and the other app's present set no longer lists it.
+    index = ReadText(Shared("com.example.kit", ".bag.indx"));
+    entries.clear();
+    ASSERT_TRUE(SharedFiles::ParseIndex(reinterpret_cast<const uint8_t*>(index.data()), index.size(), "", entries, error));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Identity.ownerApp, "com.example.kit");
+    EXPECT_EQ(entries[0].Identity.originApp, "com.example.toy");
+    EXPECT_EQ(ReadText(TempRoot() / "root" / "com.example.toy" / "present.json").find("\"LocalId\":5"), std::string::npos);
+}
+
+TEST_F(BagRoad, OwnItemsComeBackOnlyWithoutAPresentSetAndLocalOnesStayHome)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    MakeItem("Ball", 5);
+    MakeItem("Shell", 7)->gameObject()->GetComponent<TestBagItem>()->KeepLocal = true;
+    m.Save(nullptr);
+    std::vector<SharedIndexEntry> entries;
+    std::string error;
+    const std::string index = ReadText(Shared("com.example.kit", ".bag.indx"));
+    ASSERT_TRUE(SharedFiles::ParseIndex(reinterpret_cast<const uint8_t*>(index.data()), index.size(), "", entries, error));
+    ASSERT_EQ(entries.size(), 1u) << "the local item is not published";
+    Forget(Find(5));
+
+    std::vector<uint8_t> buffer;
+    EXPECT_TRUE(m.LoadSharedItems(buffer).empty()) << "this app has its own save";
+    fs::remove(AppFolder() / "present.json");
+    ASSERT_EQ(m.LoadSharedItems(buffer).size(), 1u) << "after a reset the app takes its published items back";
+    KeepArrived(Find(5));
+}
+
+TEST_F(BagRoad, DamagedSharedFilesCostOnlyTheirItems)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    BecomeApp("com.example.toy");
+    MakeItem("Ball", 5);
+    m.Save(nullptr);
+    Forget(Find(5));
+    BecomeApp("com.example.kit");
+    auto* listener = Managed::New<Listener>();
+
+    struct Case
+    {
+        const char* what;
+        void (*damage)(const fs::path& data);
+        const char* logged;
+    } cases[] = {
+        {"record length past the end", [](const fs::path& d) {
+             std::fstream f(d, std::ios::in | std::ios::out | std::ios::binary);
+             f.write("\xFF\xFF\xFF\x7F", 4);
+         }, "has the bad length"},
+        {"negative record length", [](const fs::path& d) {
+             std::fstream f(d, std::ios::in | std::ios::out | std::ios::binary);
+             f.write("\xFF\xFF\xFF\xFF", 4);
+         }, "has the bad length"},
+        {"data file gone", [](const fs::path& d) { fs::remove(d); }, "is missing"},
+    };
+    const std::string data = ReadText(Shared("com.example.toy"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::ofstream(Shared("com.example.toy"), std::ios::binary | std::ios::trunc) << data;
+        c.damage(Shared("com.example.toy"));
+        TestLog::Clear();
+        Calls().clear();
+        m.ResetForTests();
+        m.add_Loaded(SaveCallback::Create(listener, &Listener::OnLoaded));
+        m.Load();
+        EXPECT_EQ(TestLog::Count(c.logged), 1u);
+        EXPECT_EQ(TestLog::Count("could not be restored"), 0u);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"loaded"});
+        EXPECT_EQ(Find(5), nullptr);
+    }
+    // A file in the shared folder that is not named for an app is not read at all.
+    std::ofstream(TempRoot() / "root" / "shared" / "..bag.indx") << "junk";
+    EXPECT_EQ(m.ListSharedIndexFiles(m.SharedFolder, true), std::vector<std::string>{Shared("com.example.toy", ".bag.indx").string()});
+}
+
+TEST_F(BagRoad, KeptObjectsFromOtherAppsStayWithinTheMemoryBudget)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    auto* listener = Managed::New<Listener>();
+    BagItems().hasExcludedKind = [](VivovEngine::GameObject* go) { return Managed::ToUTF8(go->name()) == "Cloud"; };
+    struct Row
+    {
+        const char* name;
+        int32_t id;
+        float size;
+        bool kept;
+    } rows[] = {{"Pebble", 1, 0.5f, true}, {"Mountain", 2, 1.0e12f, false}, {"Cloud", 3, 0.0f, false}};
+    for (const Row& r : rows)
+    {
+        GameObject* go = Make(r.name, 0, 0);
+        AddScript<RegisteredObject>(go)->Id = r.id;
+        SavedObject* o = AddScript<SavedObject>(go);
+        o->Identity->OriginApp = Managed::String::New("com.example.toy");
+        o->Identity->Size = r.size;
+        o->add_Detached(InteractionHandler::Create(listener, &Listener::OnDetached));
+    }
+    m.Save(nullptr);
+    IdentitySet kept = IdentitySet::Load((AppFolder() / "kept.json").string());
+    for (const Row& r : rows)
+    {
+        IdentityRecord record{"com.example.toy", "com.example.kit", r.id, 0};
+        EXPECT_EQ(kept.Contains(record), r.kept) << r.name;
+    }
+    // Only the object that did not fit leaves the interaction; the excluded kind is left alone.
+    EXPECT_EQ(Calls(), std::vector<std::string>{"detached"});
+}
+
+TEST_F(BagRoad, AnObjectSentToItsAppIsFiledThereBeforeItIsListed)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    // The other app has saved once: its present set exists.
+    fs::create_directories(TempRoot() / "root" / "com.example.toy");
+    std::ofstream(TempRoot() / "root" / "com.example.toy" / "present.json") << "{\"Entries\":[]}";
+    GameObject* go = Make("Boat", 0, 0);
+    AddScript<RegisteredObject>(go)->Id = 12;
+    SavedObject* boat = AddScript<SavedObject>(go);
+    boat->Identity->OriginApp = Managed::String::New("com.example.toy");
+    m.SendToApp(boat);
+    EXPECT_TRUE(fs::exists(TempRoot() / "root" / "com.example.toy" / "incoming" / "com.example.toy#12.item"));
+    EXPECT_NE(ReadText(TempRoot() / "root" / "com.example.toy" / "present.json").find("\"LocalId\":12"), std::string::npos);
+    EXPECT_FALSE(m.Store()->IsOpen());
+    Forget(boat);
+
+    // The other app takes it in at its next load, in place of the copy it still had.
+    BecomeApp("com.example.toy");
+    GameObject* old = Make("OldBoat", 0, 0);
+    AddScript<RegisteredObject>(old)->Id = 12;
+    AddScript<SavedObject>(old);
+    m.Load();
+    SavedObject* arrived = Find(12);
+    ASSERT_NE(arrived, nullptr);
+    KeepArrived(arrived);
+    EXPECT_EQ(Managed::ToUTF8(arrived->gameObject()->name()), "Boat");
+    EXPECT_EQ(Managed::ToUTF8(arrived->Identity->OwnerApp), "com.example.toy");
+    EXPECT_EQ(SavedObject::All()->GetCount(), 1);
+    m.Save(nullptr);
+    EXPECT_FALSE(fs::exists(TempRoot() / "root" / "com.example.toy" / "incoming" / "com.example.toy#12.item"));
+
+    // An origin that is no app id of the series never becomes a path.
+    BecomeApp("com.example.kit");
+    GameObject* raft = Make("Raft", 0, 0);
+    AddScript<RegisteredObject>(raft)->Id = 13;
+    boat = AddScript<SavedObject>(raft);
+    for (const char* origin : {"../outside", "/tmp", "", "com.example.kit"})
+    {
+        SCOPED_TRACE(origin);
+        boat->Identity->OriginApp = Managed::String::New(origin);
+        TestLog::Clear();
+        m.SendToApp(boat);
+        EXPECT_EQ(TestLog::Count("cannot be sent"), 1u);
+    }
+    EXPECT_FALSE(fs::exists(TempRoot() / "outside"));
+}
+} // namespace
