@@ -295,6 +295,9 @@ std::vector<SavedObject*> SaveGameManager::SaveSharedItems(GameServices::SaveFil
             published.push_back(c);
             continue;
         }
+        // An item below one that already left with its holder left with it.
+        if (!SaveIO::IsLive(c))
+            continue;
         VivovEngine::MonoBehaviour* item = c->BagItem;
         if (!c->Identity->IsOwnedHere())
         {
