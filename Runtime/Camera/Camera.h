@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/BitField.h"
 
 class Camera;
+class Pass;
 class GameObject;
 
 // Projection modes.
@@ -175,6 +176,13 @@ struct CameraServiceHooks
     void (*releaseTemporaryTexture)(int32_t instanceID) = nullptr;
     // The render texture active on the device (0: the back buffer).
     int32_t (*activeRenderTexture)() = nullptr;
+    // The grab passes of a forward loop: one map per loop; a grab pass prepared for the camera
+    // (true: the map serves it); the map's end; and every grab texture given back once a camera
+    // has finished rendering.
+    void* (*createGrabPassMap)() = nullptr;
+    bool (*prepareGrabPass)(void* map, const Pass& pass, const Camera& camera) = nullptr;
+    void (*destroyGrabPassMap)(void* map) = nullptr;
+    void (*releaseGrabTextures)() = nullptr;
 };
 CameraServiceHooks& GetCameraServiceHooks();
 

@@ -284,6 +284,9 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     // 18.
     results.WaitAll();
     ReleaseCameraRenderContext(holder);
+    // The grab textures of this rendering go back to the pool: the next camera grabs anew.
+    if (GetCameraServiceHooks().releaseGrabTextures != nullptr)
+        GetCameraServiceHooks().releaseGrabTextures();
 }
 
 namespace

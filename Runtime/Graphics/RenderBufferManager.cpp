@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GrabPasses.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -433,6 +434,8 @@ void RenderBufferManager::Cleanup()
         Unlink(l);
         DestroyTexture(static_cast<TextureEntry*>(l));
     }
+    // The grab passes' records pointed into the pool.
+    ForgetGrabTextures();
     for (auto& slot : m_Buffers.slots)
     {
         if (slot.hash == kEmpty || slot.hash == kDeleted)

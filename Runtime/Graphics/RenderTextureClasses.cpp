@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/GrabPasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderLoopTextureQueries.h"
@@ -140,10 +141,12 @@ void RenderTextureStaticInitialize()
     camera.releaseTemporaryTexture = &ReleaseTemporaryTextureForCamera;
     camera.activeRenderTexture = &ActiveRenderTextureID;
     GetGfxResourceReloaders().recreateRenderTextures = &RenderTexture::ReleaseAll;
+    InstallGrabPasses();
 }
 
 void RenderTextureCleanup()
 {
+    UninstallGrabPasses();
     CleanupRenderBufferManager();
     DestroyDeviceSyncRecordPool();
     RenderSurfaceOwnerMap::Clear();

@@ -802,12 +802,12 @@ int Material::ApplyPass(Pass& pass, PassStateContext& context, Shader* shader, i
     return ApplySharedPass(*m_SharedData, pass, context, shader, out);
 }
 
-int Material::ApplySharedPass(SharedMaterialData& shared, Pass& pass, PassStateContext& context, Shader* shader, SubProgram* out[6])
+int Material::ApplySharedPass(SharedMaterialData& shared, Pass& pass, PassStateContext& context, Shader* shader, SubProgram* out[6], void* grabMap)
 {
     const ShaderKeywordSet saved = context.keywords;
     for (int w = 0; w < 4; ++w)
         context.keywords.words[w] |= shared.keywords.words[w];
-    const int result = Pass::ApplyPass(pass, static_cast<int32_t>(shared.stateHash), &shared.properties, context, shader, nullptr, out, nullptr);
+    const int result = Pass::ApplyPass(pass, static_cast<int32_t>(shared.stateHash), &shared.properties, context, shader, grabMap, out, nullptr);
     context.keywords = saved;
     return result;
 }

@@ -188,7 +188,9 @@ public:
     int ApplyPass(Pass& pass, PassStateContext& context, Shader* shader, int passIndex, SubProgram* out[6] = nullptr);
     // The same from a built shared block (what render nodes hold): the block's keywords are added
     // to the context's for this pass only. Answers the pass's vertex channel mask, or -1.
-    static int ApplySharedPass(SharedMaterialData& shared, Pass& pass, PassStateContext& context, Shader* shader, SubProgram* out[6] = nullptr);
+    // grabMap: the render loop's grab passes (null: a grab pass grabs at once).
+    static int ApplySharedPass(SharedMaterialData& shared, Pass& pass, PassStateContext& context, Shader* shader, SubProgram* out[6] = nullptr,
+                               void* grabMap = nullptr);
     int SetPass(int passIndex, PassStateContext& context, int subShaderIndex);
     uint32_t ComputeCRC() const;
 

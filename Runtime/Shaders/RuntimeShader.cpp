@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/GrabPassHooks.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/PerDrawLayout.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -857,10 +858,15 @@ bool Pass::IsSupported() const
     return true;
 }
 
+GrabPassFunctions& GetGrabPassFunctions()
+{
+    static GrabPassFunctions functions;
+    return functions;
+}
+
 int Pass::ApplyPass(Pass& pass, int32_t stateKey, const ShaderPropertySheet* materialSheet, PassStateContext& context, Shader* shader,
                     void* grabMap, SubProgram* out[6], const DeviceStateOverride* override)
 {
-    (void)grabMap;
     if (!IsGfxDevice())
         return -1;
     GfxDevice& device = GetGfxDevice();
@@ -868,7 +874,15 @@ int Pass::ApplyPass(Pass& pass, int32_t stateKey, const ShaderPropertySheet* mat
     SubProgram* chosen[6] = {};
     if (pass.kind != kNormal)
     {
-        // Grab passes need the render loop's grab textures; nothing is applied here.
+        // A grab pass draws nothing: it only makes the grab texture the following passes read.
+        if (pass.kind == kGrab)
+        {
+            const GrabPassFunctions& grab = GetGrabPassFunctions();
+            if (grabMap != nullptr && grab.apply != nullptr)
+                grab.apply(grabMap, pass.grabTextureName, context);
+            else if (grabMap == nullptr && grab.immediate != nullptr)
+                grab.immediate(pass.grabTextureName, context);
+        }
         if (out != nullptr)
             for (int i = 0; i < 6; ++i)
                 out[i] = nullptr;

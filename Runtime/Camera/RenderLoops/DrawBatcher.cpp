@@ -35,7 +35,7 @@ int DrawBatcher::ApplyPass(SharedMaterialData& material, Shader* shader, Pass& p
     (void)renderFlags;
     // Instancing variant 0 (the only one without instanced layouts) goes into bits 25-26.
     m_State.keywords.words[0] &= ~(uint64_t(3) << 25);
-    const int hash = Material::ApplySharedPass(material, pass, m_State, shader);
+    const int hash = Material::ApplySharedPass(material, pass, m_State, shader, nullptr, m_GrabPassMap);
     const RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     PassApplied(hash, runtime != nullptr ? (runtime->disableBatching & 3) : 0, multiPass);
     return m_PassHash;

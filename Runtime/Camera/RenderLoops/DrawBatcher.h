@@ -90,6 +90,8 @@ public:
     uint8_t GetPassFlags() const { return m_PassFlags; }
     bool IsInstancingActive() const { return m_InstancingPass != -1; }
     size_t GetPendingCount() const { return m_Pending.size(); }
+    // The render loop's grab passes, handed to every pass applied (null: grabs happen at once).
+    void SetGrabPassMap(void* map) { m_GrabPassMap = map; }
 
 private:
     void SubmitAlone(uint32_t nodeIndex, uint32_t subMesh);
@@ -98,6 +100,7 @@ private:
     PassStateContext& m_State;
     const RenderNodeQueue& m_Queue;
     GfxDevice& m_Device;
+    void* m_GrabPassMap = nullptr;
     bool m_DynamicBatching;
     bool m_InstancingAllowed;
     bool m_Unbatched;

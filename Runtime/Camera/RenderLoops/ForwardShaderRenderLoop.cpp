@@ -40,13 +40,20 @@ class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
 public:
     ForwardShaderRenderLoop() : Arg(kMemTempAlloc) {}
+    ~ForwardShaderRenderLoop() override
+    {
+        CameraServiceHooks& hooks = GetCameraServiceHooks();
+        if (m_GrabPassMap != nullptr && hooks.destroyGrabPassMap != nullptr)
+            hooks.destroyGrabPassMap(m_GrabPassMap);
+    }
     CameraRenderContext* m_Context = nullptr; // not counted; each scratch counts its own
     std::vector<ObjectDrawRecord> m_Objects;
     std::vector<ForwardLightSet> m_LightSets;
     std::vector<ForwardPassEntry> m_Passes;
     SphericalHarmonicsL2 m_Ambient;
     LightmapTable m_Lightmaps;
-    uint8_t m_Flags = 0; // bit 1 dynamic batching, bit 2 instancing allowed
+    uint8_t m_Flags = 0; // bit 1 dynamic batching, bit 2 instancing allowed, bit 4 a grab pass is listed
+    void* m_GrabPassMap = nullptr;
 };
 
 class ForwardShaderRenderLoopScratch : public GfxDeviceAsyncCommand::ArgScratch
@@ -85,6 +92,7 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
     const RenderNodeQueue& queue = loop.m_Context->Queue();
     PassStateContext& state = scratch.shaderState;
     DrawBatcher batcher(state, queue, device, (loop.m_Flags & 2) != 0, (loop.m_Flags & 4) != 0, false);
+    batcher.SetGrabPassMap(loop.m_GrabPassMap);
     LODFadeState lodFade;
     lodFade.Init(batcher);
     LightmapSTTracker lightmapST(batcher);
@@ -183,6 +191,16 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
     }
     batcher.Flush();
     batcher.FinishPass();
+}
+
+bool PrepareForwardGrab(ForwardShaderRenderLoop& loop, const Pass& pass, const Camera& camera)
+{
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (hooks.prepareGrabPass == nullptr || hooks.createGrabPassMap == nullptr)
+        return false;
+    if (loop.m_GrabPassMap == nullptr)
+        loop.m_GrabPassMap = hooks.createGrabPassMap();
+    return loop.m_GrabPassMap != nullptr && hooks.prepareGrabPass(loop.m_GrabPassMap, pass, camera);
 }
 
 int ChooseSubShader(const RuntimeShader& runtime, bool forceVertexLit, bool lightmapped, bool& vertexLit)
@@ -391,21 +409,25 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
         const bool additional = AnyPixelAdditional(loop->m_LightSets[k]);
         int accepted = 0;
         for (Pass* pass : sub.passes)
-            if (pass->kind != Pass::kGrab &&
-                IsForwardPassAccepted(quality.softVegetation, 0, pass->lightMode, lightmapped, vertexLit, additional, disabled) && ++accepted >= 2)
+            if (IsForwardPassAccepted(quality.softVegetation, 0, pass->lightMode, lightmapped, vertexLit, additional, disabled) && ++accepted >= 2)
                 break;
         bool first = true;
         for (size_t j = 0; j < sub.passes.size(); ++j)
         {
             Pass* pass = sub.passes[j];
-            // Grab passes need a grab texture, which nothing prepares yet.
-            if (pass->kind == Pass::kGrab || !IsForwardPassAccepted(quality.softVegetation, 0, pass->lightMode, lightmapped, vertexLit, additional, disabled))
+            if (!IsForwardPassAccepted(quality.softVegetation, 0, pass->lightMode, lightmapped, vertexLit, additional, disabled))
                 continue;
             ForwardPassEntry entry;
             entry.pass = pass;
             entry.objectIndex = static_cast<uint32_t>(k);
             entry.flags = static_cast<uint32_t>(j & 0xFF) | static_cast<uint32_t>(pass->lightMode & 0xFF) << kForwardPassTypeShift |
                           (first ? kForwardPassFirst : 0u) | (accepted > 1 ? kForwardPassMultiple : 0u);
+            // A grab the loop's map serves; one it cannot serve still runs as an ordinary pass.
+            if (pass->kind == Pass::kGrab && PrepareForwardGrab(*loop, *pass, camera))
+            {
+                entry.flags |= kForwardPassGrab;
+                loop->m_Flags |= 16;
+            }
             first = false;
             loop->m_Passes.push_back(entry);
         }
@@ -429,10 +451,12 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     if (clearFirst)
         ClearCamera(camera, false);
     ExecuteCameraEventPoint(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
-    loop->m_Flags = static_cast<uint8_t>((IsDynamicBatchingEnabled() && !noDynamicBatching ? 2 : 0) | (context.cameraType != 4 ? 4 : 0));
+    loop->m_Flags = static_cast<uint8_t>((loop->m_Flags & 16) | (IsDynamicBatchingEnabled() && !noDynamicBatching ? 2 : 0) |
+                                         (context.cameraType != 4 ? 4 : 0));
     const int itemCount = static_cast<int>(loop->m_Passes.size());
-    const std::vector<RenderJobRange> ranges =
-        SplitForwardRenderJobs(itemCount, device.GetParallelRenderJobCount(itemCount), device.GetMinItemsPerRenderJob());
+    // A grab copies what the passes before it drew: the list then runs as one job, in order.
+    const int jobCount = (loop->m_Flags & 16) != 0 ? 1 : device.GetParallelRenderJobCount(itemCount);
+    const std::vector<RenderJobRange> ranges = SplitForwardRenderJobs(itemCount, jobCount, device.GetMinItemsPerRenderJob());
     PassStateContext* global = GetPassStateContextPtr();
     PassStateContext fallback;
     std::vector<GfxDeviceAsyncCommand::ArgScratch*> scratches;

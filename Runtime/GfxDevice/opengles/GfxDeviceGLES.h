@@ -150,6 +150,7 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, RenderSurfaceBase* resolved, int x, int y, int width, int height) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,

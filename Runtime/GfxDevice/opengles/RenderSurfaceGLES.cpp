@@ -305,6 +305,32 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     RebindActiveFramebuffer();
 }
 
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, RenderSurfaceBase* resolved, int x, int y, int width, int height)
+{
+    (void)resolved;
+    if (surface == nullptr || width <= 0 || height <= 0 || m_Wrapper.gl.glBlitFramebuffer == nullptr)
+        return;
+    // The rectangle of the active target lands at the texture's origin.
+    uint32_t source = m_ActiveFramebuffer;
+    if (source == 0)
+    {
+        int w = 0, h = 0;
+        GetHostBackBuffer(source, w, h);
+    }
+    if (m_CopyFramebuffers[0] == 0)
+        m_Wrapper.gl.glGenFramebuffers(2, m_CopyFramebuffers);
+    m_Wrapper.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    m_Wrapper.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CopyFramebuffers[1]);
+    AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface, 0, -1);
+    const bool scissor = IsScissorEnabled();
+    if (scissor)
+        m_Wrapper.gl.glDisable(GL_SCISSOR_TEST);
+    m_Wrapper.gl.glBlitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissor)
+        m_Wrapper.gl.glEnable(GL_SCISSOR_TEST);
+    RebindActiveFramebuffer();
+}
+
 void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
 {
     if (surface != nullptr && AsGLES(surface)->ownsTexture)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GrabPasses.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTargetUtilities.h"
@@ -556,3 +557,27 @@ TEST(DeviceSyncRecords, RecordsBeyondThePrefilledOnesAreMadeAndAllReturnWhenComp
     pool.GetPayloadOps() = DeviceSyncPayloadOps();
 }
 } // namespace
+
+// ---- grab rectangles ----
+
+TEST(GrabRectangles, RoundingAndClampingToTheTexture)
+{
+    struct Case
+    {
+        Rectf camera;
+        int textureWidth, textureHeight;
+        RectInt expected;
+    };
+    const Case cases[] = {
+        {Rectf(0.4f, 0.6f, 10.2f, 10.2f), 64, 64, RectInt{0, 1, 11, 10}},
+        {Rectf(-10.0f, 0.0f, 100.0f, 50.0f), 64, 64, RectInt{0, 0, 64, 50}},
+        {Rectf(0.0f, -20.0f, 32.0f, 100.0f), 64, 64, RectInt{0, 0, 32, 64}},
+        {Rectf(-3.0f, -3.0f, 2.0f, 2.0f), 64, 64, RectInt{0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const RectInt r = ClampGrabRectangle(RoundGrabRectangle(c.camera), c.textureWidth, c.textureHeight);
+        EXPECT_EQ((std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}), (std::vector<int>{r.x, r.y, r.width, r.height}))
+            << c.camera.x << "," << c.camera.y;
+    }
+}

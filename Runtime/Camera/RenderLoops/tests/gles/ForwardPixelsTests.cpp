@@ -19,6 +19,9 @@
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -53,6 +56,8 @@ public:
             BindCameraClasses();
             RegisterShaderClass();
             RegisterMaterialClass();
+            BindTextureClasses();
+            BindRenderTextureClasses();
         };
         StartTestEngine(startup);
     }
@@ -432,4 +437,49 @@ TEST_F(PixelTest, SkyFillsTheViewBehindTheSceneFromTheCamerasSkybox)
         }
         EXPECT_EQ("100", PixelAt(frame, 32, 32)) << c.name; // the quad in front of the sky
     }
+}
+
+TEST_F(PixelTest, NamedGrabCopiesOncePerCameraAndUnnamedGrabCopiesAtEveryUse)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    MakeSceneCamera();
+    // Red on the left half; two grab quads after it, the first on the right, the second over the
+    // red one. Each shows the whole grabbed view squeezed into its quad.
+    AddQuad(MakeMaterial(sprite, ColorRGBAf(1, 0, 0, 1)), Vector3f(-0.5f, 0, 0), 1, 3000);
+    struct Case
+    {
+        const char* name;
+        const char* grab;
+        const char* secondAt20;
+    };
+    const Case cases[] = {
+        {"named: the second quad reads the view before the first grab quad", "_MainTex", "001"},
+        {"unnamed: the second quad reads the view with the first grab quad in it", "", "100"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = std::string("{ \"name\": \"Test/Grab\", \"properties\": [ { \"name\": \"_Color\", \"type\": \"color\", \"value\": [1, 1, 1, 1] } ],"
+                                             " \"subShaders\": [ { \"tags\": { \"Queue\": \"Transparent\" }, \"passes\": [ { \"grabPass\": \"") +
+                                 c.grab + "\" }, { \"cull\": \"Off\", \"zWrite\": 0, \"program\": \"unlit-textured.glsl\", \"variants\": [[]] } ] } ] }";
+        Material* grab = Material::CreateMaterial(LoadText(text), 0);
+        materials.push_back(grab);
+        AddQuad(grab, Vector3f(0.5f, 0, 0), 2, 3000);
+        AddQuad(grab, Vector3f(-0.5f, 0, 0), 3, 3000);
+        GetRendererRegistry().ApplyPendingChanges();
+        RenderFrame();
+        const std::vector<uint8_t> frame = Frame();
+        EXPECT_EQ("100", PixelAt(frame, 44, 32)) << c.name; // the first grab quad: red from the left half
+        EXPECT_EQ("001", PixelAt(frame, 58, 32)) << c.name; // and the background on its right
+        EXPECT_EQ(c.secondAt20, PixelAt(frame, 20, 32)) << c.name;
+        for (size_t i = 1; i < renderers.size(); ++i)
+        {
+            renderers[i]->RemoveFromScene();
+            delete renderers[i];
+        }
+        renderers.resize(1);
+        GetRendererRegistry().ApplyPendingChanges();
+    }
+    // Every grab texture went back to the pool when the camera finished.
+    EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount());
 }
