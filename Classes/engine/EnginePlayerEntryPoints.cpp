@@ -16,6 +16,7 @@
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/SpriteMask/SpriteMask.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/bindings/GraphicsBindings.h"
 #include "Runtime/Graphics/bindings/TextureBindings.h"
 #include "Runtime/Shaders/bindings/ShaderBindings.h"
@@ -76,6 +77,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterAudioModule();
         RegisterSpriteModule();
         RegisterSpriteMaskModule();
+        RegisterMeshComponentsModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
         // The phone's screen manager answers the screen queries from what the host reports.
@@ -116,6 +118,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterGraphicsInternalCalls();
         RegisterSpriteInternalCalls();
         RegisterSpriteMaskInternalCalls();
+        RegisterMeshComponentInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);

@@ -4,7 +4,8 @@
 # "|" (so that the expected texts may hold semicolons); "\n" in an expected text is a line break.
 # Optional: APP_SOURCE, APP_COPY and APP_REMOVE prepare an application folder first: APP_SOURCE is
 # copied to APP_COPY and the file APP_REMOVE (relative to the copy) is deleted from it. PROBE and
-# PROBE_FILE run a checker over a file the player wrote (a snapshot) once the run has passed.
+# PROBE_FILE run a checker over a file the player wrote (a snapshot) once the run has passed;
+# PROBE_COLOURS ("|"-separated) names the colours the checker must find.
 if(DEFINED APP_COPY)
   file(REMOVE_RECURSE "${APP_COPY}")
   file(COPY "${APP_SOURCE}/" DESTINATION "${APP_COPY}")
@@ -33,7 +34,11 @@ foreach(line IN LISTS expected)
   string(SUBSTRING "${rest}" ${after} -1 rest)
 endforeach()
 if(DEFINED PROBE)
-  execute_process(COMMAND "${PROBE}" "${PROBE_FILE}" OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err RESULT_VARIABLE probe_status)
+  set(probe_colours "")
+  if(DEFINED PROBE_COLOURS)
+    string(REPLACE "|" ";" probe_colours "${PROBE_COLOURS}")
+  endif()
+  execute_process(COMMAND "${PROBE}" "${PROBE_FILE}" ${probe_colours} OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err RESULT_VARIABLE probe_status)
   message("${probe_out}${probe_err}")
   if(NOT probe_status EQUAL 0)
     message(FATAL_ERROR "the check of ${PROBE_FILE} failed")

@@ -7,6 +7,7 @@
 #include "tools/datawriter/MachineWriter.h"
 #include "tools/datawriter/MeshWriter.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
@@ -790,6 +791,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     // Sprite renderers, sorting groups and sprite masks.
     BindSpriteRendererClasses();
     BindSpriteMaskClass();
+    // Mesh filters and mesh renderers.
+    BindMeshComponentClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();

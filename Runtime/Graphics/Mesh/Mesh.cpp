@@ -171,6 +171,21 @@ void Mesh::AwakeAfterLoad(int32_t mode)
     ProcessAfterLoad();
 }
 
+void Mesh::Reset()
+{
+    Super::Reset();
+    Clear(false);
+    m_Geometry->bindPoses.clear();
+    ClearSkinCaches();
+    m_Geometry->skinFourBones.clear();
+    m_BoneNameHashes.clear();
+    m_RootBoneNameHash = 0;
+    m_MaxBoneIndex = -1;
+    m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    m_IsReadable = true;
+    m_OwnerInstanceID = 0;
+}
+
 void Mesh::UnshareGeometry()
 {
     if (m_Geometry == nullptr)

@@ -184,6 +184,8 @@ public:
     ~Mesh() override;
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t mode) override;
+    // Back to a new mesh: no vertices, one empty submesh, no bones, zero bounds, readable.
+    void Reset() override;
     bool IsSkippedByUnusedAssetScan() const override { return true; }
 
     template<class TransferFunction>

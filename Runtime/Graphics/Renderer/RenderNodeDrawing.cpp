@@ -42,13 +42,23 @@ void ApplyNodePropertyOverrides(GfxDevice& device, const RenderNode& node, int s
 
 // ---- mesh nodes ----
 
-void SetMeshNodeGeometry(FrameAllocator& allocator, RenderNode& node, Mesh& mesh)
+namespace
+{
+void UploadIfDirty(Mesh& mesh)
 {
     // A dirty mesh that keeps its data uploads first (main thread), so the snapshot has buffers.
     if ((mesh.IsReadable() || mesh.GetKeepVertices()) && (mesh.GetDirtyFlags() & (Mesh::kDirtyVertices | Mesh::kDirtyIndices)) && IsGfxDevice())
         mesh.UploadDeviceData(false);
+}
+} // namespace
+
+void SetMeshNodeGeometry(FrameAllocator& allocator, RenderNode& node, Mesh& mesh, Mesh* additionalStreams)
+{
+    UploadIfDirty(mesh);
+    if (additionalStreams != nullptr)
+        UploadIfDirty(*additionalStreams);
     MeshNodeData* data = allocator.AllocateArray<MeshNodeData>(1);
-    data->snapshot = new MeshRenderSnapshot(mesh);
+    data->snapshot = new MeshRenderSnapshot(mesh, additionalStreams);
     data->indexStride = GetIndexFormatSize(mesh.GetIndexFormat());
     node.customData = data;
     node.drawCallback = &DrawMeshNode;

@@ -36,9 +36,9 @@ struct DynamicGeometryNodeData
 // The subset's property-sheet override, when the node holds one.
 void ApplyNodePropertyOverrides(GfxDevice& device, const RenderNode& node, int subset);
 
-// Takes a snapshot of the mesh into the node (customData from the queue's frame memory) and sets
-// the mesh draw and release callbacks.
-void SetMeshNodeGeometry(FrameAllocator& allocator, RenderNode& node, Mesh& mesh);
+// Takes a snapshot of the mesh (and of the mesh giving additional streams, when there is one) into
+// the node (customData from the queue's frame memory) and sets the mesh draw and release callbacks.
+void SetMeshNodeGeometry(FrameAllocator& allocator, RenderNode& node, Mesh& mesh, Mesh* additionalStreams = nullptr);
 void DrawMeshNode(const RenderNodeQueue& queue, int nodeIndex, int channelMask, int subset);
 void ReleaseMeshNodeSnapshot(RenderNodeQueue& queue, int nodeIndex);
 
