@@ -11,7 +11,9 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/SharedConstantString.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -219,6 +221,17 @@ public:
     // with that format when missing or different); false when count is not the vertex count.
     bool SetChannelData(int channel, int format, int dimension, const void* data, uint32_t count);
 
+    // ---- script-facing channel setters (MeshChannelAccess.cpp) ----
+    // Each logs its misuse with the mesh as context and then changes nothing; counts are elements.
+    bool SetVertices(const Vector3f* positions, uint32_t count);
+    bool SetNormals(const Vector3f* normals, uint32_t count);
+    bool SetTangents(const Vector4f* tangents, uint32_t count);
+    bool SetColors32(const ColorRGBA32* colors, uint32_t count);
+    bool SetColors(const ColorRGBAf* colors, uint32_t count);
+    // Set 0-7 with 1-4 floats per vertex; none removes the set. Other sets or dimensions: ignored.
+    void SetUV(int set, const float* data, int dimension, uint32_t count);
+    bool ExtractColors(dynamic_array<ColorRGBAf>& out) const;
+
     // ---- indices and submeshes ----
     uint32_t GetIndexFormat() const { return m_Geometry->indexFormat; }
     void SetIndexFormat(uint32_t format);
@@ -231,6 +244,21 @@ public:
     // Sets the indices of one submesh (16- or 32-bit source), re-packing the later submeshes, and
     // updates its vertex range and bounds. False for a submesh that does not exist.
     bool SetIndices(uint32_t subMesh, const uint32_t* indices, uint32_t count, int topology, uint32_t baseVertex = 0);
+    // Index flags of the checked setter below.
+    enum SetIndicesFlags : uint32_t
+    {
+        kIndices16Bit = 1u << 0,         // the source holds 16-bit values (else 32-bit)
+        kIndicesCollisionChanged = 1u << 2,
+        kIndicesReserveOnly = 1u << 3,   // make room without copying (the data may be none)
+        kIndicesWholeMesh = 1u << 4,     // submesh 0 covers every vertex with the mesh's bounds
+        kIndicesKeepBounds = 1u << 5,    // the submesh bounds are not recomputed
+        kIndicesNoRangeCheck = 1u << 6,
+    };
+    // The checked setter scripts and combining use: logs its misuse and returns false.
+    bool SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int topology, uint32_t flags, uint32_t baseVertex);
+    // The submesh's indices in stored order (whatever the topology), with its base vertex when
+    // asked; logs and answers empty for a submesh that does not exist.
+    bool GetIndices(uint32_t subMesh, bool applyBaseVertex, dynamic_array<uint32_t>& out) const;
     void UpdateSubMeshVertexRange(uint32_t index);
     bool AreIndicesBelow(uint32_t vertexCount) const;
     enum GetTrianglesResult
