@@ -207,7 +207,7 @@ Scripting::ArrayPtr AllocExtractMeshComponentFromScript(Mesh& mesh, int32_t chan
     }
     if (dimension < 2 || dimension > 4 || channel < 0 || channel >= kVertexChannelCount)
         return nullptr;
-    static const int kClasses[3] = {kCore_Vector2, kCore_Vector3, kCore_Vector4};
+    static const CoreScriptingClassIndex kClasses[3] = {kCore_Vector2, kCore_Vector3, kCore_Vector4};
     const size_t elementSize = sizeof(float) * dimension;
     Scripting::ArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().GetClass(kClasses[dimension - 2]), elementSize, n);
     const VertexData& v = mesh.GetVertexData();
