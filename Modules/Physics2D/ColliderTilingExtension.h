@@ -5,39 +5,9 @@
 
 #include <cstdint>
 
-#include "Runtime/Math/Vector2.h"
-#include "Runtime/Math/Vector4.h"
+#include "Runtime/2D/SpriteTilingProperty.h"
 
 class Collider2D;
-
-// The tiling data a tiled or sliced sprite renderer hands to box and polygon colliders.
-struct SpriteTilingProperty
-{
-    Vector4f border = Vector4f(0.0f, 0.0f, 0.0f, 0.0f); // world units
-    Vector2f pivot = Vector2f(0.0f, 0.0f);
-    Vector2f oldSize = Vector2f(0.0f, 0.0f); // the sprite's rectangle
-    Vector2f newSize = Vector2f(0.0f, 0.0f); // the renderer's drawing size
-    float adaptiveTilingThreshold = 0.0f;
-    int32_t drawMode = 0; // 0: simple, no slices or tiles
-    bool adaptiveTiling = false;
-
-    // Equal when every field is, except the threshold, which may differ by 0.000001.
-    bool Matches(const SpriteTilingProperty& other) const;
-
-    static const char* GetTypeString() { return "SpriteTilingProperty"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(border, "border");
-        transfer.Transfer(pivot, "pivot");
-        transfer.Transfer(oldSize, "oldSize");
-        transfer.Transfer(newSize, "newSize");
-        transfer.Transfer(adaptiveTilingThreshold, "adaptiveTilingThreshold");
-        transfer.Transfer(drawMode, "drawMode");
-        transfer.Transfer(adaptiveTiling, "adaptiveTiling");
-        transfer.Align();
-    }
-};
 
 class ColliderTilingExtension
 {

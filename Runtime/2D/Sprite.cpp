@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/2D/SpriteAtlasManager.h"
 #include "Runtime/2D/SortingGroup.h"
 #include "Runtime/2D/SpriteDrawing.h"
+#include "Runtime/2D/SpriteOutlineMesh.h"
 #include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/TextureStreamingHooks.h"
@@ -60,11 +62,24 @@ Sprite::Sprite(MemLabelId label)
 {
 }
 
+namespace
+{
+// A texture counts as readable when it keeps its pixels on the CPU.
+bool HasReadablePixels(const Texture2D* texture)
+{
+    return texture != nullptr && texture->GetImageData() != nullptr;
+}
+} // namespace
+
 void Sprite::Initialize(Texture2D* texture, const SpriteRect& rect, const Vector2f& pivot, uint32_t extrude, int32_t meshType, const Vector4f& border,
                         bool isPolygon, float pixelsToUnits, float detail, const std::vector<std::vector<Vector2f> >* physicsShapes,
-                        bool generateFallbackPhysicsShape)
+                        bool generateFallbackPhysicsShape, const std::vector<std::vector<Vector2f> >* customOutline)
 {
-    (void)detail;
+    const bool hasCustomOutline = customOutline != nullptr && !customOutline->empty();
+    bool tightMesh = meshType == 1;
+    if (tightMesh && !hasCustomOutline && (rect.width < 32.0f || rect.height < 32.0f))
+        tightMesh = false;
+    const bool readable = HasReadablePixels(texture);
     m_Rect = rect;
     m_Pivot = pivot;
     m_Offset = Vector2f(rect.width * (pivot.x - 0.5f), rect.height * (pivot.y - 0.5f));
@@ -79,12 +94,20 @@ void Sprite::Initialize(Texture2D* texture, const SpriteRect& rect, const Vector
         g.subMeshes.clear();
         g.Release();
     }
-    // The outline mesh is not generated in this build: every sprite gets the full-rectangle quad.
-    m_RD.GenerateQuadMesh(m_Rect, m_Offset, m_PixelsToUnits);
-    m_RD.textureRect = m_Rect;
-    m_RD.settingsRaw = (m_RD.settingsRaw & ~SpriteRenderData::kSettingsTightMesh) | ((meshType & 1) != 0 ? SpriteRenderData::kSettingsTightMesh : 0u);
-    if (meshType == 1 && (rect.width < 32.0f || rect.height < 32.0f))
-        m_RD.settingsRaw &= ~SpriteRenderData::kSettingsTightMesh;
+    if (isPolygon || (tightMesh && readable))
+    {
+        float bounds[4] = {0.0f, 0.0f, rect.width, rect.height};
+        m_RD.GenerateOutlineMesh(m_Rect, m_Offset, static_cast<int32_t>(std::min<uint32_t>(extrude, 32u)), bounds, customOutline, m_PixelsToUnits,
+                                 detail);
+        m_RD.textureRect = SpriteRect{bounds[0] + m_Rect.x, bounds[1] + m_Rect.y, bounds[2], bounds[3]};
+        m_RD.settingsRaw |= SpriteRenderData::kSettingsTightMesh;
+    }
+    else
+    {
+        m_RD.GenerateQuadMesh(m_Rect, m_Offset, m_PixelsToUnits);
+        m_RD.textureRect = m_Rect;
+        m_RD.settingsRaw = (m_RD.settingsRaw & ~SpriteRenderData::kSettingsTightMesh) | (tightMesh ? SpriteRenderData::kSettingsTightMesh : 0u);
+    }
     m_RD.textureRectOffset = Vector2f(m_RD.textureRect.x - m_Rect.x, m_RD.textureRect.y - m_Rect.y);
     if (physicsShapes != nullptr && !physicsShapes->empty() && m_PixelsToUnits > 0.0f)
     {
@@ -95,7 +118,47 @@ void Sprite::Initialize(Texture2D* texture, const SpriteRect& rect, const Vector
         return;
     }
     if (generateFallbackPhysicsShape)
+    {
         m_PhysicsShape.clear();
+        if (readable || isPolygon)
+            GeneratePhysicsShape(200, true, m_PhysicsShape, 0, 0.25f);
+    }
+}
+
+void Sprite::GeneratePhysicsShape(int32_t alphaTolerance, bool holeDetection, std::vector<std::vector<Vector2f> >& outlines, int32_t extrude,
+                                  float detail) const
+{
+    outlines.clear();
+    if (m_IsPolygon)
+    {
+        const MeshGeometry& g = m_RD.GetGeometry();
+        const VertexData& v = g.vertexData;
+        const uint8_t* positions = v.GetChannelDataPtr(kShaderChannelVertex);
+        if (positions == nullptr || g.indexFormat != kIndexFormat16)
+            return;
+        std::vector<Vector2f> loop;
+        GenerateMeshOutline(reinterpret_cast<const uint16_t*>(g.indexBuffer.data()), static_cast<uint32_t>(g.indexBuffer.size() / 2), positions,
+                            v.GetChannelStride(kShaderChannelVertex), v.GetVertexCount(), loop);
+        if (!loop.empty())
+            outlines.push_back(std::move(loop));
+        return;
+    }
+    if (!(m_PixelsToUnits > 0.0f))
+        return;
+    SpriteOutlineRequest request;
+    request.texture = m_RD.texture;
+    request.rect = m_Rect;
+    request.pivotOffset = m_Offset;
+    request.alphaTolerance = alphaTolerance;
+    request.detectHoles = holeDetection;
+    request.extrude = extrude < 0 ? static_cast<int32_t>(std::min<uint32_t>(m_Extrude, 32u)) : extrude;
+    request.simplifyMethod = 1;
+    request.pixelsPerUnit = m_PixelsToUnits;
+    request.detail = detail;
+    GenerateSpriteOutline(request, &outlines, nullptr, nullptr, nullptr);
+    for (std::vector<Vector2f>& path : outlines)
+        for (Vector2f& p : path)
+            p = Vector2f(p.x / m_PixelsToUnits, p.y / m_PixelsToUnits);
 }
 
 void Sprite::OverridePhysicsShapeCount(int32_t count)
@@ -364,6 +427,70 @@ Scripting::ArrayPtr GetUVs(ObjectPtr self)
     s->GetRenderData().GetUVs(uvs);
     return Vector2Array(uvs);
 }
+// The fields of a script List`1 after the object header: items, count, version. Lists of any
+// element type share this layout, so they are reached through it.
+struct ScriptListFields
+{
+    Scripting::ArrayPtr items;
+    int32_t size;
+    int32_t version;
+};
+static_assert(sizeof(Managed::ManagedObject) == 16, "list fields start after the header");
+
+void GetPhysicsShapeImpl(ObjectPtr sprite, int32_t index, ObjectPtr list)
+{
+    Sprite* s = Self(sprite);
+    const std::vector<std::vector<Vector2f> >& shapes = s->GetPhysicsShapes();
+    const int32_t count = static_cast<int32_t>(shapes.size());
+    if (index < 0 || index >= count)
+        RaiseCorlibException("System", "IndexOutOfRangeException", "Index (%d) is out of bounds (0-%d)", index, count - 1);
+    // A null list is the caller's to report, after this returns.
+    if (list == nullptr)
+        return;
+    const std::vector<Vector2f>& shape = shapes[static_cast<size_t>(index)];
+    ScriptListFields* l = reinterpret_cast<ScriptListFields*>(reinterpret_cast<char*>(list) + sizeof(Managed::ManagedObject));
+    const uint32_t points = static_cast<uint32_t>(shape.size());
+    if (l->items == nullptr || GetScriptingArrayLength(l->items) < points)
+        l->items = ScriptingArrayNew(GetCoreScriptingClasses().GetClass(kCore_Vector2), sizeof(Vector2f), points);
+    if (points != 0)
+        std::memcpy(ScriptingArrayElementPtr(l->items, 0, sizeof(Vector2f)), shape.data(), size_t(points) * sizeof(Vector2f));
+    l->size = static_cast<int32_t>(points);
+    ++l->version;
+}
+
+void OverridePhysicsShapeCount(ObjectPtr sprite, int32_t count) { Self(sprite)->OverridePhysicsShapeCount(count); }
+
+void OverridePhysicsShape(ObjectPtr sprite, Scripting::ArrayPtr points, int32_t index)
+{
+    Sprite* s = Self(sprite);
+    if (points == nullptr)
+        RaiseScriptingException(CreateArgumentNullException("physicsShape"));
+    const uint32_t length = GetScriptingArrayLength(points);
+    if (length < 3)
+        RaiseArgumentException("Physics Shape at %d has less than 3 vertices (%d).", index, static_cast<int>(length));
+    {
+        std::vector<Vector2f> copy(length);
+        std::memcpy(copy.data(), ScriptingArrayElementPtr(points, 0, sizeof(Vector2f)), size_t(length) * sizeof(Vector2f));
+        s->OverridePhysicsShape(copy, index);
+    }
+}
+
+// Sprite.Create: the script side has checked the rectangle and the scale.
+ObjectPtr CreateSpriteInjected(ObjectPtr texture, const SpriteRect* rect, const Vector2f* pivot, float pixelsPerUnit, uint32_t extrude,
+                               int32_t meshType, const Vector4f* border, bool generateFallbackPhysicsShape)
+{
+    if (rect == nullptr || pivot == nullptr || border == nullptr)
+        RaiseNullException();
+    Texture2D* t = dynamic_cast<Texture2D*>(GetCachedPtrFromScriptingWrapper(texture));
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (sprite == nullptr)
+        return nullptr;
+    sprite->Reset();
+    sprite->Initialize(t, *rect, *pivot, extrude, meshType, *border, false, pixelsPerUnit, -1.0f, nullptr, generateFallbackPhysicsShape);
+    sprite->AwakeAfterLoad(4);
+    return Scripting::ScriptingWrapperFor(sprite);
+}
+
 int32_t GetPacked(ObjectPtr self) { return (Self(self)->GetRenderData().settingsRaw & SpriteRenderData::kSettingsPacked) != 0 ? 1 : 0; }
 int32_t GetPackingMode(ObjectPtr self) { return (Self(self)->GetRenderData().settingsRaw & SpriteRenderData::kSettingsPackingMode) != 0 ? 1 : 0; }
 } // namespace SpriteBindings
@@ -389,6 +516,10 @@ void RegisterSpriteInternalCalls()
     SPRITE_ICALL("get_vertices", GetVertices);
     SPRITE_ICALL("get_triangles", GetTriangles);
     SPRITE_ICALL("get_uv", GetUVs);
+    SPRITE_ICALL("GetPhysicsShapeImpl", GetPhysicsShapeImpl);
+    SPRITE_ICALL("OverridePhysicsShapeCount", OverridePhysicsShapeCount);
+    SPRITE_ICALL("OverridePhysicsShape", OverridePhysicsShape);
+    SPRITE_ICALL("CreateSprite_Injected", CreateSpriteInjected);
 #undef SPRITE_ICALL
     RegisterSpriteAtlasInternalCalls();
     RegisterSpriteRendererInternalCalls();

@@ -56,10 +56,13 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t mode) override;
 
-    // Builds the sprite at run time. meshType 1 asks for a tight mesh (kept only from 32 x 32 up).
+    // Builds the sprite at run time. meshType 1 asks for a tight mesh around the opaque pixels
+    // (kept only from 32 x 32 up unless customOutline gives the paths, in pixels from the
+    // rectangle's centre); it needs a texture that keeps its pixels, or a polygon sprite. Without
+    // given physics shapes, generateFallbackPhysicsShape traces them from the texture.
     void Initialize(Texture2D* texture, const SpriteRect& rect, const Vector2f& pivot, uint32_t extrude, int32_t meshType, const Vector4f& border,
                     bool isPolygon, float pixelsToUnits, float detail, const std::vector<std::vector<Vector2f> >* physicsShapes,
-                    bool generateFallbackPhysicsShape);
+                    bool generateFallbackPhysicsShape, const std::vector<std::vector<Vector2f> >* customOutline = nullptr);
 
     SpriteRenderData& GetRenderData() { return m_RD; }
     const SpriteRenderData& GetRenderData() const { return m_RD; }
@@ -81,6 +84,10 @@ public:
         m_RD.buffersDirty = true;
     }
 
+    // Outlines for physics in units from the pivot: a polygon sprite's from its mesh boundary, any
+    // other sprite's traced from the texture inside its rectangle. extrude < 0 means the sprite's.
+    void GeneratePhysicsShape(int32_t alphaTolerance, bool holeDetection, std::vector<std::vector<Vector2f> >& outlines, int32_t extrude,
+                              float detail) const;
     void OverridePhysicsShapeCount(int32_t count);
     void OverridePhysicsShape(const std::vector<Vector2f>& vertices, int32_t index);
     bool CanOverridePhysicsShape(bool strict) const { return !strict || (m_RD.settingsRaw & SpriteRenderData::kSettingsTightMesh) != 0; }
@@ -95,6 +102,7 @@ public:
     const Vector4f& GetBorder() const { return m_Border; }
     float GetPixelsToUnits() const { return m_PixelsToUnits; }
     uint32_t GetExtrude() const { return m_Extrude; }
+    bool IsPolygon() const { return m_IsPolygon; }
     uint32_t GetRuntimeID() const { return m_RuntimeID; }
     std::vector<core::string>& GetAtlasTags() { return m_AtlasTags; }
 

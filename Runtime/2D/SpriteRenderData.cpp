@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/2D/SpriteDrawing.h"
+#include "Runtime/2D/SpriteOutlineMesh.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -212,6 +213,36 @@ void SpriteRenderData::GenerateQuadMesh(const SpriteRect& rect, const Vector2f& 
     s.topology = kPrimitiveTriangles;
     g.subMeshes.push_back(s);
     g.Release();
+    uvDirty = true;
+    buffersDirty = true;
+}
+
+void SpriteRenderData::GenerateOutlineMesh(const SpriteRect& rect, const Vector2f& pivotOffset, int32_t extrude, float outBounds[4],
+                                           const std::vector<std::vector<Vector2f> >* customOutline, float pixelsPerUnit, float detail)
+{
+    SpriteOutlineRequest request;
+    request.texture = texture;
+    request.rect = rect;
+    request.pivotOffset = pivotOffset;
+    request.alphaTolerance = 0;
+    request.detectHoles = true;
+    request.extrude = extrude;
+    request.simplifyMethod = 1;
+    request.fractionalVertices = false;
+    request.pixelsPerUnit = pixelsPerUnit;
+    request.detail = detail;
+    // The generator reads the custom paths and leaves them alone.
+    SpriteOutlinePaths custom;
+    if (customOutline != nullptr)
+        custom = *customOutline;
+    MeshGeometry& g = AcquireGeometryForWrite();
+    GenerateSpriteOutline(request, custom.empty() ? nullptr : &custom, &g, outBounds, &uvTransform);
+    const bool empty = g.subMeshes.empty() || g.subMeshes[0].indexCount == 0;
+    if (empty)
+        g.subMeshes.clear();
+    g.Release();
+    if (empty)
+        GenerateQuadMesh(rect, pivotOffset, pixelsPerUnit);
     uvDirty = true;
     buffersDirty = true;
 }

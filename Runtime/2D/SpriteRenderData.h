@@ -7,6 +7,7 @@
 // geometry unshares the block first.
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
@@ -108,6 +109,11 @@ public:
     void RegenerateUVs(bool force, const Vector2f& pivot, const SpriteRect& spriteRect);
     // The four-vertex rectangle around the pivot (rect in pixels, pivotOffset from its centre).
     void GenerateQuadMesh(const SpriteRect& rect, const Vector2f& pivotOffset, float pixelsPerUnit);
+    // The tight mesh around the opaque pixels of the texture inside rect (or around customOutline,
+    // paths in pixels from the rectangle's centre); the quad when nothing is traced. outBounds
+    // receives the traced rectangle relative to rect (x, y, width, height).
+    void GenerateOutlineMesh(const SpriteRect& rect, const Vector2f& pivotOffset, int32_t extrude, float outBounds[4],
+                             const std::vector<std::vector<Vector2f> >* customOutline, float pixelsPerUnit, float detail);
     // Moves skin data of the old stored form into blend-weight and blend-index channels; count <= 0
     // removes them.
     void ApplyLegacySkin(const BoneWeights4* entries, int count);

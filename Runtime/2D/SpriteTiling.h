@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Runtime/2D/SpriteTilingProperty.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
@@ -26,22 +27,6 @@ enum SpriteTileMode : int32_t
 {
     kSpriteTileModeContinuous = 0,
     kSpriteTileModeAdaptive = 1,
-};
-
-// What a sprite renderer announces ("OnSpriteTilingPropertyChange") when its sprite, size or draw
-// mode changes; lengths in world units.
-struct SpriteTilingProperty
-{
-    Vector4f border{0, 0, 0, 0};
-    Vector2f pivot{0, 0};
-    Vector2f oldSize{0, 0};
-    Vector2f newSize{0, 0};
-    int32_t drawMode = 0;
-    bool adaptiveTiling = false;
-    float adaptiveTilingThreshold = 0.0f;
-
-    bool operator==(const SpriteTilingProperty& o) const;
-    bool operator!=(const SpriteTilingProperty& o) const { return !(*this == o); }
 };
 
 struct SpriteSlice

@@ -27,8 +27,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "platform/managed/Runtime.h"
+#include "scripting/engine/Bindings.h"
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/Sprite.h"
+#include "scripting/engine/Texture.h"
 #include "tests/support/TestStartup.h"
 
 namespace
@@ -180,5 +182,81 @@ TEST(SpriteRendererScripts, ScriptChangesReachTheNextNodes)
     DestroyWithoutChecks(go);
     DeleteObject(first);
     DeleteObject(second);
+    DeleteObject(texture);
+}
+
+namespace
+{
+template<class F>
+std::string ScriptExceptionClass(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const Managed::ManagedThrow& t)
+    {
+        return t.GetException()->GetClass()->GetFullName();
+    }
+    return std::string();
+}
+} // namespace
+
+TEST(SpriteScripts, CreatedSpritesTraceTheirPhysicsShapesAndTakeOverrides)
+{
+    using VivovEngine::Rect;
+    using VivovEngine::Vector2;
+    // A 40 x 40 texture whose middle 20 x 20 pixels are opaque.
+    Texture2D* texture = MakeScriptTestObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(40, 40, kTexFormatRGBA32));
+    uint8_t* bytes = texture->GetImageData()->GetImageData(0);
+    for (int i = 0; i < 40 * 40; ++i)
+        bytes[i * 4 + 3] = (i % 40 >= 10 && i % 40 < 30 && i / 40 >= 10 && i / 40 < 30) ? 255 : 0;
+    auto* scriptTexture = static_cast<VivovEngine::Texture2D*>(Scripting::ScriptingWrapperFor(texture));
+    // The engine half of Sprite.Create (the script half's texture checks need the texture calls).
+    Rect rect(0, 0, 40, 40);
+    Vector2 pivot(0.5f, 0.5f);
+    VivovEngine::Vector4 border = VivovEngine::Vector4::zero();
+    VivovEngine::Sprite* sprite =
+        VivovEngine::Bound<"VivovEngine.Sprite::CreateSprite_Injected(VivovEngine.Texture2D,VivovEngine.Rect&,VivovEngine.Vector2&,System.Single,System."
+                           "UInt32,VivovEngine.SpriteMeshType,VivovEngine.Vector4&,System.Boolean)",
+                           VivovEngine::Sprite* (*)(VivovEngine::Texture2D*, Rect*, Vector2*, float, uint32_t, int32_t, VivovEngine::Vector4*, bool)>()(
+            scriptTexture, &rect, &pivot, 10.0f, 0, 1, &border, true);
+    ASSERT_NE(sprite, nullptr);
+    Sprite* native = static_cast<Sprite*>(GetCachedPtrFromScriptingWrapper(reinterpret_cast<Scripting::ObjectPtr>(sprite)));
+    ASSERT_NE(native, nullptr);
+    EXPECT_NE(native->GetRuntimeID(), 0u);
+    EXPECT_NE(native->GetRenderData().settingsRaw & SpriteRenderData::kSettingsTightMesh, 0u);
+    ASSERT_EQ(sprite->GetPhysicsShapeCount(), 1);
+
+    // Read into a list, whose array grows to the shape and whose count follows it.
+    auto* list = Managed::List<Vector2>::New();
+    const int32_t points = sprite->GetPhysicsShape(0, list);
+    EXPECT_EQ(points, static_cast<int32_t>(native->GetPhysicsShapes()[0].size()));
+    EXPECT_EQ(list->GetCount(), points);
+    EXPECT_FLOAT_EQ((*list)[0].x, native->GetPhysicsShapes()[0][0].x);
+
+    // Overrides take pixels from the rectangle's corner; two points are refused with the shapes
+    // unchanged.
+    VivovEngine::Sprite::OverridePhysicsShapeCount(sprite, 1);
+    auto* two = Managed::ArrayOf<Vector2>::New(2);
+    EXPECT_EQ(ScriptExceptionClass([&] { VivovEngine::Sprite::OverridePhysicsShape(sprite, two, 0); }), "System.ArgumentException");
+    EXPECT_TRUE(native->GetPhysicsShapes()[0].empty());
+    auto* square = Managed::ArrayOf<Vector2>::New(4);
+    (*square)[0] = Vector2(0, 0);
+    (*square)[1] = Vector2(40, 0);
+    (*square)[2] = Vector2(40, 40);
+    (*square)[3] = Vector2(0, 40);
+    VivovEngine::Sprite::OverridePhysicsShape(sprite, square, 0);
+    EXPECT_EQ(sprite->GetPhysicsShape(0, list), 4);
+    EXPECT_FLOAT_EQ((*list)[0].x, -2.0f);
+    EXPECT_FLOAT_EQ((*list)[2].y, 2.0f);
+    // The engine side checks the index too (the script side's check is skipped here).
+    EXPECT_EQ(ScriptExceptionClass([&] {
+                  VivovEngine::Bound<"VivovEngine.Sprite::GetPhysicsShapeImpl(VivovEngine.Sprite,System.Int32,System.Collections.Generic.List`1<VivovEngine.Vector2>)",
+                        void (*)(VivovEngine::Sprite*, int32_t, Managed::List<Vector2>*)>()(sprite, 1, list);
+              }),
+              "System.IndexOutOfRangeException");
+    DeleteObject(native);
     DeleteObject(texture);
 }
