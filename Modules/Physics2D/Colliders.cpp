@@ -8,6 +8,7 @@
 
 #include "Modules/Physics2D/Box2DAdapter.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Runtime/2D/TiledColliderShapes.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -121,21 +122,38 @@ bool BoxCollider2D::PrepareShapes(std::vector<b2Shape*>& shapes, const Matrix4x4
 {
     if (!ActiveObject(this))
         return false;
-    // Tiled outlines come from the sprite renderer, which this build does not have: the box is one
-    // rectangle.
     const Vector2f o = m_Offset;
     const Vector2f h(m_Size.x * 0.5f, m_Size.y * 0.5f);
-    b2Vec2 points[4] = {ToBody(matrix, o.x - h.x, o.y - h.y), ToBody(matrix, o.x + h.x, o.y - h.y),
-                        ToBody(matrix, o.x + h.x, o.y + h.y), ToBody(matrix, o.x - h.x, o.y + h.y)};
-    if (!PolygonCollider2D::ValidateConvexPiece(points, 4, 6.25e-6f))
+    TiledPaths outline;
+    if (IsTilingActive())
+    {
+        // The box follows the sliced or tiled sprite renderer: one quad or a grid of quads.
+        JobFence fence;
+        ScheduleTiledBoxShape(fence, m_SpriteTilingProperty, Vector2f(o.x - h.x, o.y - h.y), Vector2f(o.x + h.x, o.y + h.y), outline, kTolerance);
+        fence.Complete();
+    }
+    else
+        outline.push_back(TiledPath{Vector2f(o.x - h.x, o.y - h.y), Vector2f(o.x + h.x, o.y - h.y), Vector2f(o.x + h.x, o.y + h.y),
+                                    Vector2f(o.x - h.x, o.y + h.y)});
+    for (const TiledPath& path : outline)
+    {
+        if (path.size() != 4)
+            continue;
+        b2Vec2 points[4];
+        for (int i = 0; i < 4; ++i)
+            points[i] = ToBody(matrix, path[size_t(i)].x, path[size_t(i)].y);
+        if (!PolygonCollider2D::ValidateConvexPiece(points, 4, 6.25e-6f))
+            continue;
+        auto* polygon = new b2PolygonShape();
+        polygon->Set(points, 4);
+        polygon->m_radius = m_EdgeRadius + GetSkin();
+        shapes.push_back(polygon);
+    }
+    if (shapes.empty())
     {
         SetBuildStatus(1);
         return false;
     }
-    auto* polygon = new b2PolygonShape();
-    polygon->Set(points, 4);
-    polygon->m_radius = m_EdgeRadius + GetSkin();
-    shapes.push_back(polygon);
     return true;
 }
 
@@ -490,26 +508,39 @@ bool PolygonCollider2D::PrepareShapes(std::vector<b2Shape*>& shapes, const Matri
         SetBuildStatus(1);
         return false;
     }
-    // Tiled outlines come from the sprite renderer, which this build does not have.
+    // With auto tiling the paths follow the sliced or tiled sprite renderer; the tiled pieces may
+    // overlap, so they are filled as their union (non-zero winding) instead of by parity.
+    TiledPaths tiled;
+    const bool tiling = IsTilingActive();
+    if (tiling)
+    {
+        TiledPaths source(m_Paths.size());
+        for (size_t i = 0; i < m_Paths.size(); ++i)
+            source[i].assign(m_Paths[i].begin(), m_Paths[i].end());
+        JobFence fence;
+        ScheduleTiledPolygonShape(fence, m_SpriteTilingProperty, 3, source, tiled, kTolerance);
+        fence.Complete();
+        if (tiled.empty())
+        {
+            SetBuildStatus(1);
+            return false;
+        }
+    }
     Tessellation tess;
     std::vector<std::vector<b2Vec2>> contours;
-    for (const auto& path : m_Paths)
-    {
-        if (path.size() < 3)
-            continue;
+    auto addContour = [&](const Vector2f* points, size_t count) {
+        if (count < 3)
+            return;
         std::vector<b2Vec2> kept;
-        bool discard = false;
-        for (const Vector2f& p : path)
+        for (size_t i = 0; i < count; ++i)
         {
+            const Vector2f& p = points[i];
             float x = p.x + m_Offset.x, y = p.y + m_Offset.y;
             float tx = matrix.Get(0, 0) * x + matrix.Get(0, 1) * y + matrix.Get(0, 3);
             float ty = matrix.Get(1, 0) * x + matrix.Get(1, 1) * y + matrix.Get(1, 3);
             float tz = matrix.Get(2, 0) * x + matrix.Get(2, 1) * y + matrix.Get(2, 3);
             if (!std::isfinite(tx) || !std::isfinite(ty) || !std::isfinite(tz) || tx * tx + ty * ty + tz * tz > 1e12f)
-            {
-                discard = true;
-                break;
-            }
+                return;
             if (std::fabs(tx) < 0.0000011920929f)
                 tx = 0.0f;
             if (std::fabs(ty) < 0.0000011920929f)
@@ -519,9 +550,15 @@ bool PolygonCollider2D::PrepareShapes(std::vector<b2Shape*>& shapes, const Matri
                 continue;
             kept.push_back(v);
         }
-        if (!discard && kept.size() >= 3)
+        if (kept.size() >= 3)
             contours.push_back(std::move(kept));
-    }
+    };
+    if (tiling)
+        for (const TiledPath& path : tiled)
+            addContour(path.data(), path.size());
+    else
+        for (const auto& path : m_Paths)
+            addContour(path.data(), path.size());
     if (contours.empty())
     {
         SetBuildStatus(1);
@@ -539,7 +576,7 @@ bool PolygonCollider2D::PrepareShapes(std::vector<b2Shape*>& shapes, const Matri
     gluTessCallback(t, GLU_TESS_END_DATA, reinterpret_cast<void (*)()>(&TessEnd));
     gluTessCallback(t, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<void (*)()>(&TessEdgeFlag));
     gluTessCallback(t, GLU_TESS_COMBINE_DATA, reinterpret_cast<void (*)()>(&TessCombine));
-    gluTessProperty(t, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+    gluTessProperty(t, GLU_TESS_WINDING_RULE, tiling ? GLU_TESS_WINDING_NONZERO : GLU_TESS_WINDING_ODD);
     gluTessNormal(t, 0.0, 0.0, 1.0);
     gluTessBeginPolygon(t, &tess);
     for (const auto& c : contours)
@@ -575,6 +612,5 @@ bool PolygonCollider2D::PrepareShapes(std::vector<b2Shape*>& shapes, const Matri
         polygon->m_radius = skin;
         shapes.push_back(polygon);
     }
-    (void)kTolerance;
     return !shapes.empty();
 }

@@ -70,7 +70,19 @@ TEST_F(ColliderTilingTest, TheRenderersMessageReachesBoxAndPolygonColliders)
     EXPECT_EQ(polygon->GetSpriteTilingProperty().newSize, Vector2f(3, 1));
     EXPECT_TRUE(box->IsTilingActive());
     EXPECT_FALSE(polygon->IsTilingActive());
-    // Without a tiling outline generator the box keeps its plain rectangle.
+    // The unit box at the sprite's corner follows the three continuous tiles: the part of it over
+    // the sprite becomes one quad per tile.
+    EXPECT_EQ(box->GetShapeCount(), 3);
+    box->SetAutoTiling(false);
     EXPECT_EQ(box->GetShapeCount(), 1);
+
+    // A polygon over the whole sprite is repeated on every tile; the copies are filled as one.
+    const Vector2f square[4] = {Vector2f(0.1f, 0.1f), Vector2f(0.9f, 0.1f), Vector2f(0.9f, 0.9f), Vector2f(0.1f, 0.9f)};
+    polygon->SetPoints(square, 4);
+    const int plain = polygon->GetShapeCount();
+    EXPECT_GE(plain, 1);
+    polygon->SetAutoTiling(true);
+    EXPECT_TRUE(polygon->IsTilingActive());
+    EXPECT_EQ(polygon->GetShapeCount(), 3 * plain);
 }
 } // namespace

@@ -18,6 +18,7 @@ public:
     {
         TestStartup startup;
         startup.setMainThread = true;
+        startup.jobWorkers = 1; // tiled collider shapes run as jobs
         startup.bindClasses = [] {
             BindTextureClasses();
             BindSpriteClasses();
