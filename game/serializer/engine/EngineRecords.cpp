@@ -435,6 +435,7 @@ void RegisterEngineRecordSerializers()
     RegisterAudioClipRecords();
     RegisterSpriteRecords();
     RegisterMaterialRecords();
+    RegisterRendererRecords();
     // After all pairs: the material entry every collider and body reference passes as its hint.
     SaveTypeRegistry::AddRoutines(nullptr, &CacheMaterialEntry);
 }

@@ -192,6 +192,37 @@ public:
 };
 void RegisterMaterialRecords();
 
+// Any renderer without a record of its own: probe usages and anchor, shadow settings, motion
+// vectors, the shared materials, the light-probe volume override and enabled (tags 1 to 9).
+namespace RendererSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+// The sprite renderer (sparse: flips, a draw mode other than simple and the disabled state are
+// markers or fields written only when set), the sprite mask and the sorting group (tags 1, 3, 4).
+namespace SpriteRendererSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace SpriteMaskSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+namespace SortingGroupSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+// The renderers' rows (called by RegisterEngineRecordSerializers).
+void RegisterRendererRecords();
+
 // Texture references by store index and the store's texture blob codec (called by
 // RegisterEngineRecordSerializers).
 void RegisterTextureRecords();

@@ -1,6 +1,6 @@
 // The object stream end to end: a hierarchy of engine and script components is saved as a chunk,
 // destroyed and loaded again under a load root; plus the record goldens of the engine components
-// and the refusal of damaged chunk tables.
+// (bodies, colliders, audio sources, renderers) and the refusal of damaged chunk tables.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/SpriteMask/SpriteMask.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Joint2D.h"
 #include "Modules/Physics2D/Physics2DModule.h"
@@ -151,6 +153,9 @@ public:
             BindTextureClasses();
             BindAudioClasses();
             BindSpriteClasses();
+            BindRendererClasses();
+            BindSpriteRendererClasses();
+            BindSpriteMaskClass();
             RegisterMaterialClass();
             InitializePhysics2DModule();
         };
@@ -927,3 +932,4 @@ TEST_F(SaveStreamTest, HandWrittenValueRecords)
     EXPECT_EQ(offset.bottom, 0);
 }
 } // namespace
+
