@@ -24,6 +24,7 @@
 #include "game/framework/interaction/SmallPlaceBehaviours.h"
 #include "game/framework/interaction/SmallTimers.h"
 #include "scripting/engine/RectTransform.h"
+#include "game/framework/core/LoadingScreen.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "platform/managed/Registration.h"
@@ -333,6 +334,7 @@ void RegisterFrameworkClasses()
         RegisterTargets(image);
         RegisterSound(image);
         RegisterSpriteSnapshotClasses(image);
+        RegisterLoadingScreenClass(image);
     });
 }
 } // namespace GameFramework

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/services/core/BuildInfo.h"
 #include "game/services/core/DeferredAsset.h"
 #include "game/services/core/Pools.h"
 #include "game/services/core/SaveFileTransaction.h"
@@ -30,6 +31,7 @@ void RegisterServicesClasses()
         RegisterSaveFileTransaction(image);
         RegisterPools(image);
         RegisterDeferredAssetClass(image);
+        RegisterBuildInfoClass(image);
         RegisterStorageInfoClasses(image);
         RegisterCoroutineSchedulerClasses(image);
         RegisterUiEventProxyClasses(image);

@@ -100,6 +100,9 @@ float TrailRenderer::endWidth() { return Get<"VivovEngine.TrailRenderer::get_end
 void TrailRenderer::set_endWidth(float v) { Set<"VivovEngine.TrailRenderer::set_endWidth(System.Single)">(this, v); }
 void TrailRenderer::Clear() { Bound<"VivovEngine.TrailRenderer::Clear()", void (*)(TrailRenderer*)>()(this); }
 
+String* TextMesh::text() { return Get<"VivovEngine.TextMesh::get_text()", String*>(this); }
+void TextMesh::set_text(String* v) { Set<"VivovEngine.TextMesh::set_text(System.String)">(this, v); }
+
 void RegisterRendererClasses(Managed::Image* image)
 {
     using namespace Managed;
@@ -112,5 +115,6 @@ void RegisterRendererClasses(Managed::Image* image)
     DefineClass<SortingGroup>(image, "VivovEngine.Rendering", "SortingGroup").Sealed();
     DefineStubClass(image, "VivovEngine", "SortingLayer", GetCorlibClasses().object);
     DefineClass<TrailRenderer>(image, "VivovEngine", "TrailRenderer").Sealed();
+    DefineClass<TextMesh>(image, "VivovEngine", "TextMesh").Sealed();
 }
 } // namespace VivovEngine

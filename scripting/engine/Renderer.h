@@ -1,6 +1,6 @@
 #pragma once
 // VivovEngine.Renderer, the base of every drawing component; VivovEngine.Rendering.SortingGroup,
-// VivovEngine.SortingLayer and VivovEngine.TrailRenderer. All binding wrappers: the material copy
+// VivovEngine.SortingLayer, VivovEngine.TrailRenderer and VivovEngine.TextMesh. All binding wrappers: the material copy
 // that `material` hands out is made by the engine.
 
 #include <cstdint>
@@ -100,6 +100,15 @@ public:
     float endWidth();
     void set_endWidth(float value);
     void Clear();
+};
+
+// VivovEngine.TextMesh: a text drawn in the world (its text so far).
+class TextMesh : public Component
+{
+public:
+    using Super = Component;
+    Managed::String* text();
+    void set_text(Managed::String* value);
 };
 
 void RegisterRendererClasses(Managed::Image* image);
