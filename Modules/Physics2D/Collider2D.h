@@ -15,6 +15,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Polygon2D;
 class PhysicsMaterial2D;
 class PhysicsScene2D;
 class Rigidbody2D;
@@ -186,6 +187,9 @@ public:
     float GetEdgeRadius() const { return m_EdgeRadius; }
     void SetEdgeRadius(float radius);
     void OnTilingChanged() override { RecreateShapes(nullptr); }
+    // Takes the tiling of the sprite renderer on the same object and fits the box to its sprite, or
+    // to the renderer's bounds.
+    void ResetWithSmartDefaults() override;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -274,6 +278,9 @@ public:
     void SetPathCount(int count);
     bool SetPath(int index, const Vector2f* points, size_t count);
     void OnTilingChanged() override { RecreateShapes(nullptr); }
+    // Fits the paths to the sprite drawn on the same object (its physics outline), or makes a
+    // pentagon around the renderer's bounds.
+    void ResetWithSmartDefaults() override;
 
     // The convex-piece test of polygon pieces (3 to 8 vertices, weld, hull, edge length, area).
     static bool ValidateConvexPiece(const b2Vec2* vertices, int count, float weldDistanceSquared);
@@ -302,6 +309,7 @@ public:
 
 private:
     void ZeroNonFinite();
+    void AssignPaths(const Polygon2D& polygon);
     dynamic_array<dynamic_array<Vector2f>> m_Paths;
 };
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "Modules/Physics2D/Collider2D.h"
+#include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/BaseClasses/GameObject.h"
+
 void ColliderTilingExtension::SetAutoTiling(bool value)
 {
     if (value == m_AutoTiling)
@@ -25,7 +29,13 @@ bool ColliderTilingExtension::OnSpriteTilingChanged(const SpriteTilingProperty* 
     return true;
 }
 
-bool ColliderTilingExtension::RefreshFromRenderer(const Collider2D&)
+bool ColliderTilingExtension::RefreshFromRenderer(const Collider2D& owner)
 {
-    return false;
+    GameObject* go = owner.GetGameObject();
+    SpriteRenderer* renderer = go != nullptr ? go->QueryComponent<SpriteRenderer>() : nullptr;
+    SpriteTilingProperty property;
+    if (renderer == nullptr || !renderer->GetTilingProperty(property) || property == m_SpriteTilingProperty)
+        return false;
+    m_SpriteTilingProperty = property;
+    return true;
 }

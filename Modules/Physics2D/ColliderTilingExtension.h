@@ -23,8 +23,8 @@ public:
     // The renderer's tiling message (null: no data, which means simple drawing). Copies data that
     // differs and, with auto tiling on, regenerates; answers whether anything changed.
     bool OnSpriteTilingChanged(const SpriteTilingProperty* data);
-    // Takes the current tiling data of the sprite renderer of the owner's game object. This build has
-    // no sprite renderer, so there is never data to take.
+    // Takes the current tiling data of the sprite renderer of the owner's game object when it
+    // differs; answers whether it did.
     bool RefreshFromRenderer(const Collider2D& owner);
     bool IsTilingActive() const { return m_AutoTiling && m_SpriteTilingProperty.drawMode != 0; }
     const SpriteTilingProperty& GetSpriteTilingProperty() const { return m_SpriteTilingProperty; }

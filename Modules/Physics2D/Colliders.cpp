@@ -8,7 +8,11 @@
 
 #include "Modules/Physics2D/Box2DAdapter.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/2D/TiledColliderShapes.h"
+#include "Runtime/Geometry/Polygon2D.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -38,6 +42,23 @@ float ClampRadius(float r)
 bool FiniteVector(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+// The bounds of the renderer on the same object, seen from the collider's transform.
+bool RendererBoundsInLocalSpace(GameObject& go, AABB& out)
+{
+    Renderer* renderer = go.QueryComponent<Renderer>();
+    Transform* transform = go.QueryComponent<Transform>();
+    if (renderer == nullptr || transform == nullptr)
+        return false;
+    const Matrix4x4f rendererToWorld = renderer->GetTransformInfo().worldMatrix;
+    return ComputeRendererBoundsInLocalSpace(renderer->GetLocalBounds(), rendererToWorld, transform->GetWorldToLocalMatrix(), out);
+}
+
+const Sprite* SpriteOfRenderer(GameObject& go)
+{
+    SpriteRenderer* renderer = go.QueryComponent<SpriteRenderer>();
+    return renderer != nullptr ? renderer->GetSprite() : nullptr;
 }
 } // namespace
 
@@ -116,6 +137,21 @@ void BoxCollider2D::SetEdgeRadius(float radius)
     m_EdgeRadius = ClampRadius(radius);
     if (GetShapeCount() > 0)
         RecreateShapes(nullptr);
+}
+
+void BoxCollider2D::ResetWithSmartDefaults()
+{
+    GameObject* go = GetGameObject();
+    if (go == nullptr)
+        return;
+    RefreshFromRenderer(*this);
+    AABB bounds;
+    if (const Sprite* sprite = SpriteOfRenderer(*go))
+        bounds = sprite->GetBounds();
+    else if (!RendererBoundsInLocalSpace(*go, bounds))
+        return;
+    m_Size = Vector2f(ClampSize(2.0f * bounds.m_Extent.x), ClampSize(2.0f * bounds.m_Extent.y));
+    m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
 }
 
 bool BoxCollider2D::PrepareShapes(std::vector<b2Shape*>& shapes, const Matrix4x4f& matrix)
@@ -338,6 +374,61 @@ void PolygonCollider2D::Reset()
     ResetTiling();
     m_SpriteTilingProperty = SpriteTilingProperty();
     m_Paths.clear();
+}
+
+void PolygonCollider2D::ResetWithSmartDefaults()
+{
+    GameObject* go = GetGameObject();
+    if (go == nullptr)
+        return;
+    // Fitted to the sprite drawn on the same object: its physics outline, traced from its texture
+    // when it has none stored.
+    if (const Sprite* sprite = SpriteOfRenderer(*go))
+        {
+            std::vector<std::vector<Vector2f> > outlines = sprite->GetPhysicsShapes();
+            if (outlines.empty())
+                sprite->GeneratePhysicsShape(200, true, outlines, -1, 0.25f);
+            if (!outlines.empty())
+            {
+                Polygon2D polygon(kMemPhysics2D);
+                Polygon2D::Paths paths(kMemTempAlloc);
+                for (const std::vector<Vector2f>& outline : outlines)
+                {
+                    paths.emplace_back(kMemTempAlloc);
+                    paths.back().assign(outline.data(), outline.data() + outline.size());
+                }
+                polygon.SetPathsFromOutlines(paths, Vector2f(0.0f, 0.0f));
+                AssignPaths(polygon);
+                RefreshFromRenderer(*this);
+                return;
+            }
+        }
+    // Otherwise a pentagon around the renderer's bounds (radius 1 at the origin without one).
+    Vector2f centre(0.0f, 0.0f);
+    float radius = 1.0f;
+    AABB bounds;
+    if (RendererBoundsInLocalSpace(*go, bounds))
+    {
+        centre = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+        radius = std::max(bounds.m_Extent.x, bounds.m_Extent.y);
+        if (!(radius > 0.0f))
+            radius = 1.0f;
+    }
+    Polygon2D polygon(kMemPhysics2D);
+    polygon.MakeRegularPolygon(5, Vector2f(radius, radius), centre);
+    AssignPaths(polygon);
+    RefreshFromRenderer(*this);
+}
+
+void PolygonCollider2D::AssignPaths(const Polygon2D& polygon)
+{
+    m_Paths.clear();
+    for (int i = 0; i < polygon.GetPathCount(); ++i)
+    {
+        m_Paths.emplace_back(kMemPhysics2D);
+        m_Paths.back().assign(polygon.GetPath(i).begin(), polygon.GetPath(i).end());
+    }
+    ZeroNonFinite();
 }
 
 void PolygonCollider2D::ZeroNonFinite()

@@ -217,14 +217,11 @@ void SpriteRenderer::UpdateMaterialProperties()
     sheet.ComputeHashes();
 }
 
-void SpriteRenderer::SendTilingMessage()
+bool SpriteRenderer::GetTilingProperty(SpriteTilingProperty& p) const
 {
     if (m_DrawMode != 0 && m_CachedSprite == nullptr)
-        return;
-    GameObject* go = GetGameObject();
-    if (go == nullptr)
-        return;
-    SpriteTilingProperty p;
+        return false;
+    p = SpriteTilingProperty();
     p.drawMode = m_DrawMode;
     if (const Sprite* s = m_CachedSprite)
     {
@@ -238,6 +235,17 @@ void SpriteRenderer::SendTilingMessage()
         p.adaptiveTiling = m_SpriteTileMode == kSpriteTileModeAdaptive;
         p.adaptiveTilingThreshold = m_AdaptiveModeThreshold;
     }
+    return true;
+}
+
+void SpriteRenderer::SendTilingMessage()
+{
+    SpriteTilingProperty p;
+    if (!GetTilingProperty(p))
+        return;
+    GameObject* go = GetGameObject();
+    if (go == nullptr)
+        return;
     MessageArgument argument(nullptr, &p);
     go->SendMessageAny(kOnSpriteTilingPropertyChange, argument);
 }

@@ -48,6 +48,9 @@ public:
     Sprite* GetSprite() const { return m_Sprite; }
     int32_t GetSpriteID() const { return m_Sprite.GetInstanceID(); }
     Sprite* GetCachedSprite() const { return m_CachedSprite; }
+    // What the renderer announces to the colliders of its object; false when it has nothing to say
+    // (a non-simple draw mode without a sprite).
+    bool GetTilingProperty(SpriteTilingProperty& out) const;
     void SetDrawMode(int32_t mode);
     int32_t GetDrawMode() const { return m_DrawMode; }
     void SetSize(const Vector2f& size);

@@ -1,5 +1,8 @@
 #include "Modules/Physics2D/ColliderTilingExtension.h"
 #include "Modules/Physics2D/tests/Physics2DTestFixture.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 using namespace physics2d_test;
 
@@ -84,5 +87,58 @@ TEST_F(ColliderTilingTest, TheRenderersMessageReachesBoxAndPolygonColliders)
     polygon->SetAutoTiling(true);
     EXPECT_TRUE(polygon->IsTilingActive());
     EXPECT_EQ(polygon->GetShapeCount(), 3 * plain);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ColliderTilingTest, PolygonAddedWithoutSpriteOrRendererIsAUnitPentagon)
+{
+    GameObject* go = Make("pentagon", {"PolygonCollider2D"});
+    auto* polygon = go->QueryComponent<PolygonCollider2D>();
+    ASSERT_EQ(polygon->GetPathCount(), 1);
+    const dynamic_array<Vector2f>& path = polygon->GetPath(0);
+    ASSERT_EQ(path.size(), 5u);
+    // The first point straight above the centre, the rest counter-clockwise.
+    EXPECT_NEAR(path[0].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(path[0].y, 1.0f, 1e-6f);
+    EXPECT_LT(path[1].x, 0.0f);
+    EXPECT_GT(polygon->GetShapeCount(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ColliderTilingTest, CollidersAddedBesideASpriteFitItsOpaquePixels)
+{
+    // A 40 x 40 texture whose middle 20 x 20 pixels are opaque, drawn at 10 pixels per unit.
+    GetGraphicsCaps().npotSupport = 2;
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(40, 40, kTexFormatRGBA32));
+    uint8_t* bytes = texture->GetImageData()->GetImageData(0);
+    for (int i = 0; i < 40 * 40; ++i)
+        bytes[i * 4 + 3] = (i % 40 >= 10 && i % 40 < 30 && i / 40 >= 10 && i / 40 < 30) ? 255 : 0;
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    sprite->Reset();
+    sprite->Initialize(texture, SpriteRect{0, 0, 40, 40}, Vector2f(0.5f, 0.5f), 0, 0, Vector4f(0, 0, 0, 0), false, 10.0f, -1.0f, nullptr, false);
+    ASSERT_TRUE(sprite->GetPhysicsShapes().empty());
+
+    GameObject* go = Make("sprite", {"SpriteRenderer"});
+    go->QueryComponent<SpriteRenderer>()->SetSprite(sprite->GetInstanceID());
+    // The polygon traces the opaque square (2 x 2 units around the pivot, grown a little).
+    ASSERT_NE(AddComponent(*go, "PolygonCollider2D", nullptr), nullptr);
+    auto* polygon = go->QueryComponent<PolygonCollider2D>();
+    ASSERT_EQ(polygon->GetPathCount(), 1);
+    for (const Vector2f& p : polygon->GetPath(0))
+    {
+        EXPECT_LE(std::abs(p.x), 1.25f);
+        EXPECT_LE(std::abs(p.y), 1.25f);
+    }
+    // The box takes the sprite's bounds.
+    ASSERT_NE(AddComponent(*go, "BoxCollider2D", nullptr), nullptr);
+    EXPECT_EQ(go->QueryComponent<BoxCollider2D>()->GetSize(), Vector2f(4, 4));
+    DeleteObject(sprite);
+    DeleteObject(texture);
 }
 } // namespace

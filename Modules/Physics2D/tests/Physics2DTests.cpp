@@ -1,4 +1,8 @@
 #include "Modules/Physics2D/tests/Physics2DTestFixture.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/TextureClasses.h"
 
 using namespace physics2d_test;
 
@@ -19,6 +23,12 @@ public:
             BindTransformClasses();
             BindBehaviourClasses();
             BindPhysics2DClasses();
+            // Sprites and their renderers, which colliders fit themselves to.
+            BindTextureClasses();
+            BindMeshClasses();
+            BindRendererClasses();
+            BindSpriteClasses();
+            BindSpriteRendererClasses();
             NativeClassBinding binding;
             binding.factory = &ProduceNativeObject<MessageRecorder>;
             binding.size = sizeof(MessageRecorder);
