@@ -6,6 +6,10 @@
 #include "Classes/VivovView.h"
 #include "Classes/engine/DisplaySurfaceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -15,6 +19,22 @@
 
 namespace
 {
+// Device caches hand replaced tables to the end-of-frame queue: freed one whole frame later.
+class DelayedDeletionCallback final : public EndOfFrameCallback
+{
+public:
+    explicit DelayedDeletionCallback(GfxDelayedDeletor* deletor) : m_Deletor(deletor) {}
+    void Run() override { m_Deletor->Run(); }
+
+private:
+    GfxDelayedDeletor* m_Deletor;
+};
+
+void QueueDelayedDeletion(GfxDelayedDeletor* deletor)
+{
+    AddEndOfFrameCallback(new DelayedDeletionCallback(deletor), true);
+}
+
 struct PlayerGraphicsHost
 {
     host::EGLHost egl;
@@ -205,6 +225,10 @@ void RegisterPlayerGraphicsHost()
         height = Host().egl.Height();
         return true;
     });
+    // A client stands in front of the back end in the single- and multi-threaded modes.
+    RegisterGfxDeviceClient();
+    RegisterGfxPluginInterfaces();
+    SetGfxDelayedDeletionHook(&QueueDelayedDeletion);
     SetGfxBackendFactory(kGfxRendererOpenGLES20, &CreatePlayerGfxDevice);
     SetGfxBackendFactory(kGfxRendererOpenGLES3x, &CreatePlayerGfxDevice);
     // Chosen with --graphics-api metal.

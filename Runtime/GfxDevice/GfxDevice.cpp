@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <atomic>
@@ -1011,9 +1012,9 @@ void GfxDevice::IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback ca
 
 void GfxDevice::InvokePluginDeviceCallbacks(int event)
 {
-    // The plug-in registry walks its entries itself; without registered plug-ins there is nothing
-    // to tell.
-    (void)event;
+    // The Metal device introduces itself with its own pointer; every other event carries none.
+    void* device = (event == 0 && GetRenderer() == kGfxRendererMetal) ? static_cast<void*>(this) : nullptr;
+    NotifyPluginsOfGraphicsDevice(device, GetRenderer(), event);
 }
 
 void GfxDevice::IssuePluginEvent(GfxPluginRenderEvent callback, int eventId)

@@ -98,6 +98,23 @@ void SetGfxBackendFactory(uint32_t rendererType, GfxBackendFactory factory)
         g_BackendFactories[rendererType] = factory;
 }
 
+namespace
+{
+GfxRenderThreadEnder g_RenderThreadEnder = nullptr;
+}
+
+void SetGfxRenderThreadEnder(GfxRenderThreadEnder ender)
+{
+    g_RenderThreadEnder = ender;
+}
+
+void EndGfxDeviceRenderThread()
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    if (device != nullptr && device->IsThreaded() && g_RenderThreadEnder != nullptr)
+        g_RenderThreadEnder(device);
+}
+
 void SetGfxDeviceClientFactory(GfxDeviceClientFactory factory)
 {
     g_ClientFactory = factory;

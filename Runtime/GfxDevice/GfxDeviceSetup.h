@@ -42,6 +42,12 @@ void SetGfxBackendFactory(uint32_t rendererType, GfxBackendFactory factory);
 typedef GfxDevice* (*GfxDeviceClientFactory)(GfxDevice* realDevice, bool threaded);
 void SetGfxDeviceClientFactory(GfxDeviceClientFactory factory);
 
+// The player's shutdown ends the render thread (the client installs how) before the engine goes;
+// from then on device calls run on the main thread.
+typedef void (*GfxRenderThreadEnder)(GfxDevice* device);
+void SetGfxRenderThreadEnder(GfxRenderThreadEnder ender);
+void EndGfxDeviceRenderThread();
+
 // Callback lists of device start-up.
 CallbackArray<>& GetBeforeGfxDeviceCreatedCallbacks();
 // GetGraphicsCapsInitializedCallbacks (GraphicsCaps.h) runs once the capabilities are complete.

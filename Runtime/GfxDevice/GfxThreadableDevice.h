@@ -22,4 +22,12 @@ public:
     {
         (void)programs; (void)parameters; (void)properties;
     }
+    // The same with each used stage's parameter values already written (by WriteParameterValues on
+    // the main thread), as the render-thread client sends them. The default ignores the values.
+    virtual void SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
+                                    const uint8_t* const values[kShaderTypeCount], const uint32_t sizes[kShaderTypeCount])
+    {
+        (void)values; (void)sizes;
+        SetShaders(programs, parameters, nullptr);
+    }
 };

@@ -8,6 +8,7 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -178,8 +179,7 @@ void NotifyGraphicsDeviceEvent(void*, int renderer, int eventType)
 {
     if (eventType == 0)
         g_LastRenderer = renderer;
-    GetGlobalCallbacks().graphicsDeviceEvent.Invoke(eventType);
-    // No native plug-in registers for device events in this system.
+    NotifyPluginsOfGraphicsDevice(nullptr, static_cast<uint32_t>(renderer), eventType);
 }
 
 int GetLastGraphicsRenderer()

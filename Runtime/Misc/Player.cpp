@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Player.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <cctype>
 
@@ -335,6 +336,7 @@ bool PlayerCleanup(bool force)
     DestroyPreloadManager();
     Call(g_HostHooks.flushPreferences);
     Call(g_HostHooks.releaseInputSystemState);
+    EndGfxDeviceRenderThread();
     CleanupEngine();
     DestroyPersistentManager();
     CleanupScriptingRuntime();

@@ -815,22 +815,31 @@ void GfxDeviceMetalBase::InvalidateState()
 namespace
 {
 template <class Object, class Desc>
-Object* Intern(std::vector<std::unique_ptr<Object>>& list, const Desc& desc, std::mutex& mutex)
+Object* NewStateObject(const Desc& desc)
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    for (const std::unique_ptr<Object>& o : list)
-        if (std::memcmp(&o->sourceState, &desc, sizeof(Desc)) == 0)
-            return o.get();
-    list.push_back(std::make_unique<Object>());
-    std::memcpy(&list.back()->sourceState, &desc, sizeof(Desc));
-    return list.back().get();
+    Object* o = new Object();
+    std::memcpy(static_cast<void*>(&o->sourceState), &desc, sizeof(Desc));
+    return o;
+}
+template <class Object>
+void DeleteStateObject(Object* o)
+{
+    delete o;
 }
 } // namespace
 
-DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& s) { return Intern(m_BlendStates, s, m_StateMutex); }
-DeviceDepthState* GfxDeviceMetalBase::CreateDepthState(const GfxDepthState& s) { return Intern(m_DepthStates, s, m_StateMutex); }
-DeviceStencilState* GfxDeviceMetalBase::CreateStencilState(const GfxStencilState& s) { return Intern(m_StencilStates, s, m_StateMutex); }
-DeviceRasterState* GfxDeviceMetalBase::CreateRasterState(const GfxRasterState& s) { return Intern(m_RasterStates, s, m_StateMutex); }
+void MetalRenderStateCaches::Clear()
+{
+    blend.Clear(&DeleteStateObject<DeviceBlendState>);
+    depth.Clear(&DeleteStateObject<DeviceDepthState>);
+    stencil.Clear(&DeleteStateObject<DeviceStencilState>);
+    raster.Clear(&DeleteStateObject<DeviceRasterState>);
+}
+
+DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& s) { return m_StateCaches.blend.Get(s, &NewStateObject<DeviceBlendState, GfxBlendState>); }
+DeviceDepthState* GfxDeviceMetalBase::CreateDepthState(const GfxDepthState& s) { return m_StateCaches.depth.Get(s, &NewStateObject<DeviceDepthState, GfxDepthState>); }
+DeviceStencilState* GfxDeviceMetalBase::CreateStencilState(const GfxStencilState& s) { return m_StateCaches.stencil.Get(s, &NewStateObject<DeviceStencilState, GfxStencilState>); }
+DeviceRasterState* GfxDeviceMetalBase::CreateRasterState(const GfxRasterState& s) { return m_StateCaches.raster.Get(s, &NewStateObject<DeviceRasterState, GfxRasterState>); }
 
 void GfxDeviceMetalBase::SetRasterState(const DeviceRasterState* state)
 {

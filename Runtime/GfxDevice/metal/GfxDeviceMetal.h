@@ -17,6 +17,7 @@
 
 #include "Runtime/GfxDevice/AsyncReadbackRequest.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/metal/MetalScratch.h"
 #include "Runtime/Jobs/CappedSemaphore.h"
@@ -109,6 +110,20 @@ struct RenderSurfaceMetal : RenderSurfaceBase
 };
 
 // ---- state objects ----
+// The device's render-state objects, one per distinct description; read on every state change
+// from any thread that records, created rarely. Each value is a heap object owned by the cache.
+struct MetalRenderStateCaches
+{
+    GfxDoubleCache<GfxBlendState, DeviceBlendState*, GfxDoubleCacheConcurrencyPolicy::LockedGet> blend;
+    GfxDoubleCache<GfxDepthState, DeviceDepthState*, GfxDoubleCacheConcurrencyPolicy::LockedGet> depth;
+    GfxDoubleCache<GfxStencilState, DeviceStencilState*, GfxDoubleCacheConcurrencyPolicy::LockedGet> stencil;
+    GfxDoubleCache<GfxRasterState, DeviceRasterState*, GfxDoubleCacheConcurrencyPolicy::LockedGet> raster;
+
+    MetalRenderStateCaches() = default;
+    ~MetalRenderStateCaches() { Clear(); }
+    void Clear();
+};
+
 struct MetalDepthStencilKey
 {
     const DeviceDepthState* depth;
@@ -414,10 +429,7 @@ protected:
 
     // State-object interning and the depth-stencil cache.
     std::mutex m_StateMutex;
-    std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
-    std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
-    std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
-    std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
+    MetalRenderStateCaches m_StateCaches;
     std::map<MetalDepthStencilKey, mtl::Ref<mtl::DepthStencilState>> m_DepthStencilCache;
 
     // Render-pass format ids.

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 
 #include <map>
 #include <mutex>
@@ -8,12 +9,6 @@
 
 namespace
 {
-std::mutex g_InterfaceMutex;
-std::map<std::pair<uint64_t, uint64_t>, const void*>& Interfaces()
-{
-    static std::map<std::pair<uint64_t, uint64_t>, const void*> interfaces;
-    return interfaces;
-}
 
 // A colour surface still waiting for the display's drawable takes it now.
 void TakePendingDrawable(RenderSurfaceMetal* s)
@@ -76,15 +71,12 @@ MetalPluginInterface MakeTable()
 
 const void* GetGfxPluginInterface(uint64_t high, uint64_t low)
 {
-    std::lock_guard<std::mutex> guard(g_InterfaceMutex);
-    auto it = Interfaces().find({high, low});
-    return it != Interfaces().end() ? it->second : nullptr;
+    return GetPluginInterfaceRegistry()->FindInterfaceByParts(high, low);
 }
 
 void RegisterGfxPluginInterface(uint64_t high, uint64_t low, const void* table)
 {
-    std::lock_guard<std::mutex> guard(g_InterfaceMutex);
-    Interfaces()[{high, low}] = table;
+    GetPluginInterfaceRegistry()->AddInterfaceByParts(high, low, const_cast<void*>(table));
 }
 
 void RegisterMetalPluginInterface()

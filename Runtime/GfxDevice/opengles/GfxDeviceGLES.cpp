@@ -405,6 +405,24 @@ void GfxDeviceGLES::SetShaders(GpuProgram* const programs[kShaderTypeCount], con
     ApplyProperties(properties, GetGlobalShaderProperties());
 }
 
+void GfxDeviceGLES::SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
+                                       const uint8_t* const values[kShaderTypeCount], const uint32_t sizes[kShaderTypeCount])
+{
+    auto* program = dynamic_cast<GlslGpuProgramGLES*>(programs[kShaderFragment]);
+    if (program == nullptr || parameters[kShaderFragment] == nullptr)
+    {
+        m_Program = nullptr;
+        m_ProgramParameters = nullptr;
+        return;
+    }
+    m_Program = program;
+    m_ProgramParameters = parameters[kShaderFragment];
+    m_UniformBuffers->ResetBindings();
+    m_Program->BindForDraw(m_ProgramChangeCounter, *m_ProgramParameters, 0);
+    m_Program->ApplyParameters(m_ProgramChangeCounter, *m_ProgramParameters, values[kShaderFragment], sizes[kShaderFragment], true);
+    ++m_ProgramChangeCounter;
+}
+
 void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& properties)
 {
     if (m_Program == nullptr || m_ProgramParameters == nullptr)
