@@ -134,7 +134,7 @@ void GfxDeviceWorker::PassCPUFence()
     if (next == 0)
         next = 1;
     __atomic_store_n(&m_CPUFenceCounter, next, __ATOMIC_RELEASE);
-    m_Events[kEventCPUFence].Signal();
+    SignalEvent(kEventCPUFence);
 }
 
 void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& out)

@@ -64,13 +64,20 @@ public:
     void WaitForSignal() { m_CommandDone.WaitForSignal(); }
     void SignalCommandDone() { m_CommandDone.Signal(); }
     void WaitForEvent(int index) { m_Events[index].WaitForSignal(); }
-    void SignalEvent(int index) { m_Events[index].Signal(); }
+    void SignalEvent(int index)
+    {
+        __atomic_add_fetch(&m_EventSignals[index], 1u, __ATOMIC_RELAXED);
+        m_Events[index].Signal();
+    }
+    uint32_t GetEventSignalCount(int index) const { return __atomic_load_n(&m_EventSignals[index], __ATOMIC_RELAXED); }
     // Fence numbers compare by signed 32-bit difference, so the counter may wrap.
     bool HasCPUFencePassed(int32_t fence) const;
     void WaitOnCPUFence(int32_t fence);
     int32_t GetCPUFenceCounter() const { return __atomic_load_n(&m_CPUFenceCounter, __ATOMIC_ACQUIRE); }
     // Render thread: passes one more fence (never landing on 0) and signals the fence event.
     void PassCPUFence();
+    // Starts the fence count elsewhere (fence numbers wrap; tests look at the wrap).
+    void SetCPUFenceCounter(int32_t value) { __atomic_store_n(&m_CPUFenceCounter, value, __ATOMIC_RELEASE); }
     int32_t GetPresentedFrame() const { return __atomic_load_n(&m_PresentedFrame, __ATOMIC_ACQUIRE); }
     void SetPresentedFrame(int32_t frame) { __atomic_store_n(&m_PresentedFrame, frame, __ATOMIC_RELEASE); }
     bool OwnsDevice() const { return m_OwnsDevice; }
@@ -120,6 +127,7 @@ private:
     std::mutex m_RequestMutex;
     std::deque<GpuProgramRequest*> m_Requests;
     uint32_t m_Executed[215] = {};
+    uint32_t m_EventSignals[kEventCount] = {};
 };
 
 // The worker of the calling thread (the render thread, or the thread that made the worker).
