@@ -635,7 +635,6 @@ public:
     // Texture identifiers this device made for itself; freed with it.
     TextureID CreateDeviceOwnedTextureID();
     void RegisterCallback(GfxDeviceCallback callback) { m_Callbacks.push_back(callback); }
-    const dynamic_array<GfxDeviceCallback>& GetRegisteredCallbacks() const { return m_Callbacks; }
 
     // ---- plain accessors ----
     uint32_t GetRenderer() const { return m_Renderer; }

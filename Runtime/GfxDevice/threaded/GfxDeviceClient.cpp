@@ -2444,16 +2444,12 @@ void GfxDeviceClient::ExecuteRegisteredDeviceCallbacks()
             m_Real->ExecuteRegisteredDeviceCallbacks();
         return;
     }
-    const dynamic_array<GfxDeviceCallback>& callbacks = GetRegisteredCallbacks();
-    if (callbacks.empty())
-        return;
-    // Phase 0 runs now on the main thread with the client; the render thread runs phase 1.
-    for (GfxDeviceCallback c : callbacks)
-        if (c != nullptr)
-            c(this, 0);
+    // The registered callbacks run here with the client, both phases: what they do to the device is
+    // recorded like any other call. The command tells the render thread that the point was reached.
+    GfxDevice::ExecuteRegisteredDeviceCallbacks();
     ThreadedStreamBuffer& s = Begin(GfxCommand::ExecuteRegisteredDeviceCallbacks);
-    WriteItem<uint64_t>(s, callbacks.size());
-    WriteArrayItem(s, callbacks.data(), static_cast<uint32_t>(callbacks.size()));
+    WriteItem<uint64_t>(s, 0);
+    WriteArrayItem<GfxDeviceCallback>(s, nullptr, 0);
     EndCommand(GfxCommand::ExecuteRegisteredDeviceCallbacks);
 }
 

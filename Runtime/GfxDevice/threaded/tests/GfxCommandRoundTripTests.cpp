@@ -278,7 +278,7 @@ void ExerciseEveryCommand(GfxDeviceClient& d)
 
 struct ClientWithRecorder
 {
-    RecordingThreadedDevice* recorder = new RecordingThreadedDevice();
+    RecordingThreadedDevice* recorder = VIVOV_NEW(RecordingThreadedDevice, kMemGfxDevice);
     GfxDeviceClient client;
     explicit ClientWithRecorder(bool threaded, uint32_t queueSize = GfxDeviceClient::kMainQueueSize) : client(kMemGfxDevice, threaded, queueSize)
     {
@@ -313,12 +313,12 @@ TEST(GfxCommandStream, EveryCommandReplaysWithTheArgumentsOfTheDirectCall)
         ASSERT_EQ(replayed[i], expected[i]) << "call " << i;
     EXPECT_EQ(replayed.size(), expected.size() + 1);  // the extra FinishRendering
 
-    // Registered callbacks run phase 0 with the client now and phase 1 with the real device later.
+    // Registered callbacks run with the client; their device calls travel as commands.
     threaded.client.RegisterCallback(&RecordPhase);
     threaded.client.ExecuteRegisteredDeviceCallbacks();
     threaded.client.FinishRendering();
     EXPECT_EQ(g_PhaseDevice[0], &threaded.client);
-    EXPECT_EQ(g_PhaseDevice[1], threaded.recorder);
+    EXPECT_EQ(g_PhaseDevice[1], &threaded.client);
 
     // Every code the client writes ran on the worker; what it never writes is exactly the codes of
     // no command, the worker's own ones and the three of the dynamic vertex buffer.

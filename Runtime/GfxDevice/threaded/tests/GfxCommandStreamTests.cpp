@@ -18,7 +18,7 @@ namespace
 {
 struct RecordedClient
 {
-    RecordingThreadedDevice* recorder = new RecordingThreadedDevice();
+    RecordingThreadedDevice* recorder = VIVOV_NEW(RecordingThreadedDevice, kMemGfxDevice);
     GfxDeviceClient client;
     explicit RecordedClient(bool threaded, uint32_t queueSize = 1u << 16) : client(kMemGfxDevice, threaded, queueSize) { client.SetRealDevice(recorder); }
     GfxDeviceWorker& Worker() { return *client.GetWorker(); }
