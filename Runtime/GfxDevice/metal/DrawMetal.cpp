@@ -54,6 +54,23 @@ const char* const kBuiltinMatrixNames[kBuiltinMatrixCount] = {"vivov_ObjectToWor
 void GfxDeviceMetalBase::SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
                                     const ShaderPropertySheet* properties)
 {
+    std::vector<uint8_t> values[kShaderTypeCount];
+    const uint8_t* data[kShaderTypeCount] = {};
+    uint32_t sizes[kShaderTypeCount] = {};
+    for (int stage = kShaderVertex; stage <= kShaderFragment; ++stage)
+    {
+        if (parameters[stage] == nullptr || AsMetal(programs[stage]) == nullptr)
+            continue;
+        WriteParameterValues(*parameters[stage], properties, GetGlobalShaderProperties(), values[stage]);
+        data[stage] = values[stage].data();
+        sizes[stage] = static_cast<uint32_t>(values[stage].size());
+    }
+    SetShadersPrepared(programs, parameters, data, sizes);
+}
+
+void GfxDeviceMetalBase::SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
+                                            const uint8_t* const values[kShaderTypeCount], const uint32_t sizes[kShaderTypeCount])
+{
     EnsureRenderPass();
     MetalConstantBufferManager& constants = *m_Cmd.constants;
     constants.ResetBindings();
@@ -71,9 +88,7 @@ void GfxDeviceMetalBase::SetShaders(GpuProgram* const programs[kShaderTypeCount]
     {
         if (parameters[stage] == nullptr || AsMetal(programs[stage]) == nullptr)
             continue;
-        std::vector<uint8_t> values;
-        WriteParameterValues(*parameters[stage], properties, GetGlobalShaderProperties(), values);
-        ApplyMetalParameters(*this, stage, *parameters[stage], values.data(), values.size());
+        ApplyMetalParameters(*this, stage, *parameters[stage], values[stage], sizes[stage]);
     }
     for (int k = 0; k < kBuiltinMatrixCount; ++k)
     {

@@ -273,6 +273,8 @@ public:
     void SetTextureParams(TextureID texture, const GfxSamplerSettings& settings) override;
     void SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
                     const ShaderPropertySheet* properties) override;
+    void SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
+                            const uint8_t* const values[kShaderTypeCount], const uint32_t sizes[kShaderTypeCount]) override;
     void SetShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgram(GpuProgram* program) override;
