@@ -261,8 +261,9 @@ bool GfxDeviceWorker::RunGfxCommand(ThreadedStreamBuffer& stream)
     }
     else
     {
-        ended = RunWorkerCommand(code, *this, stream);
+        // Counted before it runs: a waiting writer may look as soon as the command signals.
         __atomic_add_fetch(&m_Executed[code - kGfxCommandFirst], 1u, __ATOMIC_RELAXED);
+        ended = RunWorkerCommand(code, *this, stream);
     }
     m_LastCommand = code;
     return ended;
