@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/GraphicsStaticInit.h"
+#include "Runtime/Graphics/Lightmaps/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateRegistry.h"
@@ -318,6 +319,8 @@ void BindPlayerNativeClasses()
     BindTextureClasses();
     // Render textures, their temporary pool and the render-target services of the cameras.
     BindRenderTextureClasses();
+    // The scenes' lightmap settings and the registry of additive scenes' settings.
+    BindLightmapClasses();
 
     RegisterBaseClassTransfers();
     RegisterRectTransformTransfers();

@@ -181,9 +181,9 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
         {
             if (type == kLightModeForwardBase)
                 SetupForwardBaseLights(lights, device, state);
-            // The lightmap settings hold no lightmaps yet: the keywords follow the node's indices.
+            // Without lightmap sets only the keywords follow the node's indices.
             const uint16_t indices[2] = {node.lightmapIndex, node.dynamicLightmapIndex};
-            SetLightmapTextures(loop.m_Lightmaps, indices, state, device, true);
+            SetLightmapTextures(loop.m_Lightmaps, indices, state, device, loop.m_Lightmaps.staticLightmaps.empty());
             batcher.ApplyPass(*slot.shared, object.shader, *entry.pass, entry.PassIndex(), 0, (entry.flags & kForwardPassMultiple) != 0);
         }
         batcher.AddDraw(object.nodeIndex, object.subMesh);
@@ -365,6 +365,7 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     loop->m_LightSets.resize(objects.size());
     if (RenderSettings* settings = GetRenderSettingsPtr())
         loop->m_Ambient = settings->GetAmbientProbeInUse();
+    FillLightmapTableFromSettings(loop->m_Lightmaps);
 
     RendererLightLists lightLists;
     BuildRendererLightLists(results.m_Parameters.m_ResolvedRenderingPath, queue, results, lightLists);

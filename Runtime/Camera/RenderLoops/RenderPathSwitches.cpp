@@ -50,6 +50,24 @@ RenderPathBuildSwitches& GetRenderPathBuildSwitches()
     return switches;
 }
 
+namespace
+{
+LightmapTableProvider g_LightmapTableProvider = nullptr;
+}
+
+void SetLightmapTableProvider(LightmapTableProvider provider)
+{
+    g_LightmapTableProvider = provider;
+}
+
+bool FillLightmapTableFromSettings(LightmapTable& table)
+{
+    if (g_LightmapTableProvider == nullptr)
+        return false;
+    g_LightmapTableProvider(table);
+    return true;
+}
+
 void SetLightmapTextures(const LightmapTable& table, const uint16_t indices[2], PassStateContext& state, GfxDevice& device, bool keywordsOnly)
 {
     const bool anyLightmap = indices[0] < kNoLightmap || indices[1] < kNoLightmap;

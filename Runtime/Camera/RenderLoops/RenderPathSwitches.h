@@ -32,6 +32,13 @@ struct LightmapTable
 
 void SetLightmapTextures(const LightmapTable& table, const uint16_t indices[2], PassStateContext& state, GfxDevice& device, bool keywordsOnly);
 
+// Fills a render loop's table from the scene's lightmap settings; installed by the lightmap
+// settings class (absent: the table stays empty).
+typedef void (*LightmapTableProvider)(LightmapTable& table);
+void SetLightmapTableProvider(LightmapTableProvider provider);
+// The table through the provider; false (table untouched) without one.
+bool FillLightmapTableFromSettings(LightmapTable& table);
+
 struct LightBakingOutputWords
 {
     int32_t bakeType = 4;
