@@ -2,6 +2,7 @@
 // the RenderManager, the properties with their side effects and the target bookkeeping.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,8 @@ void Camera::CheckConsistency()
 void Camera::CleanupBeforeDestroy()
 {
     m_RenderEventCallbacks.clear();
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+        lod->RemoveCamera(GetInstanceID());
     CameraServiceHooks& hooks = GetCameraServiceHooks();
     if (m_TargetTexture.GetInstanceID() != 0 && hooks.releaseRenderTexture != nullptr)
         hooks.releaseRenderTexture(m_TargetTexture.GetInstanceID());

@@ -11,6 +11,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/SerializationTypes.h"
 #include "serialization/TransferRegistries.h"
@@ -32,9 +34,24 @@ void CameraStaticInitialize()
     RegisterAllowedNameConversion("Camera", "is ortho graphic", "orthographic");
 }
 
+void SetLODBiasFromQuality(float bias)
+{
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+        lod->SetLODBias(bias);
+}
+
+void SetMaximumLODLevelFromQuality(int32_t level)
+{
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+        lod->SetMaximumLODLevel(level);
+}
+
 void GraphicsSettingsStaticInitialize()
 {
     InitializeRenderManager();
+    InitializeLODGroupManager();
+    GetQualityApplyHooks().setLODBias = &SetLODBiasFromQuality;
+    GetQualityApplyHooks().setMaximumLODLevel = &SetMaximumLODLevelFromQuality;
     InitializeLightManager();
     InitializeReflectionProbeAnchorManager();
     RegisterReflectionSystemCallbacks();
@@ -51,6 +68,9 @@ void GraphicsSettingsCleanup()
     UnregisterReflectionSystemCallbacks();
     CleanupReflectionProbeAnchorManager();
     CleanupLightManager();
+    GetQualityApplyHooks().setLODBias = nullptr;
+    GetQualityApplyHooks().setMaximumLODLevel = nullptr;
+    CleanupLODGroupManager();
     CleanupRenderManager();
 }
 } // namespace

@@ -105,7 +105,7 @@ bool IsNodeVisible(const RendererRegistryNode& node, const CullingParameters& pa
     const uint32_t group = node.m_Flags & RendererRegistryNode::kLodGroupMask;
     if (group == 0)
         return true;
-    if (lodData == nullptr)
+    if (lodData == nullptr || group >= lodData[node.m_LodDataIndex].count)
         return false;
     return (lodData[node.m_LodDataIndex].activeLODMasks[group] & node.m_LodMask) != 0;
 }

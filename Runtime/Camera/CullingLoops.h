@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Geometry/Plane.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 struct IndexList
@@ -17,11 +18,8 @@ struct IndexList
     int m_Capacity = 0;
 };
 
-// One LOD data set: one byte per LOD group, the group's LOD levels active for the camera.
-struct LODDataSet
-{
-    const uint8_t* activeLODMasks = nullptr;
-};
+// One LOD data set: per LOD group index, the group's levels active for the camera and its fade.
+typedef LODCameraData LODDataSet;
 
 inline constexpr int kMaxCullingPlanes = 10;
 

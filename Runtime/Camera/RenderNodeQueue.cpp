@@ -151,8 +151,11 @@ void DefaultAddRenderNodes(RenderNodeCursor& cursor)
     {
         const RendererRegistryNode& node = cursor.NodeAt(p);
         RenderNodeFillArgs args;
-        // No LOD cross-fade without LOD groups in this build: nodes of a group draw unfaded.
-        args.lodFade = 0.0f;
+        const uint32_t group = node.m_Flags & RendererRegistryNode::kLodGroupMask;
+        const LODDataSet* lod = cursor.lodData;
+        args.lodFade = group != 0 && lod != nullptr && group < lod[node.m_LodDataIndex].count
+                           ? CalculateLODFade(lod[node.m_LodDataIndex].activeLODMasks[group], node.m_LodMask, lod[node.m_LodDataIndex].lodFades[group])
+                           : 0.0f;
         args.outIndex = cursor.m_OutIndex;
         args.queue = cursor.queue;
         const int written = node.m_Renderer->AddAsRenderNode(cursor.nodes, args);

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Time/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -159,6 +160,20 @@ void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p
     p.m_LodParameters.fieldOfView = c.fieldOfView;
     p.m_LodParameters.orthographicSize = c.orthographicSize;
     p.m_LodParameters.viewportPixelHeight = c.viewportHeight;
+    // Level-of-detail masks and fades of this camera, evaluated at most once per millisecond.
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+    {
+        lod->UpdateChangedTransforms();
+        LODCameraParameters lodCamera;
+        lodCamera.orthographic = c.orthographic;
+        lodCamera.cameraPosition = c.position;
+        lodCamera.fieldOfView = c.fieldOfView;
+        lodCamera.orthographicSize = c.orthographicSize;
+        const TimeManager* time = GetTimeManagerPtr();
+        const double now = time != nullptr ? time->GetRealtime() : 0.0;
+        p.m_LodData = lod->GetCameraLODData(camera.GetInstanceID(), lodCamera, now, time != nullptr ? time->GetDeltaTime() : 0.0f);
+        lod->PurgeStaleCameras(now);
+    }
     LightCullingView& view = p.m_LightView;
     view.worldToClip[0] = camera.GetWorldToClipMatrix();
     view.worldToClip[1] = view.worldToClip[0];
