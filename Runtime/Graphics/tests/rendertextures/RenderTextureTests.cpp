@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTargetUtilities.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
@@ -481,6 +482,43 @@ TEST_F(PoolFixture, ReusesTheNewestReleasedTextureAndAgesFreeOnes)
     pool.ReleaseTempBuffer(f);
     pool.GarbageCollect(0);
     EXPECT_EQ(nullptr, Object::IDToPointerMaybeThreaded(fid, false));
+}
+
+TEST_F(PoolFixture, StereoPairTakesOneOrTwoTexturesAndRefusesMisuse)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 64;
+    {
+        StereoRenderTexture never; // destroying a holder never allocated does nothing
+    }
+    StereoRenderTexture pair;
+    EXPECT_TRUE(pair.IsEmpty());
+    pair.Release();
+    EXPECT_EQ(TestLog::Count("Can't release a temp StereoRenderTexture that is not allocated."), 1u);
+    EXPECT_EQ(pool.GetUsedTextureCount(), 0u);
+
+    pair.Allocate(desc);
+    RenderTexture* single = pair.GetTexture(0);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(pair.GetTexture(1), single);
+    pair.Allocate(desc);
+    EXPECT_EQ(TestLog::Count("StereoRenderTexture already allocated."), 1u);
+    EXPECT_EQ(pair.GetTexture(0), single);
+    EXPECT_EQ(pool.GetUsedTextureCount(), 1u);
+    pair.Release();
+    EXPECT_TRUE(pair.IsEmpty());
+    EXPECT_EQ(pool.GetUsedTextureCount(), 0u);
+
+    desc.stereoUsage = 1;
+    {
+        StereoRenderTexture eyes;
+        eyes.Allocate(desc);
+        ASSERT_NE(eyes.GetTexture(1), nullptr);
+        EXPECT_NE(eyes.GetTexture(1), eyes.GetTexture(0));
+        EXPECT_EQ(pool.GetUsedTextureCount(), 2u);
+    }
+    EXPECT_EQ(pool.GetUsedTextureCount(), 0u);
 }
 
 TEST_F(PoolFixture, SizesComeFromTheCurrentCameraAndNonTemporariesAreRefused)
