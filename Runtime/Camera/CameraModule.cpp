@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Graphics/Billboard/BillboardCameraState.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -50,6 +51,7 @@ void GraphicsSettingsStaticInitialize()
 {
     InitializeRenderManager();
     InitializeLODGroupManager();
+    InitializeBillboardShaderNames();
     GetQualityApplyHooks().setLODBias = &SetLODBiasFromQuality;
     GetQualityApplyHooks().setMaximumLODLevel = &SetMaximumLODLevelFromQuality;
     InitializeLightManager();

@@ -17,6 +17,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Graphics/Billboard/BillboardCameraState.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
@@ -244,6 +245,10 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
         camera.SetCurrentTargetTexture(stack->GetCurrentTarget(false));
     // 13.
     PrepareCameraRenderState(camera, state, flags);
+    // Billboards face this camera while it renders; the previous values return afterwards.
+    InitializeBillboardShaderNames();
+    BillboardCameraState billboards(state.keywords, device.GetBuiltinParamValuesForWriting());
+    billboards.Apply(false, camera.GetWorldToCameraMatrix(), camera.GetCameraToWorldMatrix().GetPosition());
     // 14.
     if (camera.GetRenderLoopHolder() == nullptr)
         camera.SetRenderLoopHolder(NewCameraRenderLoopHolder());
