@@ -363,12 +363,6 @@ ShaderPropertySheet* MakePropertySheetUnique(ShaderPropertySheet*& slot)
     return slot;
 }
 
-Material* GetRenderPipelineDefaultMaterial(int kind)
-{
-    (void)kind;
-    return nullptr;
-}
-
 Material* GetDefaultMaterialForMissing()
 {
     if (Material* pipeline = GetRenderPipelineDefaultMaterial(0))

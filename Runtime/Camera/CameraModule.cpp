@@ -9,6 +9,7 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderPipelineSupport.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/Billboard/BillboardCameraState.h"
@@ -73,6 +74,7 @@ void GraphicsSettingsCleanup()
     GetQualityApplyHooks().setLODBias = nullptr;
     GetQualityApplyHooks().setMaximumLODLevel = nullptr;
     CleanupLODGroupManager();
+    ScriptableRenderContext::CleanupBlitMaterial();
     CleanupRenderManager();
 }
 } // namespace

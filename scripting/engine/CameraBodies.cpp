@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderPipelineSupport.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ImageEffects.h"
@@ -88,6 +89,24 @@ void GetWorldToCamera(ObjectPtr s, Matrix4x4f* out) { *out = Self(s)->GetWorldTo
 void SetWorldToCamera(ObjectPtr s, const Matrix4x4f* m) { Self(s)->SetWorldToCameraMatrix(*m); }
 void GetProjection(ObjectPtr s, Matrix4x4f* out) { *out = Self(s)->GetProjectionMatrix(); }
 void SetProjection(ObjectPtr s, const Matrix4x4f* m) { Self(s)->SetProjectionMatrix(*m); }
+
+// The script-side render context holds the native context's address as its first field.
+const ScriptableRenderContext* RenderContextSelf(const void* self)
+{
+    return self != nullptr ? *static_cast<ScriptableRenderContext* const*>(self) : nullptr;
+}
+
+int32_t GetNumberOfCameras(const void* self)
+{
+    const ScriptableRenderContext* context = RenderContextSelf(self);
+    return context != nullptr ? context->GetNumberOfCameras_Internal() : 0;
+}
+
+ObjectPtr GetRenderContextCamera(const void* self, int32_t index)
+{
+    const ScriptableRenderContext* context = RenderContextSelf(self);
+    return context != nullptr ? Scripting::ScriptingWrapperFor(context->GetCamera_Internal(index)) : nullptr;
+}
 
 ObjectPtr GetMain()
 {
@@ -229,6 +248,8 @@ void RegisterCameraInternalCalls()
     AddCameraCall("VivovEngine.Camera::get_projectionMatrix_Injected", &GetProjection);
     AddCameraCall("VivovEngine.Camera::set_projectionMatrix_Injected", &SetProjection);
     AddCameraCall("VivovEngine.Camera::get_main", &GetMain);
+    AddCameraCall("VivovEngine.Experimental.Rendering.ScriptableRenderContext::GetNumberOfCameras_Internal_Injected", &GetNumberOfCameras);
+    AddCameraCall("VivovEngine.Experimental.Rendering.ScriptableRenderContext::GetCamera_Internal_Injected", &GetRenderContextCamera);
     AddCameraCall("VivovEngine.Camera::get_current", &GetCurrent);
     AddCameraCall("VivovEngine.Camera::GetAllCamerasCount", &GetAllCamerasCount);
     AddCameraCall("VivovEngine.Camera::GetAllCamerasImpl", &GetAllCamerasImpl);
