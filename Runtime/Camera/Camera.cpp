@@ -2,6 +2,7 @@
 // the RenderManager, the properties with their side effects and the target bookkeeping.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 
 #include <algorithm>
@@ -134,6 +135,8 @@ void Camera::CleanupBeforeDestroy()
     m_RenderEventCallbacks.clear();
     if (LODGroupManager* lod = GetLODGroupManagerPtr())
         lod->RemoveCamera(GetInstanceID());
+    if (GetCameraRenderHooks().cameraDestroyed != nullptr)
+        GetCameraRenderHooks().cameraDestroyed(*this);
     CameraServiceHooks& hooks = GetCameraServiceHooks();
     if (m_TargetTexture.GetInstanceID() != 0 && hooks.releaseRenderTexture != nullptr)
         hooks.releaseRenderTexture(m_TargetTexture.GetInstanceID());

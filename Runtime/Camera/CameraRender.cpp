@@ -89,13 +89,17 @@ void ExecuteCameraEventPoint(Camera& camera, int point)
         code = 0;
     else if (point == kCameraEventAfterForwardAlpha)
         code = 2;
-    if (code < 0)
-        return;
-    // Copied: a callback may remove itself.
-    const std::vector<CameraRenderEventCallback> callbacks = camera.GetRenderEventCallbacks();
-    for (const CameraRenderEventCallback& c : callbacks)
-        if (c.eventCode == code && c.callback != nullptr)
-            c.callback(c.user, &camera, code);
+    if (code >= 0)
+    {
+        // Copied: a callback may remove itself.
+        const std::vector<CameraRenderEventCallback> callbacks = camera.GetRenderEventCallbacks();
+        for (const CameraRenderEventCallback& c : callbacks)
+            if (c.eventCode == code && c.callback != nullptr)
+                c.callback(c.user, &camera, code);
+    }
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (hooks.executeCommandBuffers != nullptr)
+        hooks.executeCommandBuffers(camera, point);
 }
 
 void CameraPreRenderUpdate()

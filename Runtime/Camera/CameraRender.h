@@ -45,6 +45,9 @@ struct CameraRenderHooks
     void (*updateRenderers)() = nullptr;
     // The build settings' "enableDynamicBatching".
     bool (*dynamicBatchingEnabled)() = nullptr;
+    // The command buffers the camera holds for an event point, and the end of a camera.
+    void (*executeCommandBuffers)(Camera& camera, int point) = nullptr;
+    void (*cameraDestroyed)(Camera& camera) = nullptr;
 };
 CameraRenderHooks& GetCameraRenderHooks();
 

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/GraphicsStaticInit.h"
 #include "Runtime/Graphics/Lightmaps/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -321,6 +322,8 @@ void BindPlayerNativeClasses()
     BindRenderTextureClasses();
     // The scenes' lightmap settings and the registry of additive scenes' settings.
     BindLightmapClasses();
+    // Command buffers run at every camera event point.
+    RegisterCommandBufferExecution();
 
     RegisterBaseClassTransfers();
     RegisterRectTransformTransfers();
