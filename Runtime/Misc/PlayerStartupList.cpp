@@ -332,6 +332,8 @@ void BindPlayerNativeClasses()
     RegisterObjectTransfer<InputManager>();
     RegisterObjectTransfer<TagManager>();
     RegisterObjectTransfer<MonoBehaviour>();
+    RegisterObjectTransfer<TextAsset>();
+    RegisterObjectTransfer<SourceProgram>();
     RegisterObjectTransfer<MonoScript>();
     RegisterObjectTransfer<MonoManager>();
 

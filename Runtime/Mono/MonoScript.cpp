@@ -569,6 +569,10 @@ void BindMonoScriptClasses()
     text.factory = &ProduceNativeObject<TextAsset>;
     text.size = sizeof(TextAsset);
     BindNativeClass(NativeType::TextAsset, text);
+    NativeClassBinding source;
+    source.factory = &ProduceNativeObject<SourceProgram>;
+    source.size = sizeof(SourceProgram);
+    BindNativeClass(NativeType::SourceProgram, source);
     NativeClassBinding script;
     script.factory = &ProduceNativeObject<MonoScript>;
     script.size = sizeof(MonoScript);

@@ -134,6 +134,20 @@ protected:
     core::string m_Script;
 };
 
+// A shader program's source kept as a text asset. Its two texts of its own are never stored or
+// filled: the file form is exactly the text asset's.
+class SourceProgram : public TextAsset
+{
+    DECLARE_NATIVE_CLASS(SourceProgram, TextAsset, SourceProgram)
+public:
+    explicit SourceProgram(MemLabelId label) : TextAsset(label) {}
+    virtual const core::string& GetProcessedSource() const { return m_ProcessedSource; }
+
+protected:
+    core::string m_Source;
+    core::string m_ProcessedSource;
+};
+
 class MonoScript : public TextAsset
 {
     DECLARE_NATIVE_CLASS(MonoScript, TextAsset, MonoScript)

@@ -774,6 +774,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindScriptingNativeClasses();
     BindMonoClasses();
     RegisterObjectTransfer<MonoManager>();
+    RegisterObjectTransfer<TextAsset>();
+    RegisterObjectTransfer<SourceProgram>();
     RegisterObjectTransfer<MonoScript>();
     RegisterObjectTransfer<MonoBehaviour>();
     // 2D physics settings, rigid bodies, colliders and materials.
