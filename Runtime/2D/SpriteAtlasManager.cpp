@@ -228,10 +228,11 @@ void SpriteAtlasManager::Update()
 
 namespace
 {
+// Static: a null or destroyed atlas is registered as no atlas, which does nothing.
 void SpriteAtlasManagerRegister(Scripting::ObjectPtr atlas)
 {
-    SpriteAtlas* native = GetSelfOrRaise<SpriteAtlas>(atlas);
-    GetSpriteAtlasManager().Register(native->GetInstanceID());
+    Object* native = atlas != nullptr ? GetCachedPtrFromScriptingWrapper(atlas) : nullptr;
+    GetSpriteAtlasManager().Register(native != nullptr ? native->GetInstanceID() : 0);
 }
 
 bool SpriteAtlasCanBindTo(Scripting::ObjectPtr self, Scripting::ObjectPtr sprite)

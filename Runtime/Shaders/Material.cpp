@@ -648,8 +648,9 @@ void Material::GetTextureScaleAndOffsetFromScript(int32_t id, float out[4])
     if (m_SharedData != nullptr)
         if (const ShaderTextureSlot* slot = m_SharedData->properties.GetTextureSlot(FastPropertyName::FromID(id)))
         {
+            // Derived vectors are numbered from the start of the sheet's vectors.
             if (slot->scaleOffsetIndex >= 0)
-                m_SharedData->properties.GetVectorAt(slot->scaleOffsetIndex, out);
+                m_SharedData->properties.GetVectorAt(m_SharedData->properties.GetTypeStart(kShaderPropVector) + slot->scaleOffsetIndex, out);
             return;
         }
     auto it = m_SavedProperties.m_TexEnvs.find(id);

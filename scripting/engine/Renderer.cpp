@@ -106,7 +106,7 @@ void TextMesh::set_text(String* v) { Set<"VivovEngine.TextMesh::set_text(System.
 void RegisterRendererClasses(Managed::Image* image)
 {
     using namespace Managed;
-    DefineClass<Material>(image, "VivovEngine", "Material");
+    RegisterMaterialClasses(image);
     DefineClass<Renderer>(image, "VivovEngine", "Renderer")
         .Method("get_enabled", &Renderer::enabled)
         .Method("set_enabled", &Renderer::set_enabled)

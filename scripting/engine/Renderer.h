@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scripting/engine/GameObject.h"
+#include "scripting/engine/Material.h"
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/Transform.h"
 
@@ -16,13 +17,6 @@ class Image;
 
 namespace VivovEngine
 {
-// The material wrapper; its members belong to the material API.
-class Material : public Object
-{
-public:
-    using Super = Object;
-};
-
 class Renderer : public Component
 {
 public:

@@ -83,4 +83,5 @@ void RegisterShaderInternalCalls()
     Add("VivovEngine.SystemInfo::GetNPOTSupport", &NPOTSupport);
     Add("VivovEngine.SystemInfo::GetMaxTextureSize", &MaxTextureSize);
     Add("VivovEngine.SystemInfo::IsFormatSupported", &IsFormatSupported);
+    RegisterMaterialInternalCalls();
 }

@@ -11,6 +11,12 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/bindings/ShaderBindings.h"
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/tests/EngineApiTestSupport.h"
@@ -25,13 +31,22 @@ public:
         TestStartup startup;
         startup.setMainThread = true;
         startup.staticInitializers = {&RegisterMessageStaticInit};
-        startup.bindClasses = [] { BindScriptingNativeClasses(); };
+        startup.bindClasses = [] {
+            BindScriptingNativeClasses();
+            RegisterShaderClass();
+            RegisterMaterialClass();
+        };
         startup.staticInitialize = false;
         StartTestEngine(startup);
+        // The shader system's name tables, as the player's start-up makes them.
+        InitializePropertyNameRegistry();
+        ShaderTagRegistry::Initialize();
+        ShaderKeywordMap::Initialize();
         VivovEngine::RegisterEngineApiClasses();
         const char* argv[] = {"engine_api_tests"};
         InitializeScriptingRuntime("", "", 1, argv);
         VivovEngine::RegisterEngineApiInternalCalls();
+        RegisterShaderInternalCalls();
     }
 };
 
