@@ -376,7 +376,12 @@ public:
     void SetViewport(const GfxRectInt& rect) override { Log("SetViewport", rect); }
     void SetScissorRect(const GfxRectInt& rect) override { Log("SetScissorRect", rect); }
     void DisableScissor() override { Log("DisableScissor"); }
-    void SetTextureParams(TextureID texture, const GfxSamplerSettings& settings) override { Log("SetTextureParams", texture, settings); }
+    // Field by field: the settings have padding after hasMipMap that no copy has to keep.
+    void SetTextureParams(TextureID texture, const GfxSamplerSettings& s) override
+    {
+        Log("SetTextureParams", texture, s.dimension, s.filter, s.wrapU, s.wrapV, s.wrapW, s.anisotropy, s.mipBias, s.hasMipMap, s.colorSpace,
+            s.samplingMode);
+    }
     void DestroySubProgram(ShaderSubProgram* subProgram) override { Log("DestroySubProgram", subProgram); }
     void DestroyGpuProgram(GpuProgram* program) override { Log("DestroyGpuProgram", program); }
     void WaitOnGeometryJob(uint32_t fenceID) override { Log("WaitOnGeometryJob", fenceID); }
