@@ -1,5 +1,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include "Runtime/Camera/RenderPipelineSupport.h"
+#include "Runtime/Shaders/Material.h"
+
 namespace
 {
 void (*g_RefreshAllLightColors)(bool) = nullptr;
@@ -87,4 +90,13 @@ void GraphicsSettings::SelectPlatformShaderDefines(int32_t shaderPlatform)
             return;
         }
     }
+}
+
+int32_t GraphicsSettings::DefaultSpriteMaterialID(bool skip) const
+{
+    if (skip)
+        return 0;
+    if (Material* pipeline = GetRenderPipelineDefaultMaterial(kPipelineDefault2DMaterial))
+        return pipeline->GetInstanceID();
+    return m_SpritesDefaultMaterial.GetInstanceID();
 }

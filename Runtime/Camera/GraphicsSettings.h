@@ -154,8 +154,8 @@ public:
     // The active tier's record (tier 0..2 from the graphics capabilities).
     const TierGraphicsSettings& GetTierSettings(int32_t tier) const;
     TierGraphicsSettings& GetTierSettingsForWriting(int32_t tier);
-    // 0 with the skip flag; else the sprites' default material.
-    int32_t DefaultSpriteMaterialID(bool skip) const { return skip ? 0 : m_SpritesDefaultMaterial.GetInstanceID(); }
+    // 0 with the skip flag; else a custom pipeline's 2D material, or the sprites' default material.
+    int32_t DefaultSpriteMaterialID(bool skip) const;
     void SetSpritesDefaultMaterial(PPtr<Material> material) { m_SpritesDefaultMaterial = material; }
     // No scriptable pipeline runs here.
     int32_t CustomRenderPipelineID() const { return 0; }
