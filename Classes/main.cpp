@@ -8,7 +8,6 @@
 #include "game/framework/FrameworkRegistration.h"
 #include "game/framework/save/SaveGameManager.h"
 #include "game/interaction/InteractionRegistration.h"
-#include "game/interaction/PersistentId.h"
 #include "game/serializer/engine/EngineRecords.h"
 #include "game/serializer/objects/ObjectSerializers.h"
 #include "game/serializer/objects/SaveAnnotations.h"
@@ -40,7 +39,6 @@ void RegisterGameScripts()
     // The save manager: its classes, its record and the app manager's save driver.
     GameFramework::RegisterSaveManager();
     VivovSample::RegisterSampleScripts();
-    VivovGame::RegisterPersistentIdClass();
     VivovGame::RegisterSaveAnnotationClasses();
     RegisterSaveTypes();
 }

@@ -5,6 +5,7 @@
 #include "game/framework/core/GameLog.h"
 #include "game/framework/core/GenericClasses.h"
 #include "game/framework/core/InteractiveBehaviour.h"
+#include "game/framework/core/ObjectLinks.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "game/framework/core/SerializableDictionary.h"
 #include "game/framework/core/SpriteSnapshot.h"
@@ -56,7 +57,13 @@ void RegisterCore(Image* image)
     DefineClass<RegisteredObject>(image, kNamespace, "RegisteredObject")
         .Field("Id", &RegisteredObject::Id)
         .Field("Flags", &RegisteredObject::Flags)
-        .Field("IsRegistered", &RegisteredObject::IsRegistered);
+        .Field("IsRegistered", &RegisteredObject::IsRegistered)
+        .Method("OnDestroy", &RegisteredObject::OnDestroy);
+    DefineClass<IdRecord>(image, kNamespace, "IdRecord").Field("Id", &IdRecord::Id);
+    DefineClass<ObjectLink>(image, kNamespace, "ObjectLink").Field("target", &ObjectLink::target);
+    DefineClass<ComponentRef>(image, kNamespace, "ComponentRef")
+        .Field("typeName", &ComponentRef::typeName)
+        .Field("component", &ComponentRef::component);
     RegisterDictionary<StringBoolDictionary>(image, "StringBoolDictionary");
     RegisterDictionary<StringIntDictionary>(image, "StringIntDictionary");
     RegisterDictionary<StringStringDictionary>(image, "StringStringDictionary");

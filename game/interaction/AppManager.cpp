@@ -8,6 +8,7 @@
 #include "game/framework/core/GameLog.h"
 #include "game/framework/core/HierarchyUtils.h"
 #include "scripting/engine/PlayerPrefs.h"
+#include "game/framework/core/ObjectLinks.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "game/interaction/BRCameraManager.h"
 #include "game/interaction/RoomTable.h"
@@ -346,6 +347,10 @@ Managed::ScriptCoroutine AppManager::RestoreRoutine()
                               Managed::ToUTF8(e.GetException()->GetMessage()));
         }
         HideCover();
+        // The scene's own id-keyed references find their objects in the world as it now stands.
+        const IdMap ids = RegisteredObject::BuildIdMap();
+        ObjectLink::ResolveAll(ids);
+        ComponentRef::ResolveAll(ids);
     }
     if (BRCameraManager* cm = BRCameraManager::Instance(); VivovEngine::Object::op_Implicit(cm))
         cm->RaiseRoomChanged();

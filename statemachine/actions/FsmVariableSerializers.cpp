@@ -68,11 +68,11 @@ bool HasReferencePrefix(const Managed::String* name)
     return name != nullptr && name->GetLength() >= 2 && name->GetChars()[0] == u'R' && name->GetChars()[1] == u'_';
 }
 
-int32_t PersistentIdOf(VivovEngine::GameObject* go)
+int32_t RegistryIdOf(VivovEngine::GameObject* go)
 {
     if (!VivovEngine::Object::op_Implicit(go))
         return 0;
-    auto* id = go->GetComponent<VivovGame::PersistentId>();
+    auto* id = go->GetComponent<GameFramework::RegisteredObject>();
     return VivovEngine::Object::op_Implicit(id) ? id->Id : 0;
 }
 
@@ -97,7 +97,7 @@ void Write(FsmGameObjectVariable* variable, SerializationContext& context)
         Managed::RaiseNullReference();
     TaggedBinaryWriter& writer = context.GetWriter();
     VivovEngine::GameObject* value = variable->m_Value;
-    writer.WriteInt32(HasReferencePrefix(variable->m_Name) ? PersistentIdOf(value) : 0);
+    writer.WriteInt32(HasReferencePrefix(variable->m_Name) ? RegistryIdOf(value) : 0);
     context.WriteObjectReference(kGameObjectValueTag, value);
     writer.WriteBool(kFlagTag, variable->m_UseVariable);
     WriteString(writer, kNameTag, variable->m_Name);
@@ -108,7 +108,7 @@ FsmGameObjectVariable* Read(FsmGameObjectVariable* variable, DeserializationCont
     if (variable == nullptr)
         variable = Managed::New<FsmGameObjectVariable>();
     TaggedBinaryReader& reader = context.GetReader();
-    const int32_t persistentId = reader.ReadInt32();
+    const int32_t registryId = reader.ReadInt32();
     while (reader.HasMore(end))
     {
         const int32_t tag = reader.ReadInt32();
@@ -117,17 +117,17 @@ FsmGameObjectVariable* Read(FsmGameObjectVariable* variable, DeserializationCont
         else if (!ReadCommonField(variable, reader, tag))
             reader.SkipField();
     }
-    if (persistentId != 0 && !VivovEngine::Object::op_Implicit(variable->get_Value()))
-        GameObjectPending().Add(persistentId, variable);
+    if (registryId != 0 && !VivovEngine::Object::op_Implicit(variable->get_Value()))
+        GameObjectPending().Add(registryId, variable);
     return variable;
 }
 
-void ResolvePending(const VivovGame::PersistentIdMap& ids)
+void ResolvePending(const GameFramework::IntKeyMap<GameFramework::RegisteredObject>& ids)
 {
     GameObjectPending().Drain([&](int32_t id, NamedVariable* v) {
-        auto it = ids.find(id);
-        if (it != ids.end() && it->second != nullptr)
-            static_cast<FsmGameObjectVariable*>(v)->m_Value = it->second->gameObject();
+        GameFramework::RegisteredObject* found = nullptr;
+        if (ids.TryGetValue(id, found) && found != nullptr)
+            static_cast<FsmGameObjectVariable*>(v)->m_Value = found->gameObject();
     });
 }
 
@@ -145,16 +145,16 @@ void Write(FsmObjectVariable* variable, SerializationContext& context)
         Managed::RaiseNullReference();
     TaggedBinaryWriter& writer = context.GetWriter();
     VivovEngine::Object* value = variable->m_Value;
-    int32_t persistentId = 0;
+    int32_t registryId = 0;
     // Only a component leads to its object's id; a game object or an asset in the variable gives 0.
     auto* component = static_cast<VivovEngine::Component*>(
         Managed::IsInstanceOf(value, Managed::ManagedClassOf<VivovEngine::Component>::Get()));
     if (HasReferencePrefix(variable->m_Name) && VivovEngine::Object::op_Implicit(component))
     {
-        auto* id = component->GetComponent<VivovGame::PersistentId>();
-        persistentId = VivovEngine::Object::op_Implicit(id) ? id->Id : 0;
+        auto* id = component->GetComponent<GameFramework::RegisteredObject>();
+        registryId = VivovEngine::Object::op_Implicit(id) ? id->Id : 0;
     }
-    writer.WriteInt32(persistentId);
+    writer.WriteInt32(registryId);
     WriteString(writer, kTypeNameTag, variable->m_TypeName);
     context.WriteObjectReference(kObjectValueTag, value);
     writer.WriteBool(kFlagTag, variable->m_UseVariable);
@@ -166,7 +166,7 @@ FsmObjectVariable* Read(FsmObjectVariable* variable, DeserializationContext& con
     if (variable == nullptr)
         variable = Managed::New<FsmObjectVariable>();
     TaggedBinaryReader& reader = context.GetReader();
-    const int32_t persistentId = reader.ReadInt32();
+    const int32_t registryId = reader.ReadInt32();
     while (reader.HasMore(end))
     {
         const int32_t tag = reader.ReadInt32();
@@ -177,20 +177,20 @@ FsmObjectVariable* Read(FsmObjectVariable* variable, DeserializationContext& con
         else if (!ReadCommonField(variable, reader, tag))
             reader.SkipField();
     }
-    if (persistentId != 0 && !VivovEngine::Object::op_Implicit(variable->get_Value()))
-        ObjectPending().Add(persistentId, variable);
+    if (registryId != 0 && !VivovEngine::Object::op_Implicit(variable->get_Value()))
+        ObjectPending().Add(registryId, variable);
     return variable;
 }
 
-void ResolvePending(const VivovGame::PersistentIdMap& ids)
+void ResolvePending(const GameFramework::IntKeyMap<GameFramework::RegisteredObject>& ids)
 {
     ObjectPending().Drain([&](int32_t id, NamedVariable* v) {
-        auto it = ids.find(id);
-        if (it == ids.end() || it->second == nullptr)
+        GameFramework::RegisteredObject* found = nullptr;
+        if (!ids.TryGetValue(id, found) || found == nullptr)
             return;
         auto* variable = static_cast<FsmObjectVariable*>(v);
         const Managed::Class* type = variable->get_ObjectType();
-        variable->m_Value = type != nullptr ? it->second->GetComponent(type->GetTypeObject()) : nullptr;
+        variable->m_Value = type != nullptr ? found->GetComponent(type->GetTypeObject()) : nullptr;
     });
 }
 

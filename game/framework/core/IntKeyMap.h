@@ -4,8 +4,9 @@
 // modulo the slot count, linear probing that wraps) and doubling when the count reaches
 // trunc(capacity * 0.75f). Values sit in a collected array so the collector sees them. Key 0 is
 // the empty marker and is refused. A map is one storage location: it cannot be copied (a copy
-// would share a key block that the next growth frees). The value array is a managed pointer:
-// keep the map where the collector looks (a static, the stack or a managed object).
+// would share a key block that the next growth frees); it can be moved, which leaves the source
+// disposed. The value array is a managed pointer: keep the map where the collector looks (a
+// static, the stack or a managed object).
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,14 @@ public:
     explicit NativeKeyMap(int32_t capacity) { Allocate(capacity < 2 ? 2 : capacity); }
     NativeKeyMap(const NativeKeyMap&) = delete;
     NativeKeyMap& operator=(const NativeKeyMap&) = delete;
+    NativeKeyMap(NativeKeyMap&& other) noexcept
+        : m_Keys(std::move(other.m_Keys)), m_Values(other.m_Values), m_Count(other.m_Count), m_Threshold(other.m_Threshold)
+    {
+        other.m_Values = nullptr;
+        other.m_Count = 0;
+        other.m_Threshold = 0;
+    }
+    NativeKeyMap& operator=(NativeKeyMap&&) = delete;
 
     int32_t Count() const { return m_Count; }
     int32_t Capacity() const { return static_cast<int32_t>(m_Keys.size()); }

@@ -21,6 +21,7 @@ class Transform;
 namespace GameFramework
 {
 class InteractiveBehaviour;
+class RegisteredObject;
 
 // (the room record the camera now shows)
 using RoomChangedHandler = Managed::DelegateOf<void(Managed::ManagedObject*)>;
@@ -73,6 +74,11 @@ struct NeighbourServices
     bool (*sortDraggableByHeight)(VivovEngine::Component* component) = nullptr;
     // ObjectRegistry.Release: destroys, sends home or deactivates the released object.
     void (*releaseToRegistry)(InteractiveBehaviour* behaviour) = nullptr;
+    // The object registry's instance (null: none), and entering an object in it or taking it out.
+    Managed::ManagedObject* (*objectRegistry)() = nullptr;
+    void (*registerObject)(RegisteredObject* object, bool enter) = nullptr;
+    // Whether the component's object carries a saved identity (SavedObject). Empty: never.
+    bool (*carriesSavedObject)(VivovEngine::Component* component) = nullptr;
 };
 
 // The process-wide record; main thread only.

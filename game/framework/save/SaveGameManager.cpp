@@ -23,9 +23,10 @@
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Transform/Transform.h"
 #include "game/framework/core/GameLog.h"
+#include "game/framework/core/ObjectLinks.h"
 #include "game/framework/save/SavedObject.h"
+#include "game/framework/save/SavedObjectLink.h"
 #include "game/interaction/AppManager.h"
-#include "game/interaction/PersistentId.h"
 #include "game/interaction/RoomContent.h"
 #include "game/interaction/RoomTable.h"
 #include "game/serializer/SaveDataError.h"
@@ -799,23 +800,24 @@ void SaveGameManager::AddToPresentSet(const std::string& folder, const std::vect
     }
 }
 
-void SaveGameManager::SendToApp(SavedObject* object)
+bool SaveGameManager::SendToApp(SavedObject* object)
 {
     if (!VivovEngine::Object::op_Implicit(object) || object->Identity == nullptr)
-        return;
+        return false;
     Init();
     if (!initialized)
-        return;
+        return false;
     // The target comes from saved data: only a plain app id names a folder of the series.
     const std::string target = Managed::ToUTF8(object->Identity->OriginApp);
     if (!IsValidAppId(target) || target == AppId())
     {
         SaveIO::Error("the object " + object->Identity->ToText() + " cannot be sent: \"" + target + "\" is not another app of the series");
-        return;
+        return false;
     }
     ::GameObject* root = NativeGameObject(object->gameObject());
     if (root == nullptr || !AcquireStore())
-        return;
+        return false;
+    bool delivered = false;
     try
     {
         const std::string folder = JoinPath(SaveRoot(), target);
@@ -835,12 +837,14 @@ void SaveGameManager::SendToApp(SavedObject* object)
         RemoveFromPresentSets([&](const IdentityRecord& r) { return r.Matches(sent); }, transaction, false);
         transaction->Commit();
         AddToPresentSet(folder, {object});
+        delivered = true;
     }
     catch (...)
     {
         SaveIO::Error("the object " + object->Identity->ToText() + " could not be sent to " + target + ": " + DescribeCurrentException());
     }
     m_Store->Close();
+    return delivered;
 }
 
 void SaveGameManager::LoadSceneAssetTable()
@@ -941,12 +945,13 @@ void SaveGameManager::Load()
         LoadIncoming(buffer);
         RemoveObjectsTakenElsewhere();
         LoadSharedItems(buffer);
-        // The state machines' object variables read from the save find their objects by id.
-        const VivovGame::PersistentIdMap ids = VivovEngine::SceneManagement::SceneManager::GetActiveScene().IsValid()
-                                                   ? VivovGame::BuildPersistentIdMap()
-                                                   : VivovGame::PersistentIdMap();
+        // References read from the save find their objects again by registry id.
+        const IdMap ids = RegisteredObject::BuildIdMap();
+        ObjectLink::ResolveAll(ids);
         FsmGameObjectVariableSerializer::ResolvePending(ids);
         FsmObjectVariableSerializer::ResolvePending(ids);
+        ComponentRef::ResolveAll(ids);
+        SavedObjectLink::ResolveAll();
         if (BagItems().clearContainerStates != nullptr)
             BagItems().clearContainerStates();
         VivovEngine::Resources::UnloadUnusedAssets();

@@ -200,7 +200,9 @@ public:
     void Load();
     void ResetSave();
     void LoadSceneAssetTable();
-    void SendToApp(SavedObject* object);
+    // True once the object's file and the present sets are in place; false (logged) otherwise, and
+    // the sender then keeps its object.
+    bool SendToApp(SavedObject* object);
 
     // ---- files of this app ---------------------------------------------------------------------
     void SaveObjectFiles(GameServices::SaveFileTransaction* transaction, SerializationContext& context);

@@ -10,7 +10,9 @@
 #include "game/framework/core/GameLog.h"
 #include "game/framework/core/GenericClasses.h"
 #include "game/framework/core/RegisteredObject.h"
+#include "game/framework/save/ObjectRegistry.h"
 #include "game/framework/save/SaveGameManager.h"
+#include "game/framework/save/SavedObjectLink.h"
 #include "game/framework/save/SettingsStore.h"
 #include "game/framework/save/SavedObject.h"
 #include "game/interaction/AppManager.h"
@@ -188,6 +190,10 @@ void RegisterSaveManagerClasses()
         RegisterInteractionClasses();
         RegisterSavedObjectClasses(Managed::CreateImage(kGameAssembly));
         RegisterSettingsStoreClasses(Managed::CreateImage(kGameAssembly));
+        RegisterObjectRegistry(Managed::CreateImage(kGameAssembly));
+        Managed::DefineClass<SavedObjectLink>(Managed::CreateImage(kGameAssembly), "", "SavedObjectLink")
+            .Field("target", &SavedObjectLink::target)
+            .Field("key", &SavedObjectLink::key);
     });
 }
 

@@ -21,7 +21,8 @@
 #include "Runtime/Mono/tests/startup/ScriptComponentTestStartup.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "game/interaction/PersistentId.h"
+#include "game/framework/FrameworkRegistration.h"
+#include "game/framework/core/RegisteredObject.h"
 #include "game/serializer/engine/EngineRecords.h"
 #include "game/serializer/objects/AssetBlobStore.h"
 #include "game/serializer/objects/DeserializationContext.h"
@@ -57,7 +58,7 @@ public:
         StartScriptComponentTestEngine();
         VivovEngine::RegisterEngineApiClasses();
         RegisterStateMachineClasses();
-        VivovGame::RegisterPersistentIdClass();
+        GameFramework::RegisterFrameworkClasses();
         RegisterMonoScriptClasses();
         const char* argv[] = {"statemachine_actions_tests"};
         InitializeScriptingRuntime("", "", 1, argv);
@@ -342,10 +343,10 @@ TEST_F(MachineSaveTest, PlainVariableRecordLayout)
     EXPECT_EQ(bytes[element + 17], 0);
 }
 
-TEST_F(MachineSaveTest, PersistentIdIsSavedOnlyForReferenceNamedVariables)
+TEST_F(MachineSaveTest, RegistryIdIsSavedOnlyForReferenceNamedVariables)
 {
     GameObject* go = Keep(MakeObject("Door"));
-    AddScript<VivovGame::PersistentId>(go)->Id = 17;
+    AddScript<GameFramework::RegisteredObject>(go)->Id = 17;
     const struct
     {
         const char* name;
@@ -376,12 +377,12 @@ TEST_F(MachineSaveTest, PersistentIdIsSavedOnlyForReferenceNamedVariables)
     EXPECT_EQ(first, 0);
 }
 
-TEST_F(MachineSaveTest, UnresolvedVariablesAreFoundAgainByPersistentId)
+TEST_F(MachineSaveTest, UnresolvedVariablesAreFoundAgainByRegistryId)
 {
     GameObject* go = Keep(MakeObject("Door"));
-    auto* pid = AddScript<VivovGame::PersistentId>(go);
+    auto* pid = AddScript<GameFramework::RegisteredObject>(go);
     pid->Id = 17;
-    // An element whose reference is not in the save: persistent id 17, value id unknown, then an
+    // An element whose reference is not in the save: registry id 17, value id unknown, then an
     // unknown field between the flag and the name.
     TaggedBinaryWriter writer;
     writer.WriteInt32(17);
@@ -408,7 +409,8 @@ TEST_F(MachineSaveTest, UnresolvedVariablesAreFoundAgainByPersistentId)
     EXPECT_EQ(found->m_Value, nullptr);
     EXPECT_EQ(FsmGameObjectVariableSerializer::PendingCount(), 2);
 
-    VivovGame::PersistentIdMap ids{{17, pid}};
+    GameFramework::IntKeyMap<GameFramework::RegisteredObject> ids(8);
+    ids.TryAdd(17, pid);
     FsmGameObjectVariableSerializer::ResolvePending(ids);
     EXPECT_EQ(found->m_Value, Wrap(go));
     EXPECT_EQ(lost->m_Value, nullptr);
