@@ -13,6 +13,7 @@
 #include "game/framework/interaction/DraggableBridge.h"
 #include "game/framework/interaction/DropZone.h"
 #include "game/framework/interaction/DropZoneTracker.h"
+#include "game/framework/interaction/IdFilters.h"
 #include "game/framework/interaction/Interactable.h"
 #include "game/framework/interaction/InteractableTarget.h"
 #include "game/framework/interaction/InteractionListener.h"
@@ -93,6 +94,10 @@ void RegisterInteraction(Image* image)
         .Constructor(&NamedGroupAsset::Construct)
         .Method("EnsureDefaults", &NamedGroupAsset::EnsureDefaults);
     DefineClass<MarkerAttribute>(image, kNamespace, "MarkerAttribute");
+    DefineClass<InspectorNoteAttribute>(image, kNamespace, "InspectorNoteAttribute");
+    DefineClass<InspectorRangeAttribute>(image, kNamespace, "InspectorRangeAttribute")
+        .Field("Min", &InspectorRangeAttribute::Min)
+        .Field("Max", &InspectorRangeAttribute::Max);
     DefineClass<IndexAttribute>(image, kNamespace, "IndexAttribute").Field("Index", &IndexAttribute::Index);
     DefineClass<TypeAttribute>(image, kNamespace, "TypeAttribute").Field("Type", &TypeAttribute::Type);
     DefineClass<ConditionList>(image, kNamespace, "ConditionList").Field("Conditions", &ConditionList::Conditions);
@@ -295,6 +300,11 @@ void RegisterTargets(Image* image)
     DefineClass<MarkerBehaviour>(image, kNamespace, "MarkerBehaviour")
         .Method("Start", &MarkerBehaviour::Start)
         .Method("Update", &MarkerBehaviour::Update);
+    DefineClass<AllowedIdsFilter>(image, kNamespace, "AllowedIdsFilter")
+        .Field("AllowedIds", &AllowedIdsFilter::AllowedIds)
+        .Field("Target", &AllowedIdsFilter::Target)
+        .Method("Start", &AllowedIdsFilter::Start);
+    DefineClass<IdMatchedPlacementCheck>(image, kNamespace, "IdMatchedPlacementCheck").Field("RequiredId", &IdMatchedPlacementCheck::RequiredId);
     DefineClass<SocketListener>(image, kNamespace, "SocketListener")
         .Field("SocketCache", &SocketListener::SocketCache, kFieldPrivate)
         .Method("OnEnable", &SocketListener::OnEnable)

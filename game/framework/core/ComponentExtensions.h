@@ -63,6 +63,39 @@ struct ComponentExtensions
         result = VivovEngine::GameObject::GetComponent<T>(g);
         return result != nullptr;
     }
+    // The same shape over the component's object and its children (inactive ones included), and
+    // over its object and its ancestors: the sockets, listeners and helpers that belong to the
+    // caller's object. A null c raises.
+    template<class T>
+    static bool TryGetComponentInChildren(VivovEngine::Component* c, T*& result)
+    {
+        if (c == nullptr)
+            Managed::RaiseNullReference();
+        return TryGetComponentInChildren<T>(c->gameObject(), result);
+    }
+    template<class T>
+    static bool TryGetComponentInParent(VivovEngine::Component* c, T*& result)
+    {
+        if (c == nullptr)
+            Managed::RaiseNullReference();
+        result = c->template GetComponentInParent<T>();
+        return result != nullptr;
+    }
+    template<class T>
+    static bool TryGetComponentInChildren(VivovEngine::GameObject* g, T*& result)
+    {
+        if (g == nullptr)
+            Managed::RaiseNullReference();
+        result = g->template GetComponentInChildren<T>(true);
+        return result != nullptr;
+    }
+    // Whether the object carries a T.
+    template<class T>
+    static bool HasComponent(VivovEngine::GameObject* g)
+    {
+        T* found = nullptr;
+        return TryGetComponent<T>(g, found);
+    }
     template<class T>
     static bool TrySetEnabled(VivovEngine::Component* c, bool enabled)
     {

@@ -69,6 +69,16 @@ public:
 class MarkerAttribute : public Managed::AttributeObject
 {
 };
+// Inspector annotations of the framework's fields; the running program never reads them.
+class InspectorNoteAttribute : public Managed::AttributeObject
+{
+};
+class InspectorRangeAttribute : public Managed::AttributeObject
+{
+public:
+    float Min = 0.0f;
+    float Max = 0.0f;
+};
 class IndexAttribute : public Managed::AttributeObject
 {
 public:

@@ -13,6 +13,7 @@
 #include "game/framework/save/ObjectRegistry.h"
 #include "game/framework/save/SaveGameManager.h"
 #include "game/framework/save/SavedObjectLink.h"
+#include "game/framework/save/SignalComponents.h"
 #include "game/framework/save/SettingsStore.h"
 #include "game/framework/save/SavedObject.h"
 #include "game/interaction/AppManager.h"
@@ -191,6 +192,7 @@ void RegisterSaveManagerClasses()
         RegisterSavedObjectClasses(Managed::CreateImage(kGameAssembly));
         RegisterSettingsStoreClasses(Managed::CreateImage(kGameAssembly));
         RegisterObjectRegistry(Managed::CreateImage(kGameAssembly));
+        RegisterSignalComponentClasses(Managed::CreateImage(kGameAssembly));
         Managed::DefineClass<SavedObjectLink>(Managed::CreateImage(kGameAssembly), "", "SavedObjectLink")
             .Field("target", &SavedObjectLink::target)
             .Field("key", &SavedObjectLink::key);

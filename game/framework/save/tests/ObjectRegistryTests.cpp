@@ -15,7 +15,13 @@
 #include "game/framework/core/NeighbourServices.h"
 #include "game/framework/core/ObjectLinks.h"
 #include "game/framework/core/RegisteredObject.h"
+#include "game/framework/interaction/DropZone.h"
+#include "game/framework/interaction/IdFilters.h"
 #include "game/framework/interaction/ItemVisual.h"
+#include "game/framework/interaction/Socket.h"
+#include "game/framework/save/ItemGroup.h"
+#include "game/framework/save/SignalComponents.h"
+#include "game/interaction/Clickable.h"
 #include "game/framework/save/ObjectRegistry.h"
 #include "game/framework/save/SaveGameManager.h"
 #include "game/framework/save/SavedObject.h"
@@ -29,6 +35,8 @@
 #include "game/services/ServicesRegistration.h"
 #include "platform/managed/Exceptions.h"
 #include "scripting/engine/GameObject.h"
+#include "scripting/engine/Renderer.h"
+#include "scripting/engine/Sprite.h"
 #include "scripting/engine/Transform.h"
 #include "scripting/engine/tests/world/WorldTestSupport.h"
 #include "tests/support/TestStartup.h"
@@ -490,4 +498,256 @@ TEST_F(RegistryWorld, SavedObjectLinksKeyByUniqueNumberElseIdAndToleratesSharedK
     byId->key = 42;
     EXPECT_NO_THROW(SavedObjectLink::ResolveAll());
     EXPECT_EQ(byId->get_Target(), SavedObject::All()->Get(SavedObject::All()->IndexOf(sa) < SavedObject::All()->IndexOf(sb) ? SavedObject::All()->IndexOf(sa) : SavedObject::All()->IndexOf(sb)));
+}
+
+// ---- item group ---------------------------------------------------------------------------------
+
+class GroupProbe : public Managed::ManagedObject
+{
+public:
+    std::vector<std::string> events;
+    void OnFilled(Managed::ManagedObject*) { events.push_back("filled"); }
+    void OnEmptied(Managed::ManagedObject*) { events.push_back("emptied"); }
+    void OnPlaced(Managed::ManagedObject*, VivovEngine::GameObject* go) { events.push_back("placed " + Managed::ToUTF8(go->name())); }
+    static GroupProbe* Make()
+    {
+        if (Managed::ManagedClassOf<GroupProbe>::Get() == nullptr)
+            Managed::DefineClass<GroupProbe>(Managed::CreateImage("VivovGame.dll"), "RegistryTests", "GroupProbe");
+        return Managed::New<GroupProbe>();
+    }
+};
+
+TEST_F(RegistryWorld, ItemCountRaisesFilledAndEmptiedOnlyAcrossZero)
+{
+    ItemGroup* group = AddRegistryScript<ItemGroup>(Make("group"));
+    auto* probe = GroupProbe::Make();
+    group->add_Filled(InteractionHandler::Create(probe, &GroupProbe::OnFilled));
+    group->add_Emptied(InteractionHandler::Create(probe, &GroupProbe::OnEmptied));
+    const struct
+    {
+        int32_t from, to;
+        const char* event;
+    } cases[] = {{-1, 0, "emptied"}, {-1, 3, nullptr}, {0, 3, "filled"}, {3, 5, nullptr}, {3, 0, "emptied"}, {0, 0, nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        probe->events.clear();
+        group->cachedCount = c.from;
+        group->set_ItemCount(c.to);
+        EXPECT_EQ(probe->events, c.event != nullptr ? std::vector<std::string>{c.event} : std::vector<std::string>{});
+        EXPECT_EQ(group->cachedCount, c.to);
+    }
+}
+
+TEST_F(RegistryWorld, ItemCountFallsBackToTheContainersChildrenAndCaches)
+{
+    GameObject* box = Make("box");
+    ItemGroup* group = AddRegistryScript<ItemGroup>(box);
+    group->container = WrapNative<VivovEngine::GameObject>(box)->transform();
+    group->itemIds = Ids({3, 4});
+    MakeRegistered("ball", 3, true, box);
+    MakeRegistered("doll", 4, true, box);
+    MakeRegistered("stray", 9, true, box);
+    EXPECT_EQ(group->get_ItemCount(), 2) << "none available: the children with the group's ids";
+    MakeRegistered("spare ball", 3, false);
+    EXPECT_EQ(group->get_ItemCount(), 2) << "cached";
+    group->Refresh();
+    EXPECT_EQ(group->get_ItemCount(), 1) << "one available object now";
+}
+
+TEST_F(RegistryWorld, AGroupTakesItsOwnReleasedObjectsBackIntoItsStock)
+{
+    GameObject* box = Make("box");
+    ItemGroup* group = AddRegistryScript<ItemGroup>(box);
+    group->container = WrapNative<VivovEngine::GameObject>(box)->transform();
+    group->itemIds = Ids({5, 5, 6});
+    group->cachedCount = 0;
+    auto* probe = GroupProbe::Make();
+    group->add_ItemPlaced(ItemPlacedHandler::Create(probe, &GroupProbe::OnPlaced));
+    group->add_Filled(InteractionHandler::Create(probe, &GroupProbe::OnFilled));
+    group->StartListening();
+
+    Draggable* own = MakeDraggable("cup", 5, 4, 1);
+    own->DetachFromInteraction();
+    EXPECT_FALSE(own->gameObject()->activeSelf()) << "stocked objects are hidden";
+    EXPECT_EQ(own->transform()->parent(), group->container);
+    EXPECT_EQ(registry->Reappearing->GetCount(), 0) << "a hidden object does not grow back";
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"filled", "placed cup"})) << "an id listed twice stocks once";
+    EXPECT_EQ(group->cachedCount, 1);
+
+    RegisteredObject* other = MakeRegistered("other", 7, true);
+    registry->Release(other);
+    EXPECT_NE(other->transform()->parent(), group->container) << "other ids are the registry's";
+    EXPECT_FALSE(other->gameObject()->activeSelf());
+
+    // An object sent here by another app that belongs to the group is stocked too.
+    RegisteredObject* arrival = MakeTravelling("arrival", 6, "com.example.other");
+    SaveGameManager::Instance().NotifySavables(arrival->GetComponent<SavedObject>());
+    EXPECT_EQ(arrival->transform()->parent(), group->container);
+    EXPECT_FALSE(arrival->gameObject()->activeSelf());
+    EXPECT_EQ(probe->events.back(), "placed arrival");
+
+    group->StopListening();
+    EXPECT_EQ(registry->ReleaseFilters->GetCount(), 0);
+    Draggable* later = MakeDraggable("later", 5, 0, 0);
+    registry->Release(later);
+    EXPECT_NE(later->transform()->parent(), group->container);
+}
+
+// ---- id filters ---------------------------------------------------------------------------------
+
+TEST_F(RegistryWorld, AllowedIdsFilterRefusesEveryObjectNotListed)
+{
+    GameObject* basket = Make("basket", 0, 0, {"BoxCollider2D"});
+    auto* target = AddRegistryScript<DropZone>(basket);
+    auto* filter = AddRegistryScript<AllowedIdsFilter>(basket);
+    filter->AllowedIds = Managed::List<IdRecord*>::New();
+    filter->RegisterFilter();
+    filter->RegisterFilter();
+    EXPECT_EQ(target->Filters->Count(), 2) << "the target's own refusal and this one, added once";
+    Draggable* apple = MakeDraggable("apple", 3, 0, 0);
+    Draggable* pear = MakeDraggable("pear", 4, 0, 0);
+    EXPECT_TRUE(filter->RefusesObject(apple, {0, 0})) << "an empty list refuses everything";
+    for (int32_t id : {3, 3})
+    {
+        auto* r = Managed::New<IdRecord>();
+        r->Id = id;
+        filter->AllowedIds->Add(r);
+    }
+    EXPECT_FALSE(filter->RefusesObject(apple, {5, 5}));
+    EXPECT_TRUE(filter->RefusesObject(pear, {0, 0}));
+    EXPECT_TRUE(target->Filters->Any(pear, VivovEngine::Vector2{0, 0}));
+    EXPECT_FALSE(target->Filters->Any(apple, VivovEngine::Vector2{0, 0}));
+}
+
+TEST_F(RegistryWorld, IdMatchedPlacementAcceptsOnlyItsIdWhereTheBaseAccepts)
+{
+    GameObject* spot = Make("spot");
+    auto* check = AddRegistryScript<IdMatchedPlacementCheck>(spot);
+    check->Radius = 0.0f;
+    check->RequiredId = Managed::New<IdRecord>();
+    check->RequiredId->Id = 8;
+    Draggable* right = MakeDraggable("right", 8, 0, 0);
+    Draggable* wrong = MakeDraggable("wrong", 9, 0, 0);
+    GameObject* bare = Make("bare", 0, 0, {"BoxCollider2D", "Rigidbody2D"});
+    Draggable* anonymous = AddRegistryScript<Draggable>(bare);
+    EXPECT_TRUE(check->CanPlace(right, 0, 0));
+    EXPECT_FALSE(check->CanPlace(wrong, 0, 0));
+    EXPECT_FALSE(check->CanPlace(anonymous, 0, 0));
+    check->set_enabled(false);
+    EXPECT_FALSE(check->CanPlace(right, 0, 0)) << "the base check refuses a disabled spot";
+}
+
+// ---- twinkle lights -----------------------------------------------------------------------------
+
+TEST_F(RegistryWorld, TwinkleLightsAlternateChaseAndBlinkAndGoDarkWithNothingPending)
+{
+    WorldFrames frames;
+    GameObject* lamp = Make("lamp");
+    AddRegistryScript<Clickable>(lamp);
+    GameObject* string = Make("string");
+    string->QueryComponent<Transform>()->SetParent(lamp->QueryComponent<Transform>());
+    std::vector<VivovEngine::SpriteRenderer*> lights;
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* bulb = Make("bulb");
+        bulb->QueryComponent<Transform>()->SetParent(string->QueryComponent<Transform>());
+        lights.push_back(WrapNative<VivovEngine::GameObject>(bulb)->AddComponent<VivovEngine::SpriteRenderer>());
+    }
+    lamp->Deactivate(0);
+    auto* twinkle = AddRegistryScript<TwinkleLights>(lamp);
+    twinkle->Lights = WrapNative<VivovEngine::GameObject>(string)->transform();
+    lamp->Activate();
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            InteractionTest::Frame(frames, 0.05);
+    };
+    auto lit = [&] {
+        int n = 0;
+        for (auto* l : lights)
+            n += l->enabled() ? 1 : 0;
+        return n;
+    };
+    step(1);
+    EXPECT_EQ(lit(), 0) << "dark at start-up";
+
+    twinkle->OnReleased(nullptr, {0, 0}); // chase
+    step(3);
+    EXPECT_EQ(lit(), 1) << "one light after another";
+    step(4);
+    EXPECT_EQ(lit(), 2);
+    twinkle->OnReleased(nullptr, {0, 0}); // off
+    EXPECT_EQ(lit(), 0);
+    step(20);
+    EXPECT_EQ(lit(), 0) << "nothing pending after switching off";
+
+    twinkle->OnReleased(nullptr, {0, 0}); // all blink
+    step(2);
+    EXPECT_EQ(lit(), 0) << "the first toggle comes after 0.2 seconds";
+    step(3);
+    EXPECT_EQ(lit(), 3) << "every light at once";
+    step(11);
+    EXPECT_EQ(lit(), 0) << "and off again half a second later";
+    twinkle->OnReleased(nullptr, {0, 0}); // off
+    step(20);
+    EXPECT_EQ(lit(), 0);
+    EXPECT_TRUE(twinkle->isOff);
+}
+
+// ---- socket spawn trigger -----------------------------------------------------------------------
+
+TEST_F(RegistryWorld, ASocketSpawnsANewObjectAboveAnItemThatStaysThreeSeconds)
+{
+    WorldFrames frames;
+    GameObject* shelf = Make("shelf");
+    GameObject* box = Make("box", 8, 0);
+    ObjectSpawner* spawner = AddRegistryScript<ObjectSpawner>(box);
+    spawner->container = WrapNative<VivovEngine::GameObject>(box)->transform();
+    spawner->itemIds = Ids({21, 22});
+    Draggable* fresh = MakeDraggable("fresh", 21, 8, 0);
+    fresh->transform()->SetParent(spawner->container);
+    fresh->gameObject()->SetActive(false);
+    Draggable* second = MakeDraggable("second", 22, 8, 0);
+    second->transform()->SetParent(spawner->container);
+    second->gameObject()->SetActive(false);
+
+    GameObject* plate = Make("plate", 2, 1, {"BoxCollider2D"});
+    plate->QueryComponent<Transform>()->SetParent(shelf->QueryComponent<Transform>());
+    plate->Deactivate(0);
+    Socket* socket = AddRegistryScript<Socket>(plate);
+    auto* trigger = AddRegistryScript<SocketSpawnTrigger>(plate);
+    trigger->Spawner = spawner;
+    plate->Activate();
+    auto seconds = [&](double s) {
+        for (double t = 0; t < s - 1e-9; t += 0.05)
+            InteractionTest::Frame(frames, 0.05);
+    };
+    seconds(0.1);
+
+    auto hold = [&](const char* name, int32_t id) {
+        Draggable* item = MakeDraggable(name, id, 2, 1);
+        item->transform()->SetParent(socket->transform());
+        socket->Items->Add(item);
+        trigger->OnItemReceived(socket, item);
+        return item;
+    };
+    // Taken out within three seconds: no spawn.
+    Draggable* early = hold("early", 30);
+    seconds(1.0);
+    EXPECT_EQ(socket->Items->Contains(early), false) << "out of the held list after 0.03 s";
+    EXPECT_EQ(early->transform()->parent(), socket->transform()->parent());
+    trigger->OnItemRemoved(socket, early);
+    seconds(3.0);
+    EXPECT_FALSE(fresh->gameObject()->activeSelf());
+    EXPECT_FALSE(second->gameObject()->activeSelf());
+
+    Draggable* stays = hold("stays", 31);
+    stays->SetPosition2D(2.5f, 1.0f);
+    seconds(3.2);
+    Draggable* made = fresh->gameObject()->activeSelf() ? fresh : second;
+    ASSERT_TRUE(made->gameObject()->activeSelf()) << "one object of the stock came out";
+    EXPECT_EQ(trigger->lastSpawned, made);
+    EXPECT_NEAR(made->GetPosition2D().y, 1.18f, 1e-4f);
+    EXPECT_NEAR(made->GetPosition2D().x, 2.5f, 0.05f + 1e-4f);
+    EXPECT_FALSE(made->get_Physics()->get_MainCollider()->enabled());
 }
