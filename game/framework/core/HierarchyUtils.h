@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/framework/core/FrameworkEvents.h"
+#include "platform/managed/Collections.h"
+#include "platform/managed/Delegate.h"
 #include "game/framework/interaction/BoundsRect.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/SceneManagement.h"
@@ -69,6 +71,38 @@ struct HierarchyUtils
     static void SetParent(VivovEngine::Component* child, VivovEngine::Component* parent);
     static bool HasParent(VivovEngine::Component* component);
     static VivovEngine::Transform* FindNamedAncestor(VivovEngine::Transform* t, Managed::String* name);
+    // The T components on start's object and on each ancestor up to and including stop's object
+    // (or up to the root when stop is none or not an ancestor); 0 for a none start.
+    template<class T>
+    static int32_t CountInParents(VivovEngine::Component* start, VivovEngine::Component* stop)
+    {
+        if (!VivovEngine::Object::op_Implicit(start))
+            return 0;
+        Managed::ArrayOf<T*>* here = start->GetComponents<T>();
+        int32_t count = here != nullptr ? here->GetLength() : 0;
+        VivovEngine::Transform* t = start->transform();
+        VivovEngine::Transform* parent = t->parent();
+        const bool atStop = VivovEngine::Object::op_Implicit(stop) && t == stop->transform();
+        if (parent != nullptr && !atStop)
+            count += CountInParents<T>(parent, stop);
+        return count;
+    }
+    // The T components under the root, inactive ones included, in engine order; with a predicate,
+    // only those it accepts.
+    template<class T>
+    static Managed::ArrayOf<T*>* GetComponentsInChildrenWhere(VivovEngine::Component* root, Managed::DelegateOf<bool(T*)>* predicate)
+    {
+        if (root == nullptr)
+            Managed::RaiseNullReference();
+        Managed::ArrayOf<T*>* all = root->GetComponentsInChildren<T>(true);
+        if (predicate == nullptr || all == nullptr)
+            return all;
+        auto* kept = Managed::List<T*>::New();
+        for (int32_t i = 0; i < all->GetLength(); ++i)
+            if (predicate->Invoke(all->GetUnchecked(i)))
+                kept->Add(all->GetUnchecked(i));
+        return kept->ToArray();
+    }
 
     // Skips renderers on the ignored layers, without a sprite, or disabled.
     static BoundsRect GetSpriteBounds(VivovEngine::GameObject* root, VivovEngine::SpriteRenderer* only);

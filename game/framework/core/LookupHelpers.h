@@ -13,6 +13,21 @@ namespace GameFramework
 {
 struct SceneSearch
 {
+    // For each root of the active scene in order, its T components, inactive ones included.
+    template<class T>
+    static Managed::ArrayOf<T*>* FindAll()
+    {
+        auto* out = Managed::List<T*>::New();
+        VivovEngine::SceneManagement::Scene scene = VivovEngine::SceneManagement::SceneManager::GetActiveScene();
+        auto* roots = scene.IsValid() ? scene.GetRootGameObjects() : nullptr;
+        for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
+        {
+            Managed::ArrayOf<T*>* found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
+            for (int32_t j = 0; found != nullptr && j < found->GetLength(); ++j)
+                out->Add(found->GetUnchecked(j));
+        }
+        return out->ToArray();
+    }
     // The first component of the active scene's roots (inactive objects included) whose name
     // equals the given one (ordinal).
     template<class T>

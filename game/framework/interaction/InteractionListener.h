@@ -6,6 +6,7 @@
 // SocketListener is the same for the events of a socket on the object. Main thread only.
 
 #include "game/framework/core/InteractiveBehaviour.h"
+#include "game/framework/interaction/Interactable.h"
 
 namespace GameFramework
 {
@@ -19,6 +20,15 @@ public:
     using Super = InteractiveBehaviour;
 
     Interactable* InteractableCache = nullptr;
+
+    // The T components of the cached interactable's object; empty without one.
+    template<class T>
+    Managed::ArrayOf<T*>* GetInteractableComponents()
+    {
+        if (InteractableCache == nullptr)
+            return Managed::ArrayOf<T*>::New(0);
+        return InteractableCache->template GetComponents<T>();
+    }
 
     virtual void OnEnable();
     virtual void OnDisable();

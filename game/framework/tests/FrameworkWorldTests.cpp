@@ -507,3 +507,35 @@ TEST_F(FrameworkWorld, LookupsAndTheTagAsset)
     DestroyWorldObject(cup);
     DestroyWorldObject(shelf);
 }
+
+TEST_F(FrameworkWorld, CountInParentsStopsAtTheStopsObjectAndFiltersChildren)
+{
+    GameObject* root = MakeWorldObject("root");
+    GameObject* mid = MakeWorldObject("mid");
+    GameObject* leaf = MakeWorldObject("leaf");
+    GameObject* elsewhere = MakeWorldObject("elsewhere");
+    Mover* r = AddScript<Mover>(root);
+    Mover* m = AddScript<Mover>(mid);
+    AddScript<Mover>(mid);
+    Mover* l = AddScript<Mover>(leaf);
+    Mover* e = AddScript<Mover>(elsewhere);
+    m->transform()->SetParent(r->transform());
+    l->transform()->SetParent(m->transform());
+    l->gameObject()->SetActive(false);
+    const struct
+    {
+        VivovEngine::Component* stop;
+        int32_t expected;
+    } cases[] = {{m, 3}, {l, 1}, {nullptr, 4}, {e, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HierarchyUtils::CountInParents<Mover>(l, c.stop), c.expected);
+    EXPECT_EQ(HierarchyUtils::CountInParents<Mover>(nullptr, m), 0);
+
+    EXPECT_EQ(HierarchyUtils::GetComponentsInChildrenWhere<Mover>(r, nullptr)->GetLength(), 4) << "inactive ones included";
+    auto* onMid = Managed::DelegateOf<bool(Mover*)>::Create(+[](Mover* x) { return Managed::ToUTF8(x->gameObject()->name()) == "mid"; });
+    Managed::ArrayOf<Mover*>* kept = HierarchyUtils::GetComponentsInChildrenWhere<Mover>(r, onMid);
+    ASSERT_EQ(kept->GetLength(), 2);
+    EXPECT_EQ(kept->GetUnchecked(0), m);
+    for (GameObject* go : {leaf, mid, root, elsewhere})
+        DestroyWorldObject(go);
+}
