@@ -77,6 +77,10 @@ public:
             return std::to_string(static_cast<long long>(v));
         else if constexpr (std::is_pointer_v<T>)
             return Name(reinterpret_cast<const void*>(v));
+        else if constexpr (std::is_same_v<T, GfxSamplerSettings>)
+            // Field by field: the padding after hasMipMap holds whatever the caller's stack held.
+            return Fmt(v.dimension) + "/" + Fmt(v.filter) + "/" + Fmt(v.wrapU) + "/" + Fmt(v.wrapV) + "/" + Fmt(v.wrapW) + "/" +
+                   Fmt(v.anisotropy) + "/" + Fmt(v.mipBias) + "/" + Fmt(v.hasMipMap) + "/" + Fmt(v.colorSpace) + "/" + Fmt(v.samplingMode);
         else
             return Hash(&v, sizeof(T));
     }
