@@ -12,6 +12,7 @@
 #include "scripting/engine/Shader.h"
 #include "scripting/engine/Screen.h"
 #include "scripting/engine/SendMouseEvents.h"
+#include "scripting/engine/Mesh.h"
 #include "scripting/engine/Sprite.h"
 #include "scripting/engine/Texture.h"
 #include "scripting/engine/TouchScreenKeyboard.h"
@@ -30,6 +31,7 @@ void RegisterViewClasses(Managed::Image* image)
     RegisterRendererClasses(image);
     RegisterShaderClasses(image);
     RegisterSpriteClasses(image);
+    RegisterMeshClasses(image);
     RegisterRectTransformClasses(image);
     RegisterLightAndGuiClasses(image);
     RegisterSendMouseEventsClasses(image);

@@ -326,6 +326,7 @@ public:
     void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    StreamingInfo& GetStreamDataForWriting() { return m_StreamData; }
     bool GetKeepVertices() const { return m_KeepVertices; }
     bool GetKeepIndices() const { return m_KeepIndices; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
@@ -373,6 +374,13 @@ private:
 // out as four x, four y, four z values. Channel weights below lowerLimit are raised to it.
 void ApplyBlendShapes(const BlendShapeData& shapes, const float* channelWeights, int channelCount, float lowerLimit, float upperLimit,
                       bool wantNormals, const uint32_t vertexIndices[4], float positions[12], float normals[12]);
+
+// Loads the vertices of a mesh whose data lie in a resource file ("m_StreamData") into device
+// buffers; installed at start-up by the mesh components. Without it such meshes stay empty.
+typedef bool (*MeshStreamedLoadFunc)(Mesh& mesh);
+void SetMeshStreamedLoadFunc(MeshStreamedLoadFunc function);
+// Whether the mesh's vertices lie in its resource file rather than in memory.
+bool IsMeshVertexDataStreamed(const Mesh& mesh);
 
 // Mesh identifiers: 24-bit, 0 means none, the last freed is reused first.
 uint32_t AllocateMeshID();

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
+#include "Runtime/Graphics/Mesh/MeshStreamedLoad.h"
 #include "Runtime/Misc/PlayerStartupList.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -33,6 +34,7 @@ void BindMeshComponentClasses()
 void RegisterMeshComponentsModule()
 {
     AddPlayerModuleClassBinder(&BindMeshComponentClasses);
+    RegisterMeshStreamingStaticInit();
 }
 
 // ---- script calls ----

@@ -92,7 +92,8 @@ void MeshDeviceBuffers::Release()
 
 void Mesh::UploadDeviceData(bool)
 {
-    if (!IsGfxDevice())
+    // Streamed vertices have no bytes in memory: their buffers were made from the file.
+    if (!IsGfxDevice() || IsMeshVertexDataStreamed(*this))
         return;
     // Only the centre is tested: a NaN or infinite vertex makes it abnormal.
     const Vector3f& c = m_LocalAABB.m_Center;
@@ -232,8 +233,32 @@ void Mesh::UnloadDeviceData()
     m_DirtyFlags |= kDirtyVertices | kDirtyIndices;
 }
 
+namespace
+{
+MeshStreamedLoadFunc g_StreamedLoad = nullptr;
+}
+
+void SetMeshStreamedLoadFunc(MeshStreamedLoadFunc function)
+{
+    g_StreamedLoad = function;
+}
+
+bool IsMeshVertexDataStreamed(const Mesh& mesh)
+{
+    const VertexData& v = mesh.GetVertexData();
+    return !mesh.GetStreamData().path.empty() && v.GetDataPtr() == nullptr && v.GetVertexCount() != 0;
+}
+
 void Mesh::ProcessAfterLoad()
 {
+    if (IsMeshVertexDataStreamed(*this))
+    {
+        // The device buffers come straight from the resource file.
+        ResetDerivedCaches();
+        if (g_StreamedLoad != nullptr && IsGfxDevice())
+            g_StreamedLoad(*this);
+        return;
+    }
     ResetDerivedCaches();
     ReleaseAuxiliaryBuffers();
     // Channels the device cannot read are re-encoded in formats it can.

@@ -48,7 +48,8 @@ Mesh* InstantiateMeshForFilter(Mesh* shared, MeshFilter& filter);
 
 // Binds MeshFilter and MeshRenderer (classes, transfers, message handlers, node callbacks).
 void BindMeshComponentClasses();
-// The player's start-up list entry: the classes above plus the old field name of the filter.
+// The player's start-up list entry: the classes above, the old field name of the filter and the
+// streamed-load request pool.
 void RegisterMeshComponentsModule();
 // "VivovEngine.MeshFilter", "VivovEngine.MeshRenderer" and "VivovEngine.Mesh" internal calls.
 void RegisterMeshComponentInternalCalls();

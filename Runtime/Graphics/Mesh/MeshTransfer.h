@@ -274,6 +274,14 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if constexpr (TransferFunction::kIsReading)
     {
+        VertexData& stored = m_Geometry->vertexData;
+        if (stored.GetDataPtr() == nullptr && stored.GetVertexCount() != 0 && m_StreamData.path.empty())
+        {
+            ErrorString("Vertex data whose size does not match its channel layout was read; the vertices are dropped");
+            VertexData empty;
+            empty.SetOwnerLabel(stored.GetOwnerLabel());
+            stored.Swap(empty);
+        }
         // Stored indices and ranges are checked before anything draws or scans them.
         if (!ValidateIndexRanges())
         {

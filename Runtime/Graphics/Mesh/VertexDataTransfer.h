@@ -104,6 +104,14 @@ void VertexData::Transfer(TransferFunction& transfer)
             blockSize = previousBlockSize;
         // A stored layout that does not describe its block (or vertices without channels) would
         // let every later scan run past the data.
+        // No stored bytes for a valid layout: the vertices lie in the mesh's resource file and the
+        // layout stays (the mesh drops it again when it names no such file).
+        const bool external = found && size == 0 && dataSize != 0 && IsValid(dataSize);
+        if (external)
+        {
+            FreeData();
+            return;
+        }
         if (!IsValid(data != nullptr ? blockSize : 0) || (channelMask == 0 && vertexCount != 0) || (data == nullptr && dataSize != 0))
         {
             ErrorString("Vertex data whose size does not match its channel layout was read; the vertices are dropped");
