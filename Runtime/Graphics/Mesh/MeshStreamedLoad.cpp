@@ -38,11 +38,19 @@ void PrepareBuffersJob(void* userData)
 JobFence OnReadDone(bool success, const AsyncUploadCallbackData& data)
 {
     MeshStreamedLoadRequest& r = *static_cast<MeshStreamedLoadRequest*>(data.userData);
-    if (!success || data.readSize < r.sourceLayout.GetDataSize() || (r.convert && data.extraSize < r.targetLayout.GetDataSize()))
+    if (!success)
     {
+        // A failed read never reaches the upload step: the in-flight reference goes now.
         r.state.store(MeshStreamedLoadRequest::kFailed, std::memory_order_release);
         LoadSemaphore().Release(1);
         r.Release();
+        return JobFence();
+    }
+    if (data.readSize < r.sourceLayout.GetDataSize() || (r.convert && data.extraSize < r.targetLayout.GetDataSize()))
+    {
+        // Fewer bytes than the layout needs: failed, but the upload step still runs and releases.
+        r.state.store(MeshStreamedLoadRequest::kFailed, std::memory_order_release);
+        LoadSemaphore().Release(1);
         return JobFence();
     }
     r.sourceData = data.stagingBlock;
@@ -57,6 +65,11 @@ JobFence OnReadDone(bool success, const AsyncUploadCallbackData& data)
 int Upload(GfxDevice& device, const AsyncUploadCallbackData& data)
 {
     MeshStreamedLoadRequest& r = *static_cast<MeshStreamedLoadRequest*>(data.userData);
+    if (r.state.load(std::memory_order_acquire) == MeshStreamedLoadRequest::kFailed)
+    {
+        r.Release();
+        return 0;
+    }
     const VertexLayout& target = r.targetLayout;
     for (int i = 0; i < kVertexStreamCount; ++i)
     {
@@ -144,6 +157,8 @@ void MeshStreamedLoadRequest::Release()
     std::atomic_thread_fence(std::memory_order_acquire);
     if (g_Pool != nullptr)
         g_Pool->Return(this);
+    else
+        delete this; // released after shutdown
 }
 
 // ---- pool ----
@@ -168,8 +183,10 @@ MeshStreamedLoadRequestPool::MeshStreamedLoadRequestPool() : m_Impl(new Impl())
 
 MeshStreamedLoadRequestPool::~MeshStreamedLoadRequestPool()
 {
+    // A record the upload manager still holds is left alone: its upload step may yet run.
     for (MeshStreamedLoadRequest* r : m_Impl->all)
-        delete r;
+        if (r->refCount.load(std::memory_order_acquire) == 0)
+            delete r;
     delete m_Impl;
 }
 
