@@ -3,20 +3,11 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
+
 namespace
 {
-const size_t kNotFound = static_cast<size_t>(-1);
 constexpr uint32_t kGfxHashSeed = 0x8F37154B;
-
-const VertexChannelsInfo& EmptyKey()
-{
-    static const VertexChannelsInfo empty = [] {
-        VertexChannelsInfo k;
-        std::memset(&k, 0xFE, sizeof(k));
-        return k;
-    }();
-    return empty;
-}
 } // namespace
 
 VertexDeclaration::VertexDeclaration(const VertexChannelsInfo& channels)
@@ -42,35 +33,18 @@ bool VertexDeclarationCache::MapLess::operator()(const VertexChannelsInfo& a, co
     return false;
 }
 
-VertexDeclarationCache::Table::Table(size_t capacity) : keys(capacity, EmptyKey()), values(capacity)
+struct VertexDeclarationCache::DoubleCache
 {
-    for (std::atomic<VertexDeclaration*>& v : values)
-        v.store(nullptr, std::memory_order_relaxed);
+    GfxDoubleCache<VertexChannelsInfo, VertexDeclaration*, GfxDoubleCacheConcurrencyPolicy::LocklessGet> cache;
+};
+
+VertexDeclarationCache::VertexDeclarationCache(bool useDoubleCache) : m_UseDoubleCache(useDoubleCache)
+{
+    if (useDoubleCache)
+        m_DoubleCache = std::make_unique<DoubleCache>();
 }
 
-size_t VertexDeclarationCache::Table::Slot(const VertexChannelsInfo& key) const
-{
-    const size_t mask = keys.size() - 1;
-    size_t i = GfxGenericHash(&key, sizeof(key)) & mask;
-    for (size_t probes = 0; probes < keys.size(); ++probes, i = (i + 1) & mask)
-        if (keys[i] == key || keys[i] == EmptyKey())
-            return i;
-    return kNotFound;
-}
-
-size_t VertexDeclarationCache::Table::Find(const VertexChannelsInfo& key) const
-{
-    const size_t i = Slot(key);
-    return i != kNotFound && keys[i] == key ? i : kNotFound;
-}
-
-VertexDeclarationCache::VertexDeclarationCache(bool useDoubleCache) : m_UseDoubleCache(useDoubleCache), m_Table(new Table(32)) {}
-
-VertexDeclarationCache::~VertexDeclarationCache()
-{
-    delete m_Table.load();
-    ReleaseRetiredTables();
-}
+VertexDeclarationCache::~VertexDeclarationCache() = default;
 
 VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelsInfo& key)
 {
@@ -83,45 +57,7 @@ VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChan
         m_Map.emplace(key, created);
         return created;
     }
-    // Lock-free read; a key whose value is still null is being created by another thread.
-    Table* table = m_Table.load(std::memory_order_acquire);
-    size_t i = table->Find(key);
-    if (i != kNotFound)
-        if (VertexDeclaration* found = table->values[i].load(std::memory_order_acquire))
-            return found;
-    std::lock_guard<std::mutex> guard(m_WriterLock);
-    table = m_Table.load(std::memory_order_acquire);
-    i = table->Find(key);
-    if (i != kNotFound && table->values[i].load(std::memory_order_acquire) != nullptr)
-        return table->values[i].load(std::memory_order_acquire);
-    if ((table->count + 1) * 2 > table->keys.size())
-    {
-        // Grow by replacement: readers still probing the old table find everything it held.
-        size_t capacity = table->keys.size();
-        while ((table->count + 1) * 2 > capacity)
-            capacity *= 2;
-        Table* grown = new Table(capacity);
-        for (size_t k = 0; k < table->keys.size(); ++k)
-        {
-            if (table->keys[k] == EmptyKey())
-                continue;
-            const size_t slot = grown->Slot(table->keys[k]);
-            grown->keys[slot] = table->keys[k];
-            grown->values[slot].store(table->values[k].load(std::memory_order_relaxed), std::memory_order_relaxed);
-            ++grown->count;
-        }
-        m_Retired.push_back(table);
-        m_Table.store(grown, std::memory_order_release);
-        table = grown;
-    }
-    const size_t slot = table->Slot(key);
-    VertexDeclaration* created = CreateVertexDeclaration(key);
-    // The value is published after the key: a reader sees the entry absent or complete.
-    table->values[slot].store(nullptr, std::memory_order_relaxed);
-    table->keys[slot] = key;
-    table->values[slot].store(created, std::memory_order_release);
-    ++table->count;
-    return created;
+    return m_DoubleCache->cache.Get(key, [this](const VertexChannelsInfo& k) { return CreateVertexDeclaration(k); });
 }
 
 void VertexDeclarationCache::Clear()
@@ -129,25 +65,18 @@ void VertexDeclarationCache::Clear()
     for (auto& entry : m_Map)
         DestroyVertexDeclaration(entry.second);
     m_Map.clear();
-    std::lock_guard<std::mutex> guard(m_WriterLock);
-    Table* table = m_Table.load(std::memory_order_acquire);
-    for (size_t k = 0; k < table->keys.size(); ++k)
-        if (VertexDeclaration* d = table->values[k].load(std::memory_order_relaxed))
-            DestroyVertexDeclaration(d);
-    m_Table.store(new Table(32), std::memory_order_release);
-    delete table;
+    if (m_DoubleCache)
+        m_DoubleCache->cache.Clear([this](VertexDeclaration* d) { DestroyVertexDeclaration(d); });
 }
 
 void VertexDeclarationCache::ReleaseRetiredTables()
 {
-    for (Table* t : m_Retired)
-        delete t;
-    m_Retired.clear();
+    // Replaced tables go to the delayed deletion queue (or stay with the cache without one).
 }
 
 size_t VertexDeclarationCache::GetTableCapacity() const
 {
-    return m_Table.load(std::memory_order_acquire)->keys.size();
+    return m_DoubleCache ? m_DoubleCache->cache.GetBucketCount() : 0;
 }
 
 VertexDeclarationMRUCache::VertexDeclarationMRUCache()

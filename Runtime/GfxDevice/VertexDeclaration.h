@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -71,23 +72,12 @@ private:
     {
         bool operator()(const VertexChannelsInfo& a, const VertexChannelsInfo& b) const;
     };
-    // Open addressing over (key, value); the empty key is every byte 0xFE.
-    struct Table
-    {
-        explicit Table(size_t capacity);
-        std::vector<VertexChannelsInfo> keys;
-        std::vector<std::atomic<VertexDeclaration*>> values;
-        size_t count = 0;
-        size_t Find(const VertexChannelsInfo& key) const;
-        // The slot of the key, or of the empty slot where it goes; npos when full.
-        size_t Slot(const VertexChannelsInfo& key) const;
-    };
+    // The lookup table of the threaded modes (a GfxDoubleCache).
+    struct DoubleCache;
 
     bool m_UseDoubleCache;
     std::map<VertexChannelsInfo, VertexDeclaration*, MapLess> m_Map;
-    std::atomic<Table*> m_Table;
-    std::vector<Table*> m_Retired;
-    std::mutex m_WriterLock;
+    std::unique_ptr<DoubleCache> m_DoubleCache;
 };
 
 // Four recently used layouts and their declarations, in use order (0xFF: empty position).
