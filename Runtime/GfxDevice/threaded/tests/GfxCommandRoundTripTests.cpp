@@ -42,13 +42,18 @@ void ExerciseEveryCommand(GfxDeviceClient& d)
     d.SetForceCullMode(2);
     d.SetInvertProjectionMatrix(true);
     d.BlendBarrier();
+    // Records are compared byte for byte: their padding is cleared first.
     GfxBlendState blend;
+    std::memset(static_cast<void*>(&blend), 0, sizeof(blend));
     blend.alphaToMask = 1;
     GfxDepthState depth;
+    std::memset(static_cast<void*>(&depth), 0, sizeof(depth));
     depth.depthFunc = 4;
     GfxStencilState stencil;
+    std::memset(static_cast<void*>(&stencil), 0, sizeof(stencil));
     stencil.readMask = 7;
     GfxRasterState raster;
+    std::memset(static_cast<void*>(&raster), 0, sizeof(raster));
     raster.depthBias = 3;
     DeviceBlendState* b = d.CreateBlendState(blend);
     DeviceDepthState* z = d.CreateDepthState(depth);
@@ -138,7 +143,8 @@ void ExerciseEveryCommand(GfxDeviceClient& d)
     d.SetDepthSurfaceSampling(ds, true, 1, 2, 3, 0.25f);
     d.SetRenderSurfaceScale(rt, 0.5f, 0.75f);
     d.AliasRenderSurfacePlatform(rt, 33);
-    RenderScaleSettings scale = {};
+    RenderScaleSettings scale;
+    std::memset(static_cast<void*>(&scale), 0, sizeof(scale));
     d.SetRenderScaleSettings(scale);
     d.DiscardContents(rt);
     RenderTargetSetup setup;
