@@ -22,6 +22,8 @@ struct RenderNodeCursor;
 class SharedMaterialData;
 class ShaderPropertySheet;
 struct RenderNodeBatch;
+class InstancingLayout;
+struct InstanceUnit;
 
 // One material slot of a node: the material's shared data (one reference held by the node), the
 // material's instance ID (-1 when the default material stands in) and its render queue.
@@ -99,6 +101,8 @@ struct RenderNode
     uint16_t staticBatchFirstSubMesh = 0;
     uint16_t staticBatchSubMeshCount = 0;
     int32_t transformType = 0;
+    // Equal for two nodes exactly when they can share vertex and index buffers (their mesh); 0 none.
+    uintptr_t meshKey = 0;
     // Light probe usage (0 off, 1 blend probes, 2 proxy volume, 3 custom, 4 use proxy volume) and
     // the proxy volume index (-1 none).
     int32_t lightProbeUsage = 0;
@@ -154,6 +158,11 @@ struct RenderNodeBatch
     // Per-instance built-in data (four floats per vector) when the pass draws instanced; null else.
     const float* instanceData = nullptr;
     int instanceVectorsPerDraw = 0;
+    // Instanced passes: the pass's layout and the instance list (per instance: node index and
+    // sub-mesh, then the lighting units the layout reads).
+    const InstancingLayout* instancingLayout = nullptr;
+    const InstanceUnit* instanceUnits = nullptr;
+    uint32_t instanceUnitCount = 0;
 };
 
 struct RenderNodeFillArgs

@@ -220,6 +220,8 @@ struct DrawBuffersRange
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     uint32_t instanceCount = 0;
+    // Instanced draws: where the draw's first instance sits in its per-instance arrays.
+    uint32_t baseInstance = 0;
 };
 struct DynamicVBO;
 struct DynamicGeometry;

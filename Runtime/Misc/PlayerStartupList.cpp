@@ -6,6 +6,7 @@
 #include "Runtime/Application/ApplicationInfo.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -288,6 +289,8 @@ void RegisterPlayerStaticInitializers()
     RegisterPropertyNameRegistryStaticInit();
     RegisterShaderTagRegistryStaticInit();
     RegisterShaderKitModuleStaticInit();
+    // Instancing: its capability state follows every capabilities set-up.
+    RegisterInstancingCapsCallback();
     InstallShaderPlayerHooks();
 }
 

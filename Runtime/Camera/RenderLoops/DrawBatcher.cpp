@@ -1,5 +1,9 @@
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
+#include "Runtime/Camera/RenderLoops/InstancedDraw.h"
 
+#include <cstring>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -22,22 +26,39 @@ bool DynamicPropertySheet::HasRecordedValues() const
 DrawBatcher::DrawBatcher(PassStateContext& state, const RenderNodeQueue& queue, GfxDevice& device, bool dynamicBatching, bool instancing,
                          bool unbatched)
     : m_State(state), m_Queue(queue), m_Device(device), m_DynamicBatching(dynamicBatching),
-      m_InstancingAllowed(false), m_Unbatched(unbatched), m_Sheet(kMemTempAlloc)
+      m_InstancingAllowed(instancing && IsInstancingSupported()), m_Unbatched(unbatched), m_Sheet(kMemTempAlloc)
 {
-    // No device of this platform builds instanced property layouts, so instancing never turns on.
-    (void)instancing;
     m_Pending.reserve(128);
 }
 
 int DrawBatcher::ApplyPass(SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex, uint32_t renderFlags, bool multiPass)
 {
-    (void)passIndex;
     (void)renderFlags;
-    // Instancing variant 0 (the only one without instanced layouts) goes into bits 25-26.
-    m_State.keywords.words[0] &= ~(uint64_t(3) << 25);
-    const int hash = Material::ApplySharedPass(material, pass, m_State, shader, nullptr, m_GrabPassMap);
+    // The instanced variant when the material asks for it and the pass has one; its layout decides
+    // whether the draws really instance.
+    const bool instanced = m_InstancingAllowed && !m_Unbatched && (material.flags & SharedMaterialData::kInstancingEnabled) != 0 &&
+                           pass.hasInstancingVariant;
+    SetInstancingKeywords(m_State.keywords, instanced ? 1 : 0);
+    SubProgram* applied[6] = {};
+    int hash = Material::ApplySharedPass(material, pass, m_State, shader, applied, m_GrabPassMap);
+    bool instancing = false;
+    if (instanced && hash != -1)
+    {
+        instancing = UpdateInstancingLayout(applied);
+        if (!instancing)
+        {
+            SetInstancingKeywords(m_State.keywords, 0);
+            hash = Material::ApplySharedPass(material, pass, m_State, shader, nullptr, m_GrabPassMap);
+        }
+    }
+    SetInstancingKeywords(m_State.keywords, 0);
     const RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     PassApplied(hash, runtime != nullptr ? (runtime->disableBatching & 3) : 0, multiPass);
+    if (instancing && hash != -1)
+    {
+        m_InstancingPass = passIndex;
+        m_Layout.materialProperties = &material;
+    }
     return m_PassHash;
 }
 
@@ -58,6 +79,23 @@ void DrawBatcher::ApplyPassAndDraw(SharedMaterialData& material, Shader* shader,
     SubmitAlone(nodeIndex, subMesh);
 }
 
+bool DrawBatcher::UpdateInstancingLayout(SubProgram* const applied[6])
+{
+    const GpuProgramParameters* stages[6];
+    bool same = true;
+    for (int s = 0; s < 6; ++s)
+    {
+        stages[s] = applied[s] != nullptr ? applied[s]->parameters : nullptr;
+        same = same && stages[s] == m_LayoutStages[s];
+    }
+    if (!same)
+    {
+        m_Layout.BuildForStages(stages);
+        std::memcpy(m_LayoutStages, stages, sizeof(stages));
+    }
+    return m_Layout.IsUsable();
+}
+
 int DrawBatcher::CanJoinBatch(const RenderNode& node, uint32_t renderFlags) const
 {
     if (((renderFlags >> 1) & 3u) != 0 && m_InstancingAllowed)
@@ -68,7 +106,37 @@ int DrawBatcher::CanJoinBatch(const RenderNode& node, uint32_t renderFlags) cons
         return kBatchJoins;
     if (m_InstancingPass == -1)
         return kBatchBreakInstancingInactive;
+    // Instanced draws take per-renderer values from the blocks when the shader reads them per instance.
+    if (node.customProperties == nullptr || m_Layout.IsPropertySheetCompatible(*node.customProperties))
+        return kBatchJoins;
     return kBatchBreakPropertyBlock;
+}
+
+void DrawBatcher::FillInstanceUnits(const RenderNodeDraw* draws, int count)
+{
+    uint32_t lightProbeOffset, occlusionOffset, lightmapOffset;
+    const uint32_t w = GetInstanceUnitLayout(m_Layout.builtinMask, lightProbeOffset, occlusionOffset, lightmapOffset);
+    m_Units.resize_uninitialized(static_cast<size_t>(count) * w);
+    const BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
+    for (int i = 0; i < count; ++i)
+    {
+        InstanceUnit* u = &m_Units[static_cast<size_t>(i) * w];
+        std::memset(u, 0, sizeof(InstanceUnit) * w);
+        u[0].words[0] = draws[i].nodeIndex;
+        u[0].words[1] = draws[i].subMesh;
+        // The lighting the render loop set for the batch (all members share it).
+        if (lightProbeOffset != 0)
+            for (int k = 0; k < 7; ++k)
+                std::memcpy(u[lightProbeOffset + k].values, &builtins.vectors[kShaderVecSHAr + k], 16);
+        if (occlusionOffset != 0)
+            std::memcpy(u[occlusionOffset].values, &builtins.vectors[kShaderVecProbesOcclusion], 16);
+        if (lightmapOffset != 0)
+        {
+            const RenderNode& node = m_Queue.GetNode(draws[i].nodeIndex);
+            std::memcpy(u[lightmapOffset].values, node.lightmapST, 16);
+            std::memcpy(u[lightmapOffset + 1].values, node.dynamicLightmapST, 16);
+        }
+    }
 }
 
 bool DrawBatcher::FinishPass()
@@ -173,5 +241,12 @@ void DrawBatcher::Submit(const RenderNodeDraw* draws, int count)
     const bool multiPass = (m_PassFlags & 2) != 0;
     batch.dynamicBatching = m_DynamicBatching && !multiPass;
     batch.staticBatching = !multiPass;
+    if (m_InstancingPass != -1)
+    {
+        FillInstanceUnits(draws, count);
+        batch.instancingLayout = &m_Layout;
+        batch.instanceUnits = m_Units.data();
+        batch.instanceUnitCount = static_cast<uint32_t>(m_Units.size());
+    }
     first.batchCallback(m_Queue, batch);
 }

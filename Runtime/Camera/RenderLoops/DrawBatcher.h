@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/RenderLoops/InstancedFill.h"
+#include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 class GfxDevice;
 class Pass;
 class Shader;
+class SubProgram;
 class SharedMaterialData;
 struct PassStateContext;
 struct BuiltinShaderParamValues;
@@ -89,6 +92,7 @@ public:
     int32_t GetPassHash() const { return m_PassHash; }
     uint8_t GetPassFlags() const { return m_PassFlags; }
     bool IsInstancingActive() const { return m_InstancingPass != -1; }
+    const InstancingLayout& GetInstancingLayout() const { return m_Layout; }
     size_t GetPendingCount() const { return m_Pending.size(); }
     // The render loop's grab passes, handed to every pass applied (null: grabs happen at once).
     void SetGrabPassMap(void* map) { m_GrabPassMap = map; }
@@ -96,6 +100,9 @@ public:
 private:
     void SubmitAlone(uint32_t nodeIndex, uint32_t subMesh);
     void Submit(const RenderNodeDraw* draws, int count);
+    // Builds (or keeps) the layout of the applied stage programs; true when it can instance.
+    bool UpdateInstancingLayout(SubProgram* const applied[6]);
+    void FillInstanceUnits(const RenderNodeDraw* draws, int count);
 
     PassStateContext& m_State;
     const RenderNodeQueue& m_Queue;
@@ -115,7 +122,10 @@ private:
     int32_t m_PassHash = -1;
     uint8_t m_PassFlags = 0; // bit 0 applied and batchable, bit 1 multi-pass, bits 2-3 batching mode
     std::vector<RenderNodeDraw> m_Pending;
-    int32_t m_InstancingPass = -1; // instanced layouts are not built on this platform's devices
+    int32_t m_InstancingPass = -1;
+    InstancingLayout m_Layout;
+    const GpuProgramParameters* m_LayoutStages[6] = {};
+    dynamic_array<InstanceUnit> m_Units{kMemTempAlloc};
     uint32_t m_BatchPropertyHash = 0;
     DynamicPropertySheet m_Sheet;
 };

@@ -173,6 +173,11 @@ public:
     void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
 
+    // Constant buffers written by the engine (instanced draws).
+    int UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override;
+    void UpdateConstantBufferBindings(const uint64_t* oldKeys, const uint64_t* newKeys, int count, int instancingArrayLength) override;
+    int32_t GetInstancingArrayLength() const { return m_InstancingArrayLength; }
+
     // The context switch: handle 1 is the master context.
     void ApplyDefaultStateForContext(uintptr_t handle);
     GLWrapperGLES& GetWrapper() { return m_Wrapper; }
@@ -220,6 +225,8 @@ private:
     std::vector<float> m_ImmediateChunk;
     GLuint m_ImmediateBuffer = 0;
     uint32_t m_DrawCalls = 0;
+    // The array length instanced programs are specialised for (0: none requested).
+    int32_t m_InstancingArrayLength = 0;
 
     std::unique_ptr<VertexDeclarationCache> m_Declarations;
 

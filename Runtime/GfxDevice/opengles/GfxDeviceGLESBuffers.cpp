@@ -3,6 +3,7 @@
 // Base vertices are applied by offsetting the attribute pointers, which OpenGL ES 3.0 allows for
 // every draw.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -164,9 +165,10 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, co
     FlushBarriers(kDrawBarrierMask);
     const GLFunctions& gl = m_Wrapper.gl;
     const VertexChannelsInfo& channels = static_cast<DeclarationGLES*>(declaration)->channels;
-    m_Program->BindForDraw(m_ProgramChangeCounter, *m_ProgramParameters, 0);
+    m_Program->BindForDraw(m_ProgramChangeCounter, *m_ProgramParameters, m_InstancingArrayLength);
     m_UniformBuffers->UploadAndBind(2, false);
     const GLuint program = m_Program->GetGLProgram();
+    const bool canInstance = (GetGraphicsCaps().shaderCaps & kShaderCapsInstancing) != 0;
     const GLint world = m_ProgramParameters->builtinMatrices[0].constantBufferKey == 0 ? m_ProgramParameters->builtinMatrices[0].index : -1;
     if (world >= 0)
         gl.glUniformMatrix4fv(world, 1, GL_FALSE, GetWorldMatrix().GetPtr());
@@ -211,15 +213,50 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, co
         {
             if (r.indexCount == 0)
                 continue;
-            gl.glDrawElements(ModeOf(r.topology), static_cast<GLsizei>(r.indexCount), indexStride == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                              reinterpret_cast<const void*>(static_cast<uintptr_t>(r.firstIndexByte)));
+            const GLenum type = indexStride == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(r.firstIndexByte));
+            if (r.instanceCount >= 1 && canInstance)
+                gl.glDrawElementsInstanced(ModeOf(r.topology), static_cast<GLsizei>(r.indexCount), type, first, static_cast<GLsizei>(r.instanceCount));
+            else
+                gl.glDrawElements(ModeOf(r.topology), static_cast<GLsizei>(r.indexCount), type, first);
         }
         else
         {
             if (r.vertexCount == 0)
                 continue;
-            gl.glDrawArrays(ModeOf(r.topology), static_cast<GLint>(r.firstVertex), static_cast<GLsizei>(r.vertexCount));
+            if (r.instanceCount >= 1 && canInstance)
+                gl.glDrawArraysInstanced(ModeOf(r.topology), static_cast<GLint>(r.firstVertex), static_cast<GLsizei>(r.vertexCount),
+                                         static_cast<GLsizei>(r.instanceCount));
+            else
+                gl.glDrawArrays(ModeOf(r.topology), static_cast<GLint>(r.firstVertex), static_cast<GLsizei>(r.vertexCount));
         }
         ++m_DrawCalls;
+    }
+}
+
+int GfxDeviceGLES::UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size)
+{
+    if (!m_UniformBuffers || !GetGraphicsCaps().gles.hasUniformBuffer)
+        return 0;
+    const int entry = m_UniformBuffers->FindOrCreate(key, nullptr);
+    if (data != nullptr && size != 0)
+        m_UniformBuffers->Update(entry, 0, data, std::min<uint32_t>(size, static_cast<uint32_t>(key >> 32)));
+    return 0;
+}
+
+void GfxDeviceGLES::UpdateConstantBufferBindings(const uint64_t* oldKeys, const uint64_t* newKeys, int count, int instancingArrayLength)
+{
+    (void)oldKeys;
+    m_InstancingArrayLength = instancingArrayLength;
+    if (!m_UniformBuffers || !GetGraphicsCaps().gles.hasUniformBuffer)
+        return;
+    // Programs bind their buffers under the declared sizes; while a length is in force the buffer
+    // of the requested size stands in for them.
+    for (int i = 0; i < count; ++i)
+    {
+        if (instancingArrayLength > 0)
+            m_UniformBuffers->RedirectOtherSizes(m_UniformBuffers->FindOrCreate(newKeys[i], nullptr));
+        else
+            m_UniformBuffers->ClearSizeRedirects(static_cast<uint32_t>(newKeys[i] & 0xFFFFFFFFull));
     }
 }

@@ -79,12 +79,30 @@ void UniformBufferSetGLES::LinkStereoVariants(uint32_t left, uint32_t right, uin
     m_Entries[static_cast<size_t>(c)].right = r;
 }
 
+void UniformBufferSetGLES::RedirectOtherSizes(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_Entries.size())
+        return;
+    const uint64_t key = m_Entries[static_cast<size_t>(index)].key;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (static_cast<int>(i) != index && (m_Entries[i].key & 0xFFFFFFFFull) == (key & 0xFFFFFFFFull))
+            m_Entries[i].redirect = index;
+    m_Entries[static_cast<size_t>(index)].redirect = -1;
+}
+
+void UniformBufferSetGLES::ClearSizeRedirects(uint32_t identity)
+{
+    for (Entry& e : m_Entries)
+        if ((e.key & 0xFFFFFFFFull) == identity)
+            e.redirect = -1;
+}
+
 void UniformBufferSetGLES::UploadAndBind(int eye, bool skipIdentical)
 {
     GLWrapperGLES& w = m_Buffers.GetWrapper();
     for (Entry& entry : m_Entries)
     {
-        Entry* used = &entry;
+        Entry* used = entry.redirect >= 0 ? &m_Entries[static_cast<size_t>(entry.redirect)] : &entry;
         if (eye == 0 || eye == 1)
         {
             if (entry.left == entry.right && skipIdentical)

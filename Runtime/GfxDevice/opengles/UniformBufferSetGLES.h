@@ -27,6 +27,10 @@ public:
     // Copies only changed bytes; a change marks the entry for upload.
     void Update(int index, uint32_t offset, const void* data, uint32_t length);
     void LinkStereoVariants(uint32_t left, uint32_t right, uint32_t combined, uint32_t size);
+    // Instanced draws with run-time sized arrays: the buffer of every other size with the same
+    // identity is served by this entry (its contents and GL buffer) until ClearSizeRedirects.
+    void RedirectOtherSizes(int index);
+    void ClearSizeRedirects(uint32_t identity);
     // Uploads dirty entries and binds every entry with a binding. eye 0/1 picks stereo variants,
     // 2 means no stereo.
     void UploadAndBind(int eye, bool skipIdentical);
@@ -45,6 +49,7 @@ private:
         uint64_t key = 0;
         int left = -1;
         int right = -1;
+        int redirect = -1;
         std::vector<uint8_t> shadow;
         DataBufferGLES* buffer = nullptr;
         int16_t binding = -1;
