@@ -553,6 +553,9 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
                 else
                     variants.emplace_back();
                 pass.m_ProgramMask = (1u << 1) | (1u << 2);
+                // A pass whose variants include "INSTANCING_ON" programs says so.
+                if (p.HasMember("instancing") && p["instancing"].IsBool())
+                    pass.m_HasInstancingVariant = p["instancing"].GetBool();
                 // An optional Metal shading-language program: its variants go to the Metal platform's
                 // entries as a vertex (23) and a fragment (24) program each.
                 if (p.HasMember("metalProgram"))

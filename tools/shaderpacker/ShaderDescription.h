@@ -13,6 +13,8 @@
 //                     "colorMask": 15, "program": "sprite.glsl", "variants": [[], ["KEY_A"]] },
 //                   { "usePass": "Other/Shader/MAIN" }, { "grabPass": "_GrabTexture" } ] } ] }
 //
+// A pass with "instancing": true has instanced variants (those listing "INSTANCING_ON"): materials
+// that enable instancing draw with them.
 // A state value is a number, a constant's name (blend factors "Zero" .. "OneMinusSrcAlpha", compare
 // functions "Never" .. "Always", cull "Off", "Front", "Back") or a property name beginning with '_'
 // (the value is then read from the material).
