@@ -289,9 +289,10 @@ public:
     virtual void DeleteSkinPoseBuffer(SkinPoseBuffer* buffer) { (void)buffer; }
     virtual void UpdateSkinPoseBuffer(SkinPoseBuffer* buffer, SharedPoseData* poses) { (void)buffer; (void)poses; }
     virtual void SkinOnGPU(const SkinMeshInfo* jobs, int count, bool lastThisFrame) { (void)jobs; (void)count; (void)lastThisFrame; }
-    virtual void SkinOnGPUWithCompute(const ComputeSkinJob* jobs, int count) { (void)jobs; (void)count; }
-    virtual void ApplyBlendShape(const BlendShapeJob& job) { (void)job; }
-    virtual void UpdateComputeSkinPoseBuffer(GfxBuffer* buffer, SharedPoseData* poses) { (void)buffer; (void)poses; }
+    // Compute skinning through the built-in compute shaders (GfxDeviceSkinning.h); nothing without them.
+    virtual void SkinOnGPUWithCompute(const ComputeSkinJob* jobs, int count);
+    virtual void ApplyBlendShape(const BlendShapeJob& job);
+    virtual void UpdateComputeSkinPoseBuffer(GfxBuffer* buffer, SharedPoseData* poses);
 
     // Render surfaces.
     virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, uint32_t dimension,

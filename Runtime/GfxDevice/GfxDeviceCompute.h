@@ -5,6 +5,7 @@
 // image unit in its low 31 bits; otherwise it is the buffer binding of the entry's buffer.
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -29,4 +30,23 @@ struct ComputeResourceBindings
     const int32_t* randomWriteMipLevels = nullptr;
     const uint32_t* randomWriteBindPoints = nullptr;
     const uint64_t* randomWriteDeviceValues = nullptr;
+};
+
+// A value parameter a compute program reads outside constant buffers, as the device resolved it:
+// the property name's id first, then what the device needs to set it (SetComputeUniform gets the
+// entry's index).
+struct ComputeUniformEntry
+{
+    int32_t nameID = -1;
+    int32_t location = -1;
+    uint32_t type = 0;
+    int32_t arraySize = 1;
+};
+
+// What ResolveComputeProgramResources receives of a kernel: its name and the list the device
+// fills with the program's loose value parameters.
+struct ComputeKernelInfo
+{
+    const char* name = "";
+    std::vector<ComputeUniformEntry>* uniforms = nullptr;
 };

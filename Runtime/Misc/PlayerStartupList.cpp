@@ -7,6 +7,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ComputeSkinning.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -228,6 +230,11 @@ void InstallShaderPlayerHooks()
         Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Shader, name) : nullptr;
         return o != nullptr ? static_cast<Shader*>(o) : nullptr;
     });
+    // Compute skinning runs the built-in compute shaders.
+    InstallComputeSkinning([](const char* name) -> ComputeShader* {
+        Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::ComputeShader, name) : nullptr;
+        return o != nullptr ? static_cast<ComputeShader*>(o) : nullptr;
+    });
     // Materials bind textures by object; the texture classes answer with their device id and size.
     SetTextureBindingInfoFunc([](int32_t instanceID, TextureBindingInfo& info) {
         Texture* texture = PPtr<Texture>(instanceID).Dereference();
@@ -318,6 +325,7 @@ void BindPlayerNativeClasses()
     BindRendererClasses();
     // Shaders, the shader name table and materials.
     RegisterShaderClass();
+    RegisterComputeShaderClass();
     RegisterMemorylessDepthStaticInit();
     // Texture assets and the quality levels.
     BindTextureClasses();

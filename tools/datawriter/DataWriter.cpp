@@ -55,6 +55,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/Utilities/VersionStrings.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransfer.h"
@@ -66,6 +67,7 @@
 #include "serialization/TypeTreeBuildTransfer.h"
 #include "serialization/scripting/ManagedCommands.h"
 #include "scripting/engine/EngineApi.h"
+#include "tools/shaderpacker/ComputeShaderDescription.h"
 #include "tools/shaderpacker/ShaderDescription.h"
 
 namespace datawriter
@@ -784,6 +786,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindAudioClasses();
     // Shaders (written by the shader packer), the shader name table and materials.
     RegisterShaderClass();
+    RegisterComputeShaderClass();
     BindMeshClasses();
     // Cameras, the graphics settings and the render settings.
     BindCameraClasses();
@@ -934,6 +937,27 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                     DeleteObject(shader);
                     const uint32_t shaderType = writer.AddType(o.type->persistentTypeID, shaderTree);
                     writer.AddObject(o.pathID, shaderType, packed.data(), packed.size());
+                    continue;
+                }
+
+                // A compute shader's kernels come from its description through the packer too.
+                auto computeSource = source.FindMember("computeShader");
+                if (o.type == TypeOf<ComputeShader>() && computeSource != source.MemberEnd())
+                {
+                    if (!computeSource->value.IsString())
+                        Fail(label + ": \"computeShader\" names a compute shader description file");
+                    dynamic_array<uint8_t> packed(kMemTempAlloc);
+                    std::string computeName, error;
+                    if (!shaderpacker::PackComputeShaderFile(SourcePath(computeSource->value.GetString()), packed, computeName, error))
+                        Fail(label + ": " + error);
+                    Object* compute = Object::Produce(o.type, o.type, 0, kMemBaseObject, kCreateObjectDefault);
+                    if (compute == nullptr)
+                        Fail("the engine could not make " + label);
+                    TypeTree computeTree(kMemTypeTree);
+                    BuildObjectTypeTree(*compute, computeTree, kSerializedFileReadFlag | kBuildingCurrentTypeTree);
+                    DeleteObject(compute);
+                    const uint32_t computeType = writer.AddType(o.type->persistentTypeID, computeTree);
+                    writer.AddObject(o.pathID, computeType, packed.data(), packed.size());
                     continue;
                 }
 

@@ -69,7 +69,8 @@ void InitInstancingCapsFor(uint32_t renderer, const GraphicsCaps& caps)
 
 void InitInstancingCaps()
 {
-    GfxDevice* device = GetRealGfxDevicePtr();
+    // The current device: the capabilities are announced once it is installed.
+    GfxDevice* device = GetGfxDevicePtr();
     InitInstancingCapsFor(device != nullptr ? device->GetRenderer() : kGfxRendererNull, GetGraphicsCaps());
 }
 

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSkinning.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +88,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
             m_Declarations->Clear();
         m_UniformBuffers.reset();
         m_DataBuffers.reset();
+        // The skinning programs belong to this context.
+        m_TFSkinning.reset();
     }
     if (m_Registry != nullptr)
     {
@@ -118,6 +122,7 @@ bool GfxDeviceGLES::Init(int level)
     m_DataBuffers = std::make_unique<DataBufferManagerGLES>(m_Wrapper);
     m_UniformBuffers = std::make_unique<UniformBufferSetGLES>(*m_DataBuffers);
     InstallGLSLGpuProgramCreator(&m_Wrapper, m_UniformBuffers.get());
+    m_TFSkinning = std::make_unique<TransformFeedbackSkinningGLES>(m_Wrapper, *m_GLState);
     m_ImmediateChunk.reserve(static_cast<size_t>(kImmediateChunkVertices) * kImmediateVertexFloats);
     ResetImmediateVertex();
     InitBufferSupport();
@@ -837,4 +842,42 @@ void RegisterGfxDeviceGLES()
     SetGfxBackendFactory(kGfxRendererOpenGLES20, &CreateGfxDeviceGLES);
     SetGfxBackendFactory(kGfxRendererOpenGLES3x, &CreateGfxDeviceGLES);
     SetGfxBackendFactory(kGfxRendererOpenGLCore, &CreateGfxDeviceGLES);
+}
+
+// ---- transform-feedback skinning ----
+
+SkinPoseBuffer* GfxDeviceGLES::CreateSkinPoseBuffer()
+{
+    return reinterpret_cast<SkinPoseBuffer*>(new TransformFeedbackSkinPoseBuffer());
+}
+
+void GfxDeviceGLES::DeleteSkinPoseBuffer(SkinPoseBuffer* buffer)
+{
+    delete reinterpret_cast<TransformFeedbackSkinPoseBuffer*>(buffer);
+}
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(SkinPoseBuffer* buffer, SharedPoseData* poses)
+{
+    if (poses == nullptr)
+        return;
+    if (!poses->fence.IsEmpty())
+        poses->fence.Complete();
+    if (buffer != nullptr && poses->bones != nullptr)
+        reinterpret_cast<TransformFeedbackSkinPoseBuffer*>(buffer)->Update(m_Wrapper, poses->bones, poses->count);
+    poses->Release();
+}
+
+void GfxDeviceGLES::SkinOnGPU(const SkinMeshInfo* jobs, int count, bool lastThisFrame)
+{
+    if (!m_TFSkinning || (count <= 0 && !lastThisFrame))
+        return;
+    for (int i = 0; i < count; ++i)
+        m_TFSkinning->SkinOnGPU(jobs[i], lastThisFrame && i == count - 1);
+    if (count == 0)
+        m_TFSkinning->Flush();
+}
+
+size_t GfxDeviceGLES::GetTransformFeedbackProgramCount() const
+{
+    return m_TFSkinning ? m_TFSkinning->GetProgramCount() : 0;
 }

@@ -18,6 +18,7 @@ struct DeviceDepthStateGLES;
 struct DeviceRasterStateGLES;
 class GlslGpuProgramGLES;
 class UniformBufferSetGLES;
+class TransformFeedbackSkinningGLES;
 
 // One native GL context the device has rendered with: framebuffer objects and vertex arrays are
 // not shared between contexts, so each keeps its own.
@@ -172,6 +173,17 @@ public:
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
     void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelInfo& kernel, ComputeConstantBuffer* constantBuffers,
+                                        ComputeResourceBindings& resources, uint32_t flags) override;
+    void SetComputeUniform(ComputeProgram* program, int parameter, size_t size, const void* data) override;
+    void SetActiveComputeProgram(ComputeProgram* program) override;
+
+    // Skinning with transform feedback.
+    SkinPoseBuffer* CreateSkinPoseBuffer() override;
+    void DeleteSkinPoseBuffer(SkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(SkinPoseBuffer* buffer, SharedPoseData* poses) override;
+    void SkinOnGPU(const SkinMeshInfo* jobs, int count, bool lastThisFrame) override;
+    size_t GetTransformFeedbackProgramCount() const;
 
     // Constant buffers written by the engine (instanced draws).
     int UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override;
@@ -211,6 +223,7 @@ private:
 
     std::unique_ptr<DataBufferManagerGLES> m_DataBuffers;
     std::unique_ptr<UniformBufferSetGLES> m_UniformBuffers;
+    std::unique_ptr<TransformFeedbackSkinningGLES> m_TFSkinning;
     GlslGpuProgramGLES* m_Program = nullptr;
     const GpuProgramParameters* m_ProgramParameters = nullptr;
     int32_t m_ProgramChangeCounter = 1;

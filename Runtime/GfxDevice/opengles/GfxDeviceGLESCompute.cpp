@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -19,6 +20,8 @@ namespace
 struct ComputeProgramGLES
 {
     GLuint program = 0;
+    // The loose value parameters as ResolveComputeProgramResources reported them.
+    std::vector<ComputeUniformEntry> uniforms;
 };
 
 ComputeProgramGLES* AsGLES(ComputeProgram* program)
@@ -172,4 +175,81 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgram* program, GfxB
         static_cast<BufferGLES*>(written)->lastShaderWrite = m_BarrierTime;
     if (!m_ComputeWriteBuffers.empty())
         m_PendingBarriers |= kShaderWriteBarriers;
+}
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelInfo& kernel, ComputeConstantBuffer* constantBuffers,
+                                                   ComputeResourceBindings& resources, uint32_t flags)
+{
+    (void)constantBuffers;
+    (void)resources;
+    (void)flags;
+    if (program == nullptr)
+        return;
+    ComputeProgramGLES* handle = AsGLES(program);
+    handle->uniforms.clear();
+    GLFunctions& gl = m_Wrapper.gl;
+    GLint count = 0;
+    gl.glGetProgramiv(handle->program, GL_ACTIVE_UNIFORMS, &count);
+    char name[256];
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        gl.glGetActiveUniform(handle->program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        name[std::min<GLsizei>(std::max<GLsizei>(length, 0), static_cast<GLsizei>(sizeof(name) - 1))] = 0;
+        const GLint location = gl.glGetUniformLocation(handle->program, name);
+        if (location < 0)
+            continue; // a member of a block
+        switch (type)
+        {
+        case GL_FLOAT: case GL_FLOAT_VEC2: case GL_FLOAT_VEC3: case GL_FLOAT_VEC4: case GL_INT: case GL_INT_VEC2: case GL_INT_VEC3:
+        case GL_INT_VEC4: case GL_UNSIGNED_INT: case GL_FLOAT_MAT4: break;
+        default: continue; // samplers, images and other types are bound as resources
+        }
+        if (char* bracket = std::strchr(name, '['))
+            *bracket = 0;
+        ComputeUniformEntry entry;
+        entry.nameID = GetGfxShaderPropertyServices().propertyToID != nullptr ? GetGfxShaderPropertyServices().propertyToID(name) : -1;
+        entry.location = location;
+        entry.type = type;
+        entry.arraySize = size;
+        handle->uniforms.push_back(entry);
+    }
+    if (kernel.uniforms != nullptr)
+        *kernel.uniforms = handle->uniforms;
+}
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, int parameter, size_t size, const void* data)
+{
+    if (program == nullptr || data == nullptr)
+        return;
+    ComputeProgramGLES* handle = AsGLES(program);
+    if (parameter < 0 || static_cast<size_t>(parameter) >= handle->uniforms.size())
+        return;
+    const ComputeUniformEntry& u = handle->uniforms[static_cast<size_t>(parameter)];
+    GLFunctions& gl = m_Wrapper.gl;
+    m_GLState->UseProgram(handle->program, false);
+    auto elements = [&](size_t elementBytes) { return static_cast<GLsizei>(std::min<size_t>(size / elementBytes, static_cast<size_t>(u.arraySize))); };
+    const GLfloat* f = static_cast<const GLfloat*>(data);
+    const GLint* i = static_cast<const GLint*>(data);
+    switch (u.type)
+    {
+    case GL_FLOAT: if (elements(4) > 0) gl.glUniform1fv(u.location, elements(4), f); break;
+    case GL_FLOAT_VEC2: if (elements(8) > 0) gl.glUniform2fv(u.location, elements(8), f); break;
+    case GL_FLOAT_VEC3: if (elements(12) > 0) gl.glUniform3fv(u.location, elements(12), f); break;
+    case GL_FLOAT_VEC4: if (elements(16) > 0) gl.glUniform4fv(u.location, elements(16), f); break;
+    case GL_INT: if (elements(4) > 0) gl.glUniform1iv(u.location, elements(4), i); break;
+    case GL_INT_VEC2: if (elements(8) > 0) gl.glUniform2iv(u.location, elements(8), i); break;
+    case GL_INT_VEC4: if (elements(16) > 0) gl.glUniform4iv(u.location, elements(16), i); break;
+    case GL_UNSIGNED_INT: if (elements(4) > 0) gl.glUniform1uiv(u.location, elements(4), static_cast<const GLuint*>(data)); break;
+    case GL_FLOAT_MAT4: if (elements(64) > 0) gl.glUniformMatrix4fv(u.location, elements(64), GL_FALSE, f); break;
+    default: break;
+    }
+}
+
+void GfxDeviceGLES::SetActiveComputeProgram(ComputeProgram* program)
+{
+    if (program != nullptr)
+        m_GLState->UseProgram(AsGLES(program)->program, false);
 }

@@ -77,6 +77,9 @@ public:
     // The submesh's range (the index clamped to the last submesh); strips draw their copy when the
     // device lacks strips, quads otherwise. False when nothing can be drawn.
     bool GetDrawRange(GfxDevice& device, uint32_t subMesh, bool stripsUseCopy, MeshDrawRange& out) const;
+    // The referenced geometry (its processor copies, for batching) and the additional streams' mesh.
+    const MeshGeometry* GetGeometry() const { return m_Geometry; }
+    bool HasAdditionalStreams() const { return m_AdditionalGeometry != nullptr; }
 
 private:
     MeshGeometry* m_Geometry;

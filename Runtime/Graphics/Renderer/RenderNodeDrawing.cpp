@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Renderer/RenderNodeDrawing.h"
+#include "Runtime/Graphics/Renderer/MeshRendererBatch.h"
 
 #include <algorithm>
 #include <new>
@@ -63,6 +64,9 @@ void SetMeshNodeGeometry(FrameAllocator& allocator, RenderNode& node, Mesh& mesh
     node.customData = data;
     node.drawCallback = &DrawMeshNode;
     node.cleanupCallback = &ReleaseMeshNodeSnapshot;
+    // Mesh nodes batch (statically, dynamically or instanced) through one callback.
+    node.batchCallback = &DrawMeshRendererBatch;
+    node.meshKey = reinterpret_cast<uintptr_t>(data->snapshot->GetGeometry());
 }
 
 void DrawMeshNode(const RenderNodeQueue& queue, int nodeIndex, int channelMask, int subset)

@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -27,6 +28,15 @@ Scripting::ObjectPtr Find(StringPtr name)
         return nullptr;
     const core::string text = ScriptingStringToCoreString(name);
     return Scripting::ScriptingWrapperFor(ScriptMapper::FindShader(text.c_str()));
+}
+
+int32_t FindKernel(Scripting::ObjectPtr self, StringPtr name)
+{
+    ComputeShader* shader = GetSelfOrRaise<ComputeShader>(self);
+    if (name == nullptr)
+        return -1;
+    const core::string text = ScriptingStringToCoreString(name);
+    return shader->FindKernel(FastPropertyName(text.c_str()));
 }
 
 bool IsSupported(Scripting::ObjectPtr self)
@@ -64,6 +74,7 @@ void Add(const char* name, F function)
 
 void RegisterShaderInternalCalls()
 {
+    Add("VivovEngine.ComputeShader::FindKernel", &FindKernel);
     Add("VivovEngine.Shader::PropertyToID", &PropertyToID);
     Add("VivovEngine.Shader::Find", &Find);
     Add("VivovEngine.Shader::get_isSupported", &IsSupported);

@@ -11,6 +11,8 @@
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ImageEffects.h"
+#include "Runtime/Camera/RenderLoops/InstancedDraw.h"
+#include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Camera/Skybox.h"
@@ -107,10 +109,17 @@ public:
         node.materials[0].renderQueue = m_Queue;
         node.drawCallback = &DrawQuadNode;
         node.batchFlags = kRenderNodeBatchable;
+        if (m_Instanced)
+        {
+            node.batchCallback = &DrawInstancedQuads;
+            node.meshKey = 1;
+        }
         node.sortingKey = m_SortingKey;
         node.renderer = this;
         return args.outIndex;
     }
+
+    bool m_Instanced = false;
 
 private:
     Material* m_Material;
@@ -118,6 +127,35 @@ private:
     uint32_t m_SortingKey;
     int32_t m_Queue;
 };
+
+// Instanced quads: one shared quad mesh (positions only) drawn by the instanced draw of the batch.
+GfxBuffer* g_QuadVertices = nullptr;
+GfxBuffer* g_QuadIndices = nullptr;
+int g_InstancedBatches = 0;
+
+bool PrepareInstancedQuad(const RenderNodeQueue&, const RenderNode&, int, int, InstancedDrawBuffers& out, DrawBuffersRange& range, int& extra)
+{
+    extra = 0;
+    out.indexBuffer = g_QuadIndices;
+    out.streams[0] = {g_QuadVertices, 12};
+    out.streamCount = 1;
+    VertexChannelsInfo channels;
+    channels.channels[0].dimension = 3;
+    out.declaration = GetGfxDevice().GetCachedVertexDeclaration(channels, 1);
+    range.topology = 0;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    return true;
+}
+
+void DrawInstancedQuads(const RenderNodeQueue& queue, const RenderNodeBatch& batch)
+{
+    if (batch.instancingLayout == nullptr)
+        return;
+    ++g_InstancedBatches;
+    DrawInstancedNodes(GetGfxDevice(), *batch.instancingLayout, queue, batch.instanceUnits, batch.instanceUnitCount, &PrepareInstancedQuad,
+                       batch.channelMask);
+}
 
 // The textures of these tests: instance ID 900 + n is texture id n.
 bool TestTextureInfo(int32_t instanceID, TextureBindingInfo& info)
@@ -166,6 +204,7 @@ protected:
         };
         SetHostGLESHooks(hooks);
         RegisterGfxDeviceGLES();
+        RegisterInstancingCapsCallback();
         InitializePropertyNameRegistry();
         ShaderTagRegistry::Initialize();
         InitializeShaderKitModule();
@@ -482,4 +521,63 @@ TEST_F(PixelTest, NamedGrabCopiesOncePerCameraAndUnnamedGrabCopiesAtEveryUse)
     }
     // Every grab texture went back to the pool when the camera finished.
     EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount());
+TEST_F(PixelTest, FortyInstancedQuadsDrawInOneBatch)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    ASSERT_TRUE(IsInstancingSupported());
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    std::string name, error;
+    ASSERT_TRUE(shaderpacker::PackShaderFile(std::string(VIVOV_INSTANCING_TEST_DATA) + "/InstancedColor.json", image, name, error)) << error;
+    Shader* shader = static_cast<Shader*>(ProduceNativeObject<Shader>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(shader);
+    ASSERT_TRUE(ReadObjectFromMemory(*shader, image, 0));
+    shader->AwakeAfterLoad(0);
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetColor(FastPropertyName("_Color").index, ColorRGBAf(1, 1, 0, 1));
+    material->SetEnableInstancingVariants(true);
+    materials.push_back(material);
+
+    const float corners[12] = {-0.06f, -0.06f, 0, -0.06f, 0.06f, 0, 0.06f, 0.06f, 0, 0.06f, -0.06f, 0};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    GfxBufferDesc desc;
+    desc.size = sizeof(corners);
+    desc.target = kGfxBufferTargetVertex;
+    g_QuadVertices = device->CreateBuffer(desc);
+    device->UpdateBuffer(g_QuadVertices, corners, 0);
+    desc.size = sizeof(indices);
+    desc.target = kGfxBufferTargetIndex;
+    desc.stride = 2;
+    g_QuadIndices = device->CreateBuffer(desc);
+    device->UpdateBuffer(g_QuadIndices, indices, 0);
+
+    MakeSceneCamera();
+    // An 8 x 5 grid of small quads.
+    for (int i = 0; i < 40; ++i)
+    {
+        QuadRenderer* r = new QuadRenderer(material, Vector3f(-0.875f + 0.25f * static_cast<float>(i % 8), -0.8f + 0.4f * static_cast<float>(i / 8), 0), 0,
+                                           2000);
+        r->m_Instanced = true;
+        r->AddToScene();
+        renderers.push_back(r);
+    }
+    GetRendererRegistry().ApplyPendingChanges();
+    g_InstancedBatches = 0;
+    RenderFrame();
+    EXPECT_EQ(1, g_InstancedBatches);
+    EXPECT_TRUE(g_DrawOrder.empty());
+    const std::vector<uint8_t> frame = Frame();
+    auto pixel = [](float world) { return static_cast<int>((world + 1.0f) * 0.5f * kSize); };
+    for (int i = 0; i < 40; ++i)
+    {
+        const int x = pixel(-0.875f + 0.25f * static_cast<float>(i % 8)), y = pixel(-0.8f + 0.4f * static_cast<float>(i / 8));
+        EXPECT_EQ("110", PixelAt(frame, x, y)) << "quad " << i;
+    }
+    // Between the quads the clear colour stays.
+    EXPECT_EQ("001", PixelAt(frame, pixel(-0.75f), pixel(-0.6f)));
+    EXPECT_EQ("001", PixelAt(frame, pixel(0.0f), pixel(0.0f)));
+    device->DeleteBuffer(g_QuadVertices);
+    device->DeleteBuffer(g_QuadIndices);
+    g_QuadVertices = g_QuadIndices = nullptr;
+    DeleteObject(shader);
 }
