@@ -616,6 +616,17 @@ void RunInstancedArrayFillJob(void* userData)
                                            job->MaterialSheet(), job->source);
     delete job;
 }
+// Without a job system (tools, some tests) the fill runs at once and the fence stays empty.
+void ScheduleFillJob(JobFence& fence, JobFunc function, void* job)
+{
+    if (GetJobQueue() == nullptr)
+    {
+        fence.Complete();
+        function(job);
+        return;
+    }
+    ScheduleJob(fence, function, job, 0);
+}
 } // namespace
 
 void ScheduleInstancedNodeFillJob(JobFence& fence, const InstancingLayout& layout, uint8_t* const* buffers, uint32_t first, uint32_t count,
@@ -630,7 +641,7 @@ void ScheduleInstancedNodeFillJob(JobFence& fence, const InstancingLayout& layou
     job->source.occlusionOffset = source.occlusionOffset;
     job->source.lightmapOffset = source.lightmapOffset;
     job->source.nodes = source.nodes;
-    ScheduleJob(fence, &RunInstancedFillJob, job, 0);
+    ScheduleFillJob(fence, &RunInstancedFillJob, job);
 }
 
 void ScheduleInstancedArrayFillJob(JobFence& fence, const InstancingLayout& layout, uint8_t* const* buffers, uint32_t first, uint32_t count,
@@ -639,5 +650,5 @@ void ScheduleInstancedArrayFillJob(JobFence& fence, const InstancingLayout& layo
     InstancedArrayFillJob* job = new InstancedArrayFillJob();
     job->Init(layout, buffers, first, count, material);
     job->source = source;
-    ScheduleJob(fence, &RunInstancedArrayFillJob, job, 0);
+    ScheduleFillJob(fence, &RunInstancedArrayFillJob, job);
 }

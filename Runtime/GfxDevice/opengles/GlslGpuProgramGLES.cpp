@@ -582,12 +582,27 @@ void GlslGpuProgramGLES::CopyLocations(LinkedProgram& target)
         w.gl.glGetActiveUniform(firstProgram, index, 1024, &length, &size, &type, name);
         return w.gl.glGetUniformLocation(target.program, name);
     };
+    // Locations belong to one program: each one of the first program is found again by its
+    // uniform's name.
+    GLint activeCount = 0;
+    w.gl.glGetProgramiv(firstProgram, GL_ACTIVE_UNIFORMS, &activeCount);
+    auto sameUniform = [&](GLint first) {
+        for (GLint index = 0; first >= 0 && index < activeCount; ++index)
+        {
+            GLsizei length = 0;
+            GLint size = 0;
+            GLenum type = 0;
+            w.gl.glGetActiveUniform(firstProgram, static_cast<GLuint>(index), 1024, &length, &size, &type, name);
+            if (w.gl.glGetUniformLocation(firstProgram, name) == first)
+                return w.gl.glGetUniformLocation(target.program, name);
+        }
+        return -1;
+    };
     target.locations.clear();
-    for (GLuint index : m_IndexMap.valueIndices)
-        target.locations.push_back(locationOf(index));
-    target.locations.resize(m_Programs[0].locations.size(), -1);
+    for (GLint first : m_Programs[0].locations)
+        target.locations.push_back(sameUniform(first));
     for (int k = 0; k < GpuProgramParameters::kBuiltinMatrixSlotCount; ++k)
-        target.builtinMatrixLocations[k] = m_Programs[0].builtinMatrixLocations[k];
+        target.builtinMatrixLocations[k] = sameUniform(m_Programs[0].builtinMatrixLocations[k]);
     w.UseProgram(target.program);
     for (size_t k = 0; k < m_IndexMap.samplerIndices.size(); ++k)
         w.gl.glUniform1i(locationOf(m_IndexMap.samplerIndices[k]), static_cast<GLint>(k));

@@ -111,8 +111,11 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRecord* records, uint32_t co
     const std::vector<DynamicBatchChunkPlan> chunks = PlanDynamicBatch(sizes.data(), count, std::max(1u, GetJobWorkerCount()));
     const VertexLayout& layout0 = records[0].geometry->vertexData;
     const uint32_t stride = layout0.GetStream(0).stride;
-    const bool normals = (usedChannels & (1u << kShaderChannelNormal)) != 0;
-    const bool tangents = (usedChannels & (1u << kShaderChannelTangent)) != 0;
+    // The batch keeps the meshes' own vertex layout: present normals and tangents are transformed
+    // whether or not the pass reads them.
+    (void)usedChannels;
+    const bool normals = layout0.HasChannel(kShaderChannelNormal);
+    const bool tangents = layout0.HasChannel(kShaderChannelTangent);
     const uint32_t transformed = 12 + (layout0.HasChannel(kShaderChannelNormal) ? 12 : 0) + (layout0.HasChannel(kShaderChannelTangent) ? 16 : 0);
     uint64_t flags = (normals ? kTransformNormals : 0) | (tangents ? kTransformTangents : 0) |
                      (layout0.HasChannel(kShaderChannelNormal) && layout0.HasChannel(kShaderChannelTangent) ? kTransformNormalBeforeTangent : 0);
@@ -152,7 +155,7 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRecord* records, uint32_t co
                                           topology == kPrimitiveTriangleStrip, base != 0);
             const uint8_t* source = r.geometry->vertexData.GetDataPtr() + static_cast<size_t>(s.firstVertex) * stride;
             uint64_t itemFlags = flags;
-            // Mirrored transforms flip the normals the kernels write.
+            // Non-uniformly scaled nodes transform their normals by the inverse transpose.
             if (normals && (r.node->transformType & 2) != 0)
                 itemFlags |= kTransformNormalsInverseTranspose;
             TransformVertices(vertices + static_cast<size_t>(base) * stride, r.node->localToWorld.m_Data, s.vertexCount, source, stride,

@@ -86,6 +86,8 @@ void DrawQuadNode(const RenderNodeQueue& queue, int nodeIndex, int channelMask, 
     device.ImmediateEnd();
 }
 
+void DrawInstancedQuads(const RenderNodeQueue& queue, const RenderNodeBatch& batch);
+
 // A renderer type of the tests: one quad with one material, a sorting key and a position.
 class QuadRenderer : public BaseRenderer
 {

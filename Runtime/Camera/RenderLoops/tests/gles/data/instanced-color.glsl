@@ -1,5 +1,9 @@
 #version 300 es
-// A flat colour; the instanced variant reads each instance's object matrix from its array.
+// A flat colour; the instanced variant reads each instance's object matrix from its array, whose
+// length the device chooses per draw (the guard's default is the declared placeholder).
+#ifndef VIVOV_RUNTIME_INSTANCING_ARRAY_SIZE
+#define VIVOV_RUNTIME_INSTANCING_ARRAY_SIZE 2
+#endif
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 uniform highp vec4 xlslcc_mtx4x4vivov_MatrixVP[4];
