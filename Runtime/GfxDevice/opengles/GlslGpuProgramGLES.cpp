@@ -610,8 +610,7 @@ void GlslGpuProgramGLES::CopyLocations(LinkedProgram& target)
 
 bool GlslGpuProgramGLES::SelectInstancingVariant(int32_t size)
 {
-    // Size 0: no instanced draw asks for a length; the current program stays.
-    if (m_Programs.empty() || size <= 0 || m_Programs[m_Current].instancingSize == size)
+    if (m_Programs.empty() || m_Programs[m_Current].instancingSize == size)
         return false;
     auto it = std::lower_bound(m_Programs.begin(), m_Programs.end(), size,
                                [](const LinkedProgram& p, int32_t s) { return p.instancingSize < s; });
