@@ -523,6 +523,8 @@ TEST_F(PixelTest, NamedGrabCopiesOncePerCameraAndUnnamedGrabCopiesAtEveryUse)
     }
     // Every grab texture went back to the pool when the camera finished.
     EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount());
+}
+
 TEST_F(PixelTest, FortyInstancedQuadsDrawInOneBatch)
 {
     if (device == nullptr)
