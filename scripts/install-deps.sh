@@ -18,8 +18,8 @@ PACKAGES=(
   xvfb xauth
   # OpenGL ES device: EGL and GLES headers and loaders, Mesa's EGL and software rasteriser (llvmpipe)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  # frame snapshots and the expected images of the device tests
-  libpng-dev
+  # frame snapshots and the expected images of the device tests; image file codecs
+  libpng-dev libjpeg-dev libtinyexr-dev
 )
 # scripts/sanitize.sh and the fuzz targets (-DVIVOV_BUILD_FUZZ=ON) build with clang and its sanitizer
 # and libFuzzer runtimes: "scripts/install-deps.sh --sanitizers" adds them.

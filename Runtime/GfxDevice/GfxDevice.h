@@ -434,6 +434,8 @@ public:
         (void)image; (void)x; (void)y; (void)width; (void)height; (void)destinationX; (void)destinationY;
         return false;
     }
+    // True when ReadbackImage writes the target's top row first (CPU images keep the bottom row first).
+    virtual bool ReadbackImageIsUpsideDown() const { return false; }
     virtual void GrabIntoRenderTexture(RenderSurfaceBase* surface, RenderSurfaceBase* resolved, int x, int y, int width, int height)
     {
         (void)surface; (void)resolved; (void)x; (void)y; (void)width; (void)height;

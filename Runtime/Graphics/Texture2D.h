@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "serialization/TransferFlags.h"
 
@@ -143,6 +144,37 @@ public:
     bool ScaledCopiesInUse() const { return m_ScaledCopiesInUse; }
     // The texture format queries use when there is no image data (-1 reads as ARGB32).
     TextureFormat GetEffectiveFormat() const;
+
+    // ---- pixels in main memory (the device sees changes after Apply) ----
+    // True with image data of non-zero size; else the reason is logged once per texture.
+    bool CheckPixelAccess() const;
+    // Writable view of one level: the image data made unshared and the update count raised.
+    bool GetWritableImageLevelView(int32_t image, int32_t mipLevel, ImageView& out);
+    void SetPixel(int32_t image, int32_t x, int32_t y, const ColorRGBAf& color);
+    // Opaque white on every failure.
+    ColorRGBAf GetPixel(int32_t image, int32_t x, int32_t y) const;
+    ColorRGBAf GetPixelBilinear(int32_t image, float u, float v) const;
+    void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t colorCount, const ColorRGBAf* colors, int32_t mipLevel,
+                   int32_t image);
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel, ColorRGBAf* out, int32_t image) const;
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel, ColorRGBA32* out, int32_t image) const;
+    // The whole level as RGBA32 rows (compressed levels widened to the format's minimum size).
+    bool GetPixels32(int32_t mipLevel, ColorRGBA32* buffer, int32_t size) const;
+    void SetPixels32(int32_t mipLevel, const ColorRGBA32* colors, int32_t colorCount);
+    // New pixels (0xCD) in the new size and format; false for non-readable textures and compressed formats.
+    bool Resize(int32_t width, int32_t height, TextureFormat format, bool hasMipMap);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // Copies a rectangle of the active render target into image `image` at (destX, destY).
+    void ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, bool flip,
+                    bool recalculateMipMaps);
+    // Replaces the pixel bytes; false when `size` is below the image size.
+    bool LoadRawData(const void* source, size_t size);
+    bool IsNoLongerReadable() const { return m_NoLongerReadable; }
+    void MarkNoLongerReadable()
+    {
+        m_IsReadable = false;
+        m_NoLongerReadable = true;
+    }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -386,6 +386,23 @@ bool GFU::IsCompressedTextureFormat(int32_t textureFormat)
     return Bound<"VivovEngine.Experimental.Rendering.GraphicsFormatUtility::IsCompressedTextureFormat(VivovEngine.TextureFormat)", bool (*)(int32_t)>()(textureFormat);
 }
 
+Managed::ArrayOf<uint8_t>* ImageConversion::EncodeToPNG(Texture2D* tex)
+{
+    return Bound<"VivovEngine.ImageConversion::EncodeToPNG(VivovEngine.Texture2D)", Managed::ArrayOf<uint8_t>* (*)(Texture2D*)>()(tex);
+}
+
+Managed::ArrayOf<uint8_t>* ImageConversion::EncodeToJPG(Texture2D* tex, int32_t quality)
+{
+    return Bound<"VivovEngine.ImageConversion::EncodeToJPG(VivovEngine.Texture2D,System.Int32)", Managed::ArrayOf<uint8_t>* (*)(Texture2D*, int32_t)>()(
+        tex, quality);
+}
+
+bool ImageConversion::LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t>* data, bool markNonReadable)
+{
+    return Bound<"VivovEngine.ImageConversion::LoadImage(VivovEngine.Texture2D,System.Byte[],System.Boolean)",
+                 bool (*)(Texture2D*, Managed::ArrayOf<uint8_t>*, bool)>()(tex, data, markNonReadable);
+}
+
 void RegisterTextureClasses(Managed::Image* image)
 {
     using namespace Managed;
@@ -400,5 +417,6 @@ void RegisterTextureClasses(Managed::Image* image)
     DefineClass<CubemapArray>(image, "VivovEngine", "CubemapArray").Sealed();
     DefineClass<RenderTexture>(image, "VivovEngine", "RenderTexture");
     DefineStubClass(image, "VivovEngine.Experimental.Rendering", "GraphicsFormatUtility", GetCorlibClasses().object);
+    DefineStubClass(image, "VivovEngine", "ImageConversion", GetCorlibClasses().object);
 }
 } // namespace VivovEngine

@@ -164,6 +164,16 @@ public:
     using Super = Texture;
 };
 
+// VivovEngine.ImageConversion: PNG and JPEG files of readable textures, and LoadImage.
+struct ImageConversion
+{
+    static Managed::ArrayOf<uint8_t>* EncodeToPNG(Texture2D* tex);
+    static Managed::ArrayOf<uint8_t>* EncodeToJPG(Texture2D* tex, int32_t quality);
+    static Managed::ArrayOf<uint8_t>* EncodeToJPG(Texture2D* tex) { return EncodeToJPG(tex, 75); }
+    static bool LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t>* data, bool markNonReadable);
+    static bool LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t>* data) { return LoadImage(tex, data, false); }
+};
+
 namespace Experimental::Rendering
 {
 struct GraphicsFormatUtility

@@ -131,6 +131,7 @@ public:
     // Draws issued since the device started (one per immediate chunk drawn).
     uint32_t GetDrawCallCount() const { return m_DrawCalls; }
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX, int destinationY) override;
+    bool ReadbackImageIsUpsideDown() const override { return true; }
 
     // Buffers with GL storage (a CPU copy of the range being written backs BeginBufferWrite),
     // declarations over the channel layouts and draws of buffer ranges (GfxDeviceGLESBuffers.cpp).

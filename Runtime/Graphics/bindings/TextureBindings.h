@@ -3,3 +3,5 @@
 // that they replace its placeholders).
 
 void RegisterTextureInternalCalls();
+// The ImageConversion calls (encoders and LoadImage); part of the texture calls above.
+void RegisterImageConversionInternalCalls();
