@@ -1050,7 +1050,7 @@ void GfxDevice::DeleteAsyncReadbackData(AsyncReadbackData*& data)
     data = nullptr;
 }
 
-void GfxDevice::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request)
+void GfxDevice::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request)
 {
     (void)request;
     if (data == nullptr)

@@ -503,7 +503,7 @@ public:
     // A base record (status "no result"), freed by DeleteAsyncReadbackData of the same device.
     virtual AsyncReadbackData* CreateAsyncReadbackData();
     virtual void DeleteAsyncReadbackData(AsyncReadbackData*& data);
-    virtual void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request);
+    virtual void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request);
     virtual void UpdateAsyncReadbackData(AsyncReadbackData* data) { (void)data; }
 
     // Random-write targets, index 0-7.

@@ -252,7 +252,7 @@ struct GfxAsyncReadbackData
     int32_t status = kNoResult;
 };
 typedef GfxAsyncReadbackData AsyncReadbackData;
-struct AsyncReadbackRequest;
+struct AsyncReadbackDesc;
 struct AsyncUploadSettings;
 struct GPUFence;
 struct DeferredGPUResource;

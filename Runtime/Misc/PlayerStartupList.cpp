@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Application/ApplicationInfo.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -45,6 +46,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -444,4 +446,8 @@ void InstallPlayerHooks()
     CallbackArray<>& scriptsLoaded = GetScriptsLoadedCallbacks();
     scriptsLoaded.Unregister(&InitializeManagedTransferTables);
     scriptsLoaded.Register(&InitializeManagedTransferTables);
+
+    // GPU read-backs asked by scripts are polled once per frame.
+    RegisterAsyncGPUReadbackManager();
+    SetPlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateAsyncReadbackManager, &UpdateAsyncGPUReadbackManager);
 }

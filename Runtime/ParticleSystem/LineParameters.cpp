@@ -2,6 +2,11 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
+LineParameters::LineParameters(MemLabelId l) : label(l)
+{
+    widthCurve.AddKey(AnimationCurve::Keyframe(0.0f, 1.0f));
+}
+
 LineParameters::LineParameters(MemLabelId l, const LineParameters& other)
     : label(l)
     , widthMultiplier(other.widthMultiplier)
@@ -13,6 +18,8 @@ LineParameters::LineParameters(MemLabelId l, const LineParameters& other)
     , textureMode(other.textureMode)
     , shadowBias(other.shadowBias)
     , generateLightingData(other.generateLightingData)
+    , widthCurve(other.widthCurve)
+    , colorGradient(other.colorGradient)
 {
 }
 

@@ -6,10 +6,13 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 
 struct LineParameters
 {
-    explicit LineParameters(MemLabelId l) : label(l) {}
+    // The width curve starts as the constant 1 over the line.
+    explicit LineParameters(MemLabelId l);
     LineParameters(MemLabelId l, const LineParameters& other);
 
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
@@ -30,6 +33,9 @@ struct LineParameters
     int32_t textureMode = 0;
     float shadowBias = 0.5f;
     bool generateLightingData = false;
+    // Over the line from 0 to 1: the width factor and the colour.
+    AnimationCurve widthCurve;
+    Gradient colorGradient;
 };
 
 LineParameters* CreateLineParameters(MemLabelId label);

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/GfxDevice/AsyncReadbackRequest.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -527,7 +527,7 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceBase* surface, RenderSurfaceBase* resolved, int x, int y, int width, int height) override;
     AsyncReadbackData* CreateAsyncReadbackData() override;
     void DeleteAsyncReadbackData(AsyncReadbackData*& data) override;
-    void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request) override;
+    void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request) override;
     void UpdateAsyncReadbackData(AsyncReadbackData* data) override { WaitAsyncReadback(data, 1); }
     // Spins while the request is in flight when bit 0 of `wait` is set.
     void WaitAsyncReadback(AsyncReadbackData* data, int wait);

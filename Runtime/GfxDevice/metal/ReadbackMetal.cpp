@@ -204,7 +204,7 @@ void GfxDeviceMetal::DeleteAsyncReadbackData(AsyncReadbackData*& data)
     data = nullptr;
 }
 
-void GfxDeviceMetal::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request)
+void GfxDeviceMetal::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request)
 {
     if (data == nullptr)
         return;
@@ -215,7 +215,7 @@ void GfxDeviceMetal::RequestAsyncReadback(AsyncReadbackData* data, const AsyncRe
         record->status = record->atomicStatus = GfxAsyncReadbackData::kNoResult;
         return;
     }
-    const AsyncReadbackRequest r = request;
+    const AsyncReadbackDesc r = request;
     if (r.kind == 0)
     {
         BufferMetal* buffer = FindComputeBuffer(r.resourceID);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
@@ -380,6 +381,31 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width
             std::memcpy(destination + column * bytesPerPixel, source + column * 4, bytesPerPixel);
     }
     return true;
+}
+
+void GfxDeviceGLES::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request)
+{
+    if (data == nullptr)
+        return;
+    data->status = GfxAsyncReadbackData::kNoResult;
+    // 2D textures only; the rows come bottom first, as CPU images keep them.
+    if (request.kind != 1 || request.destination == nullptr || request.width <= 0 || request.height <= 0)
+        return;
+    std::vector<uint8_t> rgba(static_cast<size_t>(request.width) * static_cast<size_t>(request.height) * 4);
+    if (!ReadTexturePixelsRGBA8(m_Wrapper, request.resourceID, request.mipLevel, request.x, request.y, request.width, request.height,
+                                rgba.data()))
+        return;
+    const ImageView destination(request.width, request.height, request.destinationFormat, request.destination);
+    if (!destination.IsValid())
+        return;
+    ImageBlit(destination, ImageView(request.width, request.height, kTexFormatRGBA32, rgba.data()), kImageBlitCopy);
+    data->status = 1;
+}
+
+void GfxDeviceGLES::UpdateAsyncReadbackData(AsyncReadbackData* data)
+{
+    if (data != nullptr && data->status == 1)
+        data->status = 0;
 }
 
 // ---- programs and textures ----

@@ -132,6 +132,9 @@ public:
     uint32_t GetDrawCallCount() const { return m_DrawCalls; }
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX, int destinationY) override;
     bool ReadbackImageIsUpsideDown() const override { return true; }
+    // Texture read-backs are read at the request and reported done at the next update.
+    void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request) override;
+    void UpdateAsyncReadbackData(AsyncReadbackData* data) override;
 
     // Buffers with GL storage (a CPU copy of the range being written backs BeginBufferWrite),
     // declarations over the channel layouts and draws of buffer ranges (GfxDeviceGLESBuffers.cpp).

@@ -35,7 +35,7 @@ TEST(GfxDeviceReadback, BaseRecordsAndTheUnsupportedRequest)
     EXPECT_EQ(2147483647, data->status);
     // The base reads nothing of the request.
     alignas(8) unsigned char requestBytes[64] = {};
-    const AsyncReadbackRequest& request = *reinterpret_cast<const AsyncReadbackRequest*>(requestBytes);
+    const AsyncReadbackDesc& request = *reinterpret_cast<const AsyncReadbackDesc*>(requestBytes);
     device.RequestAsyncReadback(nullptr, request);
     EXPECT_TRUE(log.empty());
     data->status = 1;

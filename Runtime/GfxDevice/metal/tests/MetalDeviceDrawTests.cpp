@@ -217,7 +217,7 @@ TEST(MetalReadback, AsyncReadbackCompletesWithTheGPUAndImageReadsCheckBounds)
     d.UploadTexture2D(texture, 2, pixels, sizeof pixels, 4, 4, kFormatR8G8B8A8_UNorm, 1, 0);
     AsyncReadbackData* data = d.CreateAsyncReadbackData();
     uint8_t out[2 * 2 * 4] = {};
-    AsyncReadbackRequest request;
+    AsyncReadbackDesc request;
     request.resourceID = texture;
     request.destination = out;
     request.destinationFormat = 4;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/RenderTargetUtilities.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -32,6 +33,8 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKitModule.h"
 #include "platform/egl/EGLHost.h"
+#include "platform/managed/Delegate.h"
+#include "platform/managed/Runtime.h"
 #include "tests/support/TestStartup.h"
 
 namespace
@@ -396,4 +399,105 @@ TEST_F(GLESRenderTextureFixture, RenderTextureBlitsOntoTheBackBuffer)
     EXPECT_EQ(255, At(frame, kBackBufferSize, 2, kBackBufferSize - 2)[1]);
     EXPECT_EQ(255, At(frame, kBackBufferSize, kBackBufferSize - 2, 2)[0]);
 }
+// Read-backs asked in one frame: finished at the next update, callbacks in request order, each
+// seeing its own texture's pixels; a throwing callback is logged and the next one still runs.
+std::vector<std::pair<int, uint8_t>> g_ReadbackCalls;
+void RecordReadback(AsyncGPUReadbackRequest request, int index)
+{
+    ASSERT_TRUE(request.IsValid());
+    g_ReadbackCalls.push_back({index, static_cast<uint8_t*>(request.entry->request.destination)[index]});
+}
+void FirstReadback(AsyncGPUReadbackRequest r) { RecordReadback(r, 0); }
+void SecondReadback(AsyncGPUReadbackRequest r)
+{
+    RecordReadback(r, 1);
+    Managed::RaiseInvalidOperation("callback failed");
+}
+void ThirdReadback(AsyncGPUReadbackRequest r) { RecordReadback(r, 2); }
+
+TEST_F(GLESRenderTextureFixture, ReadbacksFinishWithCallbacksInRequestOrder)
+{
+    VIVOV_REQUIRE_GLES_DEVICE();
+    using Callback = Managed::DelegateOf<void(AsyncGPUReadbackRequest)>;
+    if (!Managed::IsRuntimeInitialized())
+        Managed::InitializeRuntime();
+    const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    void (*functions[3])(AsyncGPUReadbackRequest) = {&FirstReadback, &SecondReadback, &ThirdReadback};
+    AsyncGPUReadbackManager manager;
+    AsyncGPUReadbackRequest requests[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        RenderTexture* rt = Make(8);
+        ASSERT_TRUE(RenderTexture::SetActive(rt));
+        device->Clear(kGfxClearAll, colors[i], 1.0f, 0);
+        requests[i] = manager.Request(rt, 0, 2, 4, 2, 4, 0, 1, kTexFormatRGBA32);
+        ASSERT_TRUE(requests[i].IsValid());
+        EXPECT_EQ(requests[i].entry->request.destination, requests[i].entry->request.inlineBuffer); // 64 bytes fit inline
+        manager.SetCallback(*requests[i].entry, reinterpret_cast<Scripting::ObjectPtr>(Callback::Create(functions[i])));
+    }
+    RenderTexture::SetActive(nullptr);
+    g_ReadbackCalls.clear();
+    TestLog::Clear();
+    manager.Update();
+    const std::vector<std::pair<int, uint8_t>> expected = {{0, 255}, {1, 255}, {2, 255}};
+    EXPECT_EQ(g_ReadbackCalls, expected);
+    // One exception entry, logged as a script exception.
+    size_t exceptions = 0;
+    for (const TestLogEntry& e : TestLog::Entries())
+        exceptions += (e.mode & kScriptingException) != 0 ? 1 : 0;
+    EXPECT_EQ(exceptions, 1u);
+    EXPECT_EQ(manager.Finished().Count(), 3);
+
+    // The next update releases them: their values no longer refer to live entries.
+    manager.Update();
+    EXPECT_FALSE(requests[0].IsValid());
+    EXPECT_EQ(manager.Free().Count(), 3);
+    EXPECT_EQ(AsyncReadback::LiveRequestCount(), 0);
+}
+TEST_F(GLESRenderTextureFixture, ReadbackArgumentsAreCheckedBeforeAnythingIsIssued)
+{
+    VIVOV_REQUIRE_GLES_DEVICE();
+    auto* texture = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    objects.push_back(texture);
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(256, 256, kTexFormatRGBA32, Texture2D::kMipmapsFlag));
+    texture->UpdateImageData();
+    struct Case
+    {
+        int mip, x, width;
+        uint64_t size;
+        const char* message;
+    } cases[] = {
+        {0, 0, 4, 64, nullptr},
+        {2, 60, 8, 0, "AsyncGPUReadback - Out of bounds arguments - src offset:(60,0,0) dst dim:(8,4,1) src dim:(64,64,1)"},
+        {9, 0, 1, 0, "AsyncGPUReadback - Invalid mipIndex: 9"},
+        {0, 0, 0, 0, "AsyncGPUReadback - width, height and depth cannot be 0"},
+    };
+    for (const Case& c : cases)
+    {
+        TestLog::Clear();
+        EXPECT_EQ(AsyncReadback::ValidateTexture(texture, c.mip, c.x, c.width, 0, 4, 0, 1, kTexFormatRGBA32), c.size);
+        if (c.message != nullptr)
+            EXPECT_EQ(TestLog::Count(c.message), 1u) << c.message;
+    }
+    EXPECT_EQ(AsyncReadback::ValidateTexture(nullptr, 0, 0, 1, 0, 1, 0, 1, kTexFormatRGBA32), 0u);
+    EXPECT_EQ(TestLog::Count("AsyncGPUReadback - Texture is NULL"), 1u);
+    const ReadbackComputeBuffer buffer{7, 16, 4};
+    EXPECT_EQ(AsyncReadback::ValidateBuffer(&buffer, 0, 16), 0u);
+    EXPECT_EQ(TestLog::Count("AsyncGPUReadback - Out of bounds arguments - src offset:16 dst size:0 src size:64"), 1u);
+
+    // 5 x 4 RGBA32 pixels do not fit inline; a compressed destination is refused without a message.
+    AsyncReadbackRequest request;
+    AsyncReadback::Create(request, 80);
+    EXPECT_NE(request.destination, request.inlineBuffer);
+    TestLog::Clear();
+    EXPECT_EQ(AsyncReadback::RequestTexture(request, texture, 0, 0, 4, 0, 4, 0, 1, kTexFormatETC_RGB4), kAsyncReadbackNoResult);
+    EXPECT_TRUE(TestLog::Messages().empty());
+    EXPECT_EQ(AsyncReadback::RequestTexture(request, texture, 0, 0, 5, 0, 4, 0, 1, kTexFormatRGBA32), 1);
+    EXPECT_EQ(AsyncReadback::Update(request, true), 0);
+    AsyncReadback::Dispose(request);
+    EXPECT_EQ(AsyncReadback::GetStatus(request), kAsyncReadbackNoResult);
+    EXPECT_EQ(request.destination, nullptr);
+}
+
 } // namespace

@@ -1,10 +1,11 @@
 #pragma once
-// What a caller asks an asynchronous GPU readback for: a texture or buffer region and the CPU
-// memory the result goes to, in the destination's texture format.
+// The description of an asynchronous GPU read-back handed to the device: a texture or buffer
+// region and the CPU memory the result goes to, in the destination's texture format (the devices
+// convert pixels by texture format).
 
 #include <cstdint>
 
-struct AsyncReadbackRequest
+struct AsyncReadbackDesc
 {
     // Texture id, or the compute buffer's resource id for kind 0.
     uint32_t resourceID = 0;
