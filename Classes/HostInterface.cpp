@@ -30,6 +30,7 @@ struct HostEngineState
     bool runtimeStarted = false;
     bool resourceHandlerMounted = false;
     bool firstLevelLoaded = false;
+    bool splashUp = false;
     bool pauseMessageScheduled = false;
     bool inputStarted = false;
     bool engineShutDown = false;
@@ -197,13 +198,27 @@ void VivovStartEngineGraphics()
     VivovStartInput(input);
 }
 
-void VivovLoadFirstLevel()
+namespace
 {
-    VivovSendDisplayListToScripts();
-    // The splash screen is not drawn by this host, so the first scene loads at once.
+void LoadFirstLevelNow()
+{
     if (g_Player.playerLoadFirstLevel && !g_Player.playerLoadFirstLevel())
         return StartupFailure("first level load failed");
     g_State.firstLevelLoaded = true;
+}
+} // namespace
+
+void VivovLoadFirstLevel()
+{
+    VivovSendDisplayListToScripts();
+    // The player settings' splash screen comes first, one frame per loop step; the first scene
+    // loads once it is done (at once when it is not shown).
+    if (g_Player.drawSplashScreen && !g_Player.drawSplashScreen())
+    {
+        g_State.splashUp = true;
+        return;
+    }
+    LoadFirstLevelNow();
 }
 
 void VivovPlayerLoopStep(int /*batchMode*/)
@@ -215,7 +230,12 @@ void VivovPlayerLoopStep(int /*batchMode*/)
     RepaintRequestHandlers handlers;
     handlers.showKeyboard = &HostKeyboard::KeyboardShow;
     RunRepaintRequests(handlers);
-    if (g_State.firstLevelLoaded && g_Player.playerLoop)
+    if (g_State.splashUp && (!g_Player.drawSplashScreen || g_Player.drawSplashScreen()))
+    {
+        g_State.splashUp = false;
+        LoadFirstLevelNow();
+    }
+    else if (g_State.firstLevelLoaded && g_Player.playerLoop)
         g_Player.playerLoop();
     if (g_Player.quitRequested && g_Player.quitRequested())
     {

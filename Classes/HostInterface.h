@@ -52,6 +52,7 @@ struct PlayerEntryPoints
     std::function<std::vector<int>()> buildGraphicsApis; // build settings' list (8, 11, 16)
     std::function<bool()> playerLoadFirstLevel;           // synchronous first scene; false: none to load
     std::function<void()> playerLoop;                     // one frame of the player loop
+    std::function<bool()> drawSplashScreen;               // one splash frame; true once the splash is done or not shown
     std::function<void(bool force)> playerCleanup;
     std::function<void()> cleanupPlayerRuntime;
     std::function<int()> getPlayerState; // 0 running, 2 paused

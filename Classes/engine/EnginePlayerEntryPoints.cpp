@@ -5,6 +5,7 @@
 #include "Classes/NativePluginSetup.h"
 #include "Classes/engine/GameCenterBindings.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Misc/cache/AssetCache.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Classes/ProgramEntry.h"
@@ -173,6 +174,24 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         return true;
     };
     p.playerLoop = [] { PlayerLoop(); };
+    p.drawSplashScreen = [] {
+        if (SplashScreen::IsDone())
+        {
+            SplashScreen::Draw(); // releases what the splash held
+            return true;
+        }
+        // The splash draws without sRGB writes; the frame is presented like a player frame.
+        GfxDevice* device = GetGfxDevicePtr();
+        if (device != nullptr)
+            device->SetSRGBWrite(false);
+        SplashScreen::Draw();
+        if (device != nullptr)
+        {
+            device->SetSRGBWrite(GetPlayerSettingsPtr() != nullptr && GetPlayerSettingsPtr()->GetActiveColorSpace() == 1);
+            device->PresentFrame();
+        }
+        return false;
+    };
     p.playerCleanup = [](bool force) { PlayerCleanup(force); };
     p.cleanupPlayerRuntime = [] { CleanupPlayerRuntime(); };
     p.getPlayerState = [] { return static_cast<int>(GetPlayerState()); };

@@ -245,8 +245,7 @@ void InvokeOnBeforeRender()
 
 void UpdateCustomRenderTextures()
 {
-    // Custom render textures belong to the texture subsystem; with a valid device there is nothing
-    // to update until it exists.
+    Call(g_ServiceHooks.updateCustomRenderTextures);
 }
 
 void UpdateAllRenderers()

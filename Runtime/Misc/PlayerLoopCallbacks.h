@@ -51,6 +51,7 @@ struct PlayerServiceHooks
     bool (*isLinearColorSpace)() = nullptr;
     void (*clearCameraIntermediateRenderers)() = nullptr;
     void (*updateAllRenderers)() = nullptr;
+    void (*updateCustomRenderTextures)() = nullptr;
     void (*clearImmediateRenderers)() = nullptr;
     void (*rendererNotifyInvisible)() = nullptr;
     void (*deliverPlatformEvents)() = nullptr;

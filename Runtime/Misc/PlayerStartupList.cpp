@@ -6,6 +6,7 @@
 #include "Runtime/Application/ApplicationInfo.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -398,6 +399,8 @@ void InstallPlayerHooks()
     PlayerServiceHooks& services = GetPlayerServiceHooks();
     services.rendererNotifyInvisible = &NotifyRenderersInvisible;
     services.updateAllRenderers = &UpdateAllRenderers;
+    RegisterCustomRenderTextureManager();
+    services.updateCustomRenderTextures = &UpdateCustomRenderTextureManager;
     services.usesOnMouseEvents = &UsesOnMouseEvents;
     services.isLinearColorSpace = &IsLinearColorSpace;
     services.deliverNativeMessages = &DeliverQueuedNativeMessages;
