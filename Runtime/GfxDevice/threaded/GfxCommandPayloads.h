@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/AsyncReadbackRequest.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct ClientRenderSurface;

@@ -2092,7 +2092,7 @@ void GfxDeviceClient::DeleteAsyncReadbackData(AsyncReadbackData*& data)
     delete proxy;
 }
 
-void GfxDeviceClient::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request)
+void GfxDeviceClient::RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request)
 {
     ThreadedAsyncReadbackData* proxy = static_cast<ThreadedAsyncReadbackData*>(data);
     if (proxy == nullptr)

@@ -264,7 +264,7 @@ public:
 
     AsyncReadbackData* CreateAsyncReadbackData() override;
     void DeleteAsyncReadbackData(AsyncReadbackData*& data) override;
-    void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackRequest& request) override;
+    void RequestAsyncReadback(AsyncReadbackData* data, const AsyncReadbackDesc& request) override;
     void UpdateAsyncReadbackData(AsyncReadbackData* data) override;
     // The client's form with the wait flag.
     void UpdateAsyncReadbackData(AsyncReadbackData* data, bool wait);

@@ -736,7 +736,7 @@ WORKER_COMMAND(DeleteAsyncReadbackData)
 WORKER_COMMAND(RequestAsyncReadback)
 {
     ThreadedAsyncReadbackData* proxy = ReadItem<ThreadedAsyncReadbackData*>(s);
-    const AsyncReadbackRequest request = ReadItem<AsyncReadbackRequest>(s);
+    const AsyncReadbackDesc request = ReadItem<AsyncReadbackDesc>(s);
     const int32_t serial = ReadItem<int32_t>(s);
     if (proxy->real != nullptr)
     {

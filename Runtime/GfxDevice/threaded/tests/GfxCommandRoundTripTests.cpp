@@ -228,7 +228,7 @@ void ExerciseEveryCommand(GfxDeviceClient& d)
     d.CopyComputeBufferCount(buffer, buffer, 4);
     d.CopyBuffer(buffer, buffer);
     AsyncReadbackData* readback = d.CreateAsyncReadbackData();
-    AsyncReadbackRequest request;
+    AsyncReadbackDesc request;
     request.resourceID = 41;
     request.width = 4;
     d.RequestAsyncReadback(readback, request);

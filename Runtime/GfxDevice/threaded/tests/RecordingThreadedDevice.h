@@ -13,7 +13,7 @@
 #include <xxhash.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/AsyncReadbackRequest.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -255,7 +255,7 @@ public:
         Log("DeleteAsyncReadbackData", d);
         d = nullptr;
     }
-    void RequestAsyncReadback(AsyncReadbackData* d, const AsyncReadbackRequest& r) override
+    void RequestAsyncReadback(AsyncReadbackData* d, const AsyncReadbackDesc& r) override
     {
         Log("RequestAsyncReadback", d, r.resourceID, r.kind, r.width, r.height);
         d->status = 1;
