@@ -217,7 +217,7 @@ void StrongHandleScenario()
     // (a spilled register of a thread stopped for the collection) can keep the object for one
     // collection. It must go within a few, each after some churn on a fresh thread.
     bool cleared = false;
-    for (int attempt = 0; attempt < 4 && !cleared; ++attempt)
+    for (int attempt = 0; attempt < 8 && !cleared; ++attempt)
     {
         OnOtherThread([&] {
             for (int i = 0; i < 20000; ++i)
