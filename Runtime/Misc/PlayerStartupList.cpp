@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/Lightmaps/SceneLightmaps.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -449,6 +450,9 @@ void InstallPlayerHooks()
     CallbackArray<>& scriptsLoaded = GetScriptsLoadedCallbacks();
     scriptsLoaded.Unregister(&InitializeManagedTransferTables);
     scriptsLoaded.Register(&InitializeManagedTransferTables);
+
+    // Additively loaded scenes bring their lightmaps into the active settings and take them away.
+    RegisterSceneLightmapCallbacks();
 
     // GPU read-backs asked by scripts are polled once per frame.
     RegisterAsyncGPUReadbackManager();
