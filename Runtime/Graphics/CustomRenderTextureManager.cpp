@@ -264,7 +264,7 @@ void CustomRenderTextureManager::DrawSlice(CustomRenderTextureSource& t, int32_t
         m_Drawing->SetTexture(*material, "_SelfTextureCube", dimension == 4 ? self : 0);
     }
     m_Drawing->SetUpdateDepthState();
-    const std::vector<CustomRenderTextureZoneGroup>& groups = t.GetZoneGroups();
+    const std::vector<CustomRenderTextureBatch>& groups = t.GetZoneGroups();
     std::vector<Vector4f> centers, sizes;
     std::vector<float> ids;
     for (size_t g = 0; g < groups.size(); ++g)

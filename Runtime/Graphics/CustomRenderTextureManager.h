@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Graphics/CustomRenderTextureZones.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -15,12 +16,6 @@ class Material;
 class Texture;
 class CustomRenderTextureManager;
 
-struct CustomRenderTextureZoneGroup
-{
-    int32_t pass = -1; // -1: the texture's default pass
-    int32_t zoneCount = 0;
-    bool swap = false; // prepare the texture again before this group (not for the first)
-};
 
 // What the manager reads of one custom render texture.
 class CustomRenderTextureSource
@@ -45,7 +40,8 @@ public:
     virtual int32_t GetUpdateZoneSpace() const = 0; // 1 pixels, otherwise normalised
     // Zones: centre x, y, z, size x, y, z, rotation, ... (nine floats each).
     virtual const std::vector<float>& GetUpdateZones() const = 0;
-    virtual const std::vector<CustomRenderTextureZoneGroup>& GetZoneGroups() const = 0;
+    // The zone batches (a pass of -1: the texture's default pass; swap: prepare the texture again first).
+    virtual const std::vector<CustomRenderTextureBatch>& GetZoneGroups() const = 0;
     // The group's prepared arrays (one entry per zone).
     virtual void GetZoneGroupArrays(size_t group, std::vector<Vector4f>& centers, std::vector<Vector4f>& sizesAndRotations,
                                     std::vector<float>& primitiveIDs) const = 0;

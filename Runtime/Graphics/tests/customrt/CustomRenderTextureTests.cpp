@@ -52,7 +52,7 @@ struct FakeTexture : CustomRenderTextureSource
     int32_t initMode = 0, updateMode = 2;
     float period = 0.0f, elapsed = 0.0f, lastTime = 0.0f;
     std::vector<float> zones;
-    std::vector<CustomRenderTextureZoneGroup> groups{{-1, 1, false}};
+    std::vector<CustomRenderTextureBatch> groups{{-1, 1, false}};
     uint32_t faceMask = 0x3F;
     bool doubleBuffered = false;
     int32_t updates = 0;
@@ -77,7 +77,7 @@ struct FakeTexture : CustomRenderTextureSource
     void SetElapsedSinceUpdate(float s) override { elapsed = s; }
     int32_t GetUpdateZoneSpace() const override { return 1; }
     const std::vector<float>& GetUpdateZones() const override { return zones; }
-    const std::vector<CustomRenderTextureZoneGroup>& GetZoneGroups() const override { return groups; }
+    const std::vector<CustomRenderTextureBatch>& GetZoneGroups() const override { return groups; }
     void GetZoneGroupArrays(size_t, std::vector<Vector4f>& c, std::vector<Vector4f>& s, std::vector<float>& p) const override
     {
         c.assign(1, Vector4f());
