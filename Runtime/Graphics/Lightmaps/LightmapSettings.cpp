@@ -35,12 +35,16 @@ void FillLightmapTable(LightmapTable& table)
     if (settings == nullptr)
         return;
     LightmapSettingsData* data = settings->AcquireSharedData();
+    // The table keeps texture identifiers as the render loop's signed values.
+    auto entry = [](const LightmapTextureIDs& ids) {
+        return LightmapTableEntry{static_cast<int32_t>(ids.lightmap), static_cast<int32_t>(ids.dirLightmap), static_cast<int32_t>(ids.shadowMask)};
+    };
     table.staticLightmaps.clear();
     for (const LightmapTextureIDs& ids : data->lightmaps)
-        table.staticLightmaps.push_back(LightmapTableEntry{ids.lightmap, ids.dirLightmap, ids.shadowMask});
+        table.staticLightmaps.push_back(entry(ids));
     table.dynamicLightmaps.clear();
     for (const LightmapTextureIDs& ids : data->realtimeLightmaps)
-        table.dynamicLightmaps.push_back(LightmapTableEntry{ids.lightmap, ids.dirLightmap, ids.shadowMask});
+        table.dynamicLightmaps.push_back(entry(ids));
     table.directionalMode = data->lightmapsMode;
     table.secondMode = data->bakeMode;
     data->Release();
