@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/tests/MemoryTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/tests/RecordingThreadedDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -97,8 +98,9 @@ void ExerciseEveryCommand(GfxDeviceClient& d)
     shared->Release();
     GpuProgram* programs[kShaderTypeCount] = {};
     const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-    alignas(8) static uint8_t program[64];
-    programs[kShaderFragment] = reinterpret_cast<GpuProgram*>(program);
+    // A real program: the client reads its kind.
+    static GpuProgram program;
+    programs[kShaderFragment] = &program;
     d.SetShadersMainThread(programs, parameters, nullptr);
     d.DestroySubProgram(reinterpret_cast<ShaderSubProgram*>(caller + 8));
     d.UpdateConstantBuffer(0x4000000007ull, caller, 64);

@@ -12,10 +12,11 @@
 namespace
 {
 // Materials are only passed through here: any distinct address names one.
-int g_MaterialTokens[2];
-Material* const kMaterial = reinterpret_cast<Material*>(&g_MaterialTokens[0]);
-Material* const kInitMaterial = reinterpret_cast<Material*>(&g_MaterialTokens[1]);
-Texture* const kInitTexture = reinterpret_cast<Texture*>(&g_MaterialTokens[1]);
+// Aligned like an object: references to them are bound on the way.
+alignas(16) uint8_t g_MaterialTokens[2][16];
+Material* const kMaterial = reinterpret_cast<Material*>(g_MaterialTokens[0]);
+Material* const kInitMaterial = reinterpret_cast<Material*>(g_MaterialTokens[1]);
+Texture* const kInitTexture = reinterpret_cast<Texture*>(g_MaterialTokens[1]);
 
 struct Recording : CustomRenderTextureDrawing
 {
