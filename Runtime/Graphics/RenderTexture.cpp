@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurfaceScaleRegistry.h"
+#include "Runtime/Graphics/GrabPasses.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -588,21 +589,8 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
         ErrorStringObject("Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.", GetInstanceID());
         return;
     }
-    if (x < 0)
-    {
-        width += x;
-        x = 0;
-    }
-    if (y < 0)
-    {
-        height += y;
-        y = 0;
-    }
-    if (width > m_Desc.width)
-        width = m_Desc.width;
-    if (height > m_Desc.height)
-        height = m_Desc.height;
+    const RectInt r = ClampGrabRectangle(RectInt{x, y, width, height}, m_Desc.width, m_Desc.height);
     GfxDevice& device = GetGfxDevice();
     RenderSurfaceBase* target = m_Desc.antiAliasing > 1 && m_ResolvedColorSurface != nullptr ? m_ResolvedColorSurface : m_ColorSurface;
-    device.GrabIntoRenderTexture(target, nullptr, x, y, width, height);
+    device.GrabIntoRenderTexture(target, nullptr, r.x, r.y, r.width, r.height);
 }
