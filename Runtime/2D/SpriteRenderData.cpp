@@ -39,17 +39,11 @@ void DeleteSpriteDeviceBuffers(MeshDeviceBuffers& b)
 
 GfxBuffer* MakeSpriteBuffer(uint32_t target, uint32_t size, uint32_t stride, const void* data, const char* name)
 {
-    GfxDevice& device = GetGfxDevice();
     GfxBufferDesc desc;
     desc.size = size;
     desc.target = target;
     desc.stride = stride;
-    GfxBuffer* b = device.CreateBuffer(desc);
-    if (b == nullptr)
-        return nullptr;
-    device.UpdateBuffer(b, data, 0);
-    device.SetBufferName(b, name);
-    return b;
+    return CreateFilledBuffer(GetGfxDevice(), desc, data, name);
 }
 
 void BuildDeviceBuffers(const MeshGeometry& g, MeshDeviceBuffers& b)

@@ -104,17 +104,11 @@ VertexChannelsInfo SkyChannels(int uvDimension)
 
 GfxBuffer* MakeSkyBuffer(const void* data, uint32_t size, uint32_t stride, const char* name)
 {
-    GfxDevice& device = GetGfxDevice();
     GfxBufferDesc desc;
     desc.size = size;
     desc.target = kGfxBufferTargetVertex;
     desc.stride = stride;
-    GfxBuffer* buffer = device.CreateBuffer(desc);
-    if (buffer == nullptr)
-        return nullptr;
-    device.UpdateBuffer(buffer, data, 0);
-    device.SetBufferName(buffer, name);
-    return buffer;
+    return CreateFilledBuffer(GetGfxDevice(), desc, data, name);
 }
 
 Vector3f NormalizedMidpoint(const Vector3f& a, const Vector3f& b)

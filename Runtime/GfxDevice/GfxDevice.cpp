@@ -1584,6 +1584,16 @@ void ReloadResourcesAfterReset(uint32_t flags)
         r.recreateRenderTextures();
 }
 
+GfxBuffer* CreateFilledBuffer(GfxDevice& device, const GfxBufferDesc& desc, const void* data, const char* name)
+{
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    if (buffer == nullptr)
+        return nullptr;
+    device.UpdateBuffer(buffer, data, 0);
+    device.SetBufferName(buffer, name);
+    return buffer;
+}
+
 void DrawBuffersSimple(GfxDevice& device, GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
                        int drawCount, VertexDeclaration* declaration)
 {

@@ -855,6 +855,8 @@ struct GfxAsyncUploadHooks
 };
 GfxAsyncUploadHooks& GetGfxAsyncUploadHooks();
 void ReloadResourcesAfterReset(uint32_t flags);
+// A new buffer holding data (desc.size bytes) and named for captures; null when it cannot be made.
+GfxBuffer* CreateFilledBuffer(GfxDevice& device, const GfxBufferDesc& desc, const void* data, const char* name);
 // DrawBuffers with the index stride of the index buffer (2 without one).
 void DrawBuffersSimple(GfxDevice& device, GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
                        int drawCount, VertexDeclaration* declaration);
