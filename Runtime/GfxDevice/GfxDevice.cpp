@@ -509,8 +509,20 @@ void GfxDevice::SubmitConstantBufferData(JobFence* fence, void** blocks, const u
 
 // ---- buffers ----
 
+namespace
+{
+// One lock for the devices' buffer lists (unlinking knows only the buffer).
+std::mutex& BufferListMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
 void GfxDevice::LinkBuffer(GfxBuffer* buffer)
 {
+    // Buffers are made from the main thread even while the render thread owns the device.
+    std::lock_guard<std::mutex> guard(BufferListMutex());
     buffer->next = m_BufferListHead.next;
     buffer->prev = &m_BufferListHead;
     m_BufferListHead.next->prev = buffer;
@@ -519,6 +531,7 @@ void GfxDevice::LinkBuffer(GfxBuffer* buffer)
 
 void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
 {
+    std::lock_guard<std::mutex> guard(BufferListMutex());
     if (buffer->next == nullptr || buffer->prev == nullptr)
         return;
     buffer->prev->next = buffer->next;

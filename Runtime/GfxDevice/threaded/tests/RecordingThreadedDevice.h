@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,6 +38,7 @@ public:
     }
 
     std::vector<std::string> log;
+    std::mutex m_LogMutex;
     int ownershipAcquired = 0;
 
     // ---- formatting ----
@@ -89,6 +91,8 @@ public:
     {
         std::string line = name;
         ((line += " " + Fmt(args)), ...);
+        // Buffers are made on the main thread while the worker replays.
+        std::lock_guard<std::mutex> guard(m_LogMutex);
         log.push_back(line);
     }
 
