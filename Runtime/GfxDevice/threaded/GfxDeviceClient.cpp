@@ -43,14 +43,24 @@ ClientRenderSurface* AsClient(RenderSurfaceBase* surface)
     return surface != nullptr && surface->proxy != 0 ? static_cast<ClientRenderSurface*>(surface) : nullptr;
 }
 
-// The description part of a surface record, without the render-thread fields.
+// The description part of a surface record, without the render-thread fields: field by field, so
+// the proxy marker the render thread reads is never written.
 void CopyDescription(RenderSurfaceBase& destination, const RenderSurfaceBase& source)
 {
-    RenderSurfaceBase* resolve = destination.resolveSurface;
-    const uint8_t proxy = destination.proxy;
-    std::memcpy(static_cast<void*>(&destination), &source, sizeof(RenderSurfaceBase));
-    destination.proxy = proxy;
-    destination.resolveSurface = resolve;
+    destination.textureID = source.textureID;
+    destination.width = source.width;
+    destination.height = source.height;
+    destination.scaledWidth = source.scaledWidth;
+    destination.scaledHeight = source.scaledHeight;
+    destination.depth = source.depth;
+    destination.samples = source.samples;
+    destination.mipCount = source.mipCount;
+    destination.flags = source.flags;
+    destination.dimension = source.dimension;
+    destination.loadAction = source.loadAction;
+    destination.storeAction = source.storeAction;
+    destination.isColor = source.isColor;
+    destination.isBackBuffer = source.isBackBuffer;
 }
 
 template<typename Record, typename Desc, typename Map, typename Real>
