@@ -1,5 +1,6 @@
 # Runs the player and checks its run: the exit status (STATUS, default 0) and the expected lines,
-# each found after the one before it in the output (standard output, then standard error).
+# each found after the one before it in the output (standard output, then standard error), and
+# no memory freed through an allocator that does not own it.
 # Arguments (-D): PLAYER, PLAYER_ARGS and EXPECT, lists separated by
 # "|" (so that the expected texts may hold semicolons); "\n" in an expected text is a line break.
 # Optional: APP_SOURCE, APP_COPY and APP_REMOVE prepare an application folder first: APP_SOURCE is
@@ -24,6 +25,12 @@ if(NOT status STREQUAL "${STATUS}")
   message(FATAL_ERROR "the player ended with '${status}' instead of ${STATUS}")
 endif()
 set(rest "${out}${err}")
+# A block freed through an allocator that never made it is a memory fault wherever it happens,
+# start-up and shutdown included.
+string(FIND "${rest}" "no allocator owns" unowned)
+if(NOT unowned EQUAL -1)
+  message(FATAL_ERROR "the player freed memory that no allocator owns")
+endif()
 foreach(line IN LISTS expected)
   string(FIND "${rest}" "${line}" at)
   if(at EQUAL -1)

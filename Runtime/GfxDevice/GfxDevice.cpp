@@ -485,8 +485,9 @@ GpuProgram* GfxDevice::CreateGpuProgram(ShaderType type, const ShaderProgramSour
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 {
-    if (program != nullptr)
-        VIVOV_DELETE(program, kMemGfxDevice);
+    // Every program creator makes its programs with plain new (GLSL, Metal and test creators alike),
+    // so they go back the same way; a labelled free would find no owner and leak them.
+    delete program;
 }
 
 void GfxDevice::AllocateConstantBufferData(void** blocks, const uint32_t* sizes, int count)
