@@ -76,6 +76,9 @@ TSAN_TESTS=(core_allocator_tests core_logging_tests core_utilities_tests core_th
 run_tsan() {
   local dir=${TSAN_BUILD_DIR:-build-tsan}
   local flags="$COMMON_FLAGS -fsanitize=thread"
+  # The lock-free containers' double-width compare-and-swap is inline assembly, which the sanitizer
+  # cannot see; under it they use the compiler's builtin, which needs the instruction enabled.
+  if [ "$(uname -m)" = x86_64 ]; then flags="$flags -mcx16"; fi
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOV_DEBUG_FLAGS=-g1 \
     -DVIVOV_BUILD_BENCH=OFF -DVIVOV_CTEST_PER_CASE=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \

@@ -149,17 +149,22 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* mountP
         return false;
     }
     reader->SetMountPrefix(mountPrefix != nullptr ? mountPrefix : "");
-    Mutex::AutoLock lock(m_Mutex);
-    if (!m_Archives.emplace(archivePath, reader).second)
+    bool added;
     {
-        reader->ReleaseFile();
-        reader->Release();
-        return false;
+        Mutex::AutoLock lock(m_Mutex);
+        added = m_Archives.emplace(archivePath, reader).second;
+        if (added)
+        {
+            reader->SetArchiveDirectoryPath(ArchiveParentDirectory(archivePath));
+            AddArchiveNodes(reader);
+        }
     }
-    reader->SetArchiveDirectoryPath(ArchiveParentDirectory(archivePath));
-    AddArchiveNodes(reader);
+    // The reader's file lock is taken outside ours: opening an archive's file takes the reader's
+    // lock and then, through the handler chain, ours; the reverse order here could deadlock.
     reader->ReleaseFile();
-    return true;
+    if (!added)
+        reader->Release();
+    return added;
 }
 
 void ArchiveFileSystem::AddArchiveNodes(ArchiveStorageReader* reader)

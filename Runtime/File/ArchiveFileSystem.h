@@ -109,6 +109,8 @@ private:
     MemLabelId m_Label;
     std::vector<ArchiveStorageReader*> m_Mounted;
     std::unordered_map<std::string, ArchiveStorageReader*> m_Archives;
+    // Lock order: an archive reader's file lock may be held when this one is taken (its file is
+    // opened through the handler chain), so nothing here takes a reader's file lock while holding it.
     Mutex m_Mutex;
     std::map<std::string, NodeRef> m_Nodes;
 };

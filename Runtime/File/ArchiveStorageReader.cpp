@@ -577,8 +577,12 @@ void ArchiveStorageReader::AssignCacheEntry(ArchiveBlockCacheEntry* entry, uint3
 
 void ArchiveStorageReader::ReleaseCacheEntry(ArchiveBlockCacheEntry* entry)
 {
+    // Read the entry before giving it up: once its last user is gone another thread may take it
+    // over and assign it another block.
+    const uint32_t block = entry->block;
+    const bool streamed = block != ArchiveBlockCacheEntry::kNoBlock && m_Blocks[block].IsStreamed();
     entry->users.fetch_sub(1);
-    if (entry->block != ArchiveBlockCacheEntry::kNoBlock && m_Blocks[entry->block].IsStreamed())
+    if (streamed)
         entry->busy.store(0);
 }
 

@@ -49,9 +49,20 @@ struct alignas(16) atomic_word2
 };
 
 // Double-width compare-and-swap. On failure *expected receives the current value.
+// The thread sanitizer cannot see inside inline assembly: under it the builtin form is used, which it
+// models as an atomic (so a release by one thread is seen as such by the thread that reads the tag).
+// On x86-64 that build needs -mcx16 so the builtin is the instruction, not a library call.
+#if defined(__SANITIZE_THREAD__)
+#define VIVOV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VIVOV_THREAD_SANITIZER 1
+#endif
+#endif
+
 inline bool AtomicCompareExchange128(atomic_word2* p, atomic_word2 desired, atomic_word2* expected)
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VIVOV_THREAD_SANITIZER)
     bool ok;
     __asm__ __volatile__("lock cmpxchg16b %1"
                          : "=@ccz"(ok), "+m"(*p), "+a"(expected->lo), "+d"(expected->hi)
