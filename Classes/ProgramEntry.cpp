@@ -243,7 +243,9 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
     std::unique_ptr<host::HostPlatform> platform;
     if (options.mode == PlayerOptions::kDesktop || (options.mode == PlayerOptions::kAuto && haveDisplay))
     {
-        platform = host::CreateDesktopPlatform(screen, error, options.framesGiven ? options.frames : 0);
+        // The OpenGL ES device draws into the window's own context; the Metal stand-in's frames
+        // are copied into the window.
+        platform = host::CreateDesktopPlatform(screen, error, options.framesGiven ? options.frames : 0, !options.metal);
         // The desktop plays through its sound device; headless runs keep the pump, which mixes on
         // the player's clock and needs no device.
         if (platform)

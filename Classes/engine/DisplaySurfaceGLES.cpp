@@ -5,7 +5,12 @@
 #include <GLES3/gl3.h>
 
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Misc/ColorGamut.h"
+#include "Runtime/Misc/MemorylessDepth.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -276,4 +281,56 @@ int32_t VivovDesiredMSAASampleCount(int32_t defaultSampleCount)
     if (samples <= 0)
         return 1;
     return samples > 4 ? 4 : samples;
+}
+
+namespace
+{
+const PlayerSettings* Settings()
+{
+    Object* o = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    return o != nullptr && o->IsDerivedFrom(&NativeType::PlayerSettings) ? static_cast<const PlayerSettings*>(o) : nullptr;
+}
+} // namespace
+
+int32_t VivovSRGBRequested()
+{
+    const PlayerSettings* settings = Settings();
+    return settings != nullptr && settings->GetActiveColorSpace() == 1 ? 1 : 0;
+}
+
+int32_t VivovWideColorRequested()
+{
+    return GetActiveColorGamut() == kColorGamutDisplayP3 ? 1 : 0;
+}
+
+int32_t VivovWideColorSupported()
+{
+    // Neither the OpenGL ES device nor this host's screens report wide colour.
+    return 0;
+}
+
+int32_t VivovColorGamutSupported(int32_t gamut)
+{
+    if (gamut == kColorGamutSRGB)
+        return 1;
+    return gamut == kColorGamutDisplayP3 ? VivovWideColorSupported() : 0;
+}
+
+int32_t VivovMetalFramebufferOnly()
+{
+    const PlayerSettings* settings = Settings();
+    return settings != nullptr && settings->metalFramebufferOnly ? 1 : 0;
+}
+
+int32_t VivovMetalMemorylessDepth()
+{
+    if (!UseMemorylessDepth(GetMemorylessDepthFlag()))
+        return 0;
+    return GetGraphicsCaps().hasMemorylessRenderTextures != 0 ? 1 : 0;
+}
+
+int32_t VivovDisableDepthAndStencilBuffers()
+{
+    const PlayerSettings* settings = Settings();
+    return settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0;
 }

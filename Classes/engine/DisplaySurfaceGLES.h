@@ -115,3 +115,17 @@ void DestroyDisplaySurfaceGLES(VivovDisplaySurfaceGLES& surface);
 // The anti-aliasing samples the host asks a display for: the current quality level's setting when
 // quality settings exist, else the given default; 0 or less gives 1, above 4 gives 4.
 int32_t VivovDesiredMSAASampleCount(int32_t defaultSampleCount);
+// The other settings the host reads before it (re)makes a surface: 1 or 0.
+// Colour writes in sRGB: the active colour space is linear.
+int32_t VivovSRGBRequested();
+// The engine's active colour gamut is the wide display gamut.
+int32_t VivovWideColorRequested();
+// The device and the main screen both support wide colour (neither does on this host).
+int32_t VivovWideColorSupported();
+// 1 for sRGB, VivovWideColorSupported for the wide display gamut, 0 for any other gamut.
+int32_t VivovColorGamutSupported(int32_t gamut);
+int32_t VivovMetalFramebufferOnly();
+// Memoryless depth (always, or automatic with the engine's condition) where the device has
+// memoryless textures.
+int32_t VivovMetalMemorylessDepth();
+int32_t VivovDisableDepthAndStencilBuffers();

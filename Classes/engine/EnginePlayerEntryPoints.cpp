@@ -1,4 +1,5 @@
 #include "Classes/engine/EnginePlayerEntryPoints.h"
+#include "Classes/engine/DisplayManager.h"
 
 #include <cstring>
 
@@ -230,6 +231,8 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         SimulateMouseWithTouches(0, VivovActiveTouchCount(), touches, count);
     };
     p.synchronizeUserDefaults = [] { host::StandardUserDefaults().Synchronize(); };
+    // A display's rendering size comes from the display manager.
+    p.displaySurfaceSize = [](const void* screen, unsigned* width, unsigned* height) { VivovDisplayRenderingResolution(screen, width, height); };
     // The scripts' display list follows the host's displays.
     p.recreateDisplayList = [](const std::vector<const void*>& screens) {
         if (!HasCoreScriptingClasses())

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "Classes/VivovView.h"
+#include "Classes/engine/DisplayManager.h"
 #include "Classes/engine/DisplaySurfaceGLES.h"
+#include "Runtime/Misc/ColorGamut.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
@@ -37,7 +39,11 @@ void QueueDelayedDeletion(GfxDelayedDeletor* deletor)
 
 struct PlayerGraphicsHost
 {
+    // Headless, the master context is the EGL host's own; with an OpenGL ES desktop window it is
+    // the window's, with a back buffer of its own drawn into the window at each present.
     host::EGLHost egl;
+    host::GLBackBuffer windowBackBuffer;
+    bool onWindow = false;
     int width = 750;
     int height = 1624;
     std::vector<std::pair<int, std::string>> snapshots;
@@ -46,9 +52,11 @@ struct PlayerGraphicsHost
     // The Metal device's host: our stand-in device (its GPU completes each command buffer at
     // commit) and the display whose drawables are the back buffer.
     std::unique_ptr<mtl::DisplaySurface> metalDisplay;
-    // The main screen's display surface over the EGL host's back buffer (its layer).
+    // The main screen of the display manager; its layer is the back buffer.
+    DisplayScreen mainScreen;
     DisplayLayerGLES layer;
-    VivovDisplaySurfaceGLES mainSurface{};
+    int api = apiOpenGLES3;
+    bool glesReady = false;
 };
 
 PlayerGraphicsHost& Host()
@@ -57,20 +65,81 @@ PlayerGraphicsHost& Host()
     return host;
 }
 
+const host::GLBackBuffer& BackBuffer()
+{
+    PlayerGraphicsHost& h = Host();
+    return h.onWindow ? h.windowBackBuffer : h.egl.BackBuffer();
+}
+
+bool MakeMasterContextCurrent()
+{
+    return Host().onWindow ? host::MakeDesktopGLContextCurrent() : Host().egl.MakeCurrent();
+}
+
+bool ReadBackBuffer(std::vector<uint8_t>& rgba)
+{
+    return BackBuffer().IsCreated() && MakeMasterContextCurrent() && BackBuffer().Read(rgba);
+}
+
+bool CreateMasterContext(int api)
+{
+    PlayerGraphicsHost& h = Host();
+    if (h.onWindow)
+        return host::MakeDesktopGLContextCurrent();
+    if (host::DesktopGLWindowAvailable())
+    {
+        std::string error;
+        if (host::CreateDesktopGLContext(api, error) && h.windowBackBuffer.Create(api, h.width, h.height, error))
+        {
+            h.onWindow = true;
+            std::fprintf(stderr, "vivov-player: presenting through the window's OpenGL ES context\n");
+            return true;
+        }
+        std::fprintf(stderr, "vivov-player: %s; drawing without the window's context\n", error.c_str());
+    }
+    return h.egl.Create(api, h.width, h.height, h.error);
+}
+
+// With a window: the presented back buffer, scaled to the window, then the swap.
+void ShowOnWindow()
+{
+    PlayerGraphicsHost& h = Host();
+    int width = 0, height = 0;
+    if (!h.onWindow || !host::DesktopGLDrawableSize(width, height))
+        return;
+    h.windowBackBuffer.DrawInto(0, width, height);
+    host::SwapDesktopGLWindow();
+}
+
+DisplayConnection* MainDisplay()
+{
+    DisplayManager* manager = DisplayManager::Instance();
+    return manager != nullptr ? manager->mainDisplay() : nullptr;
+}
+
+VivovDisplaySurfaceGLES* MainSurface()
+{
+    DisplayConnection* main = MainDisplay();
+    return main != nullptr && main->surface() != nullptr && main->surface()->api != apiMetal ? main->surfaceGLES() : nullptr;
+}
+
 // The main display with the parameters (rendering size 0: the screen's size).
 void RecreateMainDisplay(const RenderingSurfaceParams& params)
 {
     PlayerGraphicsHost& h = Host();
-    if (!h.egl.IsCreated())
+    const host::GLBackBuffer& back = BackBuffer();
+    DisplayConnection* main = MainDisplay();
+    if (!back.IsCreated() || main == nullptr)
         return;
-    h.layer = {h.egl.BackBufferColorRenderbuffer(), static_cast<uint32_t>(h.egl.Width()), static_cast<uint32_t>(h.egl.Height())};
-    h.mainSurface.layer = &h.layer;
-    RecreateDisplaySurfaceGLES(h.mainSurface, params, h.layer.width, h.layer.height);
+    h.layer = {back.ColorRenderbuffer(), static_cast<uint32_t>(back.Width()), static_cast<uint32_t>(back.Height())};
+    main->createWithLayer(&h.layer, 1.0f);
+    main->recreateSurface(params);
 }
 
 void RecreateMainDisplayForView(const ViewSurfaceParams& view)
 {
-    if (Host().mainSurface.systemFramebuffer == 0)
+    const VivovDisplaySurfaceGLES* surface = MainSurface();
+    if (surface == nullptr || surface->systemFramebuffer == 0)
         return;
     RenderingSurfaceParams params{};
     params.msaaSampleCount = VivovDesiredMSAASampleCount(view.msaaSampleCount);
@@ -81,11 +150,10 @@ void RecreateMainDisplayForView(const ViewSurfaceParams& view)
     RecreateMainDisplay(params);
 }
 
-void SaveSnapshots()
+// The main screen's present: the frames asked for are saved, and a window shows the frame.
+void PresentMainScreen()
 {
     PlayerGraphicsHost& h = Host();
-    if (h.mainSurface.systemFramebuffer != 0)
-        PreparePresentGLES(h.mainSurface);
     ++h.presents;
     std::vector<uint8_t> pixels;
     for (const auto& [frame, path] : h.snapshots)
@@ -93,13 +161,14 @@ void SaveSnapshots()
         if (frame != h.presents)
             continue;
         std::string error;
-        if (pixels.empty() && !h.egl.ReadBackBuffer(pixels))
+        if (pixels.empty() && !ReadBackBuffer(pixels))
             error = "the back buffer cannot be read";
-        if (error.empty() && host::WritePNGFile(path, pixels.data(), h.egl.Width(), h.egl.Height(), error))
+        if (error.empty() && host::WritePNGFile(path, pixels.data(), BackBuffer().Width(), BackBuffer().Height(), error))
             std::fprintf(stderr, "vivov-player: frame %d saved to %s\n", frame, path.c_str());
         else
             std::fprintf(stderr, "vivov-player: frame %d not saved: %s\n", frame, error.c_str());
     }
+    ShowOnWindow();
 }
 
 // The presented drawable as RGBA rows (the display's format is BGRA8).
@@ -140,6 +209,7 @@ void PresentMetalFrame(mtl::Drawable* drawable, const GfxDeviceStats&)
 GfxDevice* CreatePlayerMetalDevice(uint32_t)
 {
     PlayerGraphicsHost& h = Host();
+    h.api = apiMetal;
     mtl::Ref<mtl::Device> device = mtl::Ref<mtl::Device>::Adopt(new mtl::Device(mtl::DeviceConfiguration()));
     device->GetTimeline().SetAutoComplete(true);
     h.metalDisplay = std::make_unique<mtl::DisplaySurface>(device.Get(), static_cast<uint32_t>(h.width), static_cast<uint32_t>(h.height),
@@ -167,12 +237,18 @@ GfxDevice* CreatePlayerGfxDevice(uint32_t rendererType)
     {
         // The main display's surface: until the view asks for other parameters it renders at the
         // screen's size with the quality level's anti-aliasing.
-        InitRenderingGLES(hooks.renderingAPI == kHostRenderingAPIOpenGLES2 ? apiOpenGLES2 : apiOpenGLES3);
+        h.api = hooks.renderingAPI == kHostRenderingAPIOpenGLES2 ? apiOpenGLES2 : apiOpenGLES3;
+        InitRenderingGLES(h.api);
+        h.glesReady = true;
         RenderingSurfaceParams params{};
         params.msaaSampleCount = VivovDesiredMSAASampleCount(1);
         params.renderWidth = params.renderHeight = -1;
+        params.srgb = VivovSRGBRequested();
+        params.wideColor = VivovWideColorRequested();
+        params.disableDepthAndStencil = VivovDisableDepthAndStencilBuffers();
         RecreateMainDisplay(params);
-        h.mainSurface.allowScreenshot = 1;
+        if (VivovDisplaySurfaceGLES* surface = MainSurface())
+            surface->allowScreenshot = 1;
         return device;
     }
     std::fprintf(stderr, "vivov-player: no OpenGL ES context (%s); drawing on the null device%s\n",
@@ -189,40 +265,68 @@ void ConfigurePlayerGraphicsHost(int width, int height, const std::vector<std::p
     h.width = width;
     h.height = height;
     h.snapshots = snapshots;
+    // The main screen in pixels; the display manager tells the engine of it.
+    h.mainScreen.widthPoints = static_cast<float>(width);
+    h.mainScreen.heightPoints = static_cast<float>(height);
+    h.mainScreen.nativeScale = 1.0f;
+    h.mainScreen.maximumFramesPerSecond = 60;
+    if (DisplayManager::Instance() == nullptr)
+    {
+        DisplayManager::Initialize(&h.mainScreen);
+        DisplayManager::Instance()->updateDisplayListCacheInVivov();
+    }
 }
 
 void RegisterPlayerGraphicsHost()
 {
     HostGLESHooks hooks;
     hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
-    hooks.createMasterContext = [](int api) { return Host().egl.Create(api, Host().width, Host().height, Host().error); };
-    hooks.makeMasterContextCurrent = [] { return Host().egl.MakeCurrent(); };
+    hooks.createMasterContext = &CreateMasterContext;
+    hooks.makeMasterContextCurrent = &MakeMasterContextCurrent;
     hooks.getCurrentContext = [] {
-        const uintptr_t context = host::EGLHost::CurrentContext();
+        const uintptr_t context = Host().onWindow ? host::DesktopGLCurrentContext() : host::EGLHost::CurrentContext();
         return context != 0 ? context : kNoNativeGLContext;
     };
-    hooks.clearCurrentContext = [] { Host().egl.ClearCurrent(); };
-    hooks.presentFrame = &SaveSnapshots;
+    hooks.clearCurrentContext = [] {
+        if (Host().onWindow)
+            host::ClearDesktopGLContext();
+        else
+            Host().egl.ClearCurrent();
+    };
+    // Every display is prepared and presented; the main screen's present saves and shows frames.
+    hooks.presentFrame = [] {
+        if (DisplayManager* manager = DisplayManager::Instance())
+            manager->present();
+        else
+            PresentMainScreen();
+    };
+    DisplayManagerHost displays;
+    displays.selectedRenderingAPI = [] { return Host().api; };
+    displays.renderingReady = [] { return Host().glesReady; };
+    displays.presentMain = &PresentMainScreen;
+    SetDisplayManagerHost(displays);
+    SetWideColorSupportQuery([] { return VivovWideColorSupported() != 0; });
     hooks.getBackBuffer = [](uint32_t& framebuffer, int& width, int& height) {
-        const VivovDisplaySurfaceGLES& surface = Host().mainSurface;
-        if (surface.systemFramebuffer != 0)
+        const VivovDisplaySurfaceGLES* surface = MainSurface();
+        if (surface != nullptr && surface->systemFramebuffer != 0)
         {
-            framebuffer = RenderingFramebufferGLES(surface);
-            width = static_cast<int>(surface.renderWidth);
-            height = static_cast<int>(surface.renderHeight);
+            framebuffer = RenderingFramebufferGLES(*surface);
+            width = static_cast<int>(surface->renderWidth);
+            height = static_cast<int>(surface->renderHeight);
             return;
         }
-        framebuffer = Host().egl.BackBufferFramebuffer();
-        width = Host().egl.Width();
-        height = Host().egl.Height();
+        framebuffer = BackBuffer().Framebuffer();
+        width = BackBuffer().Width();
+        height = BackBuffer().Height();
     };
     SetHostGLESHooks(hooks);
-    // The desktop window shows the last presented frame.
+    // A plain desktop window shows the last presented frame, read back (an OpenGL ES window is
+    // drawn at each present instead).
     host::SetDesktopFrameSource([](std::vector<uint8_t>& rgba, int& width, int& height) {
-        if (!Host().egl.IsCreated() || !Host().egl.ReadBackBuffer(rgba))
+        if (!ReadBackBuffer(rgba))
             return false;
-        width = Host().egl.Width();
-        height = Host().egl.Height();
+        width = BackBuffer().Width();
+        height = BackBuffer().Height();
         return true;
     });
     // A client stands in front of the back end in the single- and multi-threaded modes.

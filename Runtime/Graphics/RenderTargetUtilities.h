@@ -25,6 +25,10 @@ bool WriteBlitQuad(GfxDevice& device, bool flip, float x, float y, float width, 
 // Draws the chunk WriteBlitQuad wrote with the blit vertex format's declaration for the channels.
 void DrawBlitQuad(GfxDevice& device, uint32_t channelMask);
 
+// Memoryless surfaces neither load nor store: load action 0 becomes 2 (don't care) and store
+// action 0 becomes 3 (don't care), each replacement warned about once per process.
+void DiscardMemorylessActions(RenderTargetSetup& setup);
+
 void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel,
                                   int face, int depthSlice, uint32_t flags);
 

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurfaceScaleRegistry.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTargetUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -18,9 +19,12 @@ int StereoEyeMode()
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
     return pool != nullptr ? pool->GetStereoEyeMode() : 0;
 }
+} // namespace
 
-void ApplyMemorylessRules(RenderTargetSetup& setup)
+void DiscardMemorylessActions(RenderTargetSetup& setup)
 {
+    // A memoryless surface has nothing to load from or store to; each warning is said once per run,
+    // however many frames bind such surfaces.
     for (uint32_t i = 0; i < setup.colorCount && i < 8; ++i)
     {
         const RenderSurfaceBase* s = setup.colors[i];
@@ -28,12 +32,12 @@ void ApplyMemorylessRules(RenderTargetSetup& setup)
             continue;
         if (setup.colorLoad[i] == 0)
         {
-            WarningString("Ignoring color surface load action as it is memoryless");
+            LogMessageOnce("Ignoring color surface load action as it is memoryless", kScriptingWarning, 0);
             setup.colorLoad[i] = 2;
         }
         if (setup.colorStore[i] == 0)
         {
-            WarningString("Ignoring color surface store action as it is memoryless");
+            LogMessageOnce("Ignoring color surface store action as it is memoryless", kScriptingWarning, 0);
             setup.colorStore[i] = 3;
         }
     }
@@ -42,17 +46,16 @@ void ApplyMemorylessRules(RenderTargetSetup& setup)
     {
         if (setup.depthLoad == 0)
         {
-            WarningString("Ignoring depth surface load action as it is memoryless");
+            LogMessageOnce("Ignoring depth surface load action as it is memoryless", kScriptingWarning, 0);
             setup.depthLoad = 2;
         }
         if (setup.depthStore == 0)
         {
-            WarningString("Ignoring depth surface store action as it is memoryless");
+            LogMessageOnce("Ignoring depth surface store action as it is memoryless", kScriptingWarning, 0);
             setup.depthStore = 3;
         }
     }
 }
-} // namespace
 
 void BuildRenderTargetSetup(RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel,
                             int face, int depthSlice, uint32_t flags)
@@ -98,7 +101,7 @@ void BuildRenderTargetSetup(RenderTargetSetup& setup, int count, RenderSurfaceBa
         setupFlags |= 0x8;
     setupFlags |= flags & 0x30;
     setup.flags = setupFlags;
-    ApplyMemorylessRules(setup);
+    DiscardMemorylessActions(setup);
 }
 
 void ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* const* textures, int textureCount, uint32_t flags)

@@ -96,28 +96,11 @@ bool EGLHost::Create(int api, int width, int height, std::string& error)
         Destroy();
         return false;
     }
-    m_Width = width;
-    m_Height = height;
-    glGenRenderbuffers(2, m_Renderbuffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, api == 2 ? GL_RGBA4 : GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &m_Framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_Renderbuffers[1]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Renderbuffers[1]);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    if (!m_BackBuffer.Create(api, width, height, error))
     {
-        error = "the back buffer framebuffer is incomplete";
         Destroy();
         return false;
     }
-    // A new frame starts from black rather than from whatever the memory held.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     return true;
 }
 
@@ -144,20 +127,7 @@ bool EGLHost::ReadBackBuffer(std::vector<uint8_t>& rgba)
 {
     if (m_Context == nullptr || !MakeCurrent())
         return false;
-    const size_t rowSize = static_cast<size_t>(m_Width) * 4;
-    std::vector<uint8_t> rows(rowSize * static_cast<size_t>(m_Height));
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    if (glGetError() != GL_NO_ERROR)
-        return false;
-    rgba.resize(rows.size());
-    for (int row = 0; row < m_Height; ++row)
-        std::memcpy(rgba.data() + static_cast<size_t>(row) * rowSize, rows.data() + static_cast<size_t>(m_Height - 1 - row) * rowSize, rowSize);
-    return true;
+    return m_BackBuffer.Read(rgba);
 }
 
 void EGLHost::Destroy()
@@ -166,13 +136,8 @@ void EGLHost::Destroy()
         return;
     EGLDisplay display = static_cast<EGLDisplay>(m_Display);
     if (m_Context != nullptr && MakeCurrent())
-    {
-        if (m_Framebuffer != 0)
-            glDeleteFramebuffers(1, &m_Framebuffer);
-        glDeleteRenderbuffers(2, m_Renderbuffers);
-    }
-    m_Framebuffer = 0;
-    m_Renderbuffers[0] = m_Renderbuffers[1] = 0;
+        m_BackBuffer.Destroy();
+    m_BackBuffer.Abandon();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_Context != nullptr)
         eglDestroyContext(display, static_cast<EGLContext>(m_Context));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/egl/GLBackBuffer.h"
+
 namespace host
 {
 class EGLHost
@@ -27,11 +29,12 @@ public:
     void ClearCurrent();
     // The calling thread's current EGL context as a handle (0 when none).
     static uintptr_t CurrentContext();
-    uint32_t BackBufferFramebuffer() const { return m_Framebuffer; }
+    uint32_t BackBufferFramebuffer() const { return m_BackBuffer.Framebuffer(); }
     // The colour storage of the back buffer (what a display's system surface presents).
-    uint32_t BackBufferColorRenderbuffer() const { return m_Renderbuffers[0]; }
-    int Width() const { return m_Width; }
-    int Height() const { return m_Height; }
+    uint32_t BackBufferColorRenderbuffer() const { return m_BackBuffer.ColorRenderbuffer(); }
+    const GLBackBuffer& BackBuffer() const { return m_BackBuffer; }
+    int Width() const { return m_BackBuffer.Width(); }
+    int Height() const { return m_BackBuffer.Height(); }
     // The back buffer's pixels, RGBA, rows from the top.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba);
     void Destroy();
@@ -40,10 +43,7 @@ private:
     void* m_Display = nullptr;
     void* m_Context = nullptr;
     void* m_Surface = nullptr;
-    uint32_t m_Framebuffer = 0;
-    uint32_t m_Renderbuffers[2] = {};
-    int m_Width = 0;
-    int m_Height = 0;
+    GLBackBuffer m_BackBuffer;
 };
 
 // Writes 8-bit RGBA pixels (rows from the top) as a PNG file; false with error set on failure.

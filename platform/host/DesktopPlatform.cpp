@@ -22,6 +22,9 @@ uint64_t NextTouchSerial();
 namespace
 {
 DesktopFrameSource g_FrameSource = nullptr;
+// The open window when it was made for OpenGL ES, and the context made on it.
+SDL_Window* g_GLWindow = nullptr;
+SDL_GLContext g_GLContext = nullptr;
 
 class DesktopPlatform : public HostPlatform
 {
@@ -30,6 +33,8 @@ public:
         : m_Screen(screen), m_Window(window), m_FrameLimit(frameLimit)
     {
         InitRunLoop();
+        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0)
+            g_GLWindow = window;
         // Gamepads appear as controllers of the extended profile.
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
         {
@@ -45,6 +50,16 @@ public:
             for (auto& [id, pad] : m_Gamepads)
                 SDL_GameControllerClose(pad.handle);
             m_Gamepads.clear();
+        }
+        if (g_GLWindow == m_Window)
+        {
+            if (g_GLContext != nullptr)
+            {
+                SDL_GL_MakeCurrent(m_Window, nullptr);
+                SDL_GL_DeleteContext(g_GLContext);
+                g_GLContext = nullptr;
+            }
+            g_GLWindow = nullptr;
         }
         SDL_DestroyWindow(m_Window);
         SDL_Quit();
@@ -114,6 +129,10 @@ public:
 private:
     void Present()
     {
+        // An OpenGL ES window is swapped by the graphics host at the engine's present; its frames
+        // never pass through memory.
+        if ((SDL_GetWindowFlags(m_Window) & SDL_WINDOW_OPENGL) != 0)
+            return;
         if (SDL_Surface* surface = SDL_GetWindowSurface(m_Window))
         {
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 24, 24, 32));
@@ -543,19 +562,94 @@ void SetDesktopFrameSource(DesktopFrameSource source)
     g_FrameSource = source;
 }
 
-std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error, uint32_t frameLimit)
+bool DesktopGLWindowAvailable()
 {
-    // The window's surface is plain memory: the engine's GL context is its own (EGL), and a second
-    // GL context of the window system on the same thread would fight it for the current context.
+    return g_GLWindow != nullptr;
+}
+
+bool CreateDesktopGLContext(int api, std::string& error)
+{
+    if (g_GLWindow == nullptr)
+    {
+        error = "the window was not made for OpenGL ES";
+        return false;
+    }
+    if (g_GLContext != nullptr)
+        return MakeDesktopGLContextCurrent();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    g_GLContext = SDL_GL_CreateContext(g_GLWindow);
+    if (g_GLContext == nullptr)
+    {
+        error = std::string("no OpenGL ES ") + (api == 2 ? "2" : "3") + " context on the window: " + SDL_GetError();
+        return false;
+    }
+    // The engine paces frames on the display link; a swap waiting for the screen's refresh on top
+    // of it would halve the rate whenever the two drift apart.
+    SDL_GL_SetSwapInterval(0);
+    return MakeDesktopGLContextCurrent();
+}
+
+bool MakeDesktopGLContextCurrent()
+{
+    return g_GLContext != nullptr && SDL_GL_MakeCurrent(g_GLWindow, g_GLContext) == 0;
+}
+
+void ClearDesktopGLContext()
+{
+    if (g_GLWindow != nullptr)
+        SDL_GL_MakeCurrent(g_GLWindow, nullptr);
+}
+
+uintptr_t DesktopGLCurrentContext()
+{
+    return reinterpret_cast<uintptr_t>(SDL_GL_GetCurrentContext());
+}
+
+bool DesktopGLDrawableSize(int& width, int& height)
+{
+    if (g_GLWindow == nullptr)
+        return false;
+    SDL_GL_GetDrawableSize(g_GLWindow, &width, &height);
+    return width > 0 && height > 0;
+}
+
+void SwapDesktopGLWindow()
+{
+    if (g_GLWindow != nullptr && g_GLContext != nullptr)
+        SDL_GL_SwapWindow(g_GLWindow);
+}
+
+std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error, uint32_t frameLimit, bool openGLWindow)
+{
+    // Without an OpenGL ES window the window's surface is plain memory: the engine's context is its
+    // own then, and a second context of the window system on the same thread would fight it for
+    // the current context.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow("Vivov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          static_cast<int>(screen.widthPoints), static_cast<int>(screen.heightPoints),
-                                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    const int width = static_cast<int>(screen.widthPoints), height = static_cast<int>(screen.heightPoints);
+    SDL_Window* window = nullptr;
+    if (openGLWindow)
+    {
+        // The window's visual is chosen at creation: an OpenGL ES one with the stencil bits the
+        // engine's back buffer has.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window = SDL_CreateWindow("Vivov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
+        if (window == nullptr)
+            std::fprintf(stderr, "vivov-player: no OpenGL ES window (%s); frames are copied into a plain window\n", SDL_GetError());
+    }
+    if (window == nullptr)
+        window = SDL_CreateWindow("Vivov", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window)
     {
         error = SDL_GetError();
@@ -579,7 +673,41 @@ void SetDesktopFrameSource(DesktopFrameSource)
 {
 }
 
-std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo&, std::string& error, uint32_t)
+bool DesktopGLWindowAvailable()
+{
+    return false;
+}
+
+bool CreateDesktopGLContext(int, std::string& error)
+{
+    error = "this build has no desktop window support";
+    return false;
+}
+
+bool MakeDesktopGLContextCurrent()
+{
+    return false;
+}
+
+void ClearDesktopGLContext()
+{
+}
+
+uintptr_t DesktopGLCurrentContext()
+{
+    return 0;
+}
+
+bool DesktopGLDrawableSize(int&, int&)
+{
+    return false;
+}
+
+void SwapDesktopGLWindow()
+{
+}
+
+std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo&, std::string& error, uint32_t, bool)
 {
     error = "this build has no desktop window support";
     return nullptr;

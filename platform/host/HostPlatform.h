@@ -207,12 +207,28 @@ private:
 
 // The desktop platform (a window); null when this build has none or no display can be opened. With a
 // frame limit the run ends after that many display-link frames, as a headless run does; 0 runs until
-// the window is closed.
+// the window is closed. An OpenGL ES window (openGLWindow) offers its own context to the graphics
+// host (below); otherwise frames are copied into the window from the frame source.
 std::unique_ptr<HostPlatform> CreateDesktopPlatform(const ScreenInfo& screen, std::string& error,
-                                                    uint32_t frameLimit = 0);
+                                                    uint32_t frameLimit = 0, bool openGLWindow = false);
 bool DesktopPlatformAvailable();
 // Where the desktop window takes each shown frame from: fills RGBA pixels (rows from the top) and
 // their size, false when there is no frame. Without a source the window shows a plain background.
 typedef bool (*DesktopFrameSource)(std::vector<uint8_t>& rgba, int& width, int& height);
 void SetDesktopFrameSource(DesktopFrameSource source);
+
+// The open desktop window's OpenGL ES context. The graphics host makes its master context here
+// when the window was made for OpenGL ES, draws each frame into the window's framebuffer (0) and
+// swaps; the window then shows frames without reading them back. All on the main thread.
+bool DesktopGLWindowAvailable();
+// Makes the context (api 2 or 3, 8 stencil bits) on the window and makes it current; again with a
+// context in place it only makes it current. False with error set when it cannot.
+bool CreateDesktopGLContext(int api, std::string& error);
+bool MakeDesktopGLContextCurrent();
+void ClearDesktopGLContext();
+// The calling thread's current context of the window system (0 when none).
+uintptr_t DesktopGLCurrentContext();
+// The window's framebuffer size in pixels.
+bool DesktopGLDrawableSize(int& width, int& height);
+void SwapDesktopGLWindow();
 } // namespace host

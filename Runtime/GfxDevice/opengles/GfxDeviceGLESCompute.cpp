@@ -1,6 +1,7 @@
 // Compute on the OpenGL ES device: programs from GLSL compute sources, the buffers they read and
 // write, dispatches, and the deferred memory barriers shared with drawing.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCompute.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/ShaderGLES.h"
 #include "Runtime/GfxDevice/opengles/StateGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -20,9 +22,34 @@ namespace
 struct ComputeProgramGLES
 {
     GLuint program = 0;
-    // The loose value parameters as ResolveComputeProgramResources reported them.
+    // The loose value parameters as ResolveComputeProgramResources reported them, and their shapes.
     std::vector<ComputeUniformEntry> uniforms;
+    std::vector<GpuProgramParameters::ValueParameter> values;
 };
+
+// The GL type of a reflected value parameter (what a kernel's uniform list reports).
+uint32_t GLTypeOfValue(const GpuProgramParameters::ValueParameter& v)
+{
+    static const GLenum kFloat[4] = {GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
+    static const GLenum kInt[4] = {GL_INT, GL_INT_VEC2, GL_INT_VEC3, GL_INT_VEC4};
+    static const GLenum kUInt[4] = {GL_UNSIGNED_INT, GL_UNSIGNED_INT_VEC2, GL_UNSIGNED_INT_VEC3, GL_UNSIGNED_INT_VEC4};
+    static const GLenum kBool[4] = {GL_BOOL, GL_BOOL_VEC2, GL_BOOL_VEC3, GL_BOOL_VEC4};
+    // Columns first, rows second.
+    static const GLenum kMatrix[3][3] = {{GL_FLOAT_MAT2, GL_FLOAT_MAT2x3, GL_FLOAT_MAT2x4},
+                                         {GL_FLOAT_MAT3x2, GL_FLOAT_MAT3, GL_FLOAT_MAT3x4},
+                                         {GL_FLOAT_MAT4x2, GL_FLOAT_MAT4x3, GL_FLOAT_MAT4}};
+    // Vectors have one row and their size in columns; matrices are marked by flag bit 0.
+    const int rows = std::clamp<int>(v.rows, 1, 4), columns = std::clamp<int>(v.columns, 1, 4);
+    if ((v.flags & 1) != 0)
+        return kMatrix[std::max(columns, 2) - 2][std::max(rows, 2) - 2];
+    switch (v.type)
+    {
+        case kShaderParamInt: return kInt[columns - 1];
+        case kShaderParamUInt: return kUInt[columns - 1];
+        case kShaderParamBool: return kBool[columns - 1];
+        default: return kFloat[columns - 1];
+    }
+}
 
 ComputeProgramGLES* AsGLES(ComputeProgram* program)
 {
@@ -186,35 +213,22 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, Comp
     if (program == nullptr)
         return;
     ComputeProgramGLES* handle = AsGLES(program);
+    // The program's interface through the same reflection as drawing programs, into a parameter
+    // set of its own (samplers get their units here, so the program is current).
+    m_GLState->UseProgram(handle->program, false);
+    GpuProgramParameters reflected;
+    ReflectGLSLUniforms(m_Wrapper, handle->program, reflected, nullptr, nullptr, 0);
     handle->uniforms.clear();
-    GLFunctions& gl = m_Wrapper.gl;
-    GLint count = 0;
-    gl.glGetProgramiv(handle->program, GL_ACTIVE_UNIFORMS, &count);
-    char name[256];
-    for (GLint i = 0; i < count; ++i)
+    handle->values.clear();
+    for (const GpuProgramParameters::ValueParameter& v : reflected.values)
     {
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        gl.glGetActiveUniform(handle->program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
-        name[std::min<GLsizei>(std::max<GLsizei>(length, 0), static_cast<GLsizei>(sizeof(name) - 1))] = 0;
-        const GLint location = gl.glGetUniformLocation(handle->program, name);
-        if (location < 0)
-            continue; // a member of a block
-        switch (type)
-        {
-        case GL_FLOAT: case GL_FLOAT_VEC2: case GL_FLOAT_VEC3: case GL_FLOAT_VEC4: case GL_INT: case GL_INT_VEC2: case GL_INT_VEC3:
-        case GL_INT_VEC4: case GL_UNSIGNED_INT: case GL_FLOAT_MAT4: break;
-        default: continue; // samplers, images and other types are bound as resources
-        }
-        if (char* bracket = std::strchr(name, '['))
-            *bracket = 0;
         ComputeUniformEntry entry;
-        entry.nameID = GetGfxShaderPropertyServices().propertyToID != nullptr ? GetGfxShaderPropertyServices().propertyToID(name) : -1;
-        entry.location = location;
-        entry.type = type;
-        entry.arraySize = size;
+        entry.nameID = v.nameID;
+        entry.location = v.index;
+        entry.type = GLTypeOfValue(v);
+        entry.arraySize = v.arraySize > 0 ? v.arraySize : 1;
         handle->uniforms.push_back(entry);
+        handle->values.push_back(v);
     }
     if (kernel.uniforms != nullptr)
         *kernel.uniforms = handle->uniforms;
@@ -225,26 +239,69 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, int parameter, si
     if (program == nullptr || data == nullptr)
         return;
     ComputeProgramGLES* handle = AsGLES(program);
-    if (parameter < 0 || static_cast<size_t>(parameter) >= handle->uniforms.size())
+    if (parameter < 0 || static_cast<size_t>(parameter) >= handle->values.size())
         return;
-    const ComputeUniformEntry& u = handle->uniforms[static_cast<size_t>(parameter)];
+    const GpuProgramParameters::ValueParameter& v = handle->values[static_cast<size_t>(parameter)];
+    const GLint location = v.index;
+    const GLsizei count = v.arraySize > 0 ? v.arraySize : 1;
+    const int rows = std::clamp<int>(v.rows, 1, 4), columns = std::clamp<int>(v.columns, 1, 4);
+    const int expected = rows * columns * count;
+    const int given = static_cast<int>(size / 4);
+    char message[200];
+    if (given > expected)
+    {
+        snprintf(message, sizeof(message),
+                 "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data is being discarded.", given,
+                 expected);
+        WarningString(message);
+    }
+    else if (given < expected)
+    {
+        snprintf(message, sizeof(message), "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set uniform.",
+                 given, expected);
+        ErrorString(message);
+        return;
+    }
     GLFunctions& gl = m_Wrapper.gl;
-    m_GLState->UseProgram(handle->program, false);
-    auto elements = [&](size_t elementBytes) { return static_cast<GLsizei>(std::min<size_t>(size / elementBytes, static_cast<size_t>(u.arraySize))); };
+    const GLuint p = handle->program;
     const GLfloat* f = static_cast<const GLfloat*>(data);
     const GLint* i = static_cast<const GLint*>(data);
-    switch (u.type)
+    const GLuint* u = static_cast<const GLuint*>(data);
+    if ((v.flags & 1) != 0)
     {
-    case GL_FLOAT: if (elements(4) > 0) gl.glUniform1fv(u.location, elements(4), f); break;
-    case GL_FLOAT_VEC2: if (elements(8) > 0) gl.glUniform2fv(u.location, elements(8), f); break;
-    case GL_FLOAT_VEC3: if (elements(12) > 0) gl.glUniform3fv(u.location, elements(12), f); break;
-    case GL_FLOAT_VEC4: if (elements(16) > 0) gl.glUniform4fv(u.location, elements(16), f); break;
-    case GL_INT: if (elements(4) > 0) gl.glUniform1iv(u.location, elements(4), i); break;
-    case GL_INT_VEC2: if (elements(8) > 0) gl.glUniform2iv(u.location, elements(8), i); break;
-    case GL_INT_VEC4: if (elements(16) > 0) gl.glUniform4iv(u.location, elements(16), i); break;
-    case GL_UNSIGNED_INT: if (elements(4) > 0) gl.glUniform1uiv(u.location, elements(4), static_cast<const GLuint*>(data)); break;
-    case GL_FLOAT_MAT4: if (elements(64) > 0) gl.glUniformMatrix4fv(u.location, elements(64), GL_FALSE, f); break;
-    default: break;
+        // Columns first, rows second.
+        switch (columns * 10 + rows)
+        {
+            case 22: gl.glProgramUniformMatrix2fv(p, location, count, GL_FALSE, f); break;
+            case 33: gl.glProgramUniformMatrix3fv(p, location, count, GL_FALSE, f); break;
+            case 44: gl.glProgramUniformMatrix4fv(p, location, count, GL_FALSE, f); break;
+            case 23: gl.glProgramUniformMatrix2x3fv(p, location, count, GL_FALSE, f); break;
+            case 24: gl.glProgramUniformMatrix2x4fv(p, location, count, GL_FALSE, f); break;
+            case 32: gl.glProgramUniformMatrix3x2fv(p, location, count, GL_FALSE, f); break;
+            case 34: gl.glProgramUniformMatrix3x4fv(p, location, count, GL_FALSE, f); break;
+            case 42: gl.glProgramUniformMatrix4x2fv(p, location, count, GL_FALSE, f); break;
+            case 43: gl.glProgramUniformMatrix4x3fv(p, location, count, GL_FALSE, f); break;
+            default: break;
+        }
+        return;
+    }
+    if (v.type == kShaderParamFloat)
+    {
+        static decltype(gl.glProgramUniform1fv) GLFunctions::*const kSetters[4] = {&GLFunctions::glProgramUniform1fv, &GLFunctions::glProgramUniform2fv,
+                                                                               &GLFunctions::glProgramUniform3fv, &GLFunctions::glProgramUniform4fv};
+        (gl.*kSetters[columns - 1])(p, location, count, f);
+    }
+    else if (v.type == kShaderParamInt || v.type == kShaderParamBool)
+    {
+        static decltype(gl.glProgramUniform1iv) GLFunctions::*const kSetters[4] = {&GLFunctions::glProgramUniform1iv, &GLFunctions::glProgramUniform2iv,
+                                                                               &GLFunctions::glProgramUniform3iv, &GLFunctions::glProgramUniform4iv};
+        (gl.*kSetters[columns - 1])(p, location, count, i);
+    }
+    else
+    {
+        static decltype(gl.glProgramUniform1uiv) GLFunctions::*const kSetters[4] = {&GLFunctions::glProgramUniform1uiv, &GLFunctions::glProgramUniform2uiv,
+                                                                                &GLFunctions::glProgramUniform3uiv, &GLFunctions::glProgramUniform4uiv};
+        (gl.*kSetters[columns - 1])(p, location, count, u);
     }
 }
 

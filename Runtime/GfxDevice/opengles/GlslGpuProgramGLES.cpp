@@ -136,6 +136,38 @@ GLenum MatrixTypeFor(int rows, int columns)
     return kTypes[columns - 2][rows - 2];
 }
 
+// The image types a program can write through: 0 when the type is none, 2 for a buffer image (its
+// unit is marked as such), else 1.
+int ImageTypeKind(GLenum type)
+{
+    switch (type)
+    {
+        case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY: case GL_INT_IMAGE_2D: case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY: case GL_UNSIGNED_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE: case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+            return 1;
+        case GL_IMAGE_BUFFER: case GL_INT_IMAGE_BUFFER: case GL_UNSIGNED_INT_IMAGE_BUFFER:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+// An atomic counter seen among the uniforms, waiting for the storage block of the same name.
+struct CounterRecord
+{
+    int32_t nameID;
+    std::string name;
+    GLint binding;
+    GLint offset;
+};
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
 struct StructSlot
 {
     int32_t nameID;
@@ -225,6 +257,22 @@ void ReflectGLSLUniforms(GLWrapperGLES& w, GLuint program, GpuProgramParameters&
             cb.bindIndex = i;
             cb.kind = StartsWith(name, "VivovInstancing") ? 1 : 0;
             p.constantBuffers.push_back(cb);
+        }
+    }
+    // Compute programs: the bindings of their atomic-counter buffers, in resource order.
+    const bool compute = (GetGraphicsCaps().shaderCaps & kShaderCapsCompute) != 0;
+    std::vector<GLint> counterBufferBindings;
+    std::vector<CounterRecord> counters;
+    if (compute)
+    {
+        GLint count = 0;
+        w.gl.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
+        const GLenum property = GL_BUFFER_BINDING;
+        for (GLint i = 0; i < count; ++i)
+        {
+            GLint binding = 0;
+            w.gl.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1, &property, 1, nullptr, &binding);
+            counterBufferBindings.push_back(binding);
         }
     }
     GLint uniforms = 0;
@@ -367,9 +415,67 @@ void ReflectGLSLUniforms(GLWrapperGLES& w, GLuint program, GpuProgramParameters&
             if (StartsWith(plainName.c_str(), "xlslcc_zcmp"))
                 plainName = plainName.substr(11);
         }
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            // A counter of a structured buffer: held for the storage block of the same name.
+            if (compute && plainName.size() > 8 && EndsWith(plainName, "_counter"))
+            {
+                plainName.resize(plainName.size() - 8);
+                // The counter's buffer is asked of GL directly (the uniform's own atomic-counter
+                // buffer index), not guessed from a buffer variable of the same number.
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                GLint bufferIndex = -1;
+                w.gl.glGetProgramResourceiv(program, GL_UNIFORM, uniformIndex, 1, &property, 1, nullptr, &bufferIndex);
+                const GLint binding = bufferIndex >= 0 && static_cast<size_t>(bufferIndex) < counterBufferBindings.size()
+                                          ? counterBufferBindings[static_cast<size_t>(bufferIndex)]
+                                          : -1;
+                counters.push_back({GpuProgramPropertyID(plainName.c_str()), plainName, binding, index});
+            }
+            continue;
+        }
+        if (const int imageKind = ImageTypeKind(type))
+        {
+            GLint unit = 0;
+            if (location >= 0)
+                w.gl.glGetUniformiv(program, location, &unit);
+            GpuProgramParameters::ImageBinding image;
+            image.nameID = GpuProgramPropertyID(plainName.c_str());
+            image.unit = imageKind == 2 ? static_cast<int32_t>(0x40000000u | static_cast<uint32_t>(unit)) : unit;
+            p.images.push_back(image);
+            continue;
+        }
         if (map != nullptr && valueOutsideBlocks && GetDimensionOfSamplerType(type) <= 0)
             map->valueIndices.push_back(uniformIndex);
         AddUniform(p, plainName.c_str(), type, index, arraySize, block, structIndex, matrixFlags, names, nextUnit, w, location, map, uniformIndex);
+    }
+    if (compute)
+    {
+        // Storage blocks, each with the counter of the same name when it has one; counters left over
+        // are buffers of their own.
+        GLint count = 0;
+        w.gl.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+        const GLenum property = GL_BUFFER_BINDING;
+        for (GLint i = 0; i < count; ++i)
+        {
+            GLsizei length = 0;
+            w.gl.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1024, &length, name);
+            name[std::clamp<GLsizei>(length, 0, 1023)] = 0;
+            GLint binding = 0;
+            w.gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1, nullptr, &binding);
+            const int32_t nameID = GpuProgramPropertyID(name);
+            GLint counterBinding = -1, counterOffset = 0;
+            for (auto it = counters.begin(); it != counters.end(); ++it)
+                if (it->nameID == nameID)
+                {
+                    counterBinding = it->binding;
+                    counterOffset = it->offset;
+                    counters.erase(it);
+                    break;
+                }
+            p.AddBufferParam(name, binding, names, counterBinding, counterOffset);
+        }
+        for (const CounterRecord& c : counters)
+            p.AddBufferParam(c.name.c_str(), -1, names, c.binding, c.offset);
     }
     p.MakeReady();
 }

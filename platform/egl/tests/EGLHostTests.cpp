@@ -74,3 +74,57 @@ TEST(PNGFiles, RoundTripAndBadInput)
     EXPECT_FALSE(host::WritePNGFile("/nonexistent-folder/x.png", pixels, 2, 2, error));
     EXPECT_NE(std::string::npos, error.find("cannot write"));
 }
+
+// The window's present: the back buffer drawn whole into another framebuffer (same size: exact;
+// twice the size: each texel covers 2 x 2), with the engine's scissor and colour mask left alone.
+TEST(GLBackBuffer, DrawsIntoATargetFramebufferScaledAndRestoresState)
+{
+    host::EGLHost egl;
+    std::string error;
+    if (!egl.Create(3, 4, 2, error))
+        GTEST_SKIP() << "no EGL context on this machine: " << error;
+    host::GLBackBuffer back;
+    ASSERT_TRUE(back.Create(3, 2, 2, error)) << error;
+    // Bottom row red, top row blue.
+    glBindFramebuffer(GL_FRAMEBUFFER, back.Framebuffer());
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 2, 1);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 1, 2, 1);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Left as the engine might leave them: a one-pixel scissor and no red writes.
+    glScissor(0, 0, 1, 1);
+    glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+    struct Case
+    {
+        int size;
+    };
+    for (const Case c : {Case{2}, Case{4}})
+    {
+        host::GLBackBuffer target;
+        ASSERT_TRUE(target.Create(3, c.size, c.size, error)) << error;
+        ASSERT_TRUE(back.DrawInto(target.Framebuffer(), c.size, c.size)) << c.size;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(target.Read(rgba));
+        const int scale = c.size / 2;
+        for (int y = 0; y < c.size; ++y)
+        {
+            // Rows from the top: the blue half first.
+            const bool blue = y < scale;
+            const uint8_t* p = rgba.data() + static_cast<size_t>(y) * c.size * 4;
+            EXPECT_EQ(blue ? 0 : 255, p[0]) << c.size << " row " << y;
+            EXPECT_EQ(blue ? 255 : 0, p[2]) << c.size << " row " << y;
+        }
+        target.Destroy();
+    }
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_FALSE(mask[0]);
+    EXPECT_TRUE(mask[1]);
+    EXPECT_FALSE(back.DrawInto(0, 0, 4));
+    back.Destroy();
+    EXPECT_FALSE(back.IsCreated());
+}

@@ -851,3 +851,140 @@ TEST_F(FrameFixture, ATargetWithoutDepthStorageTestsAndWritesNoDepth)
     device->DestroyRenderSurface(noDepth);
     FreeTextureID(colorTexture);
 }
+
+namespace
+{
+// A render texture (colour and depth) of its own texture identifier, made and destroyed through the
+// device.
+struct TargetSurfaces
+{
+    GfxDevice& device;
+    TextureID texture = CreateTextureID();
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    TargetSurfaces(GfxDevice& d, int size, int samples) : device(d)
+    {
+        color = device.CreateRenderColorSurface(texture, size, size, samples, 1, 2, kFormatR8G8B8A8_UNorm, 0);
+        depth = device.CreateRenderDepthSurface(0, size, size, samples, 1, 2, kFormatD24_UNorm_S8_UInt, 0);
+    }
+    void Activate()
+    {
+        RenderTargetSetup setup;
+        setup.colors[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        device.SetRenderTargets(setup);
+    }
+    ~TargetSurfaces()
+    {
+        device.DestroyRenderSurface(color);
+        device.DestroyRenderSurface(depth);
+        FreeTextureID(texture);
+    }
+};
+
+void ActivateBackBuffer(GfxDevice& device)
+{
+    RenderTargetSetup back;
+    back.colors[0] = device.GetBackBufferColorSurface();
+    back.colorCount = 1;
+    back.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(back);
+}
+
+// Draws a texture over the given part of the back buffer.
+void DrawTextureQuad(GfxDevice& device, WhiteQuadSetup& setup, TextureID texture, float x0, float y0, float x1, float y1)
+{
+    setup.sheet.SetTextureByID(FastPropertyName("_MainTex"), static_cast<int32_t>(texture), 2, 0);
+    setup.Use();
+    device.ImmediateBegin(GfxDeviceGLES::kImmediateQuads, 0);
+    device.ImmediateColor(1, 1, 1, 1);
+    device.ImmediateTexCoordAll(0, 0, 0);
+    device.ImmediateVertex(x0, y0, 0);
+    device.ImmediateTexCoordAll(0, 1, 0);
+    device.ImmediateVertex(x0, y1, 0);
+    device.ImmediateTexCoordAll(1, 1, 0);
+    device.ImmediateVertex(x1, y1, 0);
+    device.ImmediateTexCoordAll(1, 0, 0);
+    device.ImmediateVertex(x1, y0, 0);
+    device.ImmediateEnd();
+}
+} // namespace
+
+// A frame drawn into a render texture (surfaces made for it and destroyed after), then the texture
+// drawn onto the back buffer.
+TEST_F(FrameFixture, RenderTextureIsDrawnThenBlittedToTheBackBuffer)
+{
+    VIVOV_REQUIRE_DEVICE();
+    WhiteQuadSetup setup(*device);
+    device->BeginFrame();
+    {
+        TargetSurfaces target(*device, 32, 1);
+        ASSERT_NE(nullptr, target.color);
+        target.Activate();
+        device->SetViewport({0, 0, 32, 32});
+        const float red[4] = {1, 0, 0, 1};
+        device->Clear(kGfxClearAll, red, 1.0f, 0);
+        setup.Use();
+        const float green[4] = {0, 1, 0, 1};
+        DrawColouredQuad(*device, -1, -1, 0, 0, 0, green);
+        ActivateBackBuffer(*device);
+        device->SetViewport({0, 0, kSize, kSize});
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+        device->Clear(kGfxClearAll, grey, 1.0f, 0);
+        DrawTextureQuad(*device, setup, target.texture, -0.5f, -0.5f, 0.5f, 0.5f);
+    }
+    device->EndFrame();
+    const std::vector<uint8_t> frame = ReadFrame();
+    // Rows from the top: the render texture's lower left (green) is the frame's lower left.
+    EXPECT_EQ(128, Pixel(frame, 4, 4)[0]);
+    EXPECT_EQ(255, Pixel(frame, 20, 44)[1]);
+    EXPECT_EQ(0, Pixel(frame, 20, 44)[0]);
+    EXPECT_EQ(255, Pixel(frame, 44, 20)[0]);
+    EXPECT_TRUE(FrameMatches(frame, "render-texture-blit.png"));
+    EXPECT_TRUE(CheckGLErrors(static_cast<GfxDeviceGLES&>(*device).GetWrapper(), "render texture", __FILE__, __LINE__));
+}
+
+// A triangle drawn into a 4-sample target has blended edges once resolved into a plain texture.
+TEST_F(FrameFixture, MultisampledTargetIsResolvedWithSmoothEdges)
+{
+    VIVOV_REQUIRE_DEVICE();
+    if (GetGraphicsCaps().gles.maxSamples < 4)
+        GTEST_SKIP() << "the context has no 4-sample render targets";
+    WhiteQuadSetup setup(*device);
+    device->BeginFrame();
+    {
+        TargetSurfaces multisampled(*device, 16, 4);
+        TargetSurfaces resolved(*device, 16, 1);
+        ASSERT_NE(nullptr, multisampled.color);
+        ASSERT_EQ(4, multisampled.color->samples);
+        multisampled.Activate();
+        device->SetViewport({0, 0, 16, 16});
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        setup.Use();
+        device->ImmediateBegin(GfxDeviceGLES::kImmediateTriangles, 0);
+        device->ImmediateColor(1, 1, 1, 1);
+        device->ImmediateTexCoordAll(0.5f, 0.5f, 0);
+        device->ImmediateVertex(-1, -1, 0);
+        device->ImmediateVertex(-1, 1, 0);
+        device->ImmediateVertex(1, -0.4f, 0);
+        device->ImmediateEnd();
+        device->ResolveColorSurface(multisampled.color, resolved.color);
+        ActivateBackBuffer(*device);
+        device->SetViewport({0, 0, kSize, kSize});
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        DrawTextureQuad(*device, setup, resolved.texture, -1, -1, 1, 1);
+    }
+    device->EndFrame();
+    const std::vector<uint8_t> frame = ReadFrame();
+    // Inside white, outside black, and edge pixels in between.
+    EXPECT_EQ(255, Pixel(frame, 2, 60)[0]);
+    EXPECT_EQ(0, Pixel(frame, 60, 2)[0]);
+    int between = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+        between += frame[i] > 20 && frame[i] < 235;
+    EXPECT_GT(between, 0);
+    EXPECT_TRUE(FrameMatches(frame, "msaa-resolve.png"));
+    EXPECT_TRUE(CheckGLErrors(static_cast<GfxDeviceGLES&>(*device).GetWrapper(), "resolve", __FILE__, __LINE__));
+}

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/RenderTargetUtilities.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Graphics/TextureClasses.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/support/TestStartup.h"
@@ -618,4 +619,61 @@ TEST(GrabRectangles, RoundingAndClampingToTheTexture)
         EXPECT_EQ((std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}), (std::vector<int>{r.x, r.y, r.width, r.height}))
             << c.camera.x << "," << c.camera.y;
     }
+}
+
+namespace
+{
+std::vector<std::string> g_MemorylessWarnings;
+void RecordMemorylessWarning(const LogEntryData& entry)
+{
+    g_MemorylessWarnings.push_back(entry.message);
+}
+} // namespace
+
+// Only load 0 and store 0 of memoryless surfaces are replaced (a clear stays); each of the four
+// warnings is said once however often such surfaces are bound.
+TEST(RenderTargetSetupTest, MemorylessSurfacesDropLoadAndStoreWithOneWarningEach)
+{
+    RenderSurfaceBase memoryless{}, plain{};
+    memoryless.flags = kSurfaceMemoryless;
+    struct Case
+    {
+        RenderSurfaceBase* color;
+        RenderSurfaceBase* depth;
+        uint8_t load, store, depthLoad, depthStore;
+        uint8_t wantLoad, wantStore, wantDepthLoad, wantDepthStore;
+    };
+    const Case cases[] = {
+        {&memoryless, &memoryless, 0, 0, 0, 0, 2, 3, 2, 3},
+        {&memoryless, &memoryless, 1, 3, 1, 3, 1, 3, 1, 3},
+        {&plain, &plain, 0, 0, 0, 0, 0, 0, 0, 0},
+        {&plain, &memoryless, 0, 0, 0, 0, 0, 0, 2, 3},
+        {&memoryless, nullptr, 2, 0, 0, 0, 2, 3, 0, 0},
+    };
+    ClearLogMessagesOnce();
+    g_MemorylessWarnings.clear();
+    SetLogEntryHook(&RecordMemorylessWarning);
+    for (int frame = 0; frame < 3; ++frame)
+        for (const Case& c : cases)
+        {
+            RenderTargetSetup setup;
+            setup.colorCount = 1;
+            setup.colors[0] = c.color;
+            setup.depth = c.depth;
+            setup.colorLoad[0] = c.load;
+            setup.colorStore[0] = c.store;
+            setup.depthLoad = c.depthLoad;
+            setup.depthStore = c.depthStore;
+            DiscardMemorylessActions(setup);
+            EXPECT_EQ(c.wantLoad, setup.colorLoad[0]);
+            EXPECT_EQ(c.wantStore, setup.colorStore[0]);
+            EXPECT_EQ(c.wantDepthLoad, setup.depthLoad);
+            EXPECT_EQ(c.wantDepthStore, setup.depthStore);
+        }
+    SetLogEntryHook(nullptr);
+    const std::vector<std::string> expected = {"Ignoring color surface load action as it is memoryless",
+                                               "Ignoring color surface store action as it is memoryless",
+                                               "Ignoring depth surface load action as it is memoryless",
+                                               "Ignoring depth surface store action as it is memoryless"};
+    EXPECT_EQ(expected, g_MemorylessWarnings);
 }
