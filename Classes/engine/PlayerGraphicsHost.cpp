@@ -71,14 +71,14 @@ const host::GLBackBuffer& BackBuffer()
     return h.onWindow ? h.windowBackBuffer : h.egl.BackBuffer();
 }
 
-bool MakeMasterContextCurrent()
+bool MakeHostContextCurrent()
 {
     return Host().onWindow ? host::MakeDesktopGLContextCurrent() : Host().egl.MakeCurrent();
 }
 
 bool ReadBackBuffer(std::vector<uint8_t>& rgba)
 {
-    return BackBuffer().IsCreated() && MakeMasterContextCurrent() && BackBuffer().Read(rgba);
+    return BackBuffer().IsCreated() && MakeHostContextCurrent() && BackBuffer().Read(rgba);
 }
 
 bool CreateMasterContext(int api)
@@ -282,7 +282,7 @@ void RegisterPlayerGraphicsHost()
     HostGLESHooks hooks;
     hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
     hooks.createMasterContext = &CreateMasterContext;
-    hooks.makeMasterContextCurrent = &MakeMasterContextCurrent;
+    hooks.makeMasterContextCurrent = &MakeHostContextCurrent;
     hooks.getCurrentContext = [] {
         const uintptr_t context = Host().onWindow ? host::DesktopGLCurrentContext() : host::EGLHost::CurrentContext();
         return context != 0 ? context : kNoNativeGLContext;

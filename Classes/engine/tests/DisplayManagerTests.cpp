@@ -83,9 +83,12 @@ TEST_F(DisplayManagerTest, ConnectionsFollowTheScreensAndTheEngineListFollows)
     manager->screenDidDisconnect(&externals[0]);
     EXPECT_FALSE(manager->displayAvailable(&externals[0]));
     EXPECT_EQ(9, VivovDisplayManagerDisplayCount());
+    // The engine keeps each screen in its slot: the freed one goes to the screen that now fits.
     cached = CachedScreens();
-    EXPECT_EQ(8u, cached.size());
-    EXPECT_EQ(&externals[1], cached[1]);
+    ASSERT_EQ(8u, cached.size());
+    EXPECT_EQ(&main, cached[0]);
+    EXPECT_EQ(&externals[7], cached[1]);
+    EXPECT_EQ(&externals[1], cached[2]);
     // The main screen never goes.
     manager->screenDidDisconnect(&main);
     EXPECT_TRUE(manager->displayAvailable(&main));

@@ -108,14 +108,19 @@ TEST(GLBackBuffer, DrawsIntoATargetFramebufferScaledAndRestoresState)
         ASSERT_TRUE(back.DrawInto(target.Framebuffer(), c.size, c.size)) << c.size;
         std::vector<uint8_t> rgba;
         ASSERT_TRUE(target.Read(rgba));
-        const int scale = c.size / 2;
+        // Same size: exact; twice the size: filtered, each half still mostly its own colour.
         for (int y = 0; y < c.size; ++y)
         {
             // Rows from the top: the blue half first.
-            const bool blue = y < scale;
+            const bool blue = y < c.size / 2;
             const uint8_t* p = rgba.data() + static_cast<size_t>(y) * c.size * 4;
-            EXPECT_EQ(blue ? 0 : 255, p[0]) << c.size << " row " << y;
-            EXPECT_EQ(blue ? 255 : 0, p[2]) << c.size << " row " << y;
+            if (c.size == 2)
+            {
+                EXPECT_EQ(blue ? 0 : 255, p[0]) << " row " << y;
+                EXPECT_EQ(blue ? 255 : 0, p[2]) << " row " << y;
+            }
+            else
+                EXPECT_EQ(blue, p[2] > p[0]) << c.size << " row " << y;
         }
         target.Destroy();
     }

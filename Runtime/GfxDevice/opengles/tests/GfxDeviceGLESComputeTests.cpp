@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/tests/EGLTestContext.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKitModule.h"
 
 namespace
 {
@@ -42,6 +43,9 @@ struct ComputeFixture : ::testing::Test
         if (!egl.IsValid())
             return;
         s_Fixture = this;
+        // Parameter names resolve to identifiers through the registry.
+        InitializePropertyNameRegistry();
+        InitializeShaderKitModule();
         HostGLESHooks hooks;
         hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
         hooks.createMasterContext = [](int) { return s_Fixture->egl.MakeCurrent(); };
@@ -61,6 +65,11 @@ struct ComputeFixture : ::testing::Test
         if (device != nullptr)
             VIVOV_DELETE(device, kMemGfxDevice);
         SetHostGLESHooks(HostGLESHooks());
+        if (egl.IsValid())
+        {
+            CleanupShaderKitModule();
+            CleanupPropertyNameRegistry();
+        }
         s_Fixture = nullptr;
     }
 };

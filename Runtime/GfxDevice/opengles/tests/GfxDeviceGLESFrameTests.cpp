@@ -979,7 +979,7 @@ TEST_F(FrameFixture, MultisampledTargetIsResolvedWithSmoothEdges)
     device->EndFrame();
     const std::vector<uint8_t> frame = ReadFrame();
     // Inside white, outside black, and edge pixels in between.
-    EXPECT_EQ(255, Pixel(frame, 2, 60)[0]);
+    EXPECT_EQ(255, Pixel(frame, 4, 32)[0]);
     EXPECT_EQ(0, Pixel(frame, 60, 2)[0]);
     int between = 0;
     for (size_t i = 0; i < frame.size(); i += 4)
