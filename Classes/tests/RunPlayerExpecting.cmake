@@ -6,7 +6,9 @@
 # Optional: APP_SOURCE, APP_COPY and APP_REMOVE prepare an application folder first: APP_SOURCE is
 # copied to APP_COPY and the file APP_REMOVE (relative to the copy) is deleted from it. PROBE and
 # PROBE_FILE run a checker over a file the player wrote (a snapshot) once the run has passed;
-# PROBE_COLOURS ("|"-separated) names the colours the checker must find.
+# PROBE_COLOURS ("|"-separated) names the colours the checker must find. PROBE_RUNS ("|"-separated)
+# runs the checker once per entry, each entry its arguments separated by spaces (a file, then its
+# checks).
 if(DEFINED APP_COPY)
   file(REMOVE_RECURSE "${APP_COPY}")
   file(COPY "${APP_SOURCE}/" DESTINATION "${APP_COPY}")
@@ -40,7 +42,7 @@ foreach(line IN LISTS expected)
   math(EXPR after "${at} + ${length}")
   string(SUBSTRING "${rest}" ${after} -1 rest)
 endforeach()
-if(DEFINED PROBE)
+if(DEFINED PROBE AND DEFINED PROBE_FILE)
   set(probe_colours "")
   if(DEFINED PROBE_COLOURS)
     string(REPLACE "|" ";" probe_colours "${PROBE_COLOURS}")
@@ -50,4 +52,15 @@ if(DEFINED PROBE)
   if(NOT probe_status EQUAL 0)
     message(FATAL_ERROR "the check of ${PROBE_FILE} failed")
   endif()
+endif()
+if(DEFINED PROBE_RUNS)
+  string(REPLACE "|" ";" probe_runs "${PROBE_RUNS}")
+  foreach(run IN LISTS probe_runs)
+    separate_arguments(probe_args UNIX_COMMAND "${run}")
+    execute_process(COMMAND "${PROBE}" ${probe_args} OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err RESULT_VARIABLE probe_status)
+    message("${probe_out}${probe_err}")
+    if(NOT probe_status EQUAL 0)
+      message(FATAL_ERROR "the check '${run}' failed")
+    endif()
+  endforeach()
 endif()

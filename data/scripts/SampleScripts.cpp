@@ -17,6 +17,7 @@
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Shader.h"
+#include "scripting/engine/Sprite.h"
 #include "scripting/engine/SynchronizationContext.h"
 #include "statemachine/runtime/FsmActionShape.h"
 #include "statemachine/runtime/StateKitFSM.h"
@@ -60,6 +61,27 @@ public:
             line += " (" + std::to_string(count->get_Value()) + ")";
         }
         VivovEngine::MonoBehaviour::print(Managed::String::New(line));
+        Finish();
+    }
+};
+
+// VivovSample.TintSprite: on enter it gives the sprite renderer of the machine's own object the
+// colour, then finishes; an object without a sprite renderer is left as it is.
+class TintSprite : public StateKit::FsmAction
+{
+public:
+    using Super = StateKit::FsmAction;
+    StateKit::FsmColorVariable* color = nullptr;
+    static auto Declaration()
+    {
+        return StateKit::FsmActionTable<TintSprite>(StateKit::FsmConstant("color", &TintSprite::color, VivovEngine::Color{1, 1, 1, 1}));
+    }
+    void Enter() override
+    {
+        VivovEngine::GameObject* owner = get_OwnerGameObject();
+        auto* renderer = owner != nullptr ? VivovEngine::GameObject::GetComponent<VivovEngine::SpriteRenderer>(owner) : nullptr;
+        if (VivovEngine::Object::op_Implicit(renderer) && color != nullptr)
+            renderer->set_color(color->get_Value());
         Finish();
     }
 };
@@ -193,6 +215,7 @@ void RegisterSampleScripts()
         GameFramework::RegisterSaveManagerClasses();
         Managed::Image* image = Managed::CreateImage(kAssemblyName);
         StateKit::RegisterAction<SayText>(image, kNamespace, "SayText");
+        StateKit::RegisterAction<TintSprite>(image, kNamespace, "TintSprite");
         Managed::DefineClass<Greeter>(image, kNamespace, kGreeterClassName)
             .Field("greeting", &Greeter::greeting)
             .Field("repeat", &Greeter::repeat)

@@ -15,6 +15,9 @@
 // number of updates run before them ("Greeter pause true after update <n>"), and OnApplicationQuit
 // logs the count.
 //
+// VivovSample.TintSprite, a machine action: entering its state gives the sprite renderer of the
+// machine's object its colour (the sample's button turns from yellow to magenta when tapped).
+//
 // VivovSample.Counter: serialized fields of several kinds (step, label, loud, limits and a reference
 // to a greeter); Start logs "Counter <label> counts by <step> to <limits...>, loudly|quietly, next to
 // <the greeter's greeting>".
