@@ -127,16 +127,24 @@ public:
     void add_SaveFolderReady(InteractionHandler* h) { AddHandler(SaveFolderReady, h); }
     void remove_SaveFolderReady(InteractionHandler* h) { RemoveHandler(SaveFolderReady, h); }
 
-    // The first listener of class T, through out.
+    // The first listener whose exact class is T, through out; every entry on the way must be a
+    // listener (another object raises an invalid cast, an empty entry a null reference).
     template<class T>
-    bool TryGetListener(T*& out)
+    bool TryGetModule(T*& out)
     {
         out = nullptr;
+        const Managed::Class* wanted = Managed::ManagedClassOf<T>::Get();
         for (int32_t i = 0; listeners != nullptr && i < listeners->GetCount(); ++i)
         {
-            if (auto* t = dynamic_cast<T*>(listeners->Get(i)))
+            Managed::ManagedObject* o = listeners->Get(i);
+            if (o == nullptr)
+                Managed::RaiseNullReference();
+            if (dynamic_cast<IAppListener*>(o) == nullptr)
+                Managed::RaiseCorlib("System", "InvalidCastException", "Unable to cast object of type '%s' to an app listener.",
+                                     o->GetClass()->GetFullName().c_str());
+            if (o->GetClass() == wanted)
             {
-                out = t;
+                out = static_cast<T*>(o);
                 return true;
             }
         }

@@ -94,6 +94,16 @@ bool IsEdgeOrBox(VivovEngine::Collider2D* c)
     return dynamic_cast<VivovEngine::EdgeCollider2D*>(c) != nullptr || dynamic_cast<VivovEngine::BoxCollider2D*>(c) != nullptr;
 }
 
+// The rounded rim of edge and box colliders stands above their bounds; other shapes have none.
+float EdgeRadiusOf(VivovEngine::Collider2D* c)
+{
+    if (auto* e = dynamic_cast<VivovEngine::EdgeCollider2D*>(c))
+        return e->edgeRadius();
+    if (auto* b = dynamic_cast<VivovEngine::BoxCollider2D*>(c))
+        return b->edgeRadius();
+    return 0.0f;
+}
+
 // Trigger hits off for a query; back to what they were when the scope ends.
 class TriggerHitsOff
 {
@@ -581,7 +591,21 @@ void Draggable::OnRelease(float x, float y)
     HolderLocked = false;
     float surface = 0.0f;
     ObjectHolder* holder = ph->FindHolderBelow(surface, true, 0.0f);
-    if (holder == nullptr)
+    if (holder != nullptr)
+    {
+        // Let go sunk into a solid holder: lifted so that its solid bottom ends just under the
+        // holder's top edge, where it rests.
+        VivovEngine::Collider2D* top = holder->Collider();
+        VivovEngine::Collider2D* solid = ph->get_SolidCollider();
+        if (Live(top) && !top->isTrigger() && Live(solid))
+        {
+            const float bottom = solid->bounds().min().y + 0.1f;
+            const float edge = top->bounds().max().y + EdgeRadiusOf(top);
+            if (edge > bottom)
+                SetPositionY(GetPosition().y + (edge - bottom));
+        }
+    }
+    else
     {
         // Inside the room, then onto the floor under the object.
         BRCameraManager* cm = BRCameraManager::Instance();
@@ -609,7 +633,8 @@ void Draggable::OnRelease(float x, float y)
             if (VivovEngine::RaycastHit2D::op_Implicit(hit))
             {
                 VivovEngine::RaycastHit2D copy = hit;
-                SetPositionY(copy.point().y - solid->offset().y + (b.size().y + 0.01f));
+                const float rim = 2.0f * EdgeRadiusOf(copy.collider());
+                SetPositionY(rim + (copy.point().y - solid->offset().y) + (b.size().y + 0.01f));
             }
         }
         holder = ph->FindHolderBelow(surface, false, 0.0f);

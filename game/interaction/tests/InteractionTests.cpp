@@ -28,6 +28,10 @@
 #include "game/framework/sound/BRSoundManager.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/Socket.h"
+#include "game/framework/interaction/ObjectHolder.h"
+#include "game/framework/interaction/SmallComponents.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "game/framework/core/SpriteSnapshot.h"
 #include "game/interaction/tests/InteractionTestSupport.h"
@@ -893,4 +897,166 @@ TEST(RendererOverlap, EveryEnabledRendererOfTheFirstMustTouchOneOfTheSecond)
     EXPECT_TRUE(test(both, near));
     for (GameObject* go : {a, near, far, both, none})
         DestroyWorldObject(go);
+}
+
+// ---- letting go in the world -------------------------------------------------------------------
+
+TEST_F(InteractionWorld, ALetGoObjectRestsOnASolidHolderOrTheFloorInsideTheRoom)
+{
+    BuildScene();
+    Step();
+    // A solid holder whose top edge is at y 1 (x -1..3), and a floor strip at y -3.2..-3.0 (x -12..12)
+    // on the floor layer (the layer the project names for floors, bit 31 when it names none).
+    GameObject* shelfObject = Make("shelf", {"BoxCollider2D"}, 1, 0.5f);
+    Wrap<VivovEngine::BoxCollider2D>(shelfObject->QueryComponent<Collider2D>())->set_size(Vector2{4, 1});
+    AddScript<ObjectHolder>(shelfObject);
+    shelfObject->SetLayer(8);
+    GameObject* floorObject = Make("floor", {"BoxCollider2D"}, 0, -3.1f);
+    Wrap<VivovEngine::BoxCollider2D>(floorObject->QueryComponent<Collider2D>())->set_size(Vector2{24, 0.2f});
+    floorObject->SetLayer(static_cast<uint32_t>(LayerNames::LayerB()) & 31u);
+    InteractionTest::SyncPhysics();
+
+    Draggable* d = MakeTarget<Draggable>("ball", 5, 2, {"Rigidbody2D", "CircleCollider2D"});
+    // Its holders are on the shelf's layer.
+    AddScript<BRPhysics>(lastObject)->collisionMask = 1 << 8;
+    Step();
+    // The shelf's top and the trigger's full width as physics measures them (with the shapes' skin).
+    const float shelfTop = Wrap<VivovEngine::Collider2D>(shelfObject->QueryComponent<Collider2D>())->bounds().max().y;
+    const float width = Wrap<VivovEngine::Collider2D>(lastObject->QueryComponent<BoxCollider2D>())->bounds().size().x;
+    struct Case
+    {
+        const char* what;
+        float x, y;             // where it is let go (the solid circle has radius 0.5)
+        float expectX, expectY; // where it is left
+    } cases[] = {
+        // Sunk into the shelf: lifted until its solid bottom is 0.1 under the shelf's top.
+        {"sunk into a solid holder", 1, 0.8f, 1, 0.8f + (shelfTop - (0.3f + 0.1f))},
+        {"above the holder", 1, 3, 1, 3},
+        // Under the floor's top with nothing below: stood on the floor ray's hit (the strip's
+        // underside at -3.2) plus its height and a hundredth.
+        {"sunk into the floor", 6, -3.4f, 6, -3.2f + 1.01f},
+        // Past the room's left limit (-10): moved right by the trigger's full width.
+        {"at the room's edge", -9.6f, 2, -10 + width, 2},
+    };
+    for (const Case& c : cases)
+    {
+        d->BeginDrag(c.x, c.y);
+        ASSERT_TRUE(d->IsDragging) << c.what;
+        d->transform()->set_position(VivovEngine::Vector3{c.x, c.y, 0});
+        InteractionTest::SyncPhysics();
+        d->DragVelocity = Vector2{0, 0};
+        // Not where the press was: a release there would glide back to the pick-up point.
+        d->OnRelease(c.x + 0.01f, c.y);
+        const VivovEngine::Vector3 p = d->GetPosition();
+        EXPECT_TRUE(Near(p.x, c.expectX) && Near(p.y, c.expectY)) << c.what << ": at " << p.x << ", " << p.y;
+        EXPECT_FALSE(d->IsDragging) << c.what;
+        EXPECT_TRUE(d->IsSettling()) << c.what << ": a free body settles";
+    }
+}
+
+TEST_F(InteractionWorld, AnUpwardReleaseThrowsWithAForceCappedAt500)
+{
+    BuildScene();
+    Step();
+    Draggable* d = MakeTarget<Draggable>("ball", 0, 2, {"Rigidbody2D", "CircleCollider2D"});
+    GameObject* ball = lastObject;
+    AddScript<BRPhysics>(ball);
+    Step();
+    auto* body = Wrap<VivovEngine::Rigidbody2D>(ball->QueryComponent<Rigidbody2D>());
+    // The sideways speed one fixed step after the release, for a drag velocity (per frame) along
+    // (0.6, 0.8) or straight down.
+    auto sideways = [&](Vector2 velocity) {
+        d->BeginDrag(0, 2);
+        d->transform()->set_position(VivovEngine::Vector3{0, 2, 0});
+        d->DragVelocity = velocity;
+        d->OnRelease(0, 2);
+        GetPhysicsManager2D()->FixedUpdate();
+        return body->velocity().x;
+    };
+    const float capped = sideways(Vector2{1.8f, 2.4f}); // 3 units a frame: 750, capped at 500
+    ASSERT_GT(capped, 0.0f);
+    struct Case
+    {
+        Vector2 velocity;
+        float share; // of the capped force
+    } cases[] = {
+        {{0.18f, 0.24f}, 75.0f / 500.0f}, // 0.3 units a frame: 75
+        {{18.0f, 24.0f}, 1.0f},
+        {{0.06f, 0.08f}, 0.0f}, // 0.1 a frame: too slow to throw
+        {{0.3f, -0.4f}, 0.0f},  // downwards: dropped, not thrown
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(sideways(c.velocity) / capped, c.share, 1e-3f) << c.velocity.x << ", " << c.velocity.y;
+}
+
+TEST_F(InteractionWorld, AMovingFingerStartsTheDragBeforeTheHoldDelayAndTheObjectStaysInTheView)
+{
+    BuildScene();
+    Step();
+    Draggable* d = MakeTarget<Draggable>("cup", 0, 2, {"Rigidbody2D", "CircleCollider2D"});
+    AddScript<BRPhysics>(lastObject);
+    // A one-unit sprite on the visual child: the view keeps all of it.
+    GameObject* visual = m_Objects.back();
+    auto* sprite = FrameworkTest::WrapObject(visual)->AddComponent<VivovEngine::SpriteRenderer>();
+    FrameworkTest::RendererState(sprite).sprite = FrameworkTest::MakeSprite({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}});
+    Step();
+    // A tap subscriber makes a press wait for the hold delay; the clock stands still here, so only
+    // a movement can start the drag.
+    d->add_Tapped(PointerEventHandler::Create(MakeRecorder("Tapped"), &Recorder::OnPointer));
+    d->HoldDelay = 0.25f;
+    FrameworkTest::Now() = 100.0;
+    struct Case
+    {
+        float move;    // world units in one frame, along both axes
+        bool dragging; // at the next update
+    } cases[] = {{0.02f, false}, {0.03f, true}}; // lengths 0.028 and 0.042 against 0.035
+    for (const Case& c : cases)
+    {
+        d->BeginDrag(0, 2);
+        d->PointerMovedAt(0, 2, c.move, c.move);
+        d->UpdateDrag(32001, 0, 2);
+        EXPECT_EQ(d->IsDragging, c.dragging) << c.move;
+        d->OnRelease(0, 2);
+        d->transform()->set_position(VivovEngine::Vector3{0, 2, 0});
+        InteractionTest::SyncPhysics();
+    }
+
+    // Carried far to the right and above the top: the sprite stays inside the view, y follows.
+    const Vector2 on = InteractionTest::WorldToScreen(Vector2{0, 2});
+    Touch({MakeTouch(9, TouchPhase::Began, on)});
+    for (int i = 0; i < 3; ++i)
+        Touch({MakeTouch(9, TouchPhase::Stationary, on)});
+    ASSERT_TRUE(d->IsDragging);
+    const Vector2 far = InteractionTest::WorldToScreen(Vector2{40, 9});
+    Touch({MakeTouch(9, TouchPhase::Moved, far, Vector2{far.x - on.x, far.y - on.y})});
+    const float right = rig->get_ViewRect().Right();
+    EXPECT_TRUE(Near(d->GetPosition().x, right - 0.5f)) << d->GetPosition().x << " against the view's right edge " << right;
+    EXPECT_TRUE(Near(d->GetPosition().y, InteractionTest::ScreenToWorld(far).y)) << "y is not clamped";
+}
+
+TEST_F(InteractionWorld, TryGetModuleFindsTheListenerOfExactlyThatClassAndRefusesOtherEntries)
+{
+    BuildScene();
+    RoomTable* foundTable = nullptr;
+    EXPECT_TRUE(app->TryGetModule(foundTable));
+    EXPECT_EQ(foundTable, table);
+    BRCameraManager* foundManager = nullptr;
+    EXPECT_TRUE(app->TryGetModule(foundManager));
+    EXPECT_EQ(foundManager, manager);
+    CameraRig* notListed = rig;
+    EXPECT_FALSE(app->TryGetModule(notListed));
+    EXPECT_EQ(notListed, nullptr);
+
+    // An entry that is no listener ends the walk that reaches it.
+    app->listeners->Add(Wrap<VivovEngine::Camera>(InteractionTest::CameraObject()->QueryComponent<Behaviour>()));
+    EXPECT_TRUE(app->TryGetModule(foundManager)) << "found before the stray entry";
+    try
+    {
+        app->TryGetModule(notListed);
+        ADD_FAILURE() << "the camera is no listener";
+    }
+    catch (const Managed::ManagedThrow& e)
+    {
+        EXPECT_EQ(e.GetException()->GetClass()->GetFullName(), "System.InvalidCastException");
+    }
 }
