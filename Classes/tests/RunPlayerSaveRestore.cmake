@@ -1,6 +1,8 @@
 # Runs the player twice on a fresh user root: the first run saves the world when it goes to the
 # background, the second restores it from the room file. Then the room file is cut short: the third
 # run logs the damage, sets the broken save aside (kept, renamed) and starts the world fresh.
+# The first load enters the scene's asset list (six assets) into the save root's asset store; the
+# later runs find them there and append nothing.
 # Arguments (-D): PLAYER, TOUCHES, USER_ROOT.
 file(REMOVE_RECURSE "${USER_ROOT}")
 function(run_player expected)
@@ -21,13 +23,26 @@ function(run_player expected)
     string(SUBSTRING "${rest}" ${after} -1 rest)
   endforeach()
 endfunction()
+function(expect_store_count)
+  file(GLOB_RECURSE stores "${USER_ROOT}/*/assets.store")
+  list(LENGTH stores n)
+  if(NOT n EQUAL 1)
+    message(FATAL_ERROR "${n} asset stores were written")
+  endif()
+  file(READ "${stores}" count LIMIT 4 HEX)
+  if(NOT count STREQUAL "06000000")
+    message(FATAL_ERROR "the asset store counts '${count}' (little-endian hex), not the scene's six listed assets")
+  endif()
+endfunction()
 run_player("Save: loaded in;Save: saved in")
+expect_store_count()
 file(GLOB_RECURSE rooms "${USER_ROOT}/*/Home.room")
 list(LENGTH rooms n)
 if(NOT n EQUAL 1)
   message(FATAL_ERROR "the first run wrote ${n} room files")
 endif()
 run_player("Save: reading;Home.room;Save: loaded in;Save: saved in")
+expect_store_count()
 execute_process(COMMAND head -c 20 "${rooms}" OUTPUT_FILE "${rooms}.cut")
 file(RENAME "${rooms}.cut" "${rooms}")
 run_player("Save: reading;the saved world could not be restored;Save: loaded in;Save: saved in")

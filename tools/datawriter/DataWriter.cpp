@@ -46,6 +46,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ObjectModelTransfers.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -768,6 +769,7 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindBuildSettingsClass();
     BindRuntimeInitializeOnLoadManagerClass();
     BindDelayedCallManagerClass();
+    BindResourceManagerClass();
     RegisterDelayedCallManagerTransfer();
     RegisterObjectTransfer<TimeManager>();
     RegisterObjectTransfer<InputManager>();

@@ -15,6 +15,7 @@
 #include "scripting/engine/Camera.h"
 #include "scripting/engine/Renderer.h"
 #include "scripting/engine/Sprite.h"
+#include "scripting/engine/Mesh.h"
 
 using VivovEngine::Component;
 using VivovEngine::GameObject;
@@ -377,6 +378,30 @@ bool HierarchyUtils::IsDrawnAbove(VivovEngine::Renderer* a, VivovEngine::Rendere
 bool HierarchyUtils::IsDrawnAbove(VivovEngine::Rendering::SortingGroup* a, VivovEngine::Rendering::SortingGroup* b) { return DrawnAbove(a, b); }
 bool HierarchyUtils::IsDrawnAbove(VivovEngine::Rendering::SortingGroup* a, VivovEngine::Renderer* b) { return DrawnAbove(a, b); }
 bool HierarchyUtils::IsDrawnAbove(VivovEngine::Renderer* a, VivovEngine::Rendering::SortingGroup* b) { return DrawnAbove(a, b); }
+
+VivovEngine::Mesh* HierarchyUtils::SpriteToMesh(VivovEngine::Sprite* sprite)
+{
+    if (sprite == nullptr)
+        Managed::RaiseNullReference();
+    Managed::ArrayOf<VivovEngine::Vector2>* points = sprite->vertices();
+    Managed::ArrayOf<uint16_t>* indices = sprite->triangles();
+    const int32_t pointCount = points != nullptr ? points->GetLength() : 0;
+    const int32_t indexCount = indices != nullptr ? indices->GetLength() : 0;
+    auto* vertices = Managed::ArrayOf<VivovEngine::Vector3>::New(pointCount);
+    for (int32_t i = 0; i < pointCount; ++i)
+    {
+        const VivovEngine::Vector2 p = points->GetUnchecked(i);
+        vertices->GetUnchecked(i) = VivovEngine::Vector3{p.x, p.y, 0.0f};
+    }
+    auto* triangles = Managed::ArrayOf<int32_t>::New(indexCount);
+    for (int32_t i = 0; i < indexCount; ++i)
+        triangles->GetUnchecked(i) = indices->GetUnchecked(i);
+    VivovEngine::Mesh* mesh = VivovEngine::Mesh::Create();
+    mesh->set_vertices(vertices);
+    mesh->set_uv(sprite->uv());
+    mesh->set_triangles(triangles);
+    return mesh;
+}
 
 int64_t HierarchyUtils::MeasureMilliseconds(const std::function<void()>& action)
 {

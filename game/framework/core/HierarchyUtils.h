@@ -26,6 +26,8 @@ namespace Rendering
 class SortingGroup;
 }
 class SpriteRenderer;
+class Sprite;
+class Mesh;
 } // namespace VivovEngine
 
 namespace GameFramework
@@ -115,6 +117,10 @@ struct HierarchyUtils
     static bool IsDrawnAbove(VivovEngine::Renderer* a, VivovEngine::Rendering::SortingGroup* b);
     // The level walk of IsDrawnAbove over the sorting groups of a and b, outermost first.
     static bool IsDrawnAbove(const std::vector<DrawKey>& groupsA, DrawKey a, const std::vector<DrawKey>& groupsB, DrawKey b);
+
+    // A new readable mesh of the sprite's geometry: its vertices at z 0, its uv and its triangle
+    // indices (as 32-bit indices). A null sprite raises a null reference.
+    static VivovEngine::Mesh* SpriteToMesh(VivovEngine::Sprite* sprite);
 
     // Whole milliseconds of the action after a full collection; the labelled form logs them.
     static int64_t MeasureMilliseconds(const std::function<void()>& action);

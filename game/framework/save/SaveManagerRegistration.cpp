@@ -10,6 +10,7 @@
 #include "game/framework/core/GameLog.h"
 #include "game/framework/core/GenericClasses.h"
 #include "game/framework/core/RegisteredObject.h"
+#include "game/framework/interaction/SmallPlaceBehaviours.h"
 #include "game/framework/save/ObjectRegistry.h"
 #include "game/framework/save/SaveGameManager.h"
 #include "game/framework/save/SavedObjectLink.h"
@@ -126,8 +127,36 @@ void ReadRegisteredObject(Object* target, DeserializationContext& context, int32
     }
 }
 
+// The saved counter: its value as one untagged int32, nothing else.
+SavedCounter* SavedCounterOf(Object* target)
+{
+    auto* behaviour = dynamic_cast<::MonoBehaviour*>(target);
+    auto* component = behaviour != nullptr
+                          ? static_cast<SavedCounter*>(Managed::IsInstanceOf(behaviour->GetInstance(), Managed::ManagedClassOf<SavedCounter>::Get()))
+                          : nullptr;
+    if (component == nullptr)
+        throw std::logic_error("SavedCounter record: the target is not a saved counter");
+    return component;
+}
+
+void WriteSavedCounter(Object* target, SerializationContext& context) { context.GetWriter().WriteInt32(SavedCounterOf(target)->Value); }
+
+void ReadSavedCounter(Object* target, DeserializationContext& context, int32_t end)
+{
+    SavedCounter* counter = SavedCounterOf(target);
+    TaggedBinaryReader& r = context.GetReader();
+    // A body too short for the value leaves the counter as the scene has it.
+    if (end - r.GetPosition() >= 4)
+        counter->Value = r.ReadInt32();
+    else
+        GameLog::LogError("Save: a saved counter's record is too short; its value is kept");
+    if (r.GetPosition() < end)
+        r.SetPosition(end);
+}
+
 const SaveTypeRegistration kSaveManagerRows[] = {
     {"VivovGame", "RegisteredObject", &WriteRegisteredObject, &ReadRegisteredObject},
+    {"VivovGame", "SavedCounter", &WriteSavedCounter, &ReadSavedCounter},
     {"VivovGame", "SavedObject", &WriteSavedObject, &ReadSavedObject},
 };
 

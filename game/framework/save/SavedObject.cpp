@@ -250,7 +250,9 @@ void RegisterSavedObjectClasses(Managed::Image* image)
         .Method("OnEnable", &SavedObject::OnEnable)
         .Method("Start", &SavedObject::Start)
         .Method("OnDestroy", &SavedObject::OnDestroy);
+    // Stored in the scenes' asset list assets, so serializable.
     Managed::DefineClass<SceneAssetListEntry>(image, ns, "SceneAssetEntry")
+        .Serializable()
         .Field("Asset", &SceneAssetListEntry::Asset)
         .Field("Key", &SceneAssetListEntry::Key);
     Managed::DefineClass<SceneAssetList>(image, ns, "SceneAssetList").Field("Entries", &SceneAssetList::Entries);

@@ -86,6 +86,9 @@ std::map<ManagedObject*, FrameworkTest::FakeRenderer> g_Renderers;
 std::map<ManagedObject*, FrameworkTest::FakeGroup> g_Groups;
 std::map<ManagedObject*, float> g_ClipLengths;
 std::map<ManagedObject*, uint32_t> g_SpriteVertices; // strong handles
+std::map<ManagedObject*, uint32_t> g_SpriteUV;
+std::map<ManagedObject*, uint32_t> g_SpriteTriangles;
+std::map<ManagedObject*, FrameworkTest::FakeMesh> g_Meshes;
 
 FrameworkTest::FakeSource& S(ManagedObject* self) { return g_Sources[self]; }
 FrameworkTest::FakeRenderer& R(ManagedObject* self) { return g_Renderers[self]; }
@@ -166,6 +169,21 @@ void InstallCalls()
     Add("VivovEngine.SpriteRenderer::get_color_Injected", +[](ManagedObject* r, VivovEngine::Color* c) { *c = R(r).color; }, "(VivovEngine.Color&)");
     Add("VivovEngine.SpriteRenderer::set_color_Injected", +[](ManagedObject* r, VivovEngine::Color* c) { R(r).color = *c; }, "(VivovEngine.Color&)");
     Add("VivovEngine.Sprite::get_vertices", +[](ManagedObject* s) -> ManagedObject* { return Managed::GetHandleTarget(g_SpriteVertices[s]); });
+    Add("VivovEngine.Sprite::get_uv", +[](ManagedObject* s) -> ManagedObject* { return Managed::GetHandleTarget(g_SpriteUV[s]); });
+    Add("VivovEngine.Sprite::get_triangles", +[](ManagedObject* s) -> ManagedObject* { return Managed::GetHandleTarget(g_SpriteTriangles[s]); });
+    Add("VivovEngine.Mesh::Internal_Create", +[](ManagedObject* m) { g_Meshes[m] = FrameworkTest::FakeMesh(); }, "(VivovEngine.Mesh)");
+    Add("VivovEngine.Mesh::get_canAccess", +[](ManagedObject*) { return true; });
+    Add("VivovEngine.Mesh::SetArrayForChannelImpl",
+        +[](ManagedObject* m, int32_t channel, int32_t, int32_t, Managed::Array* values, int32_t) {
+            g_Meshes[m].channels[channel] = Managed::NewStrongHandle(values);
+        },
+        "(VivovEngine.Rendering.VertexAttribute,VivovEngine.Rendering.VertexAttributeFormat,System.Int32,System.Array,System.Int32)");
+    Add("VivovEngine.Mesh::SetIndicesImpl",
+        +[](ManagedObject* m, int32_t, int32_t topology, Managed::Array* values, int32_t, bool, int32_t) {
+            g_Meshes[m].indices = Managed::NewStrongHandle(values);
+            g_Meshes[m].topology = topology;
+        },
+        "(System.Int32,VivovEngine.MeshTopology,System.Array,System.Int32,System.Boolean,System.Int32)");
     Add("VivovEngine.Rendering.SortingGroup::get_sortingOrder", +[](ManagedObject* g) { return G(g).sortingOrder; });
     Add("VivovEngine.Rendering.SortingGroup::set_sortingOrder", +[](ManagedObject* g, int32_t v) { G(g).sortingOrder = v; }, "(System.Int32)");
     Add("VivovEngine.Rendering.SortingGroup::get_sortingLayerID", +[](ManagedObject* g) { return G(g).layerId; });
@@ -245,6 +263,20 @@ VivovEngine::Sprite* MakeSprite(std::vector<VivovEngine::Vector2> vertices)
     g_SpriteVertices[sprite] = Managed::NewStrongHandle(array);
     return sprite;
 }
+
+void SetSpriteGeometry(VivovEngine::Sprite* sprite, std::vector<VivovEngine::Vector2> uv, std::vector<uint16_t> triangles)
+{
+    auto* uvs = Managed::ArrayOf<VivovEngine::Vector2>::New(static_cast<int32_t>(uv.size()));
+    for (size_t i = 0; i < uv.size(); ++i)
+        uvs->GetUnchecked(static_cast<int32_t>(i)) = uv[i];
+    auto* indices = Managed::ArrayOf<uint16_t>::New(static_cast<int32_t>(triangles.size()));
+    for (size_t i = 0; i < triangles.size(); ++i)
+        indices->GetUnchecked(static_cast<int32_t>(i)) = triangles[i];
+    g_SpriteUV[sprite] = Managed::NewStrongHandle(uvs);
+    g_SpriteTriangles[sprite] = Managed::NewStrongHandle(indices);
+}
+
+FakeMesh& MeshState(ManagedObject* mesh) { return g_Meshes[mesh]; }
 
 VivovEngine::GameObject* WrapObject(GameObject* go)
 {

@@ -51,6 +51,14 @@ struct FakeGroup
     std::string layerName = "Default";
 };
 
+// What scripts handed a mesh: the arrays per vertex channel and the indices (strong handles).
+struct FakeMesh
+{
+    std::map<int32_t, uint32_t> channels;
+    uint32_t indices = 0;
+    int32_t topology = -1;
+};
+
 // Installs the fakes (once) and registers the framework's classes.
 void InstallFakes();
 // The test clock the fakes read; frames advance it.
@@ -67,6 +75,9 @@ float& CameraSize();
 void SetClipLength(VivovEngine::AudioClip* clip, float seconds);
 VivovEngine::AudioClip* MakeClip(const char* name, float seconds);
 VivovEngine::Sprite* MakeSprite(std::vector<VivovEngine::Vector2> vertices);
+// The sprite's texture coordinates and triangle indices, as its geometry calls report them.
+void SetSpriteGeometry(VivovEngine::Sprite* sprite, std::vector<VivovEngine::Vector2> uv, std::vector<uint16_t> triangles);
+FakeMesh& MeshState(Managed::ManagedObject* mesh);
 
 // Script-side handles of native objects.
 template<class T>

@@ -21,6 +21,7 @@
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "game/framework/tests/FrameworkTestSupport.h"
+#include "scripting/engine/Mesh.h"
 
 using namespace GameFramework;
 using VivovEngine::Vector3;
@@ -538,4 +539,27 @@ TEST_F(FrameworkWorld, CountInParentsStopsAtTheStopsObjectAndFiltersChildren)
     EXPECT_EQ(kept->GetUnchecked(0), m);
     for (GameObject* go : {leaf, mid, root, elsewhere})
         DestroyWorldObject(go);
+}
+
+TEST_F(FrameworkWorld, SpriteToMeshCopiesTheSpritesGeometryAtDepthZero)
+{
+    VivovEngine::Sprite* sprite = FrameworkTest::MakeSprite({{-1, -0.5f}, {1, -0.5f}, {1, 0.5f}, {-1, 0.5f}});
+    FrameworkTest::SetSpriteGeometry(sprite, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 2, 1, 0, 3, 65535});
+    VivovEngine::Mesh* mesh = HierarchyUtils::SpriteToMesh(sprite);
+    ASSERT_NE(mesh, nullptr);
+    FrameworkTest::FakeMesh& m = FrameworkTest::MeshState(mesh);
+    auto* vertices = static_cast<Managed::ArrayOf<Vector3>*>(Managed::GetHandleTarget(m.channels.at(0)));
+    ASSERT_EQ(vertices->GetLength(), 4);
+    EXPECT_TRUE(Near(vertices->GetUnchecked(1), Vector3{1, -0.5f, 0}));
+    EXPECT_TRUE(Near(vertices->GetUnchecked(3), Vector3{-1, 0.5f, 0}));
+    auto* uv = static_cast<Managed::ArrayOf<VivovEngine::Vector2>*>(Managed::GetHandleTarget(m.channels.at(4)));
+    ASSERT_EQ(uv->GetLength(), 4);
+    EXPECT_FLOAT_EQ(uv->GetUnchecked(2).x, 1);
+    EXPECT_FLOAT_EQ(uv->GetUnchecked(2).y, 1);
+    auto* indices = static_cast<Managed::ArrayOf<int32_t>*>(Managed::GetHandleTarget(m.indices));
+    ASSERT_EQ(indices->GetLength(), 6);
+    EXPECT_EQ(indices->GetUnchecked(1), 2);
+    EXPECT_EQ(indices->GetUnchecked(5), 65535) << "widened, not sign-extended";
+    EXPECT_EQ(m.topology, 0) << "triangles";
+    EXPECT_THROW(HierarchyUtils::SpriteToMesh(nullptr), Managed::ManagedThrow);
 }

@@ -22,6 +22,10 @@
 #include "game/framework/save/SettingsStore.h"
 #include "scripting/engine/SmallTypes.h"
 #include "game/framework/save/SavedObject.h"
+#include "game/framework/save/LinkRecords.h"
+#include "game/framework/core/ObjectLinks.h"
+#include "game/serializer/NestedSerializers.h"
+#include "game/framework/interaction/SmallPlaceBehaviours.h"
 #include "game/framework/tests/FrameworkTestSupport.h"
 #include "game/interaction/AppManager.h"
 #include "game/interaction/RoomContent.h"
@@ -130,7 +134,50 @@ void ReadTestBagItem(Object* target, DeserializationContext& context, int32_t en
     }
 }
 
-const SaveTypeRegistration kTestBagRows[] = {{"VivovGame", "SaveTests.TestBagItem", &WriteTestBagItem, &ReadTestBagItem}};
+// A script holding the two rebindable references, saved the way a generated serializer saves such
+// fields: each as a nested object through the link records.
+class TestLinkHolder : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    ObjectLink* Link = nullptr;
+    ComponentRef* Ref = nullptr;
+};
+
+constexpr int32_t kLinkTag = 0x7E570011;
+constexpr int32_t kRefTag = 0x7E570012;
+
+TestLinkHolder* LinkHolderOf(Object* target)
+{
+    auto* behaviour = dynamic_cast<::MonoBehaviour*>(target);
+    return static_cast<TestLinkHolder*>(Managed::CastTo(behaviour->GetInstance(), Managed::ManagedClassOf<TestLinkHolder>::Get()));
+}
+
+void WriteTestLinkHolder(Object* target, SerializationContext& context)
+{
+    TestLinkHolder* h = LinkHolderOf(target);
+    NestedObjectSerializer<ObjectLink>::Write(kLinkTag, h->Link, context, &LinkRecords::WriteObjectLink);
+    NestedObjectSerializer<ComponentRef>::Write(kRefTag, h->Ref, context, &LinkRecords::WriteComponentRef);
+}
+
+void ReadTestLinkHolder(Object* target, DeserializationContext& context, int32_t end)
+{
+    TestLinkHolder* h = LinkHolderOf(target);
+    TaggedBinaryReader& r = context.GetReader();
+    while (r.HasMore(end))
+    {
+        const int32_t tag = r.ReadInt32();
+        if (tag == kLinkTag)
+            h->Link = NestedObjectSerializer<ObjectLink>::Read(h->Link, context, &LinkRecords::ReadObjectLink);
+        else if (tag == kRefTag)
+            h->Ref = NestedObjectSerializer<ComponentRef>::Read(h->Ref, context, &LinkRecords::ReadComponentRef);
+        else
+            r.SkipField();
+    }
+}
+
+const SaveTypeRegistration kTestBagRows[] = {{"VivovGame", "SaveTests.TestBagItem", &WriteTestBagItem, &ReadTestBagItem},
+                                             {"VivovGame", "SaveTests.TestLinkHolder", &WriteTestLinkHolder, &ReadTestLinkHolder}};
 
 // The world, the save manager's classes and the save type registry, once per process.
 void EnsureInstalled()
@@ -142,6 +189,9 @@ void EnsureInstalled()
     s_Built = true;
     Managed::DefineClass<Listener>(Managed::CreateImage("VivovGame.dll"), "SaveTests", "Listener");
     Managed::DefineClass<TestBagItem>(Managed::CreateImage("VivovGame.dll"), "SaveTests", "TestBagItem");
+    Managed::DefineClass<TestLinkHolder>(Managed::CreateImage("VivovGame.dll"), "SaveTests", "TestLinkHolder")
+        .Field("Link", &TestLinkHolder::Link)
+        .Field("Ref", &TestLinkHolder::Ref);
     SaveTypeRegistry::AddTable(kTestBagRows, std::size(kTestBagRows));
     GameServices::RegisterServicesClasses();
     RegisterSaveManager();
@@ -334,6 +384,62 @@ TEST_F(SaveRoad, ASavedRoomIsReadBackInPlaceOfTheScenesContent)
     Calls().clear();
     m.Load();
     EXPECT_EQ(TestLog::Count("Save: reading"), 1u);
+}
+
+TEST_F(SaveRoad, ASavedCounterComesBackWithItsValue)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    RoomContent* room = BuildRoom();
+    GameObject* crate = static_cast<GameObject*>(SerializationContext::NativeOf(room->ContentRoot->transform()->GetChild(0)->gameObject()));
+    AddScript<SavedCounter>(crate)->Value = -123456;
+    m.Save(nullptr);
+    ASSERT_TRUE(fs::exists(AppFolder() / "Home.room"));
+    m.Load();
+    ASSERT_TRUE(VivovEngine::Object::op_Implicit(room->ContentRoot));
+    VivovEngine::Transform* loaded = room->ContentRoot->transform()->GetChild(0);
+    for (int32_t i = 0; i < room->ContentRoot->transform()->childCount(); ++i)
+        m_Objects.push_back(SerializationContext::NativeOf(room->ContentRoot->transform()->GetChild(i)->gameObject())->GetInstanceID());
+    m_Objects.push_back(SerializationContext::NativeOf(room->ContentRoot)->GetInstanceID());
+    auto* counter = VivovEngine::GameObject::GetComponent<SavedCounter>(loaded->gameObject());
+    ASSERT_TRUE(VivovEngine::Object::op_Implicit(counter));
+    EXPECT_EQ(counter->Value, -123456);
+}
+
+TEST_F(SaveRoad, LinksAndComponentRecordsComeBackBoundToTheReloadedObjects)
+{
+    SaveGameManager& m = SaveGameManager::Instance();
+    RoomContent* room = BuildRoom();
+    VivovEngine::Transform* contentRoot = room->ContentRoot->transform();
+    GameObject* crate = static_cast<GameObject*>(SerializationContext::NativeOf(contentRoot->GetChild(0)->gameObject()));
+    GameObject* holderObject = Make("Holder", 0, 0);
+    holderObject->QueryComponent<Transform>()->SetParent(static_cast<Transform*>(SerializationContext::NativeOf(contentRoot)), Transform::kWorldPositionStays);
+    TestLinkHolder* holder = AddScript<TestLinkHolder>(holderObject);
+    holder->Link = Managed::New<ObjectLink>();
+    holder->Link->Set(Wrap<VivovEngine::GameObject>(crate));
+    auto* registered = VivovEngine::GameObject::GetComponent<RegisteredObject>(Wrap<VivovEngine::GameObject>(crate));
+    holder->Ref = ComponentRef::FromComponent(registered);
+    holder->Ref->typeName = Managed::String::New("Stale");
+    ASSERT_EQ(holder->Link->Id, 42);
+    ASSERT_EQ(holder->Ref->Id, 42);
+
+    m.Save(nullptr);
+    m.Load();
+    ASSERT_TRUE(VivovEngine::Object::op_Implicit(room->ContentRoot));
+    VivovEngine::Transform* loadedRoot = room->ContentRoot->transform();
+    for (int32_t i = 0; i < loadedRoot->childCount(); ++i)
+        m_Objects.push_back(SerializationContext::NativeOf(loadedRoot->GetChild(i)->gameObject())->GetInstanceID());
+    m_Objects.push_back(SerializationContext::NativeOf(room->ContentRoot)->GetInstanceID());
+    ASSERT_EQ(loadedRoot->childCount(), 2);
+    VivovEngine::GameObject* loadedCrate = loadedRoot->GetChild(0)->gameObject();
+    auto* loaded = VivovEngine::GameObject::GetComponent<TestLinkHolder>(loadedRoot->GetChild(1)->gameObject());
+    ASSERT_TRUE(VivovEngine::Object::op_Implicit(loaded));
+    ASSERT_NE(loaded->Link, nullptr);
+    EXPECT_EQ(loaded->Link->Id, 42);
+    EXPECT_EQ(loaded->Link->Target(), loadedCrate);
+    ASSERT_NE(loaded->Ref, nullptr);
+    EXPECT_EQ(loaded->Ref->Id, 42);
+    EXPECT_EQ(Managed::ToUTF8(loaded->Ref->typeName), "RegisteredObject") << "the name is taken from the component as it is written";
+    EXPECT_EQ(loaded->Ref->Component(), VivovEngine::GameObject::GetComponent<RegisteredObject>(loadedCrate));
 }
 
 TEST_F(SaveRoad, ADamagedRoomFileIsSetAsideAndTheWorldStartsFresh)
