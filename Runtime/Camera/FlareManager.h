@@ -2,6 +2,7 @@
 // The flare slots: lights (and flare layers' cameras) that show a lens flare hold a slot here with
 // what the flare pass needs. A slot is reused after it is freed.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

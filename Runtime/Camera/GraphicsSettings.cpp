@@ -1,7 +1,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
 #include "Runtime/Camera/RenderPipelineSupport.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -99,4 +103,21 @@ int32_t GraphicsSettings::DefaultSpriteMaterialID(bool skip) const
     if (Material* pipeline = GetRenderPipelineDefaultMaterial(kPipelineDefault2DMaterial))
         return pipeline->GetInstanceID();
     return m_SpritesDefaultMaterial.GetInstanceID();
+}
+
+void PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& settings, Material*& material, int minPasses)
+{
+    Shader* shader = settings.m_Shader;
+    if (shader == nullptr)
+        return;
+    const RuntimeShader* runtime = shader->GetRuntimeShader();
+    if (runtime == nullptr || runtime->subShaders.empty() || static_cast<int>(runtime->GetActiveSubShader().passes.size()) < minPasses)
+    {
+        ErrorStringObject(FormatString("This custom render path shader needs to have at least %i passes.", minPasses).c_str(), shader->GetInstanceID());
+        return;
+    }
+    if (material == nullptr)
+        material = Material::CreateMaterial(shader, 61);
+    else if (material->GetShader() != shader)
+        material->SetShader(shader);
 }

@@ -209,6 +209,11 @@ void RefreshAllLightColors(bool linearIntensity);
 // The settings in manager slot 6, or null before they load.
 GraphicsSettings* GetGraphicsSettingsPtr();
 
+// The material of a built-in shader pass: made from the record's shader (hide flags 61) when the
+// cache is empty, or switched to that shader when it changed. Nothing without a shader; a shader
+// with fewer than `minPasses` passes in its active sub-shader logs an error and leaves the cache.
+void PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& settings, Material*& material, int minPasses);
+
 template<class TransferFunction>
 void GraphicsSettings::Transfer(TransferFunction& transfer)
 {

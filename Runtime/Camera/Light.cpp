@@ -213,21 +213,14 @@ void Light::UpdateHalo()
     const RenderSettings* settings = GetRenderSettingsPtr();
     const float s = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
     if (m_HaloHandle == 0)
-        m_HaloHandle = GetHaloManager().AddHalo();
+        m_HaloHandle = GetHaloManager().AddHalo(1);
     if (m_HaloHandle == 0)
         return;
     ColorRGBAf c = DisplayColor(d);
     const float k = LightLinearToGammaCurve(s);
     c = ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a * k);
     const float size = d.m_Type == kLightRectangle || d.m_Type == kLightDisc ? s * std::max(d.m_AreaSize.x, d.m_AreaSize.y) : s * d.m_Range;
-    if (HaloEntry* entry = GetHaloManager().GetHalo(m_HaloHandle))
-    {
-        entry->transform = GetLightTransform();
-        entry->color = PackColor(c);
-        entry->layerMask = 1u << (GetGameObject()->GetLayer() & 31u);
-        entry->light = this;
-        entry->size = size;
-    }
+    GetHaloManager().UpdateHalo(m_HaloHandle, GetLightTransform(), PackColor(c), 1u << (GetGameObject()->GetLayer() & 31u), this, size);
 }
 
 void Light::UpdateFlare()

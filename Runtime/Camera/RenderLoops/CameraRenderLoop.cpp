@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -224,6 +225,8 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
     RenderForward(*context, context->opaque, results, true, false, true, 0);
     // 5. The sky.
     RenderCameraSky(camera);
+    // 7. Halos.
+    GetHaloManager().RenderHalos(&results, context->viewMatrix);
     // 8. Opaque image effects.
     RunImageEffects(holder, camera, true);
     // 9. The transparent list.
