@@ -335,6 +335,31 @@ void Light::SetFlare(PPtr<Flare> flare)
         UpdateFlare();
 }
 
+void Light::SetShadowBias(float bias)
+{
+    GetWritableLightData().m_Shadows.m_Bias = bias;
+    NotifyChanged();
+}
+
+void Light::SetShadowNormalBias(float bias)
+{
+    GetWritableLightData().m_Shadows.m_NormalBias = bias;
+    NotifyChanged();
+}
+
+void Light::SetShadowNearPlane(float nearPlane)
+{
+    GetWritableLightData().m_Shadows.m_NearPlane = nearPlane;
+    NotifyChanged();
+}
+
+void Light::SetColorTemperature(float kelvin)
+{
+    GetWritableLightData().m_ColorTemperature = kelvin;
+    NotifyChanged();
+    Refresh();
+}
+
 void Light::SetDrawHalo(bool draw)
 {
     GetWritableLightData().m_DrawHalo = draw;

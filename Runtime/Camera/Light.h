@@ -76,6 +76,11 @@ public:
     void SetFlare(PPtr<Flare> flare);
     bool GetDrawHalo() const { return m_SharedData->m_DrawHalo; }
     void SetDrawHalo(bool draw);
+    // Shadow bias, normal bias and near plane, and the colour temperature, stored as given.
+    void SetShadowBias(float bias);
+    void SetShadowNormalBias(float bias);
+    void SetShadowNearPlane(float nearPlane);
+    void SetColorTemperature(float kelvin);
 
     // Copy on write, cookie validity, the block's pre-calculation, halo and flare.
     void Refresh();

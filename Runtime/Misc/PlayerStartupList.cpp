@@ -82,6 +82,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
+#include "Runtime/Camera/LightCameraAnimationBinding.h"
 #include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -378,6 +379,8 @@ void InstallPlayerHooks()
     InitializeRendererAnimationBindings();
     InitializeLineWidthBinding();
     InitializeTrailWidthBinding();
+    InitializeLightAnimationBinding();
+    InitializeCameraAnimationBinding();
     if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
     {
         SceneBuildInfoProvider provider;
