@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
@@ -51,6 +52,7 @@ void SetMaximumLODLevelFromQuality(int32_t level)
 void GraphicsSettingsStaticInitialize()
 {
     InitializeRenderManager();
+    InitializeCullingGroupRegistry();
     InitializeLODGroupManager();
     InitializeBillboardShaderNames();
     GetQualityApplyHooks().setLODBias = &SetLODBiasFromQuality;
@@ -75,6 +77,7 @@ void GraphicsSettingsCleanup()
     GetQualityApplyHooks().setMaximumLODLevel = nullptr;
     CleanupLODGroupManager();
     ScriptableRenderContext::CleanupBlitMaterial();
+    CleanupCullingGroupRegistry();
     CleanupRenderManager();
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager.h"
@@ -169,8 +170,16 @@ void CullCamera(Camera& camera, const CameraCullingRequest& request, CullResults
         lights->UpdateChangedLights();
     results.m_ReplacementShader = request.replacementShader;
     results.m_ReplacementTag = request.replacementTag;
+    // The culling groups are evaluated beside the renderer culling and heard after it.
+    CullingGroupRegistry* groups = GetCullingGroupRegistryPtr();
+    JobFence groupFence;
+    CullingGroupEvaluation* groupEvaluation = nullptr;
+    if (groups != nullptr)
+        ScheduleCullingGroupJobs(groupFence, groupEvaluation, parameters, camera.GetInstanceID(), *groups, JobFence());
     RunCulling(results);
     results.m_CullingDone = true;
+    if (groups != nullptr)
+        CompleteAndSendCullingGroupEvents(groupFence, groupEvaluation, camera.GetInstanceID(), *groups);
     camera.SetInCull(false);
 }
 

@@ -11,6 +11,7 @@ void RegisterDeviceInternalCalls();
 void RegisterCameraInternalCalls();
 // The light's property calls.
 void RegisterLightInternalCalls();
+void RegisterCullingGroupInternalCalls();
 // The runtime reflection system's hooks and its dirty mark.
 void RegisterReflectionSystemInternalCalls();
 // VivovEngine.Renderer's calls over the renderer component.

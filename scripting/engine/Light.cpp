@@ -34,6 +34,40 @@ void Skybox::set_material(Material* v) { Bound<"VivovEngine.Skybox::set_material
 
 // ---- CullingGroup ------------------------------------------------------------------------------
 
+CullingGroup* CullingGroup::Create()
+{
+    CullingGroup* group = Managed::New<CullingGroup>();
+    group->m_Ptr = Bound<"VivovEngine.CullingGroup::Init(System.Object)", void* (*)(CullingGroup*)>()(group);
+    return group;
+}
+
+void CullingGroup::SetBoundingSpheres(Managed::ArrayOf<BoundingSphere>* spheres)
+{
+    Bound<"VivovEngine.CullingGroup::SetBoundingSpheres(VivovEngine.BoundingSphere[])", void (*)(CullingGroup*, Managed::ArrayOf<BoundingSphere>*)>()(
+        this, spheres);
+}
+
+void CullingGroup::SetBoundingSphereCount(int32_t count)
+{
+    Bound<"VivovEngine.CullingGroup::SetBoundingSphereCount(System.Int32)", void (*)(CullingGroup*, int32_t)>()(this, count);
+}
+
+void CullingGroup::SetBoundingDistances(Managed::ArrayOf<float>* distances)
+{
+    Bound<"VivovEngine.CullingGroup::SetBoundingDistances(System.Single[])", void (*)(CullingGroup*, Managed::ArrayOf<float>*)>()(this, distances);
+}
+
+void CullingGroup::SetDistanceReferencePoint(Vector3 point)
+{
+    Bound<"VivovEngine.CullingGroup::SetDistanceReferencePoint_InternalVector3_Injected(VivovEngine.Vector3&)", void (*)(CullingGroup*, Vector3*)>()(
+        this, &point);
+}
+
+void CullingGroup::set_targetCamera(Camera* camera)
+{
+    Bound<"VivovEngine.CullingGroup::set_targetCamera(VivovEngine.Camera)", void (*)(CullingGroup*, Camera*)>()(this, camera);
+}
+
 void CullingGroup::Dispose()
 {
     Bound<"VivovEngine.CullingGroup::DisposeInternal()", void (*)(CullingGroup*)>()(this);
@@ -125,6 +159,9 @@ void RegisterLightAndGuiClasses(Managed::Image* image)
         .Field("m_Index", &CullingGroupEvent::m_Index, kFieldPrivate)
         .Field("m_PrevState", &CullingGroupEvent::m_PrevState, kFieldPrivate)
         .Field("m_ThisState", &CullingGroupEvent::m_ThisState, kFieldPrivate);
+    DefineValueType<BoundingSphere>(image, "VivovEngine", "BoundingSphere")
+        .Field("position", &BoundingSphere::position)
+        .Field("radius", &BoundingSphere::radius);
     const Class* group = DefineClass<CullingGroup>(image, "VivovEngine", "CullingGroup")
                              .Field("m_Ptr", &CullingGroup::m_Ptr, kFieldPrivate)
                              .Field("m_OnStateChanged", &CullingGroup::m_OnStateChanged, kFieldPrivate)

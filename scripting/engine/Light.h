@@ -55,6 +55,13 @@ struct CullingGroupEvent
     uint8_t m_ThisState = 0;
 };
 
+// A sphere a culling group asks about.
+struct BoundingSphere
+{
+    Vector3 position;
+    float radius = 0.0f;
+};
+
 class CullingGroup : public Managed::ManagedObject
 {
 public:
@@ -63,6 +70,16 @@ public:
     void* m_Ptr = nullptr;
     StateChanged* m_OnStateChanged = nullptr;
 
+    // A new group, evaluated with every camera culling from now on.
+    static CullingGroup* Create();
+    // The spheres are copied; the first `count` of them are used.
+    void SetBoundingSpheres(Managed::ArrayOf<BoundingSphere>* spheres);
+    void SetBoundingSphereCount(int32_t count);
+    // Distance bands from the reference point, in increasing order.
+    void SetBoundingDistances(Managed::ArrayOf<float>* distances);
+    void SetDistanceReferencePoint(Vector3 point);
+    // Changes are reported to the group while this camera culls.
+    void set_targetCamera(Camera* camera);
     void Dispose();
     // Engine-called; the callback is read again before each record.
     static void SendEvents(CullingGroup* group, void* events, int32_t count);

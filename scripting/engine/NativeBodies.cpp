@@ -108,6 +108,7 @@ void RegisterEngineApiInternalCalls()
     RegisterDeviceInternalCalls();
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
+    RegisterCullingGroupInternalCalls();
     RegisterReflectionSystemInternalCalls();
     RegisterRendererInternalCalls();
 }

@@ -55,6 +55,7 @@ TEST(RendererFamilyCalls, SkyboxAndGizmoCallsHaveEngineBodies)
         "VivovEngine.Gizmos::set_color_Injected",   "VivovEngine.Gizmos::set_matrix_Injected",
         "VivovEngine.Renderer::set_sortingOrder",
         "VivovEngine.Light::set_range",
+        "VivovEngine.CullingGroup::DisposeInternal", "VivovEngine.CullingGroup::FinalizerFailure",
     };
     for (const char* name : names)
     {
