@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -96,6 +97,7 @@ void BindCameraClasses()
     BindCameraClass<RenderSettings>(NativeType::RenderSettings, render);
     BindLightClasses();
     BindSkyboxClass();
+    BindGUILayerClasses();
     RegisterObjectTransfer<Camera>();
     RegisterObjectTransfer<GraphicsSettings>();
     RegisterObjectTransfer<RenderSettings>();

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager.h"
@@ -296,9 +297,13 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     // 16.
     camera.SetCurrentTargetTexture(camera.GetTargetTexture().GetInstanceID());
     camera.SetInRender(false);
-    // 17. No GUI layer draws on this platform's cameras yet.
+    // 17. The camera's GUI layer, then the last event point.
     if (runs)
+    {
+        if ((flags & kCameraRenderReplacement) == 0)
+            RenderCameraGUILayer(camera, state);
         ExecuteCameraEventPoint(camera, kCameraEventAfterEverything);
+    }
     // 18.
     results.WaitAll();
     ReleaseCameraRenderContext(holder);
