@@ -24,6 +24,7 @@
 
 class Camera;
 class Pass;
+struct RenderSurfaceBase;
 class GameObject;
 
 // Projection modes.
@@ -183,6 +184,8 @@ struct CameraServiceHooks
     bool (*prepareGrabPass)(void* map, const Pass& pass, const Camera& camera) = nullptr;
     void (*destroyGrabPassMap)(void* map) = nullptr;
     void (*releaseGrabTextures)() = nullptr;
+    // A render texture's colour and depth surfaces, created when needed (false when none).
+    bool (*renderTextureSurfaces)(int32_t instanceID, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) = nullptr;
 };
 CameraServiceHooks& GetCameraServiceHooks();
 

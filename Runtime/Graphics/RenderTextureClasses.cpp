@@ -117,6 +117,16 @@ void ReleaseTemporaryTextureForCamera(int32_t instanceID)
             pool->ReleaseTempBuffer(texture);
 }
 
+bool RenderTextureSurfacesOf(int32_t instanceID, RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
+{
+    RenderTexture* texture = RenderTextureOfID(instanceID);
+    if (texture == nullptr || (!texture->IsCreated() && !texture->Create()))
+        return false;
+    color = texture->GetColorSurface();
+    depth = texture->GetDepthSurface();
+    return true;
+}
+
 int32_t ActiveRenderTextureID()
 {
     RenderTexture* texture = RenderTexture::GetActive(0);
@@ -140,6 +150,7 @@ void RenderTextureStaticInitialize()
     camera.getTemporaryTexture = &GetTemporaryTextureForCamera;
     camera.releaseTemporaryTexture = &ReleaseTemporaryTextureForCamera;
     camera.activeRenderTexture = &ActiveRenderTextureID;
+    camera.renderTextureSurfaces = &RenderTextureSurfacesOf;
     GetGfxResourceReloaders().recreateRenderTextures = &RenderTexture::ReleaseAll;
     InstallGrabPasses();
 }
@@ -159,6 +170,7 @@ void RenderTextureCleanup()
     camera.getTemporaryTexture = nullptr;
     camera.releaseTemporaryTexture = nullptr;
     camera.activeRenderTexture = nullptr;
+    camera.renderTextureSurfaces = nullptr;
     GetGfxResourceReloaders().recreateRenderTextures = nullptr;
 }
 } // namespace

@@ -10,7 +10,9 @@
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
@@ -181,6 +183,20 @@ void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaque
     ExecuteCameraEventPoint(camera, opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
 }
 
+void DrawForwardFallback(int renderingPath, CameraRenderContext& context, const CullResults& results, const std::vector<ObjectDrawRecord>& list)
+{
+    if (list.empty())
+        return;
+    // The deferred objects are not fogged; the forward ones drawn among them are not either.
+    RenderSettings* settings = renderingPath == 3 ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetFogEnabled();
+    if (fog)
+        settings->SetFogEnabled(false);
+    RenderForward(context, list, results, true, true, false, 128);
+    if (fog)
+        settings->SetFogEnabled(true);
+}
+
 void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, CullResults& results)
 {
     CameraRenderContext* context = holder.context;
@@ -221,8 +237,19 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
     // 3. The two lists.
     BuildObjectDrawRecords(*context);
 
-    // 4. The opaque path; the deferred paths fall back to forward here.
-    RenderForward(*context, context->opaque, results, true, false, true, 0);
+    // 4. The opaque path.
+    std::vector<ObjectDrawRecord> fallback;
+    int32_t depthTexture = 0, depthNormalsTexture = 0;
+    bool depthCopied = false;
+    if (renderingPath == 3)
+    {
+        RunDeferredShading(*context, context->opaque, fallback, results, depthTexture, depthNormalsTexture, depthCopied);
+        DrawForwardFallback(renderingPath, *context, results, fallback);
+    }
+    else
+    {
+        RenderForward(*context, context->opaque, results, true, false, true, 0);
+    }
     // 5. The sky.
     RenderCameraSky(camera);
     // 7. Halos.

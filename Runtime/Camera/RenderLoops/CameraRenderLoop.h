@@ -109,6 +109,8 @@ void ComputeSortDistances(const CameraRenderContext& context, const Vector3f& ce
 void BuildObjectDrawRecords(CameraRenderContext& context);
 
 void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, CullResults& results);
+// The objects a deferred path could not draw, drawn forward after it (without fog for path 3).
+void DrawForwardFallback(int renderingPath, CameraRenderContext& context, const CullResults& results, const std::vector<ObjectDrawRecord>& list);
 // Camera events 12/13 (opaque) or 18/19 around the camera's image effects.
 void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaqueOnly);
 // The camera's view and projection (1) or its non-jittered projection (0) on the device.

@@ -157,6 +157,8 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies depth (and stencil when both have it) between surfaces of the same size and format.
+    void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* surface, RenderSurfaceBase* resolved, int x, int y, int width, int height) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;

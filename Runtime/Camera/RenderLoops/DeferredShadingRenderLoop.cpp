@@ -1,0 +1,764 @@
+// vivov: own unit
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageEffects.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/DrawBatcher.h"
+#include "Runtime/Camera/RenderLoops/PerDrawState.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopJobs.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/ScreenProjection.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/GfxRenderSurface.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+constexpr int kDeferredPath = 4; // the runtime shader's sub-shader slot of "DEFERRED" passes
+constexpr uint32_t kHiddenDontSave = 61;
+int32_t g_DeferredMaterial = 0;
+int32_t g_ReflectionsMaterial = 0;
+
+class DeferredRenderLoop : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    DeferredRenderLoop() : Arg(kMemTempAlloc) {}
+    CameraRenderContext* context = nullptr;
+    std::vector<ObjectDrawRecord> objects;
+    std::vector<uint8_t> drawnForward;
+    float receiverBounds[6] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    bool someFallbackReceivesShadows = false;
+    std::vector<ObjectDrawRecord>* fallback = nullptr;
+    std::vector<uint32_t> order;
+    StencilLayerTable stencilLayers;
+    uint8_t flags = 2; // bit 0 deferred reflections, bit 1 dynamic batching
+};
+
+class DeferredRenderLoopScratch : public GfxDeviceAsyncCommand::ArgScratch
+{
+public:
+    DeferredRenderLoopScratch(const PassStateContext& state, CameraRenderContext* context) : ArgScratch(kMemTempAlloc, state), m_Context(context)
+    {
+        if (m_Context != nullptr)
+            m_Context->AddRef();
+    }
+    // The scratch drops its render-context reference once its job ran.
+    void ReleaseAfterRun() override
+    {
+        ReleaseCameraRenderContextReference(m_Context);
+        m_Context = nullptr;
+        device = nullptr;
+    }
+    CameraRenderContext* m_Context;
+    DeviceStencilState* stencilState = nullptr;
+    int32_t shadowmaskMode = 0;
+    int32_t mainLightMixed = 0;
+};
+
+Material* MaterialOf(int32_t id)
+{
+    return id != 0 ? PPtr<Material>(id).Dereference() : nullptr;
+}
+
+int DeferredSubShaderOf(const ObjectDrawRecord& r)
+{
+    if (r.subShader != -1)
+        return r.subShader;
+    const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->bestSubShaderPerPath[kDeferredPath] : -1;
+}
+
+uint32_t TopByte(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits >> 24;
+}
+
+int NodeProbeMode(const RenderNode& node)
+{
+    return node.lightProbeUsage;
+}
+
+bool ReceiverInRange(const RenderNode& node, const ObjectDrawRecord& r, const Vector3f& viewDirection, float shadowDistance)
+{
+    const Vector3f& e = node.worldBounds.m_Extent;
+    const float reach = std::fabs(viewDirection.x) * e.x + std::fabs(viewDirection.y) * e.y + std::fabs(viewDirection.z) * e.z;
+    return !(shadowDistance < r.viewDistance - reach) && node.receiveShadows;
+}
+
+void GrowBounds(float bounds[6], const AABB& box)
+{
+    const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
+    bounds[0] = std::min(bounds[0], lo.x);
+    bounds[1] = std::min(bounds[1], lo.y);
+    bounds[2] = std::min(bounds[2], lo.z);
+    bounds[3] = std::max(bounds[3], hi.x);
+    bounds[4] = std::max(bounds[4], hi.y);
+    bounds[5] = std::max(bounds[5], hi.z);
+}
+
+// The fall-back split: objects without a deferred sub-shader, or that must take their mixed
+// lighting forward, leave the G-buffer; the layers of the others decide the stencil layer bits.
+void SplitForwardFallback(DeferredRenderLoop& loop, uint32_t excludedLayers, int shadowmaskMode, int mainLightMixed, const Vector3f& viewDirection,
+                          float shadowDistance)
+{
+    const RenderNodeQueue& queue = loop.context->Queue();
+    const size_t n = loop.objects.size();
+    loop.fallback->reserve(loop.fallback->size() + n);
+    loop.someFallbackReceivesShadows = false;
+    loop.drawnForward.assign(n, 0);
+    uint32_t usedLayers = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const ObjectDrawRecord& r = loop.objects[loop.order[i]];
+        const RenderNode& node = queue.GetNode(r.nodeIndex);
+        const bool receiver = ReceiverInRange(node, r, viewDirection, shadowDistance);
+        if (receiver)
+            GrowBounds(loop.receiverBounds, node.worldBounds);
+        if (DeferredSubShaderOf(r) == -1)
+        {
+            loop.fallback->push_back(r);
+            loop.someFallbackReceivesShadows |= receiver;
+            continue;
+        }
+        const bool forward = ((node.lightmapIndex < 0xFFFE || NodeProbeMode(node) >= 2) && mainLightMixed != 0) ||
+                             (node.lightmapIndex != 0xFFFF && shadowmaskMode == 2);
+        if (forward)
+        {
+            loop.fallback->push_back(r);
+            loop.drawnForward[i] |= 1;
+            loop.someFallbackReceivesShadows |= receiver;
+            continue;
+        }
+        usedLayers |= 1u << (node.layer & 31u);
+    }
+    BuildStencilLayerTable(loop.stencilLayers, usedLayers & excludedLayers);
+}
+
+DeferredDrawKey MakeKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader)
+{
+    DeferredDrawKey key;
+    key.material = material;
+    key.shader = shader;
+    key.flags = (static_cast<uint32_t>(subShader < 0 ? 0x7FFF : subShader) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
+                (node.lodFade > 0.0f ? 1u << 16 : 0u);
+    key.lightmapIndex = node.lightmapIndex;
+    return key;
+}
+
+void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyncCommand::Arg& loopBase)
+{
+    DeferredRenderLoopScratch& scratch = static_cast<DeferredRenderLoopScratch&>(base);
+    const DeferredRenderLoop& loop = static_cast<const DeferredRenderLoop&>(loopBase);
+    GfxDevice& device = *scratch.device;
+    PassStateContext& state = scratch.shaderState;
+    const RenderNodeQueue& queue = loop.context->Queue();
+    DrawBatcher batcher(state, queue, device, (loop.flags & 2) != 0, true, false);
+    SHState sh;
+    InitSHState(sh, device, state);
+    LightmapSTTracker lightmapST(batcher);
+    LODFadeState lodFade;
+    lodFade.Init(batcher);
+    ReflectionProbeBlend probes;
+    InitReflectionProbeState(probes, device);
+
+    DeferredDrawKey previous;
+    for (int32_t i = scratch.begin; i < scratch.end; ++i)
+    {
+        const ObjectDrawRecord& r = loop.objects[loop.order[static_cast<size_t>(i)]];
+        const int subShader = DeferredSubShaderOf(r);
+        if (subShader == -1 || (loop.drawnForward[static_cast<size_t>(i)] & 1) != 0)
+            continue;
+        const RuntimeShader* runtime = r.shader->GetRuntimeShader();
+        if (runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+            continue;
+        const RenderNode& node = queue.GetNode(r.nodeIndex);
+        const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
+        if (slot.shared == nullptr)
+            continue;
+        DeferredDrawKey key = MakeKey(node, slot.shared, r.shader, r.subShader);
+        lightmapST.Set(node);
+        lodFade.Set(node.lodFade);
+        const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+        {
+            Pass* pass = sub.passes[p];
+            if (pass->lightMode != kLightModeDeferred)
+                continue;
+            const std::vector<int32_t>& disabled = slot.shared->disabledPasses;
+            if (std::find(disabled.begin(), disabled.end(), LightModeTagIDs[kLightModeDeferred]) != disabled.end())
+                continue;
+            key.pass = pass;
+            key.stencilRef = GBufferStencilReference(loop.stencilLayers, node.layer, node.lightmapIndex, NodeProbeMode(node));
+            int reason = ClassifyDrawKeyChange(key, previous, true);
+            if (reason == 0)
+                reason = batcher.CanJoinBatch(node, 0);
+            if (reason == 0)
+            {
+                batcher.AddDraw(r.nodeIndex, r.subMesh);
+                continue;
+            }
+            batcher.Flush();
+            previous = key;
+            if ((key.flags & (1u << 16)) != 0)
+                state.keywords.Enable(kKeywordLODFadeCrossfade);
+            else
+                state.keywords.Disable(kKeywordLODFadeCrossfade);
+            SetMirrorSign(device, (node.transformType & 4) != 0);
+            batcher.ApplyPass(*slot.shared, r.shader, *pass, static_cast<int>(p), 0, false);
+            device.SetStencilState(scratch.stencilState, key.stencilRef | static_cast<int32_t>(device.GetStencilRefBits()));
+            batcher.AddDraw(r.nodeIndex, r.subMesh);
+        }
+    }
+    batcher.Flush();
+    batcher.FinishPass();
+    device.SetUserBackfaceMode(false);
+}
+
+struct GBufferTargets
+{
+    int32_t textures[5] = {0, 0, 0, 0, 0};
+    int count = 4;
+};
+
+// G-buffer targets 0..4 (3 is the camera target in high dynamic range), cleared and bound with the
+// depth surface; the draw jobs run over the sorted objects.
+void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr, RenderSurfaceBase* depth, int shadowmaskMode, GBufferTargets& out)
+{
+    Camera& camera = *loop.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    GfxStencilState stencilDesc;
+    stencilDesc.stencilEnable = 1;
+    stencilDesc.readMask = 0xFF;
+    stencilDesc.writeMask = 0xCF;
+    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = 8;
+    stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = 2;
+    DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
+
+    const int normalsFormat = 8; // 10:10:10:2 where the device renders it, else the pool keeps 8:8:8:8
+    out.textures[0] = GetCameraBuiltinTexture(camera, 10, 0, 0, 0);
+    out.textures[1] = GetCameraBuiltinTexture(camera, 11, 0, 0, 0);
+    out.textures[2] = GetCameraBuiltinTexture(camera, 12, 0, normalsFormat, 1);
+    out.textures[3] = hdr ? cameraTarget : GetCameraBuiltinTexture(camera, 13, 0, normalsFormat, 1);
+    out.textures[4] = shadowmaskMode == 1 ? GetCameraBuiltinTexture(camera, 16, 0, 0, 1) : 0;
+    out.count = out.textures[4] != 0 ? 5 : 4;
+
+    const bool keepDepth = camera.GetClearFlags() == kClearNothing;
+    const float black[4] = {0, 0, 0, 0};
+    if (hdr)
+    {
+        BindRenderTextures(device, &cameraTarget, 1, depth, 0);
+        ClearCamera(camera, false);
+    }
+    if (out.textures[4] != 0)
+    {
+        BindRenderTextures(device, &out.textures[4], 1, depth, 0);
+        const float white[4] = {1, 1, 1, 1};
+        device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, white, 1.0f, 0);
+    }
+    // Colour targets first (target 3 only in low dynamic range), cleared together with depth and
+    // stencil; then all targets bound for the draws.
+    const int32_t clearList[3] = {out.textures[0], out.textures[1], out.textures[2]};
+    int32_t withLightBuffer[4] = {out.textures[0], out.textures[1], out.textures[2], out.textures[3]};
+    BindRenderTextures(device, hdr ? clearList : withLightBuffer, hdr ? 3 : 4, depth, 0);
+    device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+    BindRenderTextures(device, out.textures, out.count, depth, 0);
+
+    device.SetViewMatrix(loop.context->viewMatrix);
+    ExecuteCameraEventPoint(camera, kCameraEventBeforeGBuffer);
+
+    const int n = static_cast<int>(loop.objects.size());
+    const int jobs = std::max(1, device.GetParallelRenderJobCount(n));
+    const int chunk = std::max(device.GetMinItemsPerRenderJob(), n / jobs + 1);
+    PassStateContext* global = GetPassStateContextPtr();
+    PassStateContext fallbackState;
+    std::vector<GfxDeviceAsyncCommand::ArgScratch*> scratches;
+    int start = 0;
+    do
+    {
+        DeferredRenderLoopScratch* scratch =
+            VIVOV_NEW(DeferredRenderLoopScratch, kMemTempAlloc, global != nullptr ? *global : fallbackState, loop.context);
+        scratch->stencilState = stencil;
+        scratch->shadowmaskMode = shadowmaskMode;
+        scratch->begin = start;
+        scratch->end = std::min(n, start + chunk);
+        scratches.push_back(scratch);
+        start += chunk;
+    } while (start < n);
+    JobFence none;
+    ExecuteRenderJobs(device, static_cast<int>(scratches.size()), &GBufferDrawJob, scratches.data(), loop, none);
+    ExecuteCameraEventPoint(camera, kCameraEventAfterGBuffer);
+    for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+        scratch->Release();
+}
+
+void SetGlobalVector(const char* name, float x, float y, float z, float w)
+{
+    if (PassStateContext* state = GetPassStateContextPtr())
+    {
+        const float v[4] = {x, y, z, w};
+        state->properties.SetVector(FastPropertyName(name), v);
+    }
+}
+
+void SetGlobalFloat(const char* name, float value)
+{
+    if (PassStateContext* state = GetPassStateContextPtr())
+        state->properties.SetFloat(FastPropertyName(name), value);
+}
+
+Matrix4x4f WorldToLightMatrix(const LightSettingsBlock& light)
+{
+    Matrix4x4f m = light.m_WorldToLocal;
+    if (light.m_Type == kLightDirectional)
+    {
+        Matrix4x4f t, s;
+        t.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        const float inv = light.m_CookieSize != 0.0f ? 1.0f / light.m_CookieSize : 1.0f;
+        s.SetScale(Vector3f(inv, inv, 0.0f));
+        return t * s * m;
+    }
+    if (light.m_Type == kLightSpot)
+    {
+        Matrix4x4f t, p, s;
+        t.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        const float c = light.m_CotanHalfSpotAngle;
+        p.SetIdentity();
+        p.Get(0, 0) = c;
+        p.Get(1, 1) = c;
+        p.Get(2, 2) = -1.0f;
+        p.Get(3, 2) = -1.0f;
+        p.Get(3, 3) = 0.0f;
+        s.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+        return t * p * s * m;
+    }
+    return m;
+}
+
+void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Material& material, int32_t lightBuffer, RenderSurfaceBase* depth, bool hdr)
+{
+    if (culled.light == nullptr)
+        return;
+    Camera& camera = *loop.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    PassStateContext* state = GetPassStateContextPtr();
+    if (state == nullptr)
+        return;
+    const LightSettingsBlock& light = *culled.light;
+    state->keywords.words[0] = SetLightTypeKeywords(light, state->keywords.words[0]);
+    if (light.m_Type <= kLightPoint)
+        device.GetBuiltinParamValuesForWriting().SetMatrix(kShaderMatWorldToLight, WorldToLightMatrix(light));
+    const DeferredLightStates states = ComputeDeferredLightStates(culled, loop.stencilLayers);
+    SetGlobalFloat("_LightAsQuad", states.drawAsQuad ? 1.0f : 0.0f);
+    const Vector3f position = light.m_LocalToWorld.GetPosition();
+    const float range = light.GetEffectiveRange();
+    SetGlobalVector("_LightPos", position.x, position.y, position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f);
+    const Vector3f direction = Vector3f(light.m_LocalToWorld.Get(0, 2), light.m_LocalToWorld.Get(1, 2), light.m_LocalToWorld.Get(2, 2));
+    SetGlobalVector("_LightDir", direction.x, direction.y, direction.z, 0.0f);
+    SetGlobalVector("_LightColor", light.m_FinalColor.r, light.m_FinalColor.g, light.m_FinalColor.b, light.m_FinalColor.a);
+    // Without shadows here the shadow keywords stay off.
+    state->keywords.Disable(kKeywordShadowsDepth);
+    state->keywords.Disable(kKeywordShadowsScreen);
+    state->keywords.Disable(kKeywordShadowsCube);
+    state->keywords.Disable(kKeywordShadowsSoft);
+
+    BindRenderTextures(device, &lightBuffer, 1, depth, 0);
+    const bool quad = states.drawAsQuad;
+    const bool forceCullOff = quad && device.GetInvertProjectionMatrix();
+    if (forceCullOff)
+        device.SetForceCullMode(0);
+    DeviceMVPMatricesState saved(device);
+    if (quad)
+        LoadOrthoMatrix(device, 0.0f, camera.GetFar());
+    const bool cubemapStereo = state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
+    state->keywords.Disable(kKeywordStereoCubemapRenderOn);
+
+    if (states.stencilPrepass)
+    {
+        // The volume's faces flip bit 4 where they fail the depth test: odd counts lie inside.
+        Shader* stencilWrite = ScriptMapper::FindShader("Hidden/Internal-StencilWrite");
+        static int32_t stencilMaterial = 0;
+        Material* m = MaterialOf(stencilMaterial);
+        if (m == nullptr && stencilWrite != nullptr)
+        {
+            m = Material::CreateMaterial(stencilWrite, kHiddenDontSave);
+            stencilMaterial = m != nullptr ? m->GetInstanceID() : 0;
+        }
+        if (m != nullptr)
+        {
+            const int channels = m->SetPass(0, *state, -1);
+            GfxBlendState blend;
+            blend.renderTarget[0].writeMask = 0;
+            device.SetBlendState(device.CreateBlendState(blend));
+            GfxRasterState raster;
+            raster.cullMode = 0;
+            device.SetRasterState(device.CreateRasterState(raster));
+            GfxDepthState depthState;
+            depthState.depthWrite = 0;
+            depthState.depthFunc = 4;
+            device.SetDepthState(device.CreateDepthState(depthState));
+            GfxStencilState s;
+            s.stencilEnable = 1;
+            s.readMask = 0xFF;
+            s.writeMask = 16;
+            s.stencilFuncFront = s.stencilFuncBack = static_cast<uint8_t>(states.excludedBits != 0 ? 6 : 8);
+            s.stencilZFailOpFront = s.stencilZFailOpBack = 5;
+            device.SetStencilState(device.CreateStencilState(s), static_cast<int>(states.excludedBits | 192u));
+            DrawLightShape(device, camera, culled, false, static_cast<uint32_t>(channels));
+        }
+    }
+
+    const float fade[4] = {0, 0, 0, 0};
+    const bool baked = culled.bakeCategory != 0;
+    device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], baked ? fade[2] : 0.0f, baked ? fade[3] : 0.0f});
+    const float strength = light.m_Shadows.m_Strength;
+    SetGlobalVector("_LightShadowData", 1.0f - strength, fade[1], baked ? 0.0f : fade[2], baked ? 0.0f : fade[3]);
+    material.SetFloat(FastPropertyName("_SrcBlend").index, hdr ? 1.0f : 2.0f);
+    material.SetFloat(FastPropertyName("_DstBlend").index, hdr ? 1.0f : 0.0f);
+    const int channels = material.SetPass(0, *state, -1);
+    GfxStencilState s;
+    s.stencilEnable = 1;
+    s.readMask = static_cast<uint8_t>(states.readMask);
+    s.writeMask = static_cast<uint8_t>(states.writeMask);
+    s.stencilFuncFront = s.stencilFuncBack = 3;
+    if (states.zeroOnPass)
+        s.stencilPassOpFront = s.stencilPassOpBack = s.stencilFailOpFront = s.stencilFailOpBack = s.stencilZFailOpFront = s.stencilZFailOpBack = 1;
+    device.SetStencilState(device.CreateStencilState(s), states.reference);
+    GfxRasterState raster;
+    raster.cullMode = states.cullMode;
+    device.SetRasterState(device.CreateRasterState(raster));
+    GfxDepthState depthState;
+    depthState.depthWrite = 0;
+    depthState.depthFunc = static_cast<uint8_t>(states.depthFunc);
+    device.SetDepthState(device.CreateDepthState(depthState));
+    DrawLightShape(device, camera, culled, quad, static_cast<uint32_t>(channels));
+
+    if (cubemapStereo)
+        state->keywords.Enable(kKeywordStereoCubemapRenderOn);
+    if (forceCullOff)
+        device.SetForceCullMode(-1);
+}
+
+void DeferredLightingPass(DeferredRenderLoop& loop, const DeferredLightList& lights, Material& material, const GBufferTargets& targets,
+                          RenderSurfaceBase* depth, bool hdr)
+{
+    Camera& camera = *loop.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    LoadLightMeshes();
+    if (targets.textures[2] != 0)
+    {
+        SetGlobalRenderTexture("_CameraNormalsTexture", targets.textures[2]);
+        SetGlobalRenderTexture("_LastCameraNormalsTexture", targets.textures[2]);
+    }
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetUserBackfaceMode(false);
+    GfxStencilState off;
+    DeviceStencilState* stencilOff = device.CreateStencilState(off);
+    {
+        DeviceMVPMatricesState saved(device);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetWorldMatrix(identity);
+        ExecuteCameraEventPoint(camera, kCameraEventBeforeLighting);
+        for (const DeferredLightEntry& entry : lights.entries)
+            DrawDeferredLight(loop, *entry.light, material, targets.textures[3], depth, hdr);
+        if (lights.mainLight.light != nullptr)
+            DrawDeferredLight(loop, *lights.mainLight.light, material, targets.textures[3], depth, hdr);
+        if (PassStateContext* state = GetPassStateContextPtr())
+        {
+            state->keywords.Disable(kKeywordShadowsDepth);
+            state->keywords.Disable(kKeywordShadowsScreen);
+            state->keywords.Disable(kKeywordShadowsCube);
+            state->keywords.Disable(kKeywordShadowsSoft);
+        }
+        device.SetStencilState(stencilOff, 0);
+        ExecuteCameraEventPoint(camera, kCameraEventAfterLighting);
+    }
+    device.SetWireframe(wireframe);
+}
+
+void DeferredFinalPass(DeferredRenderLoop& loop, Material& material, int32_t target, int32_t lightBuffer, RenderSurfaceBase* depth)
+{
+    Camera& camera = *loop.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    if (target != 0)
+        BindRenderTextures(device, &target, 1, depth, 0);
+    else
+        device.SetBackBufferActive();
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    SetGlobalFloat("_StencilNonBackground", 128.0f);
+    ClearCamera(camera, true);
+    SetGlobalRenderTexture("_LightBuffer", lightBuffer);
+    ExecuteCameraEventPoint(camera, kCameraEventBeforeFinalPass);
+    if (PassStateContext* state = GetPassStateContextPtr())
+    {
+        const float scale[2] = {1, 1}, offset[2] = {0, 0};
+        BlitWithMaterial(*state, 0, target, 0, material, 1, kBlitKeepViewport, -1, scale, offset);
+    }
+    ExecuteCameraEventPoint(camera, kCameraEventAfterFinalPass);
+    device.SetWireframe(wireframe);
+}
+} // namespace
+
+int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& previous, bool withStencil)
+{
+    if (next.material != previous.material)
+        return 3;
+    if (next.pass != previous.pass)
+        return 4;
+    if (next.flags != previous.flags)
+    {
+        const uint32_t diff = next.flags ^ previous.flags;
+        if ((diff & (1u << 15)) != 0)
+            return 5;
+        if ((diff & (1u << 17)) != 0)
+            return 6;
+        return 1;
+    }
+    if (next.lightmapIndex != previous.lightmapIndex)
+        return 14;
+    if (!withStencil || next.stencilRef == previous.stencilRef)
+        return 0;
+    return ((next.stencilRef ^ previous.stencilRef) & 0xF) != 0 ? 8 : 1;
+}
+
+bool CompareDeferredObjects(const DeferredSortParameters& parameters, const ObjectDrawRecord& a, const ObjectDrawRecord& b)
+{
+    if (a.sortingKey != b.sortingKey)
+        return a.sortingKey < b.sortingKey;
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    const RenderNode& na = parameters.queue->GetNode(a.nodeIndex);
+    const RenderNode& nb = parameters.queue->GetNode(b.nodeIndex);
+    const bool sa = na.staticBatchSubMeshCount != 0, sb = nb.staticBatchSubMeshCount != 0;
+    if (sa != sb)
+        return sa;
+    if (sa)
+    {
+        if (a.materialKey != b.materialKey)
+            return a.materialKey < b.materialKey;
+        if (na.batchWord != nb.batchWord)
+            return static_cast<int32_t>(na.batchWord) < static_cast<int32_t>(nb.batchWord);
+        return na.staticBatchFirstSubMesh < nb.staticBatchFirstSubMesh;
+    }
+    if (parameters.distanceSort && TopByte(a.distanceKey) != TopByte(b.distanceKey))
+        return TopByte(a.distanceKey) < TopByte(b.distanceKey);
+    if (na.lightmapIndex != nb.lightmapIndex)
+        return na.lightmapIndex < nb.lightmapIndex;
+    if (a.materialKey != b.materialKey)
+        return a.materialKey < b.materialKey;
+    if (a.instancingBatchKey != b.instancingBatchKey)
+        return a.instancingBatchKey > b.instancingBatchKey;
+    if (a.distanceKey != b.distanceKey)
+        return a.distanceKey > b.distanceKey;
+    if (parameters.legacyTieBreak && na.tieBreak != nb.tieBreak)
+        return na.tieBreak > nb.tieBreak;
+    return false;
+}
+
+bool DeferredDistanceSort(int opaqueSortMode)
+{
+    if (opaqueSortMode == 1)
+        return true;
+    if (opaqueSortMode == 2)
+        return false;
+    return GetGraphicsCaps().hasHiddenSurfaceRemoval == 0;
+}
+
+int32_t GBufferStencilReference(const StencilLayerTable& table, uint32_t layer, uint16_t lightmapIndex, int probeMode)
+{
+    const int32_t bit = layer < 32 ? table.BitOfLayer(static_cast<int>(layer)) : -1;
+    const int32_t layerBit = bit >= 0 ? 1 << bit : 0;
+    return layerBit | (probeMode < 2 && lightmapIndex >= 0xFFFE ? 192 : 128);
+}
+
+Material* PrepareBuiltinShaderMaterial(BuiltinShaderSettings& settings, int32_t& cachedMaterial, int minimumPasses)
+{
+    Shader* shader = settings.m_Shader.Dereference();
+    if (shader == nullptr)
+        return MaterialOf(cachedMaterial);
+    const RuntimeShader* runtime = shader->GetRuntimeShader();
+    if (runtime == nullptr || runtime->subShaders.empty() || static_cast<int>(runtime->GetActiveSubShader().passes.size()) < minimumPasses)
+    {
+        ErrorStringObject(FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses).c_str(), shader->GetInstanceID());
+        return nullptr;
+    }
+    Material* material = MaterialOf(cachedMaterial);
+    if (material == nullptr)
+    {
+        material = Material::CreateMaterial(shader, kHiddenDontSave);
+        cachedMaterial = material != nullptr ? material->GetInstanceID() : 0;
+    }
+    else if (material->GetShader() != shader)
+    {
+        material->SetShader(shader);
+    }
+    return material;
+}
+
+DeferredLightStates ComputeDeferredLightStates(const CulledLight& culled, const StencilLayerTable& table)
+{
+    DeferredLightStates s;
+    const int type = culled.light != nullptr ? culled.light->m_Type : kLightDirectional;
+    const bool local = type == kLightSpot || type == kLightPoint;
+    s.drawAsQuad = (culled.nearPlaneCrossing && culled.farPlaneCrossing) || type == kLightDirectional || !local;
+    s.stencilPrepass = !culled.nearPlaneCrossing && !culled.farPlaneCrossing && culled.bakeCategory == 0 && local;
+    s.excludedBits = ExcludedLayerBits(culled.cullingMask, table);
+    const int32_t base = culled.bakeCategory == 1 ? 192 : 128;
+    s.readMask = static_cast<int32_t>(s.excludedBits) | base;
+    s.writeMask = 0xFF;
+    s.reference = base;
+    if (s.stencilPrepass)
+    {
+        s.writeMask = 16;
+        s.readMask |= 16;
+        s.zeroOnPass = true;
+        s.reference = base + 16;
+    }
+    if (culled.nearPlaneCrossing && !culled.farPlaneCrossing && local)
+    {
+        s.cullMode = 1;
+        s.depthFunc = 5;
+    }
+    return s;
+}
+
+void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& opaque, std::vector<ObjectDrawRecord>& fallback,
+                        const CullResults& results, int32_t& depthTexture, int32_t& depthNormalsTexture, bool& depthCopied)
+{
+    depthTexture = depthNormalsTexture = 0;
+    depthCopied = false;
+    if (context.camera == nullptr || context.scene == nullptr)
+        return;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return;
+    Material* deferred = PrepareBuiltinShaderMaterial(settings->SettingsForBuiltinKind(kBuiltinShaderDeferred), g_DeferredMaterial, 2);
+    if (deferred == nullptr || settings->SettingsForBuiltinKind(kBuiltinShaderDeferred).m_Mode == 0)
+        return;
+    PassStateContext* global = GetPassStateContextPtr();
+    const ShaderKeywordSet savedKeywords = global != nullptr ? global->keywords : ShaderKeywordSet();
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+
+    DeferredRenderLoop* loop = VIVOV_NEW(DeferredRenderLoop, kMemTempAlloc);
+    loop->context = &context;
+    loop->flags = IsDynamicBatchingEnabled() ? 2 : 0;
+    loop->objects = opaque;
+    loop->order.resize(opaque.size());
+    for (size_t i = 0; i < opaque.size(); ++i)
+        loop->order[i] = static_cast<uint32_t>(i);
+    DeferredSortParameters sortParameters;
+    sortParameters.queue = &context.Queue();
+    sortParameters.distanceSort = DeferredDistanceSort(camera.GetOpaqueSortMode());
+    std::sort(loop->objects.begin(), loop->objects.end(),
+              [&sortParameters](const ObjectDrawRecord& a, const ObjectDrawRecord& b) { return CompareDeferredObjects(sortParameters, a, b); });
+    loop->fallback = &fallback;
+
+    int mainLightMixed = 0;
+    if (results.m_HasMainLight && !results.m_Lights.empty() && results.m_Lights[0].light != nullptr)
+        mainLightMixed = results.m_Lights[0].bakeCategory == 1 ? 1 : 0;
+    int shadowmaskMode = 0;
+    if (results.m_DirectionalShadowMask || results.m_LocalShadowMask)
+        shadowmaskMode = GetGraphicsCaps().maxRenderTargets < 5 ? 2 : 1;
+    const uint32_t excluded = LayersExcludedByAnyLight(results.m_Lights.data(), results.m_Lights.size());
+    const Matrix4x4f& view = context.viewMatrix;
+    const Vector3f viewDirection(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+    SplitForwardFallback(*loop, excluded, shadowmaskMode, mainLightMixed, viewDirection, GetCurrentQualitySetting().shadowDistance);
+
+    if (RenderSettings* render = GetRenderSettingsPtr())
+    {
+        const ColorRGBAf& a = render->GetAmbientSkyColor();
+        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecAmbient, BuiltinVectorValue{a.r, a.g, a.b, a.a});
+    }
+
+    const int32_t target = camera.GetCurrentTargetTexture();
+    RenderSurfaceBase* targetColor = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (target != 0)
+        GetRenderTextureSurfaces(target, targetColor, depth);
+    else
+        depth = device.GetBackBufferDepthSurface();
+    BuiltinShaderSettings& reflectionSettings = settings->SettingsForBuiltinKind(kBuiltinShaderDeferredReflections);
+    Material* reflections = PrepareBuiltinShaderMaterial(reflectionSettings, g_ReflectionsMaterial, 1);
+    if (reflections != nullptr && reflectionSettings.m_Mode != 0)
+        loop->flags |= 1;
+    if (global != nullptr)
+        global->flag = false;
+    const bool hdr = camera.GetTargetIsHDR();
+    GBufferTargets targets;
+    RenderGBufferPass(*loop, target, hdr, depth, shadowmaskMode, targets);
+    depthTexture = targets.textures[0];
+
+    DeferredLightList lights;
+    BuildDeferredLightList(lights, results);
+
+    if (const int32_t copy = CreateDeferredDepthTarget(device, camera, depth); copy != 0)
+    {
+        depthTexture = copy;
+        depthCopied = true;
+        SetGlobalRenderTexture("_CameraDepthTexture", copy);
+        SetGlobalRenderTexture("_LastCameraDepthTexture", copy);
+    }
+    const char* const gbufferNames[5] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3",
+                                         "_CameraGBufferTexture4"};
+    for (int i = 0; i < targets.count; ++i)
+        SetGlobalRenderTexture(gbufferNames[i], targets.textures[i]);
+
+    DeferredLightingPass(*loop, lights, *deferred, targets, depth, hdr);
+    if (global != nullptr)
+        global->flag = true;
+
+    if (hdr)
+    {
+        ExecuteCameraEventPoint(camera, kCameraEventBeforeFinalPass);
+        ExecuteCameraEventPoint(camera, kCameraEventAfterFinalPass);
+    }
+    else
+    {
+        DeferredFinalPass(*loop, *deferred, target, targets.textures[3], depth);
+    }
+    if ((camera.GetDepthTextureMode() & 2) != 0)
+        depthNormalsTexture = CombineDepthNormals(context);
+    if (target != 0)
+        BindRenderTextures(device, &target, 1, depth, 0);
+    else
+        device.SetBackBufferActive();
+    device.SetViewMatrix(context.viewMatrix);
+    device.SetUserBackfaceMode(false);
+    device.GetBuiltinParamValuesForWriting().vectors[kShaderVecWorldTransformParams].w = 1.0f;
+    ReleaseDeferredLightList(lights);
+    device.ReleaseThreadsafeObject(loop);
+    if (global != nullptr)
+        global->keywords = savedKeywords;
+}

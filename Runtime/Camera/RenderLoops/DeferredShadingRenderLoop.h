@@ -1,0 +1,71 @@
+#pragma once
+// Deferred shading: the opaque objects draw their "DEFERRED" passes into a G-buffer (albedo,
+// specular, normals, light buffer) with stencil bits telling which pixels they cover and on which
+// light-excluded layer they lie; every visible light is then added into the light buffer as a
+// full-screen quad or a light volume limited by those bits, and a final pass brings the light buffer
+// into the camera target. Objects the G-buffer cannot draw go to a forward fall-back list.
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
+
+class CullResults;
+class Material;
+class Pass;
+struct BuiltinShaderSettings;
+
+// The per-draw state key of the G-buffer and legacy object loops.
+struct DeferredDrawKey
+{
+    const void* material = nullptr;
+    const void* shader = nullptr;
+    const void* pass = nullptr;
+    uint32_t flags = 0; // bits 0-14 sub-shader (0x7FFF none), 15 mirrored, 16 LOD fade, 17 unused
+    int32_t lightmapIndex = -1;
+    int32_t stencilRef = -1;
+};
+// Why a batch breaks: 3 material, 4 pass, 5 mirror, 6 bit 17, 1 other flags, 14 lightmap, 8 layer
+// stencil bits, 1 other stencil bits; 0 the same state.
+int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& previous, bool withStencil);
+
+struct DeferredSortParameters
+{
+    const RenderNodeQueue* queue = nullptr;
+    bool distanceSort = true;
+    bool legacyTieBreak = false; // the legacy path also orders by the node's tie-break value
+};
+// Strict weak order of the deferred paths' opaque objects (true when a draws first).
+bool CompareDeferredObjects(const DeferredSortParameters& parameters, const ObjectDrawRecord& a, const ObjectDrawRecord& b);
+// Whether the opaque objects sort by distance: camera mode 1 yes, 2 no, 0 unless the GPU removes
+// hidden surfaces itself.
+bool DeferredDistanceSort(int opaqueSortMode);
+
+// The G-buffer stencil reference of an object: its layer's bit, and 192 for objects that take their
+// lighting from probes (not lightmapped, probe mode below 2), else 128.
+int32_t GBufferStencilReference(const StencilLayerTable& table, uint32_t layer, uint16_t lightmapIndex, int probeMode);
+
+// The material of a built-in shader kind with at least the given passes (null when the shader is
+// missing, too short, or the kind is switched off).
+Material* PrepareBuiltinShaderMaterial(BuiltinShaderSettings& settings, int32_t& cachedMaterial, int minimumPasses);
+
+// The deferred shading path over the opaque list. Objects it cannot draw are appended to the
+// fall-back list; the depth texture the remaining objects' depth goes into is returned (0 none).
+void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& opaque, std::vector<ObjectDrawRecord>& fallback,
+                        const CullResults& results, int32_t& depthTexture, int32_t& depthNormalsTexture, bool& depthCopied);
+
+// The light-volume stencil and raster choices of one light (pure, for the lighting pass and tests).
+struct DeferredLightStates
+{
+    bool stencilPrepass = false; // the volume marks its pixels first (bit 4)
+    uint32_t excludedBits = 0;
+    int32_t readMask = 0;
+    int32_t writeMask = 0xFF;
+    int32_t reference = 0;
+    bool zeroOnPass = false; // the lighting draw clears bit 4 again
+    int32_t cullMode = 2;   // 2 back, 1 front
+    int32_t depthFunc = 4;  // 4 LessEqual, 5 Greater
+    bool drawAsQuad = false;
+};
+DeferredLightStates ComputeDeferredLightStates(const CulledLight& light, const StencilLayerTable& table);

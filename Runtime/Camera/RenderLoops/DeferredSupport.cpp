@@ -1,0 +1,315 @@
+// vivov: own unit
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
+
+#include <cmath>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/ImageEffects.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderSurface.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshDeviceData.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TextureReference.h"
+
+namespace
+{
+BuiltinMeshLookup g_MeshLookup = nullptr;
+int32_t g_LightMeshes[3] = {0, 0, 0};
+const char* const kLightMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+int32_t g_DepthNormalsMaterial = 0;
+constexpr int kImmediateQuads = 2;
+constexpr uint32_t kHiddenDontSave = 61;
+
+Mesh* LightMesh(LightMeshKind kind)
+{
+    LoadLightMeshes();
+    Object* o = g_LightMeshes[kind] != 0 ? PPtr<Object>(g_LightMeshes[kind]).Dereference() : nullptr;
+    return o != nullptr && o->Is<Mesh>() ? static_cast<Mesh*>(o) : nullptr;
+}
+
+void DrawMeshAllSubMeshes(GfxDevice& device, Mesh& mesh, const Matrix4x4f& matrix, uint32_t channels)
+{
+    const Matrix4x4f saved = device.GetWorldMatrix();
+    device.SetWorldMatrix(matrix);
+    for (uint32_t s = 0; s < mesh.GetSubMeshCount(); ++s)
+        DrawMeshSubMesh(device, mesh, s, channels);
+    device.SetWorldMatrix(saved);
+}
+} // namespace
+
+void BuildStencilLayerTable(StencilLayerTable& table, uint32_t mask)
+{
+    table.values[0] = static_cast<int32_t>(mask);
+    for (int i = 1; i <= 32; ++i)
+        table.values[i] = -1;
+    int count = 0;
+    int next = 3;
+    for (int layer = 0; layer < 32; ++layer)
+    {
+        if ((mask & (1u << layer)) == 0)
+            continue;
+        if (count < 4)
+            table.values[1 + layer] = next;
+        ++count;
+        --next;
+    }
+    table.values[33] = count;
+}
+
+uint32_t ExcludedLayerBits(uint32_t cullingMask, const StencilLayerTable& table)
+{
+    if (cullingMask == 0xFFFFFFFFu)
+        return 0;
+    uint32_t bits = 0;
+    for (int layer = 0; layer < 32; ++layer)
+    {
+        if ((cullingMask & (1u << layer)) != 0)
+            continue;
+        const int32_t bit = table.BitOfLayer(layer);
+        if (bit != -1)
+            bits |= 1u << (static_cast<uint32_t>(bit) & 31u);
+    }
+    return bits;
+}
+
+uint32_t LayersExcludedByAnyLight(const CulledLight* lights, size_t count)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (lights[i].cullingMask == 0)
+            continue;
+        all &= lights[i].cullingMask;
+        any = true;
+    }
+    return any ? ~all : 0u;
+}
+
+void BuildDeferredLightList(DeferredLightList& out, const CullResults& results)
+{
+    out.entries.clear();
+    out.mainLight = DeferredLightEntry();
+    const size_t candidates = static_cast<size_t>(results.m_LightGroupCounts[kLightGroupDirectional] + results.m_LightGroupCounts[kLightGroupOnscreenSpot] +
+                                                  results.m_LightGroupCounts[kLightGroupOnscreenPoint]);
+    const size_t count = std::min(candidates, results.m_Lights.size());
+    size_t first = 0;
+    if (results.m_HasMainLight && count > 0)
+    {
+        // The main light is lit whether or not it is on screen.
+        out.mainLight.light = &results.m_Lights[0];
+        first = 1;
+    }
+    out.entries.reserve(count);
+    for (size_t i = first; i < count; ++i)
+        if (results.m_Lights[i].m_OnScreen && results.m_Lights[i].light != nullptr)
+            out.entries.push_back(DeferredLightEntry{&results.m_Lights[i]});
+}
+
+void ReleaseDeferredLightList(DeferredLightList& list)
+{
+    list.entries.clear();
+    list.mainLight = DeferredLightEntry();
+}
+
+void SetBuiltinMeshLookup(BuiltinMeshLookup lookup)
+{
+    g_MeshLookup = lookup;
+}
+
+void LoadLightMeshes()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (g_LightMeshes[i] != 0 || g_MeshLookup == nullptr)
+            continue;
+        if (Mesh* mesh = g_MeshLookup(kLightMeshNames[i]))
+            g_LightMeshes[i] = mesh->GetInstanceID();
+    }
+}
+
+int32_t GetLightMeshID(int which)
+{
+    return which >= 0 && which < 3 ? g_LightMeshes[which] : 0;
+}
+
+void ResetLightMeshes()
+{
+    for (int32_t& id : g_LightMeshes)
+        id = 0;
+    g_DepthNormalsMaterial = 0;
+}
+
+LightMeshKind ChoosePointLightMesh(float screenRectHeight)
+{
+    return screenRectHeight > 0.25f ? kLightMeshFineSphere : kLightMeshCoarseSphere;
+}
+
+Matrix4x4f SpotLightVolumeMatrix(const Matrix4x4f& lightMatrix, float range, float cotanHalfSpotAngle)
+{
+    const float side = cotanHalfSpotAngle != 0.0f ? range / cotanHalfSpotAngle : range;
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(side, side, range));
+    return lightMatrix * scale;
+}
+
+void DrawScreenQuads(GfxDevice& device, const Camera& camera, const float rect[4], float depth, uint32_t channels)
+{
+    // This platform has no single-pass stereo device: one quad for the one view.
+    const float x = rect[0], y = rect[1], w = rect[2], h = rect[3];
+    const float cx[4] = {x, x, x + w, x + w}, cy[4] = {y, y + h, y + h, y};
+    device.ImmediateBegin(kImmediateQuads, channels);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector3f p = camera.ViewportToWorldPoint(Vector3f(cx[i], cy[i], depth));
+        device.ImmediateTexCoordAll(cx[i], cy[i], 0.0f);
+        device.ImmediateVertex(p.x, p.y, p.z);
+    }
+    device.ImmediateEnd();
+}
+
+void DrawLightShape(GfxDevice& device, const Camera& camera, const CulledLight& light, bool forceQuad, uint32_t channels)
+{
+    const LightSettingsBlock& block = *light.light;
+    const int type = block.m_Type;
+    const float range = block.GetEffectiveRange();
+    if (forceQuad || type == kLightDirectional || type == kLightRectangle || type == kLightDisc)
+    {
+        const float rect[4] = {light.screenRects[0].x, light.screenRects[0].y, light.screenRects[0].z, light.screenRects[0].w};
+        DrawScreenQuads(device, camera, rect, camera.GetNear() * 1.001f, channels);
+        return;
+    }
+    if (type == kLightSpot)
+    {
+        if (Mesh* mesh = LightMesh(kLightMeshPyramid))
+            DrawMeshAllSubMeshes(device, *mesh, SpotLightVolumeMatrix(block.m_LocalToWorld, range, block.m_CotanHalfSpotAngle), channels);
+        return;
+    }
+    Mesh* mesh = LightMesh(ChoosePointLightMesh(light.screenRects[0].w));
+    if (mesh == nullptr)
+        return;
+    Matrix4x4f matrix;
+    matrix.SetTranslate(block.m_LocalToWorld.GetPosition());
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(range, range, range));
+    DrawMeshAllSubMeshes(device, *mesh, matrix * scale, channels);
+}
+
+bool GetRenderTextureSurfaces(int32_t texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
+{
+    color = depth = nullptr;
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    return texture != 0 && hooks.renderTextureSurfaces != nullptr && hooks.renderTextureSurfaces(texture, color, depth);
+}
+
+void BindRenderTextures(GfxDevice& device, const int32_t* colors, int count, RenderSurfaceBase* depth, uint32_t loadFlags)
+{
+    (void)loadFlags;
+    RenderTargetSetup setup;
+    for (int i = 0; i < count && setup.colorCount < 8; ++i)
+    {
+        RenderSurfaceBase* color = nullptr;
+        RenderSurfaceBase* ownDepth = nullptr;
+        if (!GetRenderTextureSurfaces(colors[i], color, ownDepth) || color == nullptr)
+            continue;
+        setup.colors[setup.colorCount++] = color;
+    }
+    setup.depth = depth;
+    if (setup.colorCount == 0 && depth == nullptr)
+        return;
+    device.SetRenderTargets(setup);
+}
+
+void SetGlobalRenderTexture(const char* name, int32_t texture)
+{
+    PassStateContext* state = GetPassStateContextPtr();
+    if (state == nullptr)
+        return;
+    TextureBindingInfo info;
+    if (texture == 0 || !GetTextureBindingInfo(texture, info))
+        info = TextureBindingInfo();
+    state->properties.SetTextureWithSize(TexturePropertyNames(FastPropertyName(name)), info.textureID, info.width, info.height, info.texelWidth,
+                                         info.texelHeight);
+}
+
+int32_t GetCameraBuiltinTexture(const Camera& camera, int type, int depthFormat, int colorFormat, int readWrite)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    if (stack == nullptr)
+        return 0;
+    const RectInt rect = camera.GetPixelRectInt();
+    return stack->GetBuiltinTexture(type, rect.width, rect.height, depthFormat, colorFormat, readWrite, 0, 1);
+}
+
+int32_t CreateDeferredDepthTarget(GfxDevice& device, const Camera& camera, RenderSurfaceBase* depth)
+{
+    const uint32_t renderer = device.GetRenderer();
+    if (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
+        return 0;
+    if (depth == nullptr)
+        return 0;
+    // A depth texture of the camera's size takes a copy of the target's depth: the lighting passes
+    // sample it while the target's own depth stays bound for their depth and stencil tests.
+    const int32_t texture = GetCameraBuiltinTexture(camera, 5, 2, 1, 0);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* copy = nullptr;
+    if (!GetRenderTextureSurfaces(texture, color, copy) || copy == nullptr)
+        return 0;
+    device.ResolveDepthSurface(depth, copy);
+    return texture;
+}
+
+int32_t CombineDepthNormals(CameraRenderContext& context)
+{
+    if (context.camera == nullptr)
+        return 0;
+    Material* material = g_DepthNormalsMaterial != 0 ? PPtr<Material>(g_DepthNormalsMaterial).Dereference() : nullptr;
+    if (material == nullptr)
+    {
+        Shader* shader = ScriptMapper::FindShader("Hidden/Internal-CombineDepthNormals");
+        if (shader == nullptr)
+            return 0;
+        material = Material::CreateMaterial(shader, kHiddenDontSave);
+        if (material == nullptr)
+            return 0;
+        g_DepthNormalsMaterial = material->GetInstanceID();
+    }
+    const int32_t texture = GetCameraBuiltinTexture(*context.camera, 4, 0, 0, 0);
+    if (texture == 0)
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    BindRenderTextures(device, &texture, 1, nullptr, 0);
+    const float clear[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    device.Clear(kGfxClearColor, clear, 1.0f, 0);
+    PassStateContext* state = GetPassStateContextPtr();
+    if (state == nullptr)
+        return 0;
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitWithMaterial(*state, 0, texture, 0, *material, 0, 0, -1, scale, offset);
+    SetGlobalRenderTexture("_CameraDepthNormalsTexture", texture);
+    SetGlobalRenderTexture("_LastCameraDepthNormalsTexture", texture);
+    return texture;
+}
+
+float AmbientChannelToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    if (c > 1.0f)
+        return std::pow(c, 2.2f);
+    return 1.0f;
+}

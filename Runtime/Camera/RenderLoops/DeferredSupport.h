@@ -1,0 +1,100 @@
+#pragma once
+// What the deferred paths share: the stencil bits given to light-excluded layers, the list of lights
+// a deferred path lights, the full-screen quads and the three built-in light volumes (coarse and
+// fine sphere, spot pyramid), the depth copy the OpenGL devices sample, and the combination of
+// depth and normals into the camera's depth-normals texture.
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
+class Camera;
+class GfxDevice;
+class Material;
+class Mesh;
+class Shader;
+struct CameraRenderContext;
+struct PerCameraLight;
+struct RenderSurfaceBase;
+typedef PerCameraLight CulledLight;
+class CullResults;
+
+// [0] the layer mask; [1..32] the stencil bit of layer 0..31 or -1; [33] the layers in the mask.
+struct StencilLayerTable
+{
+    int32_t values[34];
+
+    int32_t Mask() const { return values[0]; }
+    int32_t BitOfLayer(int layer) const { return values[1 + layer]; }
+    int32_t LayerCount() const { return values[33]; }
+};
+
+// The four lowest layers of the mask get stencil bits 3, 2, 1 and 0; the others none.
+void BuildStencilLayerTable(StencilLayerTable& table, uint32_t mask);
+// The stencil bits of the layers a light's culling mask leaves out (0 for a mask of all layers).
+uint32_t ExcludedLayerBits(uint32_t cullingMask, const StencilLayerTable& table);
+// The layers some light leaves out: the complement of the AND of the non-zero culling masks.
+uint32_t LayersExcludedByAnyLight(const CulledLight* lights, size_t count);
+
+// The lights a deferred path draws: the on-screen spot and point lights and the other directional
+// lights in order, then the main directional light (null when there is none).
+struct DeferredLightEntry
+{
+    const CulledLight* light = nullptr;
+};
+struct DeferredLightList
+{
+    std::vector<DeferredLightEntry> entries;
+    DeferredLightEntry mainLight;
+};
+void BuildDeferredLightList(DeferredLightList& out, const CullResults& results);
+void ReleaseDeferredLightList(DeferredLightList& list);
+
+// The built-in light volumes by name ("icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"), looked up
+// once through the built-in resources.
+typedef Mesh* (*BuiltinMeshLookup)(const char* name);
+void SetBuiltinMeshLookup(BuiltinMeshLookup lookup);
+void LoadLightMeshes();
+// The instance IDs of the three volumes (0 until loaded).
+int32_t GetLightMeshID(int which);
+enum LightMeshKind
+{
+    kLightMeshCoarseSphere = 0,
+    kLightMeshFineSphere = 1,
+    kLightMeshPyramid = 2,
+};
+// Forgets the loaded volumes (engine shutdown, tests).
+void ResetLightMeshes();
+
+// The volume a local light is drawn with: the fine sphere when the light's screen rectangle is
+// taller than a quarter of the viewport.
+LightMeshKind ChoosePointLightMesh(float screenRectHeight);
+// The spot light's pyramid transform: the light matrix scaled by (range/cot, range/cot, range).
+Matrix4x4f SpotLightVolumeMatrix(const Matrix4x4f& lightMatrix, float range, float cotanHalfSpotAngle);
+
+// A rectangle of the viewport (x, y, w, h in 0..1) drawn at view depth z with the applied pass;
+// texture coordinates are the rectangle corners.
+void DrawScreenQuads(GfxDevice& device, const Camera& camera, const float rect[4], float depth, uint32_t channels);
+// Directional lights, quads forced by the caller, and area lights cover the light's screen
+// rectangle; spot lights the pyramid; point lights a sphere.
+void DrawLightShape(GfxDevice& device, const Camera& camera, const CulledLight& light, bool forceQuad, uint32_t channels);
+
+// The "Deferred Depth" texture the OpenGL devices sample: a copy of the given depth surface into the
+// camera's built-in texture of type 5. 0 on other devices.
+int32_t CreateDeferredDepthTarget(GfxDevice& device, const Camera& camera, RenderSurfaceBase* depth);
+// The depth and normals of the G-buffer combined into "Camera DepthNormals" (0 without the shader).
+int32_t CombineDepthNormals(CameraRenderContext& context);
+
+// Binds render textures (instance IDs, 0 skipped) as colour targets with a depth surface.
+void BindRenderTextures(GfxDevice& device, const int32_t* colors, int count, RenderSurfaceBase* depth, uint32_t loadFlags);
+// The colour and depth surfaces of a render texture (created when needed).
+bool GetRenderTextureSurfaces(int32_t texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth);
+// Sets a render texture as a global shader texture.
+void SetGlobalRenderTexture(const char* name, int32_t texture);
+// The camera's temporary texture of a built-in type, of the camera's pixel size.
+int32_t GetCameraBuiltinTexture(const Camera& camera, int type, int depthFormat, int colorFormat, int readWrite);
+
+// sRGB to linear for one channel as the ambient colour is converted.
+float AmbientChannelToLinear(float c);
