@@ -186,6 +186,8 @@ struct CameraServiceHooks
     void (*releaseGrabTextures)() = nullptr;
     // A render texture's colour and depth surfaces, created when needed (false when none).
     bool (*renderTextureSurfaces)(int32_t instanceID, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) = nullptr;
+    // Names a render texture and gives it point filtering (the render paths' own targets).
+    void (*nameRenderTextureWithPointFilter)(int32_t instanceID, const char* name) = nullptr;
 };
 CameraServiceHooks& GetCameraServiceHooks();
 

@@ -127,6 +127,15 @@ bool RenderTextureSurfacesOf(int32_t instanceID, RenderSurfaceBase*& color, Rend
     return true;
 }
 
+void NameRenderTextureWithPointFilter(int32_t instanceID, const char* name)
+{
+    RenderTexture* texture = RenderTextureOfID(instanceID);
+    if (texture == nullptr)
+        return;
+    texture->SetName(name);
+    texture->SetFilterMode(0);
+}
+
 int32_t ActiveRenderTextureID()
 {
     RenderTexture* texture = RenderTexture::GetActive(0);
@@ -151,6 +160,7 @@ void RenderTextureStaticInitialize()
     camera.releaseTemporaryTexture = &ReleaseTemporaryTextureForCamera;
     camera.activeRenderTexture = &ActiveRenderTextureID;
     camera.renderTextureSurfaces = &RenderTextureSurfacesOf;
+    camera.nameRenderTextureWithPointFilter = &NameRenderTextureWithPointFilter;
     GetGfxResourceReloaders().recreateRenderTextures = &RenderTexture::ReleaseAll;
     InstallGrabPasses();
 }
@@ -171,6 +181,7 @@ void RenderTextureCleanup()
     camera.releaseTemporaryTexture = nullptr;
     camera.activeRenderTexture = nullptr;
     camera.renderTextureSurfaces = nullptr;
+    camera.nameRenderTextureWithPointFilter = nullptr;
     GetGfxResourceReloaders().recreateRenderTextures = nullptr;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/Lightmaps/SceneLightmaps.h"
 #include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ComputeSkinning.h"
@@ -234,6 +235,11 @@ void InstallShaderPlayerHooks()
     SetBuiltinShaderLookup([](const char* name) -> Shader* {
         Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Shader, name) : nullptr;
         return o != nullptr ? static_cast<Shader*>(o) : nullptr;
+    });
+    // The deferred paths draw their light volumes with built-in meshes.
+    SetBuiltinMeshLookup([](const char* name) -> Mesh* {
+        Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Mesh, name) : nullptr;
+        return o != nullptr ? static_cast<Mesh*>(o) : nullptr;
     });
     // Compute skinning runs the built-in compute shaders.
     InstallComputeSkinning([](const char* name) -> ComputeShader* {

@@ -80,6 +80,14 @@ public:
     int32_t mainLightMixed = 0;
 };
 
+// Applies a pass of the material's active sub-shader; the vertex channels it reads, or -1.
+int SetActivePass(Material& material, int pass, PassStateContext& state)
+{
+    Shader* shader = material.GetShader();
+    const RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? material.SetPass(pass, state, runtime->activeSubShader) : -1;
+}
+
 Material* MaterialOf(int32_t id)
 {
     return id != 0 ? PPtr<Material>(id).Dereference() : nullptr;
@@ -262,13 +270,17 @@ void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr,
     stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = 2;
     DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
 
-    const int normalsFormat = 8; // 10:10:10:2 where the device renders it, else the pool keeps 8:8:8:8
+    // Normals and the light buffer in 10:10:10:2 where the device renders it (graphics format 75).
+    const int normalsFormat = GetGraphicsCaps().IsFormatSupported(static_cast<GraphicsFormat>(75), 3) ? 8 : 0;
     out.textures[0] = GetCameraBuiltinTexture(camera, 10, 0, 0, 0);
     out.textures[1] = GetCameraBuiltinTexture(camera, 11, 0, 0, 0);
     out.textures[2] = GetCameraBuiltinTexture(camera, 12, 0, normalsFormat, 1);
     out.textures[3] = hdr ? cameraTarget : GetCameraBuiltinTexture(camera, 13, 0, normalsFormat, 1);
     out.textures[4] = shadowmaskMode == 1 ? GetCameraBuiltinTexture(camera, 16, 0, 0, 1) : 0;
     out.count = out.textures[4] != 0 ? 5 : 4;
+    for (int i = 0; i < 5; ++i)
+        if (i != 3 || !hdr)
+            NameRenderTarget(out.textures[i], "Deferred GBuffer");
 
     const bool keepDepth = camera.GetClearFlags() == kClearNothing;
     const float black[4] = {0, 0, 0, 0};
@@ -319,6 +331,22 @@ void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr,
         scratch->Release();
 }
 
+// The OpenGL devices cannot bind texture colour targets with the screen's depth: a camera drawing
+// to the screen gets a depth texture of its size for the G-buffer and the lights, copied to the
+// screen's depth before the final pass.
+int32_t TakeScreenDepthStandIn(GfxDevice& device)
+{
+    const uint32_t renderer = device.GetRenderer();
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if ((renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore) || hooks.getTemporaryTexture == nullptr ||
+        hooks.releaseTemporaryTexture == nullptr)
+        return 0;
+    TemporaryTextureRequest request;
+    request.depthFormat = 2;
+    request.colorFormat = 1;
+    return hooks.getTemporaryTexture(request);
+}
+
 void SetGlobalVector(const char* name, float x, float y, float z, float w)
 {
     if (PassStateContext* state = GetPassStateContextPtr())
@@ -332,6 +360,30 @@ void SetGlobalFloat(const char* name, float value)
 {
     if (PassStateContext* state = GetPassStateContextPtr())
         state->properties.SetFloat(FastPropertyName(name), value);
+}
+
+int32_t g_StencilWriteMaterial = 0;
+
+// "Hidden/Internal-StencilWrite", made once (null when the shader is missing).
+Material* StencilWriteMaterial()
+{
+    if (Material* m = MaterialOf(g_StencilWriteMaterial))
+        return m;
+    Shader* shader = ScriptMapper::FindShader("Hidden/Internal-StencilWrite");
+    Material* m = shader != nullptr ? Material::CreateMaterial(shader, kHiddenDontSave) : nullptr;
+    g_StencilWriteMaterial = m != nullptr ? m->GetInstanceID() : 0;
+    return m;
+}
+
+// Without the marking material a light tests only the G-buffer bits.
+DeferredLightStates WithoutStencilPrepass(DeferredLightStates s)
+{
+    s.stencilPrepass = false;
+    s.zeroOnPass = false;
+    s.writeMask = 0xFF;
+    s.readMask &= ~16;
+    s.reference &= ~16;
+    return s;
 }
 
 Matrix4x4f WorldToLightMatrix(const LightSettingsBlock& light)
@@ -375,7 +427,7 @@ void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Mate
     state->keywords.words[0] = SetLightTypeKeywords(light, state->keywords.words[0]);
     if (light.m_Type <= kLightPoint)
         device.GetBuiltinParamValuesForWriting().SetMatrix(kShaderMatWorldToLight, WorldToLightMatrix(light));
-    const DeferredLightStates states = ComputeDeferredLightStates(culled, loop.stencilLayers);
+    DeferredLightStates states = ComputeDeferredLightStates(culled, loop.stencilLayers);
     SetGlobalFloat("_LightAsQuad", states.drawAsQuad ? 1.0f : 0.0f);
     const Vector3f position = light.m_LocalToWorld.GetPosition();
     const float range = light.GetEffectiveRange();
@@ -400,39 +452,31 @@ void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Mate
     const bool cubemapStereo = state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
     state->keywords.Disable(kKeywordStereoCubemapRenderOn);
 
-    if (states.stencilPrepass)
+    Material* stencilWrite = states.stencilPrepass ? StencilWriteMaterial() : nullptr;
+    if (states.stencilPrepass && stencilWrite == nullptr)
+        states = WithoutStencilPrepass(states);
+    if (stencilWrite != nullptr)
     {
         // The volume's faces flip bit 4 where they fail the depth test: odd counts lie inside.
-        Shader* stencilWrite = ScriptMapper::FindShader("Hidden/Internal-StencilWrite");
-        static int32_t stencilMaterial = 0;
-        Material* m = MaterialOf(stencilMaterial);
-        if (m == nullptr && stencilWrite != nullptr)
-        {
-            m = Material::CreateMaterial(stencilWrite, kHiddenDontSave);
-            stencilMaterial = m != nullptr ? m->GetInstanceID() : 0;
-        }
-        if (m != nullptr)
-        {
-            const int channels = m->SetPass(0, *state, -1);
-            GfxBlendState blend;
-            blend.renderTarget[0].writeMask = 0;
-            device.SetBlendState(device.CreateBlendState(blend));
-            GfxRasterState raster;
-            raster.cullMode = 0;
-            device.SetRasterState(device.CreateRasterState(raster));
-            GfxDepthState depthState;
-            depthState.depthWrite = 0;
-            depthState.depthFunc = 4;
-            device.SetDepthState(device.CreateDepthState(depthState));
-            GfxStencilState s;
-            s.stencilEnable = 1;
-            s.readMask = 0xFF;
-            s.writeMask = 16;
-            s.stencilFuncFront = s.stencilFuncBack = static_cast<uint8_t>(states.excludedBits != 0 ? 6 : 8);
-            s.stencilZFailOpFront = s.stencilZFailOpBack = 5;
-            device.SetStencilState(device.CreateStencilState(s), static_cast<int>(states.excludedBits | 192u));
-            DrawLightShape(device, camera, culled, false, static_cast<uint32_t>(channels));
-        }
+        const int channels = SetActivePass(*stencilWrite, 0, *state);
+        GfxBlendState blend;
+        blend.renderTarget[0].writeMask = 0;
+        device.SetBlendState(device.CreateBlendState(blend));
+        GfxRasterState raster;
+        raster.cullMode = 0;
+        device.SetRasterState(device.CreateRasterState(raster));
+        GfxDepthState depthState;
+        depthState.depthWrite = 0;
+        depthState.depthFunc = 4;
+        device.SetDepthState(device.CreateDepthState(depthState));
+        GfxStencilState s;
+        s.stencilEnable = 1;
+        s.readMask = 0xFF;
+        s.writeMask = 16;
+        s.stencilFuncFront = s.stencilFuncBack = static_cast<uint8_t>(states.excludedBits != 0 ? 6 : 8);
+        s.stencilZFailOpFront = s.stencilZFailOpBack = 5;
+        device.SetStencilState(device.CreateStencilState(s), static_cast<int>(states.excludedBits | 192u));
+        DrawLightShape(device, camera, culled, false, static_cast<uint32_t>(channels));
     }
 
     const float fade[4] = {0, 0, 0, 0};
@@ -442,7 +486,7 @@ void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Mate
     SetGlobalVector("_LightShadowData", 1.0f - strength, fade[1], baked ? 0.0f : fade[2], baked ? 0.0f : fade[3]);
     material.SetFloat(FastPropertyName("_SrcBlend").index, hdr ? 1.0f : 2.0f);
     material.SetFloat(FastPropertyName("_DstBlend").index, hdr ? 1.0f : 0.0f);
-    const int channels = material.SetPass(0, *state, -1);
+    const int channels = SetActivePass(material, 0, *state);
     GfxStencilState s;
     s.stencilEnable = 1;
     s.readMask = static_cast<uint8_t>(states.readMask);
@@ -705,8 +749,11 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     const int32_t target = camera.GetCurrentTargetTexture();
     RenderSurfaceBase* targetColor = nullptr;
     RenderSurfaceBase* depth = nullptr;
+    int32_t screenDepth = 0;
     if (target != 0)
         GetRenderTextureSurfaces(target, targetColor, depth);
+    else if ((screenDepth = TakeScreenDepthStandIn(device)) != 0)
+        GetRenderTextureSurfaces(screenDepth, targetColor, depth);
     else
         depth = device.GetBackBufferDepthSurface();
     BuiltinShaderSettings& reflectionSettings = settings->SettingsForBuiltinKind(kBuiltinShaderDeferredReflections);
@@ -746,8 +793,19 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     }
     else
     {
+        if (screenDepth != 0)
+        {
+            // The screen takes the deferred depth and stencil: the final pass tests the stencil,
+            // and the sky and the transparent objects test the depth.
+            device.ResolveDepthSurface(depth, device.GetBackBufferDepthSurface());
+            depth = device.GetBackBufferDepthSurface();
+        }
         DeferredFinalPass(*loop, *deferred, target, targets.textures[3], depth);
     }
+    if (screenDepth != 0 && hdr)
+        device.ResolveDepthSurface(depth, device.GetBackBufferDepthSurface());
+    if (screenDepth != 0)
+        GetCameraServiceHooks().releaseTemporaryTexture(screenDepth);
     if ((camera.GetDepthTextureMode() & 2) != 0)
         depthNormalsTexture = CombineDepthNormals(context);
     if (target != 0)

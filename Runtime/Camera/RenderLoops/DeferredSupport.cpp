@@ -166,15 +166,16 @@ Matrix4x4f SpotLightVolumeMatrix(const Matrix4x4f& lightMatrix, float range, flo
 
 void DrawScreenQuads(GfxDevice& device, const Camera& camera, const float rect[4], float depth, uint32_t channels)
 {
-    // This platform has no single-pass stereo device: one quad for the one view.
+    (void)camera;
+    // Drawn under the 0..1 orthographic projection with an identity view; this platform has no
+    // single-pass stereo device, so one quad serves the one view.
     const float x = rect[0], y = rect[1], w = rect[2], h = rect[3];
     const float cx[4] = {x, x, x + w, x + w}, cy[4] = {y, y + h, y + h, y};
     device.ImmediateBegin(kImmediateQuads, channels);
     for (int i = 0; i < 4; ++i)
     {
-        const Vector3f p = camera.ViewportToWorldPoint(Vector3f(cx[i], cy[i], depth));
         device.ImmediateTexCoordAll(cx[i], cy[i], 0.0f);
-        device.ImmediateVertex(p.x, p.y, p.z);
+        device.ImmediateVertex(cx[i], cy[i], -depth);
     }
     device.ImmediateEnd();
 }
@@ -243,6 +244,13 @@ void SetGlobalRenderTexture(const char* name, int32_t texture)
                                          info.texelHeight);
 }
 
+void NameRenderTarget(int32_t texture, const char* name)
+{
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (texture != 0 && hooks.nameRenderTextureWithPointFilter != nullptr)
+        hooks.nameRenderTextureWithPointFilter(texture, name);
+}
+
 int32_t GetCameraBuiltinTexture(const Camera& camera, int type, int depthFormat, int colorFormat, int readWrite)
 {
     RenderManager* manager = GetRenderManagerPtr();
@@ -263,6 +271,7 @@ int32_t CreateDeferredDepthTarget(GfxDevice& device, const Camera& camera, Rende
     // A depth texture of the camera's size takes a copy of the target's depth: the lighting passes
     // sample it while the target's own depth stays bound for their depth and stencil tests.
     const int32_t texture = GetCameraBuiltinTexture(camera, 5, 2, 1, 0);
+    NameRenderTarget(texture, "Deferred Depth");
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* copy = nullptr;
     if (!GetRenderTextureSurfaces(texture, color, copy) || copy == nullptr)
@@ -289,6 +298,7 @@ int32_t CombineDepthNormals(CameraRenderContext& context)
     const int32_t texture = GetCameraBuiltinTexture(*context.camera, 4, 0, 0, 0);
     if (texture == 0)
         return 0;
+    NameRenderTarget(texture, "Camera DepthNormals");
     GfxDevice& device = GetGfxDevice();
     BindRenderTextures(device, &texture, 1, nullptr, 0);
     const float clear[4] = {0.5f, 0.5f, 1.0f, 1.0f};

@@ -91,6 +91,8 @@ int32_t CombineDepthNormals(CameraRenderContext& context);
 void BindRenderTextures(GfxDevice& device, const int32_t* colors, int count, RenderSurfaceBase* depth, uint32_t loadFlags);
 // The colour and depth surfaces of a render texture (created when needed).
 bool GetRenderTextureSurfaces(int32_t texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth);
+// Names a render path's target and gives it point filtering.
+void NameRenderTarget(int32_t texture, const char* name);
 // Sets a render texture as a global shader texture.
 void SetGlobalRenderTexture(const char* name, int32_t texture);
 // The camera's temporary texture of a built-in type, of the camera's pixel size.

@@ -308,28 +308,44 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
 void GfxDeviceGLES::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     if (source == nullptr || destination == nullptr || source == destination || m_Wrapper.gl.glBlitFramebuffer == nullptr ||
-        IsBackBufferSurface(source) || IsBackBufferSurface(destination))
+        IsBackBufferSurface(source))
         return;
     RenderSurfaceGLES* from = AsGLES(source);
-    RenderSurfaceGLES* to = AsGLES(destination);
+    // The back buffer takes the copy in its own framebuffer (its depth format is the host's: a
+    // format that differs makes the copy do nothing).
+    const bool toBackBuffer = destination->isBackBuffer != 0;
+    const bool bothStencil = from->hasStencil && (toBackBuffer || AsGLES(destination)->hasStencil);
     if (m_CopyFramebuffers[0] == 0)
         m_Wrapper.gl.glGenFramebuffers(2, m_CopyFramebuffers);
     m_Wrapper.BindFramebuffer(GL_READ_FRAMEBUFFER, m_CopyFramebuffers[0]);
     AttachSurface(GL_READ_FRAMEBUFFER, from->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, source, 0, -1);
-    m_Wrapper.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CopyFramebuffers[1]);
-    AttachSurface(GL_DRAW_FRAMEBUFFER, to->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, destination, 0, -1);
+    if (toBackBuffer)
+    {
+        uint32_t framebuffer = 0;
+        int width = 0, height = 0;
+        GetHostBackBuffer(framebuffer, width, height);
+        m_Wrapper.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    }
+    else
+    {
+        m_Wrapper.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CopyFramebuffers[1]);
+        AttachSurface(GL_DRAW_FRAMEBUFFER, AsGLES(destination)->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, destination, 0, -1);
+    }
     const bool scissor = IsScissorEnabled();
     if (scissor)
         m_Wrapper.gl.glDisable(GL_SCISSOR_TEST);
-    const GLbitfield mask = GL_DEPTH_BUFFER_BIT | (from->hasStencil && to->hasStencil ? GL_STENCIL_BUFFER_BIT : 0);
+    const GLbitfield mask = GL_DEPTH_BUFFER_BIT | (bothStencil ? GL_STENCIL_BUFFER_BIT : 0);
     m_Wrapper.gl.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height, mask, GL_NEAREST);
     if (scissor)
         m_Wrapper.gl.glEnable(GL_SCISSOR_TEST);
-    // The copy framebuffers keep no attachment that a later colour copy would carry along.
+    // The copy framebuffers keep no depth attachment that a later colour copy would carry along.
     m_Wrapper.BindFramebuffer(GL_READ_FRAMEBUFFER, m_CopyFramebuffers[0]);
     m_Wrapper.gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-    m_Wrapper.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CopyFramebuffers[1]);
-    m_Wrapper.gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    if (!toBackBuffer)
+    {
+        m_Wrapper.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_CopyFramebuffers[1]);
+        m_Wrapper.gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    }
     RebindActiveFramebuffer();
 }
 

@@ -1,0 +1,482 @@
+// The deferred paths on the OpenGL ES device (EGL without a window): lit spheres drawn through the
+// G-buffer and light volumes against the forward loop's pixels, and the stencil layer bits.
+
+#include "Runtime/Camera/tests/CameraTestFixture.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshDeviceData.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureClasses.h"
+#include "Runtime/Math/EulerAngles.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKitModule.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
+#include "Runtime/Shaders/TextureReference.h"
+#include "platform/egl/EGLHost.h"
+#include "serialization/ObjectTransfer.h"
+#include "tools/shaderpacker/ShaderDescription.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+using namespace camera_test;
+
+namespace
+{
+constexpr int kSize = 64;
+
+class DeferredEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
+                                      &RegisterTransformAccessRegistryStaticInit};
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindBehaviourClasses();
+            BindCameraClasses();
+            RegisterShaderClass();
+            BindTextureClasses();
+            BindRenderTextureClasses();
+            BindMeshClasses();
+        };
+        StartTestEngine(startup);
+    }
+};
+::testing::Environment* const g_DeferredEnvironment = ::testing::AddGlobalTestEnvironment(new DeferredEnvironment);
+
+// The sample data's built-in meshes, read from the data writer source: the light volumes the
+// deferred lighting draws, and the fine sphere again (with normals) as the lit object.
+std::vector<Mesh*> g_Meshes;
+Mesh* g_Sphere = nullptr;
+
+Mesh* MakeMesh(const rapidjson::Value& geometry, bool withNormals)
+{
+    std::vector<Vector3f> positions;
+    for (const rapidjson::Value& v : geometry["vertices"].GetArray())
+        positions.emplace_back(v[0].GetFloat(), v[1].GetFloat(), v[2].GetFloat());
+    std::vector<uint32_t> indices;
+    for (const rapidjson::Value& i : geometry["submeshes"][0]["indices"].GetArray())
+        indices.push_back(i.GetUint());
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mesh);
+    const uint32_t channels = (1u << kShaderChannelVertex) | (withNormals ? 1u << kShaderChannelNormal : 0u);
+    mesh->ResizeVertices(static_cast<uint32_t>(positions.size()), channels);
+    mesh->SetChannelData(kShaderChannelVertex, kVertexFormatFloat, 3, positions.data(), static_cast<uint32_t>(positions.size()));
+    if (withNormals)
+    {
+        std::vector<Vector3f> normals;
+        for (const Vector3f& p : positions)
+            normals.push_back(Normalize(p));
+        mesh->SetChannelData(kShaderChannelNormal, kVertexFormatFloat, 3, normals.data(), static_cast<uint32_t>(normals.size()));
+    }
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetIndices(0, indices.data(), static_cast<uint32_t>(indices.size()), kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    g_Meshes.push_back(mesh);
+    return mesh;
+}
+
+void LoadSampleMeshes()
+{
+    std::ifstream file(VIVOV_SAMPLE_SOURCE);
+    std::stringstream text;
+    text << file.rdbuf();
+    rapidjson::Document doc;
+    doc.Parse(text.str().c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    for (const rapidjson::Value& f : doc["files"].GetArray())
+    {
+        if (std::string(f["path"].GetString()) != "vivov default resources")
+            continue;
+        for (const rapidjson::Value& o : f["objects"].GetArray())
+        {
+            if (!o.HasMember("geometry"))
+                continue;
+            const std::string name = o["fields"]["m_Name"].GetString();
+            Mesh* mesh = MakeMesh(o["geometry"], false);
+            mesh->SetName((name + ".fbx").c_str());
+            if (name == "icosphere")
+                g_Sphere = MakeMesh(o["geometry"], true);
+        }
+    }
+}
+
+Mesh* FindSampleMesh(const char* name)
+{
+    for (Mesh* m : g_Meshes)
+        if (std::string(m->GetName()) == name)
+            return m;
+    return nullptr;
+}
+
+void DrawSphereNode(const RenderNodeQueue&, int, int channelMask, int)
+{
+    DrawMeshSubMesh(GetGfxDevice(), *g_Sphere, 0, static_cast<uint32_t>(channelMask));
+}
+
+// A sphere of the given radius on a layer.
+class SphereRenderer : public BaseRenderer
+{
+public:
+    SphereRenderer(Material* material, const Vector3f& position, float radius, uint32_t layer)
+        : BaseRenderer(3), m_Material(material), m_Position(position), m_Radius(radius), m_Layer(layer)
+    {
+    }
+    AABB GetRendererWorldBounds() const override { return AABB(m_Position, Vector3f(m_Radius, m_Radius, m_Radius) * 1.1f); }
+    uint32_t GetRendererLayer() const override { return m_Layer; }
+    int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args) override
+    {
+        RenderNode& node = nodes[args.outIndex];
+        node = RenderNode();
+        node.localToWorld.SetTranslate(m_Position);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(m_Radius, m_Radius, m_Radius));
+        node.localToWorld = node.localToWorld * scale;
+        node.worldBounds = GetRendererWorldBounds();
+        node.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(1.1f, 1.1f, 1.1f));
+        node.layer = m_Layer;
+        node.materialCount = 1;
+        node.materials = args.queue->AllocateMaterials(1);
+        node.materials[0].shared = m_Material->AcquireSharedMaterialData();
+        node.materials[0].value = m_Material->GetInstanceID();
+        node.drawCallback = &DrawSphereNode;
+        node.renderer = this;
+        return args.outIndex;
+    }
+
+private:
+    Material* m_Material;
+    Vector3f m_Position;
+    float m_Radius;
+    uint32_t m_Layer;
+};
+
+bool RenderTextureBindingInfo(int32_t instanceID, TextureBindingInfo& info)
+{
+    Texture* texture = PPtr<Texture>(instanceID).Dereference();
+    if (texture == nullptr)
+        return false;
+    info.textureID = static_cast<int32_t>(texture->GetUnscaledTextureID());
+    info.dimension = texture->GetDimension();
+    info.width = texture->GetGPUWidth();
+    info.height = texture->GetGPUHeight();
+    texture->GetTexelSize(info.texelWidth, info.texelHeight);
+    return true;
+}
+
+class DeferredPixelTest : public CameraTest
+{
+protected:
+    static DeferredPixelTest* s_Test;
+    host::EGLHost egl;
+    std::string eglError;
+    GfxDevice* device = nullptr;
+    std::vector<Shader*> shaders;
+    std::vector<Material*> materials;
+    std::vector<SphereRenderer*> renderers;
+    GraphicsSettings* settings = nullptr;
+    ScriptMapper* mapper = nullptr;
+    RenderTexture* target = nullptr;
+    QualitySettings* quality = nullptr;
+
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        Screen().width = kSize;
+        Screen().height = kSize;
+        s_Test = this;
+        HostGLESHooks hooks;
+        hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
+        hooks.createMasterContext = [](int api) { return s_Test->egl.Create(api, kSize, kSize, s_Test->eglError); };
+        hooks.makeMasterContextCurrent = [] { return s_Test->egl.MakeCurrent(); };
+        hooks.getCurrentContext = [] { return host::EGLHost::CurrentContext(); };
+        hooks.clearCurrentContext = [] { s_Test->egl.ClearCurrent(); };
+        hooks.presentFrame = [] {};
+        hooks.getBackBuffer = [](uint32_t& fbo, int& width, int& height) {
+            fbo = s_Test->egl.BackBufferFramebuffer();
+            width = s_Test->egl.Width();
+            height = s_Test->egl.Height();
+        };
+        SetHostGLESHooks(hooks);
+        RegisterGfxDeviceGLES();
+        InitializePropertyNameRegistry();
+        ShaderTagRegistry::Initialize();
+        InitializeShaderKitModule();
+        device = InitializeGfxDevice(kHostRenderingAPIOpenGLES3);
+        if (device == nullptr)
+            return;
+        SetTextureBindingInfoFunc(&RenderTextureBindingInfo);
+        LoadSampleMeshes();
+        SetBuiltinMeshLookup(&FindSampleMesh);
+        ResetLightMeshes();
+
+        settings = static_cast<GraphicsSettings*>(ProduceNativeObject<GraphicsSettings>(kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(settings);
+        SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
+        settings->SettingsForBuiltinKind(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>(Load(VIVOV_SHADER_SOURCES, "Internal-DeferredShading.json"));
+        // The forward reference draws the bulb per pixel.
+        quality = static_cast<QualitySettings*>(ProduceNativeObject<QualitySettings>(kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(quality);
+        quality->GetLevelsForWriting().assign(1, QualitySetting());
+        quality->SetPixelLightCount(4);
+        SetManagerInContext(ManagerContext::kQualitySettings, quality);
+        mapper = static_cast<ScriptMapper*>(ProduceNativeObject<ScriptMapper>(kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(mapper);
+        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+        mapper->AddShader(Load(VIVOV_SHADER_SOURCES, "Internal-StencilWrite.json"), "Hidden/Internal-StencilWrite");
+        // A deferred camera renders into an intermediate texture that is copied to the screen.
+        mapper->AddShader(Load(VIVOV_SHADER_SOURCES, "BlitCopy.json"), "Hidden/BlitCopy");
+    }
+    void TearDown() override
+    {
+        for (SphereRenderer* r : renderers)
+        {
+            r->RemoveFromScene();
+            delete r;
+        }
+        GetRendererRegistry().ApplyPendingChanges();
+        for (Material* m : materials)
+            DeleteObject(m);
+        for (Shader* s : shaders)
+            DeleteObject(s);
+        for (Mesh* m : g_Meshes)
+            DeleteObject(m);
+        if (target != nullptr)
+        {
+            RenderTexture::SetActive(nullptr);
+            DeleteObject(target);
+        }
+        g_Meshes.clear();
+        g_Sphere = nullptr;
+        SetBuiltinMeshLookup(nullptr);
+        ResetLightMeshes();
+        CameraTest::TearDown();
+        if (settings != nullptr)
+        {
+            SetManagerInContext(ManagerContext::kGraphicsSettings, nullptr);
+            DeleteObject(settings);
+        }
+        if (quality != nullptr)
+        {
+            SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+            DeleteObject(quality);
+        }
+        if (mapper != nullptr)
+        {
+            SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+            DeleteObject(mapper);
+        }
+        SetTextureBindingInfoFunc(nullptr);
+        // The pooled targets belong to this test's device.
+        GetRenderBufferManager().Cleanup();
+        if (device != nullptr)
+            DestroyGfxDevice();
+        CleanupShaderKitModule();
+        ShaderTagRegistry::Cleanup();
+        CleanupPropertyNameRegistry();
+        SetGfxBackendFactory(kGfxRendererOpenGLES20, nullptr);
+        SetGfxBackendFactory(kGfxRendererOpenGLES3x, nullptr);
+        SetGfxBackendFactory(kGfxRendererOpenGLCore, nullptr);
+        SetHostGLESHooks(HostGLESHooks());
+        s_Test = nullptr;
+    }
+    Shader* Load(const char* folder, const char* description)
+    {
+        dynamic_array<uint8_t> image(kMemTempAlloc);
+        std::string name, error;
+        EXPECT_TRUE(shaderpacker::PackShaderFile(std::string(folder) + "/" + description, image, name, error)) << error;
+        Shader* shader = static_cast<Shader*>(ProduceNativeObject<Shader>(kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(shader);
+        EXPECT_TRUE(ReadObjectFromMemory(*shader, image, 0));
+        shader->AwakeAfterLoad(0);
+        shaders.push_back(shader);
+        return shader;
+    }
+    Material* LitMaterial(const ColorRGBAf& color, float range)
+    {
+        static Shader* lit = nullptr;
+        if (lit == nullptr || std::find(shaders.begin(), shaders.end(), lit) == shaders.end())
+            lit = Load(VIVOV_DEFERRED_TEST_DATA, "TestLit.json");
+        Material* m = Material::CreateMaterial(lit, 0);
+        m->SetColor(FastPropertyName("_Color").index, color);
+        m->SetFloat(FastPropertyName("_Range").index, range);
+        materials.push_back(m);
+        return m;
+    }
+    void AddSphere(Material* material, const Vector3f& position, float radius, uint32_t layer = 0)
+    {
+        SphereRenderer* r = new SphereRenderer(material, position, radius, layer);
+        r->AddToScene();
+        renderers.push_back(r);
+        GetRendererRegistry().ApplyPendingChanges();
+    }
+    Camera* MakeSceneCamera(int path)
+    {
+        Camera* c = MakeCamera("Main", Vector3f(0, 0, -5));
+        c->SetClearFlags(kClearSolidColor);
+        c->SetBackgroundColor(ColorRGBAf(0, 0, 0.25f, 1));
+        c->SetRenderingPath(path);
+        // The camera draws into a texture of its own (with depth and stencil), read back after.
+        target = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(target);
+        target->Reset();
+        RenderTextureDesc d;
+        d.width = d.height = kSize;
+        d.depthFormat = 2;
+        target->SetRenderTextureDesc(d);
+        target->AwakeAfterLoad(4);
+        c->SetTargetTexture(PPtr<RenderTexture>(target));
+        return c;
+    }
+    Light* MakeDirectional(const Quaternionf& rotation, const ColorRGBAf& color)
+    {
+        Light* light = MakeLight("Sun");
+        light->SetType(kLightDirectional);
+        light->SetColor(color);
+        light->GetGameObject()->QueryComponent<Transform>()->SetRotation(rotation);
+        return light;
+    }
+    Light* MakePoint(const Vector3f& position, float range, const ColorRGBAf& color)
+    {
+        Light* light = MakeLight("Bulb", position);
+        light->SetType(kLightPoint);
+        light->SetRange(range);
+        light->SetColor(color);
+        return light;
+    }
+    std::vector<uint8_t> RenderFrame()
+    {
+        device->BeginFrame();
+        GetRenderManager().RenderOffscreenCameras();
+        device->EndFrame();
+        EXPECT_TRUE(RenderTexture::SetActive(target));
+        std::vector<uint8_t> frame(kSize * kSize * 4, 0);
+        ImageView view(kSize, kSize, kTexFormatRGBA32, frame.data());
+        EXPECT_TRUE(device->ReadbackImage(view, 0, 0, kSize, kSize, 0, 0));
+        return frame;
+    }
+    static const uint8_t* Pixel(const std::vector<uint8_t>& frame, int x, int y)
+    {
+        return &frame[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+    }
+    // The largest difference of any colour channel between two frames.
+    static int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int& x, int& y)
+    {
+        int largest = 0;
+        for (int py = 0; py < kSize; ++py)
+            for (int px = 0; px < kSize; ++px)
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int d = std::abs(Pixel(a, px, py)[c] - Pixel(b, px, py)[c]);
+                    if (d > largest)
+                    {
+                        largest = d;
+                        x = px;
+                        y = py;
+                    }
+                }
+        return largest;
+    }
+};
+DeferredPixelTest* DeferredPixelTest::s_Test = nullptr;
+
+#define REQUIRE_DEVICE()                                                                   \
+    if (device == nullptr)                                                                 \
+    GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError
+
+TEST_F(DeferredPixelTest, ASphereLitByAPointAndADirectionalLightMatchesTheForwardResult)
+{
+    REQUIRE_DEVICE();
+    struct Case
+    {
+        const char* name;
+        Vector3f bulb;
+        float range;
+    };
+    const Case cases[] = {
+        {"the bulb's volume inside the view: stencil pre-pass", Vector3f(0.9f, 0.9f, -1.2f), 2.5f},
+        {"the bulb's volume through the near plane: back faces", Vector3f(0.6f, -0.6f, -2.5f), 3.0f},
+    };
+    Camera* camera = MakeSceneCamera(1);
+    MakeDirectional(EulerToQuaternion(Vector3f(0.5f, -0.6f, 0.0f)), ColorRGBAf(0.6f, 0.6f, 0.5f, 1));
+    for (const Case& c : cases)
+    {
+        Light* bulb = MakePoint(c.bulb, c.range, ColorRGBAf(0.9f, 0.3f, 0.2f, 1));
+        AddSphere(LitMaterial(ColorRGBAf(0.9f, 0.8f, 0.7f, 1), c.range), Vector3f(0, 0, 0), 1.2f);
+        camera->SetRenderingPath(1);
+        const std::vector<uint8_t> forward = RenderFrame();
+        camera->SetRenderingPath(3);
+        const std::vector<uint8_t> deferred = RenderFrame();
+        int x = 0, y = 0;
+        EXPECT_LE(LargestDifference(forward, deferred, x, y), 6) << c.name << " at " << x << "," << y;
+        // Lit at all: the bulb's side of the sphere is bright red, the background stays.
+        int brightest = 0;
+        for (size_t i = 0; i < deferred.size(); i += 4)
+            brightest = std::max(brightest, static_cast<int>(deferred[i]));
+        EXPECT_GT(brightest, 150) << c.name;
+        EXPECT_EQ(64, Pixel(deferred, 1, 1)[2]) << c.name;
+        EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount()) << c.name;
+        DestroyWithoutChecks(bulb->GetGameObject());
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), bulb->GetGameObject()));
+        for (SphereRenderer* r : renderers)
+        {
+            r->RemoveFromScene();
+            delete r;
+        }
+        renderers.clear();
+        GetRendererRegistry().ApplyPendingChanges();
+    }
+}
+
+TEST_F(DeferredPixelTest, LayersBeyondTheFourthExcludedAreLitByEveryLight)
+{
+    REQUIRE_DEVICE();
+    MakeSceneCamera(3);
+    // The light leaves out layers 1..5; five spheres lie on them, left to right.
+    Light* sun = MakeDirectional(EulerToQuaternion(Vector3f(0, 0, 0)), ColorRGBAf(1, 1, 1, 1));
+    sun->GetWritableLightData().m_CullingMask = 1u;
+    sun->Refresh();
+    Material* white = LitMaterial(ColorRGBAf(1, 1, 1, 1), 1);
+    for (int i = 0; i < 5; ++i)
+        AddSphere(white, Vector3f(-2.0f + static_cast<float>(i), 0, 0), 0.35f, static_cast<uint32_t>(i + 1));
+    const std::vector<uint8_t> frame = RenderFrame();
+    for (int i = 0; i < 5; ++i)
+    {
+        // Sphere centres on screen (the camera sees 2 x tan(30 degrees) x 5 across at the origin).
+        const float halfWidth = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+        const int x = static_cast<int>((static_cast<float>(i) - 2.0f) / halfWidth * 0.5f * kSize + 0.5f * kSize);
+        const uint8_t* p = Pixel(frame, x, kSize / 2);
+        if (i < 4)
+            EXPECT_LT(p[0], 10) << "layer " << i + 1 << " has a stencil bit: the light leaves it out";
+        else
+            EXPECT_GT(p[0], 150) << "the fifth layer has no bit: the light lights it";
+    }
+}
+} // namespace

@@ -1,0 +1,37 @@
+#version 300 es
+// The G-buffer of the lit test material: albedo, no specular, the world normal, and an empty light
+// buffer (exp2(-0) in low dynamic range).
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 vivov_ObjectToWorld;
+uniform highp vec4 xlslcc_mtx4x4vivov_MatrixVP[4];
+out highp vec3 normal;
+void main()
+{
+    highp vec4 p = vivov_ObjectToWorld * in_POSITION0;
+    gl_Position = xlslcc_mtx4x4vivov_MatrixVP[0] * p.x + xlslcc_mtx4x4vivov_MatrixVP[1] * p.y +
+                  xlslcc_mtx4x4vivov_MatrixVP[2] * p.z + xlslcc_mtx4x4vivov_MatrixVP[3] * p.w;
+    normal = mat3(vivov_ObjectToWorld) * in_NORMAL0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+in highp vec3 normal;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 specular;
+layout(location = 2) out vec4 normalOut;
+layout(location = 3) out vec4 lightBuffer;
+void main()
+{
+    albedo = vec4(_Color.rgb, 1.0);
+    specular = vec4(0.0);
+    normalOut = vec4(normalize(normal) * 0.5 + 0.5, 1.0);
+#ifdef VIVOV_HDR_ON
+    lightBuffer = vec4(0.0, 0.0, 0.0, 1.0);
+#else
+    lightBuffer = vec4(1.0);
+#endif
+}
+#endif
