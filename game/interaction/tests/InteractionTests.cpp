@@ -29,6 +29,7 @@
 #include "game/framework/interaction/NamedEntry.h"
 #include "game/framework/interaction/Socket.h"
 #include "game/framework/interaction/ObjectHolder.h"
+#include "game/framework/core/JsonUtils.h"
 #include "game/framework/interaction/SmallComponents.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -1059,4 +1060,30 @@ TEST_F(InteractionWorld, TryGetModuleFindsTheListenerOfExactlyThatClassAndRefuse
     {
         EXPECT_EQ(e.GetException()->GetClass()->GetFullName(), "System.InvalidCastException");
     }
+}
+
+TEST(JsonUtils, AValueTravelsAsTheOneFieldOfItsWrapper)
+{
+    InteractionTest::Install();
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        JsonUtils::RegisterWrapper<Managed::ArrayOf<int32_t>*>(Managed::CreateImage("VivovGame.dll"), "JsonTestIntArrayWrapper");
+        JsonUtils::RegisterWrapper<Managed::String*>(Managed::CreateImage("VivovGame.dll"), "JsonTestStringWrapper");
+    }
+    auto* numbers = Managed::ArrayOf<int32_t>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        numbers->GetUnchecked(i) = (i + 1) * 7;
+    Managed::String* json = JsonUtils::ToJson(numbers);
+    EXPECT_EQ(Managed::ToUTF8(json), "{\"value\":[7,14,21]}");
+    Managed::ArrayOf<int32_t>* back = JsonUtils::FromJson<Managed::ArrayOf<int32_t>*>(json);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetLength(), 3);
+    EXPECT_EQ(back->GetUnchecked(2), 21);
+
+    EXPECT_EQ(Managed::ToUTF8(JsonUtils::FromJson<Managed::String*>(JsonUtils::ToJson(Managed::String::New("a \"quoted\" app")))),
+              "a \"quoted\" app");
+    EXPECT_EQ(JsonUtils::FromJson<Managed::String*>(Managed::String::New("{}")), nullptr) << "no value: the default";
+    EXPECT_THROW(JsonUtils::FromJson<Managed::String*>(Managed::String::New("[1,")), Managed::ManagedThrow);
 }
