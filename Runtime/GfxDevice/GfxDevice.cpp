@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -46,7 +47,15 @@ std::atomic<uint32_t> g_ResourceIDCounter{0};
 constexpr uint32_t kResourcePageSize = 1024;
 constexpr uint32_t kResourcePageCount = 1024;
 constexpr uint32_t kMaxResourceID = kResourcePageSize * kResourcePageCount - 1;
-intptr_t* g_ResourcePages[kResourcePageCount] = {};
+// Pages are published once with release ordering and read without a lock; stores (and the
+// creation of a missing page) are serialised so two threads never make the same page twice.
+std::atomic<std::atomic<intptr_t>*> g_ResourcePages[kResourcePageCount] = {};
+std::mutex g_ResourceStoreLock;
+
+std::atomic<intptr_t>* ResourcePage(TextureID id)
+{
+    return g_ResourcePages[id / kResourcePageSize].load(std::memory_order_acquire);
+}
 
 bool CheckResourceID(TextureID id, const char* where)
 {
@@ -894,39 +903,43 @@ void UpdateResource(TextureID texture, intptr_t record)
 {
     if (!CheckResourceID(texture, "UpdateResource"))
         return;
-    intptr_t*& page = g_ResourcePages[texture / kResourcePageSize];
+    std::lock_guard<std::mutex> lock(g_ResourceStoreLock);
+    std::atomic<intptr_t>* page = ResourcePage(texture);
     if (page == nullptr)
     {
-        page = static_cast<intptr_t*>(VIVOV_MALLOC(kMemGfxDevice, sizeof(intptr_t) * kResourcePageSize));
-        std::memset(page, 0, sizeof(intptr_t) * kResourcePageSize);
+        void* memory = VIVOV_MALLOC(kMemGfxDevice, sizeof(std::atomic<intptr_t>) * kResourcePageSize);
+        page = static_cast<std::atomic<intptr_t>*>(memory);
+        for (uint32_t i = 0; i < kResourcePageSize; ++i)
+            new (&page[i]) std::atomic<intptr_t>(0);
+        g_ResourcePages[texture / kResourcePageSize].store(page, std::memory_order_release);
     }
-    page[texture % kResourcePageSize] = record;
+    page[texture % kResourcePageSize].store(record, std::memory_order_release);
 }
 
 void GfxDevice::UnregisterNativeTexture(TextureID texture)
 {
     if (!CheckResourceID(texture, "UnregisterNativeTexture"))
         return;
-    intptr_t* page = g_ResourcePages[texture / kResourcePageSize];
-    if (page != nullptr)
-        page[texture % kResourcePageSize] = 0;
+    std::lock_guard<std::mutex> lock(g_ResourceStoreLock);
+    if (std::atomic<intptr_t>* page = ResourcePage(texture))
+        page[texture % kResourcePageSize].store(0, std::memory_order_release);
 }
 
 intptr_t GetRegisteredNativeTexture(TextureID id)
 {
     if (!CheckResourceID(id, "GetRegisteredNativeTexture"))
         return 0;
-    intptr_t* page = g_ResourcePages[id / kResourcePageSize];
-    return page != nullptr ? page[id % kResourcePageSize] : 0;
+    const std::atomic<intptr_t>* page = ResourcePage(id);
+    return page != nullptr ? page[id % kResourcePageSize].load(std::memory_order_acquire) : 0;
 }
 
 void FreeTextureResourcePages()
 {
-    for (intptr_t*& page : g_ResourcePages)
+    std::lock_guard<std::mutex> lock(g_ResourceStoreLock);
+    for (std::atomic<std::atomic<intptr_t>*>& slot : g_ResourcePages)
     {
-        if (page != nullptr)
+        if (std::atomic<intptr_t>* page = slot.exchange(nullptr, std::memory_order_acq_rel))
             VIVOV_FREE(kMemGfxDevice, page);
-        page = nullptr;
     }
 }
 

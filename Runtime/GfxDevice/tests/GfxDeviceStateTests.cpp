@@ -559,6 +559,39 @@ TEST(GfxDeviceResources, NativeTexturesOutsideTheTableAreRefused)
     EXPECT_EQ(0, GetRegisteredNativeTexture(12));
 }
 
+// Threads storing into pages that do not exist yet: every store is kept (a page is made once) and
+// the last ID of the table is storable.
+TEST(GfxDeviceHelpers, ResourceTableKeepsConcurrentStoresIntoNewPages)
+{
+    FreeTextureResourcePages();
+    constexpr int kThreads = 4;
+    constexpr TextureID kFirst = 200 * 1024;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (TextureID page = 0; page < 16; ++page)
+                for (TextureID k = 0; k < 8; ++k)
+                {
+                    const TextureID id = kFirst + page * 1024 + static_cast<TextureID>(t) * 8 + k;
+                    UpdateResource(id, static_cast<intptr_t>(id) + 1);
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    int missing = 0;
+    for (TextureID page = 0; page < 16; ++page)
+        for (TextureID i = 0; i < kThreads * 8; ++i)
+        {
+            const TextureID id = kFirst + page * 1024 + i;
+            missing += GetRegisteredNativeTexture(id) != static_cast<intptr_t>(id) + 1;
+        }
+    EXPECT_EQ(0, missing);
+    UpdateResource(1048575, 9);
+    EXPECT_EQ(9, GetRegisteredNativeTexture(1048575));
+    FreeTextureResourcePages();
+    EXPECT_EQ(0, GetRegisteredNativeTexture(1048575));
+}
+
 TEST(GfxDeviceHelpers, DepthStencilFormatFallsBackToTheThirdCandidate)
 {
     GraphicsCaps saved = GetGraphicsCaps();
