@@ -97,6 +97,33 @@ GLuint CreateRenderbuffer(GLWrapperGLES& w, GLenum internalFormat, int samples, 
     return renderbuffer;
 }
 
+// Both textures exist and their formats are of one group (the same block size); the failure is
+// logged.
+bool CheckCopyTextureGLES(const TextureGLES* src, const TextureGLES* dst)
+{
+    if (src == nullptr || src->name == 0)
+    {
+        ErrorString("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?");
+        return false;
+    }
+    if (dst == nullptr)
+    {
+        ErrorString("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?");
+        return false;
+    }
+    const uint32_t srcBlock = GetBlockSize(src->format), dstBlock = GetBlockSize(dst->format);
+    if (srcBlock != dstBlock)
+    {
+        ErrorString(FormatString("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, "
+                                 "blockSize=%i ; dst=%i, blockSize=%i)",
+                                 static_cast<int>(GetGLFormat(src->format).internalFormat), static_cast<int>(srcBlock),
+                                 static_cast<int>(GetGLFormat(dst->format).internalFormat), static_cast<int>(dstBlock))
+                        .c_str());
+        return false;
+    }
+    return true;
+}
+
 bool SameTargets(const RenderTargetSetup& setup, RenderSurfaceBase* const colors[8], RenderSurfaceBase* depth, uint32_t count, int mip, int face)
 {
     if (setup.colorCount != count || setup.depth != depth || setup.mipLevel != mip || setup.cubeFace != face)
@@ -386,7 +413,7 @@ bool GfxDeviceGLES::CopyTextureLevel(TextureID source, int sourceElement, int so
 {
     TextureGLES* src = GetTextureGLES(source);
     TextureGLES* dst = GetTextureGLES(destination);
-    if (src == nullptr || dst == nullptr || width <= 0 || height <= 0)
+    if (!CheckCopyTextureGLES(src, dst) || width <= 0 || height <= 0)
         return false;
     if (m_Wrapper.gl.glCopyImageSubData != nullptr)
     {
@@ -416,7 +443,7 @@ bool GfxDeviceGLES::CopyTextureLevel(TextureID source, int sourceElement, int so
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
     TextureGLES* src = GetTextureGLES(source);
-    if (src == nullptr || GetTextureGLES(destination) == nullptr)
+    if (!CheckCopyTextureGLES(src, GetTextureGLES(destination)))
         return;
     const int faces = src->target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
     for (int face = 0; face < faces; ++face)
@@ -428,7 +455,7 @@ void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int 
                                        int destinationMip)
 {
     TextureGLES* src = GetTextureGLES(source);
-    if (src == nullptr)
+    if (!CheckCopyTextureGLES(src, GetTextureGLES(destination)))
         return;
     const int width = src->width >> sourceMip > 0 ? src->width >> sourceMip : 1;
     const int height = src->height >> sourceMip > 0 ? src->height >> sourceMip : 1;

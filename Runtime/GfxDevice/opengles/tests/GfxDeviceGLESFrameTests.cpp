@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/ShaderKitModule.h"
@@ -987,4 +989,66 @@ TEST_F(FrameFixture, MultisampledTargetIsResolvedWithSmoothEdges)
     EXPECT_GT(between, 0);
     EXPECT_TRUE(FrameMatches(frame, "msaa-resolve.png"));
     EXPECT_TRUE(CheckGLErrors(static_cast<GfxDeviceGLES&>(*device).GetWrapper(), "resolve", __FILE__, __LINE__));
+}
+
+namespace
+{
+std::vector<std::string> g_CopyErrors;
+} // namespace
+
+// Copies between textures of one format group (the same block size) go ahead: a 2x2 image into an
+// RGBA8 texture and into a 32-bit float one; into a 64-bit format the copy is refused with the
+// group message and the destination keeps its texels. The copies are then drawn.
+TEST_F(FrameFixture, CopyTextureFollowsTheFormatGroupRule)
+{
+    VIVOV_REQUIRE_DEVICE();
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    GLWrapperGLES& w = gles.GetWrapper();
+    WhiteQuadSetup setup(*device);
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const uint8_t grey[16] = {128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255};
+    const TextureID source = CreateTextureID(), sameGroup = CreateTextureID(), floatGroup = CreateTextureID(), wider = CreateTextureID();
+    ASSERT_NE(nullptr, UploadTexture2DGLES(w, source, kFormatR8G8B8A8_UNorm, 2, 2, 1, texels));
+    ASSERT_NE(nullptr, UploadTexture2DGLES(w, sameGroup, kFormatR8G8B8A8_UNorm, 2, 2, 1, grey));
+    ASSERT_NE(nullptr, UploadTexture2DGLES(w, floatGroup, kFormatR32_SFloat, 2, 2, 1, nullptr));
+    const uint16_t halfOnes[16] = {0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00,
+                                   0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00, 0x3C00};
+    ASSERT_NE(nullptr, UploadTexture2DGLES(w, wider, kFormatR16G16B16A16_SFloat, 2, 2, 1, reinterpret_cast<const uint8_t*>(halfOnes)));
+
+    g_CopyErrors.clear();
+    SetLogEntryHook([](const LogEntryData& e) { g_CopyErrors.push_back(e.message); });
+    device->CopyTexture(source, sameGroup);
+    device->CopyTexture(source, floatGroup);
+    device->CopyTexture(source, wider);
+    const TextureID missing = CreateTextureID();
+    device->CopyTexture(source, missing);
+    SetLogEntryHook(nullptr);
+    FreeTextureID(missing);
+    ASSERT_EQ(2u, g_CopyErrors.size());
+    EXPECT_EQ("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=32856, blockSize=4 ; dst=34842, "
+              "blockSize=8)",
+              g_CopyErrors[0]);
+    EXPECT_EQ("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?", g_CopyErrors[1]);
+    std::vector<uint8_t> copied(16);
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(w, sameGroup, 0, 0, 0, 2, 2, copied.data()));
+    EXPECT_EQ(std::vector<uint8_t>(texels, texels + 16), copied);
+
+    device->BeginFrame();
+    device->SetViewport({0, 0, kSize, kSize});
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    DrawTextureQuad(*device, setup, sameGroup, -1, -1, 0, 1);
+    DrawTextureQuad(*device, setup, wider, 0, -1, 1, 1);
+    device->EndFrame();
+    const std::vector<uint8_t> frame = ReadFrame();
+    // The refused copy left the wider texture white.
+    EXPECT_EQ(255, Pixel(frame, 48, 32)[0]);
+    EXPECT_EQ(255, Pixel(frame, 48, 32)[2]);
+    EXPECT_TRUE(FrameMatches(frame, "copy-texture.png"));
+    for (TextureID id : {source, sameGroup, floatGroup, wider})
+    {
+        DeleteTextureGLES(w, id);
+        FreeTextureID(id);
+    }
+    EXPECT_TRUE(CheckGLErrors(w, "copy", __FILE__, __LINE__));
 }
