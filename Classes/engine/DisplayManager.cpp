@@ -151,7 +151,12 @@ void DisplayConnection::present()
     if (s == nullptr)
         return;
     if (RenderingReady() && s->systemFramebuffer != 0)
+    {
+        // A surface made before the device was in place gets its engine surfaces now.
+        if (s->renderColorBuffer == nullptr)
+            CreateRenderBuffersGLES(*s);
         PreparePresentGLES(*s);
+    }
     // Only the main screen's storage is shown (snapshots and the window); another screen's frame
     // stays in its layer.
     if (g_Instance != nullptr && g_Instance->mainDisplay() == this && g_Host.presentMain != nullptr)

@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -262,6 +263,8 @@ DisplaySurfaceRebuild RecreateDisplaySurfaceGLES(VivovDisplaySurfaceGLES& s, con
         CreateRenderingSurfaceGLES(s);
     if (r.depth)
         CreateSharedDepthbufferGLES(s);
+    if (r.engineSurfaces)
+        CreateRenderBuffersGLES(s);
     return r;
 }
 
@@ -270,6 +273,93 @@ void DestroyDisplaySurfaceGLES(VivovDisplaySurfaceGLES& s)
     DestroySystemSurfaceGLES(s);
     DestroyRenderingSurfaceGLES(s);
     DestroySharedDepthbufferGLES(s);
+    DestroyRenderBuffersGLES(s);
+}
+
+namespace
+{
+GfxDeviceGLES* DisplayDevice()
+{
+    return dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevicePtr());
+}
+
+void DestroyAndClear(RenderSurfaceBase*& surface)
+{
+    VivovDestroyExternalSurface(surface);
+    surface = nullptr;
+}
+} // namespace
+
+RenderSurfaceBase* VivovCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture, uint32_t renderbuffer, uint32_t format,
+                                                  const DisplayBufferDesc& desc)
+{
+    GfxDeviceGLES* device = DisplayDevice();
+    if (device == nullptr)
+        return surface;
+    return device->CreateExternalSurface(surface, isColor, texture, renderbuffer, format, static_cast<int>(desc.width), static_cast<int>(desc.height),
+                                         static_cast<int>(desc.samples), desc.backbuffer != 0);
+}
+
+RenderSurfaceBase* VivovCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const DisplayBufferDesc& desc)
+{
+    GfxDeviceGLES* device = DisplayDevice();
+    if (device == nullptr)
+        return surface;
+    return device->CreateDummySurface(surface, isColor, static_cast<int>(desc.width), static_cast<int>(desc.height), static_cast<int>(desc.samples),
+                                      desc.backbuffer != 0);
+}
+
+void VivovDestroyExternalSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (GfxDeviceGLES* device = DisplayDevice())
+        device->DestroyExternalSurface(surface);
+}
+
+void CreateRenderBuffersGLES(VivovDisplaySurfaceGLES& s)
+{
+    if (DisplayDevice() == nullptr)
+        return;
+    DisplayBufferDesc rendering;
+    rendering.width = s.renderWidth;
+    rendering.height = s.renderHeight;
+    rendering.samples = static_cast<uint32_t>(s.msaaSampleCount > 1 ? s.msaaSampleCount : 1);
+    DisplayBufferDesc system;
+    system.width = s.systemWidth;
+    system.height = s.systemHeight;
+    // What the engine renders into.
+    uint32_t texture = 0, renderbuffer = 0;
+    if (s.msaaFramebuffer != 0)
+        renderbuffer = s.msaaColorRenderbuffer;
+    else if (s.targetFramebuffer != 0)
+        texture = s.targetColorRT;
+    else
+        renderbuffer = s.systemColorRenderbuffer;
+    s.renderColorBuffer = VivovCreateExternalSurfaceGLES(s.renderColorBuffer, true, texture, renderbuffer, s.colorFormat, rendering);
+    if (s.depthRenderbuffer != 0)
+        s.renderDepthBuffer = VivovCreateExternalSurfaceGLES(s.renderDepthBuffer, false, 0, s.depthRenderbuffer, s.depthFormat, rendering);
+    else
+        s.renderDepthBuffer = VivovCreateDummySurface(s.renderDepthBuffer, false, rendering);
+    DestroyAndClear(s.systemColorBuffer);
+    DestroyAndClear(s.systemDepthBuffer);
+    DestroyAndClear(s.resolvedColorBuffer);
+    if (s.msaaFramebuffer != 0 || s.targetFramebuffer != 0)
+    {
+        s.systemColorBuffer = VivovCreateExternalSurfaceGLES(nullptr, true, 0, s.systemColorRenderbuffer, s.colorFormat, system);
+        s.systemDepthBuffer = VivovCreateDummySurface(nullptr, false, system);
+        if (s.msaaFramebuffer != 0 && s.targetFramebuffer != 0)
+            s.resolvedColorBuffer = VivovCreateExternalSurfaceGLES(nullptr, true, s.targetColorRT, 0, s.colorFormat, rendering);
+    }
+}
+
+void DestroyRenderBuffersGLES(VivovDisplaySurfaceGLES& s)
+{
+    DestroyAndClear(s.renderColorBuffer);
+    DestroyAndClear(s.systemColorBuffer);
+    DestroyAndClear(s.renderDepthBuffer);
+    DestroyAndClear(s.systemDepthBuffer);
+    DestroyAndClear(s.resolvedColorBuffer);
 }
 
 int32_t VivovDesiredMSAASampleCount(int32_t defaultSampleCount)

@@ -77,6 +77,24 @@ struct RenderingSurfaceParams
     int32_t useCVTextureCache;
 };
 
+// What an engine surface over a display's object is made with.
+struct DisplayBufferDesc
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 1;
+    uint32_t samples = 1;
+    int32_t backbuffer = 1;
+};
+
+// Engine surfaces over the display's GL objects, made by the OpenGL ES device (nothing without
+// one). Each returns the surface it was given, updated, or a new one: callers store the result.
+RenderSurfaceBase* VivovCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture, uint32_t renderbuffer, uint32_t format,
+                                                  const DisplayBufferDesc& desc);
+RenderSurfaceBase* VivovCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const DisplayBufferDesc& desc);
+// Null is ignored; the display's GL objects stay.
+void VivovDestroyExternalSurface(RenderSurfaceBase* surface);
+
 // Once the graphics device exists: the discard, MSAA and packed depth-stencil flags of the API
 // (OpenGL ES 3 has all three; OpenGL ES 2 asks the extensions).
 void InitRenderingGLES(int api);
@@ -106,10 +124,15 @@ struct DisplaySurfaceRebuild
 // (no GL call).
 DisplaySurfaceRebuild DecideDisplaySurfaceRebuild(VivovDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params, uint32_t screenWidth,
                                                   uint32_t screenHeight, bool msaaSupported);
-// Decides, then rebuilds the groups (system, rendering, depth in that order).
+// Decides, then rebuilds the groups (system, rendering, depth, engine surfaces in that order).
 DisplaySurfaceRebuild RecreateDisplaySurfaceGLES(VivovDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params, uint32_t screenWidth,
                                                  uint32_t screenHeight);
-// Destroys the groups in the order system, rendering, depth.
+// The engine's surfaces over the display: the one it renders into (multisampled, else the rendering
+// texture, else the system surface) with its depth, and, when the engine renders elsewhere, the
+// system pair and the resolved rendering texture.
+void CreateRenderBuffersGLES(VivovDisplaySurfaceGLES& surface);
+void DestroyRenderBuffersGLES(VivovDisplaySurfaceGLES& surface);
+// Destroys the groups in the order system, rendering, depth, engine surfaces.
 void DestroyDisplaySurfaceGLES(VivovDisplaySurfaceGLES& surface);
 
 // The anti-aliasing samples the host asks a display for: the current quality level's setting when

@@ -93,6 +93,16 @@ public:
     const DeviceStateGLES& GetDeviceState() const { return *m_DeviceState; }
     // A surface with a size but no storage (a render target's "no depth", say); never the back buffer.
     bool IsPlaceholderSurface(const RenderSurfaceBase* surface) const;
+    // Engine surfaces over GL objects a display of the host made (its colour texture, or a colour
+    // or depth renderbuffer): 2D, of the given size and samples, marked as back-buffer surfaces
+    // when backBuffer is set; the GL objects stay the display's. A given surface is updated in
+    // place (the texture record under its identifier goes first), else a new one is made.
+    RenderSurfaceBase* CreateExternalSurface(RenderSurfaceBase* surface, bool isColor, GLuint texture, GLuint renderbuffer, GLenum internalFormat,
+                                             int width, int height, int samples, bool backBuffer);
+    // A surface with a size and no storage.
+    RenderSurfaceBase* CreateDummySurface(RenderSurfaceBase* surface, bool isColor, int width, int height, int samples, bool backBuffer);
+    // Frees a surface of the two above (null is ignored); the display's GL objects stay.
+    void DestroyExternalSurface(RenderSurfaceBase* surface);
 
     // Programs, their values and textures.
     void SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],

@@ -17,6 +17,8 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     // The surface made the texture record of its identifier (and deletes it with itself).
     uint8_t ownsTexture;
     uint8_t hasStencil;
+    // The renderbuffer is a display's (the host deletes it).
+    uint8_t externalRenderbuffer;
 };
 
 RenderSurfaceGLES* AsGLES(RenderSurfaceBase* surface)
@@ -221,7 +223,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         m_TargetFramebuffers[i] = m_TargetFramebuffers.back();
         m_TargetFramebuffers.pop_back();
     }
-    if (s->renderbuffer != 0)
+    if (s->renderbuffer != 0 && !s->externalRenderbuffer)
         m_Wrapper.gl.glDeleteRenderbuffers(1, &s->renderbuffer);
     s->renderbuffer = 0;
     if (s->ownsTexture)
@@ -488,4 +490,69 @@ bool GfxDeviceGLES::IsPlaceholderSurface(const RenderSurfaceBase* surface) const
         return false;
     const auto* s = static_cast<const RenderSurfaceGLES*>(surface);
     return s->renderbuffer == 0 && s->ownsTexture == 0 && GetTextureGLES(s->textureID) == nullptr;
+}
+
+namespace
+{
+// The shared part of a display's surface: size, samples and the flags every one of them has.
+void FillDisplaySurface(RenderSurfaceGLES* s, bool isColor, int width, int height, int samples, bool backBuffer)
+{
+    s->isColor = isColor ? 1 : 0;
+    s->width = s->scaledWidth = static_cast<uint16_t>(width);
+    s->height = s->scaledHeight = static_cast<uint16_t>(height);
+    s->depth = 1;
+    s->samples = static_cast<uint8_t>(samples < 1 ? 1 : samples);
+    s->mipCount = 1;
+    s->dimension = 2;
+    s->flags = 64;
+    s->isBackBuffer = backBuffer ? 1 : 0;
+}
+} // namespace
+
+RenderSurfaceBase* GfxDeviceGLES::CreateExternalSurface(RenderSurfaceBase* surface, bool isColor, GLuint texture, GLuint renderbuffer,
+                                                        GLenum internalFormat, int width, int height, int samples, bool backBuffer)
+{
+    if (surface == nullptr)
+    {
+        surface = AllocRenderSurface(isColor);
+        if (surface == nullptr)
+            return nullptr;
+        RenderSurfaceBaseInit(*surface, isColor);
+    }
+    else if (surface->textureID != 0)
+        DeleteTextureGLES(m_Wrapper, surface->textureID);
+    RenderSurfaceGLES* s = AsGLES(surface);
+    FillDisplaySurface(s, isColor, width, height, samples, backBuffer);
+    s->renderbuffer = renderbuffer;
+    s->externalRenderbuffer = 1;
+    s->internalFormat = internalFormat;
+    s->ownsTexture = 0;
+    s->hasStencil = internalFormat == GL_DEPTH24_STENCIL8 ? 1 : 0;
+    // The display's texture is found through an identifier of its own, as every texture is.
+    if (texture != 0)
+    {
+        if (s->textureID == 0)
+            s->textureID = CreateTextureID();
+        RegisterExternalTextureGLES(m_Wrapper, s->textureID, texture, width, height);
+    }
+    return surface;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::CreateDummySurface(RenderSurfaceBase* surface, bool isColor, int width, int height, int samples, bool backBuffer)
+{
+    return CreateExternalSurface(surface, isColor, 0, 0, 0, width, height, samples, backBuffer);
+}
+
+void GfxDeviceGLES::DestroyExternalSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (surface->textureID != 0)
+    {
+        DeleteTextureGLES(m_Wrapper, surface->textureID);
+        FreeTextureID(surface->textureID);
+        surface->textureID = 0;
+    }
+    DestroyRenderSurfacePlatform(surface);
+    DeallocRenderSurface(surface);
 }

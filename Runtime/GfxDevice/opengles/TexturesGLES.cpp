@@ -376,9 +376,28 @@ void DeleteTextureGLES(GLWrapperGLES& w, TextureID id)
     TextureGLES* texture = GetTextureGLES(id);
     if (texture == nullptr)
         return;
-    w.DeleteTexture(texture->name);
+    if (!texture->external)
+        w.DeleteTexture(texture->name);
     UpdateResource(id, 0);
     delete texture;
+}
+
+TextureGLES* RegisterExternalTextureGLES(GLWrapperGLES& w, TextureID id, GLuint name, int32_t width, int32_t height)
+{
+    DeleteTextureGLES(w, id);
+    TextureGLES* texture = new TextureGLES();
+    texture->name = name;
+    texture->width = width;
+    texture->height = height;
+    texture->format = kFormatR8G8B8A8_UNorm;
+    texture->external = true;
+    UpdateResource(id, reinterpret_cast<intptr_t>(texture));
+    if (GetTextureGLES(id) != texture)
+    {
+        delete texture;
+        return nullptr;
+    }
+    return texture;
 }
 
 void BindUnitTexture(GLWrapperGLES& w, int unit, TextureID id)

@@ -28,6 +28,8 @@ struct TextureGLES
     int32_t height = 0;
     int32_t mipCount = 1;
     GraphicsFormat format = 0;
+    // The GL name is another owner's (a display's storage): deleting the record leaves it.
+    bool external = false;
 };
 
 // The record of a texture identifier, or null (identifiers above 0xFFFFF log an error).
@@ -49,6 +51,8 @@ TextureGLES* UploadTexture3DGLES(GLWrapperGLES& wrapper, TextureID id, GraphicsF
 TextureGLES* UploadTextureLayersGLES(GLWrapperGLES& wrapper, TextureID id, GLenum target, GraphicsFormat format, int32_t width, int32_t height,
                                      int32_t layers, int32_t mipCount, const uint8_t* data, size_t layerStride);
 void DeleteTextureGLES(GLWrapperGLES& wrapper, TextureID id);
+// Enters a GL texture another owner keeps under the identifier (a record of its own, replacing any).
+TextureGLES* RegisterExternalTextureGLES(GLWrapperGLES& wrapper, TextureID id, GLuint name, int32_t width, int32_t height);
 // Binds the texture to the unit (unit 0 .. 31); a missing record binds nothing.
 void BindUnitTexture(GLWrapperGLES& wrapper, int unit, TextureID id);
 // Reads a rectangle of a level as 8-bit RGBA rows (width * 4 bytes each) through a temporary

@@ -1052,3 +1052,49 @@ TEST_F(FrameFixture, CopyTextureFollowsTheFormatGroupRule)
     }
     EXPECT_TRUE(CheckGLErrors(w, "copy", __FILE__, __LINE__));
 }
+
+// Surfaces over a display's own GL objects: the texture is found through the surface's identifier,
+// an update keeps the record, and destroying the surfaces leaves the GL objects to their owner.
+TEST_F(FrameFixture, ExternalSurfacesWrapADisplaysObjectsWithoutOwningThem)
+{
+    VIVOV_REQUIRE_DEVICE();
+    auto& gles = static_cast<GfxDeviceGLES&>(*device);
+    GLWrapperGLES& w = gles.GetWrapper();
+    GLuint texture = 0, renderbuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 8, 4);
+
+    RenderSurfaceBase* color = gles.CreateExternalSurface(nullptr, true, texture, 0, GL_RGBA8, 8, 4, 1, true);
+    ASSERT_NE(nullptr, color);
+    EXPECT_EQ(1, color->isBackBuffer);
+    EXPECT_EQ(64u, color->flags);
+    EXPECT_EQ(8, color->width);
+    ASSERT_NE(0u, color->textureID);
+    ASSERT_NE(nullptr, GetTextureGLES(color->textureID));
+    EXPECT_EQ(texture, GetTextureGLES(color->textureID)->name);
+    // Updated in place with a new size.
+    const TextureID id = color->textureID;
+    EXPECT_EQ(color, gles.CreateExternalSurface(color, true, texture, 0, GL_RGBA8, 4, 2, 1, true));
+    EXPECT_EQ(4, color->width);
+    EXPECT_EQ(id, color->textureID);
+    RenderSurfaceBase* depth = gles.CreateExternalSurface(nullptr, false, 0, renderbuffer, GL_DEPTH24_STENCIL8, 8, 4, 1, true);
+    RenderSurfaceBase* dummy = gles.CreateDummySurface(nullptr, false, 8, 4, 1, true);
+    ASSERT_NE(nullptr, depth);
+    ASSERT_NE(nullptr, dummy);
+    EXPECT_EQ(0u, dummy->textureID);
+
+    gles.DestroyExternalSurface(color);
+    gles.DestroyExternalSurface(depth);
+    gles.DestroyExternalSurface(dummy);
+    gles.DestroyExternalSurface(nullptr);
+    EXPECT_EQ(nullptr, GetTextureGLES(id));
+    EXPECT_TRUE(glIsTexture(texture));
+    EXPECT_TRUE(glIsRenderbuffer(renderbuffer));
+    glDeleteTextures(1, &texture);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    EXPECT_TRUE(CheckGLErrors(w, "external surfaces", __FILE__, __LINE__));
+}
