@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/bindings/GraphicsBindings.h"
 #include "Runtime/Graphics/bindings/TextureBindings.h"
 #include "Runtime/Shaders/bindings/ShaderBindings.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -80,6 +81,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterSpriteModule();
         RegisterSpriteMaskModule();
         RegisterMeshComponentsModule();
+        RegisterTextureStreamingModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
         // The phone's screen manager answers the screen queries from what the host reports.

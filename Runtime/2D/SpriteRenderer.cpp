@@ -5,6 +5,7 @@
 
 #include "Runtime/2D/SpriteDrawing.h"
 #include "Runtime/2D/SpriteRendering.h"
+#include "Runtime/Camera/RenderLoops/InstancedFill.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -441,10 +442,12 @@ void SpriteRenderer::InitializeClass()
 {
     GetRendererUpdateRegistry().RegisterType(kRendererTypeSprite, &UpdateSpriteTransform);
     RegisterSpriteNodeCallbacks();
+    InstallInstancedSpriteAccess();
 }
 
 void SpriteRenderer::CleanupClass()
 {
+    SetInstancedSpriteAccess(InstancedSpriteAccess());
 }
 
 void BindSpriteRendererClass()

@@ -1,5 +1,6 @@
 #include "Runtime/2D/SpriteRendering.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/2D/Sprite.h"
@@ -7,6 +8,7 @@
 #include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderLoops/InstancedDraw.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
@@ -271,6 +273,8 @@ int AddSpriteRendererNode(SpriteRenderer& r, RenderNode* nodes, const RenderNode
     d->flipY = r.GetFlipY();
     d->maskInteraction = r.GetMaskInteraction();
     d->spriteID = sprite->GetRuntimeID();
+    // Nodes of one sprite share instanced draws.
+    node.meshKey = d->spriteID;
     node.customData = d;
     node.drawCallback = &DrawSpriteNode;
     node.batchCallback = &DrawSpriteNodeBatch;
@@ -316,6 +320,56 @@ void DrawSpriteNode(const RenderNodeQueue& queue, int index, int shaderChannels,
     vbo.DrawChunk(device.GetCachedVertexDeclaration(SpriteBatchChannels(), 0));
 }
 
+namespace
+{
+// The per-node geometry of an instanced sprite batch: the node's device buffers and its range.
+bool PrepareSpriteInstanceDraw(const RenderNodeQueue& queue, const RenderNode& node, int channels, int subMesh, InstancedDrawBuffers& out,
+                               DrawBuffersRange& subDraw, int& extra)
+{
+    (void)queue;
+    (void)subMesh;
+    extra = 0;
+    const SpriteNodeData* d = static_cast<const SpriteNodeData*>(node.customData);
+    MeshDrawBuffers buffers;
+    MeshDrawRange range;
+    if (d == nullptr || d->geometry == nullptr || d->deviceBuffers == nullptr ||
+        !FillSpriteDrawBuffers(*d->geometry, *d->deviceBuffers, static_cast<uint32_t>(channels), buffers, range))
+        return false;
+    out.indexBuffer = buffers.indexBuffer;
+    out.streamCount = static_cast<int>(std::min<uint32_t>(buffers.streamCount, 4));
+    for (int s = 0; s < out.streamCount; ++s)
+        out.streams[s] = {buffers.streams[s].buffer, buffers.streams[s].stride};
+    out.declaration = buffers.declaration;
+    subDraw = DrawBuffersRange();
+    subDraw.topology = range.topology;
+    subDraw.firstIndexByte = range.firstByte;
+    subDraw.indexCount = range.indexCount;
+    subDraw.baseVertex = range.baseVertex;
+    subDraw.firstVertex = range.firstVertex;
+    subDraw.vertexCount = range.vertexCount;
+    return true;
+}
+
+void SpriteColorAndFlip(const RenderNode& node, float color[4], uint16_t& flip)
+{
+    const SpriteNodeData* d = static_cast<const SpriteNodeData*>(node.customData);
+    const ColorRGBAf c = d != nullptr ? d->color : ColorRGBAf(1, 1, 1, 1);
+    color[0] = c.r;
+    color[1] = c.g;
+    color[2] = c.b;
+    color[3] = c.a;
+    flip = static_cast<uint16_t>((d != nullptr && d->flipX ? 1u : 0u) | (d != nullptr && d->flipY ? 0x100u : 0u));
+}
+} // namespace
+
+void InstallInstancedSpriteAccess()
+{
+    InstancedSpriteAccess access;
+    access.spriteDraw = &DrawSpriteNode;
+    access.getColorAndFlip = &SpriteColorAndFlip;
+    SetInstancedSpriteAccess(access);
+}
+
 void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batch)
 {
     const RenderNodeDraw* items = batch.draws;
@@ -325,6 +379,14 @@ void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const RenderNodeBatch& ba
         return;
     GfxDevice& device = GetGfxDevice();
     ApplySpriteDrawProperties(device, queue.GetNode(items[0].nodeIndex), static_cast<int>(items[0].subMesh));
+    if (batch.instancingLayout != nullptr && batch.instanceUnitCount != 0)
+    {
+        // An instanced pass: nodes of the same sprite share draws; colour and flip come per instance.
+        SetMaskInteractionState(device, static_cast<const SpriteNodeData*>(queue.GetNode(items[0].nodeIndex).customData)->maskInteraction);
+        DrawInstancedNodes(device, *batch.instancingLayout, queue, batch.instanceUnits, batch.instanceUnitCount, &PrepareSpriteInstanceDraw,
+                           batch.channelMask);
+        return;
+    }
     const uint32_t w = ContiguousChannels(shaderChannels);
     const uint32_t n = CountChannels(w);
     int p = 0;

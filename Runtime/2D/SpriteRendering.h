@@ -54,6 +54,8 @@ int AddSpriteRendererNode(SpriteRenderer& renderer, RenderNode* nodes, const Ren
 
 void DrawSpriteNode(const RenderNodeQueue& queue, int index, int shaderChannels, int subset);
 void DrawSpriteNodeBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batch);
+// Lets the instanced fill recognise sprite nodes (their colour and flip); from the sprite renderer's start-up.
+void InstallInstancedSpriteAccess();
 void ReleaseSpriteNode(RenderNodeQueue& queue, int index);
 // Drops a node's counted references to its geometry and device buffers (sprite and mask nodes both
 // hold them) and clears the pointers.

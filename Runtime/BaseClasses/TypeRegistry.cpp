@@ -334,7 +334,7 @@ const NativeClassEntry kNativeClasses[] = {
 #undef DO_CLASS
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassCount == 116, "the native class table holds 116 classes besides Object");
+static_assert(kNativeClassCount == 117, "the native class table holds 117 classes besides Object");
 
 struct BindingSlot
 {

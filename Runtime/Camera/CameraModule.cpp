@@ -11,12 +11,15 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/InstancedDraw.h"
 #include "Runtime/Camera/RenderPipelineSupport.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/Billboard/BillboardCameraState.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/SerializationTypes.h"
 #include "serialization/TransferRegistries.h"
@@ -50,8 +53,20 @@ void SetMaximumLODLevelFromQuality(int32_t level)
         lod->SetMaximumLODLevel(level);
 }
 
+void WarmUpPreloadedShaders()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmUpPreloadedCollections();
+}
+
 void GraphicsSettingsStaticInitialize()
 {
+    // The preloaded shader variant collections warm up just before the first scene loads; the
+    // instanced variants among them go through the render loops' instancing set-up.
+    SetInstancedWarmUpFunction(&PrewarmInstancedShaderVariant);
+    CallbackArray<>& firstLevel = GetGlobalCallbacks().beforeFirstLevelLoad;
+    if (!firstLevel.IsRegistered(&WarmUpPreloadedShaders))
+        firstLevel.Register(&WarmUpPreloadedShaders);
     InitializeRenderManager();
     InitializeCullingGroupRegistry();
     InitializeLODGroupManager();
@@ -71,6 +86,8 @@ void RenderSettingsStaticInitialize()
 
 void GraphicsSettingsCleanup()
 {
+    SetInstancedWarmUpFunction(nullptr);
+    GetGlobalCallbacks().beforeFirstLevelLoad.Unregister(&WarmUpPreloadedShaders);
     UnregisterReflectionSystemCallbacks();
     CleanupReflectionProbeAnchorManager();
     CleanupLightManager();

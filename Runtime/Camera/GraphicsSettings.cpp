@@ -84,6 +84,15 @@ void GraphicsSettings::SetLightsUseColorTemperature(bool value)
     RefreshAllLightColors(m_LightsUseLinearIntensity);
 }
 
+void GraphicsSettings::WarmUpPreloadedCollections()
+{
+    for (const ShaderVariantCollectionReference& reference : m_PreloadedShaders)
+    {
+        if (ShaderVariantCollection* collection = reference.Dereference())
+            collection->WarmUp();
+    }
+}
+
 void GraphicsSettings::SelectPlatformShaderDefines(int32_t shaderPlatform)
 {
     for (const PlatformShaderDefines& defines : m_ShaderDefinesPerShaderCompiler)

@@ -13,10 +13,11 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/AssetTypeForwards.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "serialization/TransferBase.h"
 
-// A stored reference to an object of a class this engine does not load here (shader variant
-// collections, the scriptable pipeline asset): kept as stored and never resolved.
+// A stored reference to an object of a class this engine does not load here (the scriptable
+// pipeline asset): kept as stored and never resolved.
 template<const char* TypeName>
 struct StoredReference
 {
@@ -31,9 +32,8 @@ struct StoredReference
         transfer.Transfer(m_PathID, "m_PathID", 0x800001);
     }
 };
-inline constexpr char kShaderVariantCollectionPPtrName[] = "PPtr<ShaderVariantCollection>";
 inline constexpr char kMonoBehaviourPPtrName[] = "PPtr<MonoBehaviour>";
-typedef StoredReference<kShaderVariantCollectionPPtrName> ShaderVariantCollectionReference;
+typedef PPtr<ShaderVariantCollection> ShaderVariantCollectionReference;
 typedef StoredReference<kMonoBehaviourPPtrName> MonoBehaviourReference;
 
 enum BuiltinShaderKind : int32_t
@@ -176,6 +176,8 @@ public:
     const std::vector<PlatformShaderDefines>& GetShaderDefines() const { return m_ShaderDefinesPerShaderCompiler; }
     // Copies the first defines entry of the given shader platform into the current ones.
     void SelectPlatformShaderDefines(int32_t shaderPlatform);
+    // Every preloaded collection that resolves warms up its variants (each collection once).
+    void WarmUpPreloadedCollections();
     const PlatformShaderDefines& GetCurrentPlatformShaderDefines() const { return m_CurrentPlatformShaderDefines; }
 
 private:

@@ -400,6 +400,8 @@ public:
     virtual void SetupFrame() {}
     virtual void BeginFrame() { m_InsideFrame = true; }
     virtual void EndFrame() { m_InsideFrame = false; }
+    // Whether a frame begun now can draw (a device waiting for its surface answers no).
+    virtual bool IsReadyToRender() const { return true; }
     // function(device, 1) on the thread that owns the device.
     virtual void ExecuteDeviceCallback(GfxDeviceCallback function) { function(this, 1); }
     // The base presents by counting (see GetPresentCount).

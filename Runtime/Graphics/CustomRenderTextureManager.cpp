@@ -337,16 +337,15 @@ public:
         material.SetVector(FastPropertyName(name).index, v);
     }
     void SetTexture(Material& material, const char* name, int32_t id) override { material.SetTexture(FastPropertyName(name).index, id); }
-    // Materials keep no arrays: the zone arrays reach the shaders as the first zone's values.
     void SetVectorArray(Material& material, const char* name, const std::vector<Vector4f>& values) override
     {
         if (!values.empty())
-            SetVector(material, name, values[0]);
+            material.SetVectorArray(FastPropertyName(name).index, &values[0].x, static_cast<int>(values.size()));
     }
     void SetFloatArray(Material& material, const char* name, const std::vector<float>& values) override
     {
         if (!values.empty())
-            material.SetFloat(FastPropertyName(name).index, values[0]);
+            material.SetFloatArray(FastPropertyName(name).index, values.data(), static_cast<int>(values.size()));
     }
     void SetUpdateDepthState() override
     {

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextureImageCopy.h"
+#include "Runtime/Graphics/TextureStreamingHooks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
@@ -336,6 +337,8 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, TextureFormat format,
 void Texture2D::InitTextureInternal(int32_t width, int32_t height, TextureFormat format, uint64_t imageSize, uint32_t flags, int32_t imageCount,
                                     int32_t mipCount)
 {
+    // The streaming manager re-reads size, format and mip count when the texture comes back.
+    NotifyTextureStreamingRemove(*this);
     if ((flags & kKeepDeviceTextureFlag) != 0)
         ReleaseImageData();
     else
@@ -363,6 +366,7 @@ void Texture2D::InitTextureInternal(int32_t width, int32_t height, TextureFormat
     m_TexelSizeX = m_GLWidth > 0 ? 1.0f / m_GLWidth : 1.0f;
     m_TexelSizeY = m_GLHeight > 0 ? 1.0f / m_GLHeight : 1.0f;
     m_PowerOfTwo = IsPOT(GetDataWidth()) && IsPOT(GetDataHeight());
+    NotifyTextureStreamingAdd(*this);
 }
 
 void Texture2D::ApplySettings()
@@ -608,6 +612,7 @@ bool Texture2D::ExtractImage(const ImageView& image, int32_t imageIndex, int32_t
 
 void Texture2D::CleanupBeforeDestroy()
 {
+    NotifyTextureStreamingRemove(*this);
     if (IsAsyncUploadComplete())
         UnloadFromGfxDevice(true);
     else
@@ -625,6 +630,7 @@ void Texture2D::AwakeAfterLoad(int32_t mode)
         return;
     if (!AwaitStreamedUpload() && m_ImageData != nullptr)
         UploadTexture();
+    NotifyTextureStreamingAdd(*this);
 }
 
 void Texture2D::PrepareAfterLoad()
@@ -632,14 +638,50 @@ void Texture2D::PrepareAfterLoad()
     Super::PrepareAfterLoad();
     if (m_StreamData.path.empty())
         return;
-    const int32_t levels = std::clamp(Texture::GetMasterTextureLimit(), 0, std::max(CountMipmaps() - 1, 0));
+    const int32_t lastLevel = std::max(CountMipmaps() - 1, 0);
+    int32_t levels = std::clamp(Texture::GetMasterTextureLimit(), 0, lastLevel);
+    const TextureStreamingClientHooks& hooks = GetTextureStreamingClientHooks();
+    if (m_StreamingMipmaps && hooks.isStreamingActive != nullptr && hooks.isStreamingActive())
+    {
+        // A streamed texture starts at the level the manager holds for it, else at its smallest.
+        const int32_t held = hooks.getWantedLevel != nullptr ? hooks.getWantedLevel(*this) : -1;
+        const int32_t reduction = hooks.getMaxLevelReduction != nullptr ? hooks.getMaxLevelReduction() : 0;
+        levels = std::clamp(held >= 0 ? held : lastLevel, 0, std::max(reduction, Texture::GetMasterTextureLimit()));
+        levels = std::min(levels, lastLevel);
+    }
     BeginAsyncStreamedUpload(levels, true);
+}
+
+bool Texture2D::RequestStreamingMipLevel(int32_t level)
+{
+    level = std::clamp(level, 0, std::max(CountMipmaps() - 1, 0));
+    if (!BeginAsyncStreamedUpload(level, false))
+        return false;
+    m_StreamingRequestedLevel = level;
+    return true;
+}
+
+bool Texture2D::IsRequestedStreamingMipLevelLoaded() const
+{
+    return IsAsyncUploadComplete();
+}
+
+uint64_t Texture2D::GetStorageMemorySize() const
+{
+    if (m_ImageData != nullptr && m_ImageData->GetByteCount() != 0)
+        return m_ImageData->m_ImageSize * static_cast<uint64_t>(std::max(m_ImageData->m_ImageCount, 1));
+    uint64_t size = 0;
+    for (int32_t mip = 0; mip < std::max(CountMipmaps(), 1); ++mip)
+        size += static_cast<uint64_t>(ComputeTextureSize(std::max(1, m_Width >> mip), std::max(1, m_Height >> mip), GetEffectiveFormat()));
+    return size * static_cast<uint64_t>(std::max(m_ImageCount, 1));
 }
 
 bool Texture2D::AwaitStreamedUpload()
 {
     if (m_StreamData.path.empty())
         return false;
+    if (m_TextureFormat != -1)
+        NotifyTextureStreamingAdd(*this);
     if ((m_GLWidth != m_Width || m_GLHeight != m_Height) && m_LightmapFormat != 6)
         TextureIdMap::Insert(GetUnscaledTextureID(), this);
     const bool result = Super::AwaitStreamedUpload();

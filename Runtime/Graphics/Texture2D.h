@@ -170,6 +170,22 @@ public:
     // Replaces the pixel bytes; false when `size` is below the image size.
     bool LoadRawData(const void* source, size_t size);
     bool IsNoLongerReadable() const { return m_NoLongerReadable; }
+
+    // ---- mip streaming ----
+    bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    void SetStreamingMipmaps(bool on) { m_StreamingMipmaps = on; }
+    int32_t GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
+    void SetStreamingMipmapsPriority(int32_t priority) { m_StreamingMipmapsPriority = priority; }
+    // The texture's slot in the streaming manager (-1 when not registered); written by the manager.
+    int32_t GetStreamingIndex() const { return m_StreamingIndex; }
+    void SetStreamingIndex(int32_t index) { m_StreamingIndex = index; }
+    // Reloads the pixels from the resource file without the top `level` mips (limited to the mip
+    // range). False when the texture cannot reload (no resource file, upload still running).
+    bool RequestStreamingMipLevel(int32_t level);
+    bool IsRequestedStreamingMipLevelLoaded() const;
+    int32_t GetStreamingRequestedLevel() const { return m_StreamingRequestedLevel; }
+    // Bytes of every image with its mip levels (from the stored size when the pixels are gone).
+    uint64_t GetStorageMemorySize() const;
     void MarkNoLongerReadable()
     {
         m_IsReadable = false;
@@ -208,6 +224,7 @@ protected:
     bool m_NoLongerReadable = false;
     TextureID m_UnscaledTexID = 0;
     int32_t m_StreamingIndex = -1;
+    int32_t m_StreamingRequestedLevel = 0;
     TextureImageData* m_ImageData = nullptr;
 };
 

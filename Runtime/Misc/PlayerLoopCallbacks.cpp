@@ -399,7 +399,6 @@ void RegisterPlayerLoopCallbacks()
         {kPlayerLoop_EarlyUpdate_ClearLines, &Nothing},
         {kPlayerLoop_EarlyUpdate_PresentBeforeUpdate, &PresentBeforeUpdate},
         {kPlayerLoop_EarlyUpdate_ResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent},
-        {kPlayerLoop_EarlyUpdate_UpdateTextureStreamingManager, &Nothing},
         {kPlayerLoop_EarlyUpdate_UpdatePreloading, &UpdatePreloadingCallback},
         {kPlayerLoop_EarlyUpdate_ClearIntermediateRenderers, &ClearIntermediateRenderers},
         {kPlayerLoop_EarlyUpdate_RendererNotifyInvisible, &RendererNotifyInvisible},
@@ -439,7 +438,7 @@ void RegisterPlayerLoopCallbacks()
         {kPlayerLoop_PostLateUpdate_MemoryFrameMaintenance, &MemoryFrameMaintenance},
         {kPlayerLoop_PostLateUpdate_ProfilerEndFrame, &ProfilerEndFrame},
     };
-    static_assert(sizeof kCallbacks / sizeof kCallbacks[0] == 47, "the player implements 47 entries");
+    static_assert(sizeof kCallbacks / sizeof kCallbacks[0] == 46, "the player implements 46 entries; the module list installs the rest");
     for (const auto& c : kCallbacks)
         SetPlayerLoopSlot(c.slot, c.function);
     SetGfxFrameLoopInstaller(&InstallGfxJobsSyncEntries);

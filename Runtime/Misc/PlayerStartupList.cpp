@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ComputeSkinning.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -337,6 +338,7 @@ void BindPlayerNativeClasses()
     // Shaders, the shader name table and materials.
     RegisterShaderClass();
     RegisterComputeShaderClass();
+    RegisterShaderVariantCollectionClass();
     RegisterMemorylessDepthStaticInit();
     // Texture assets and the quality levels.
     BindTextureClasses();

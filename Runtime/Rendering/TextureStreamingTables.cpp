@@ -290,7 +290,7 @@ StreamingMipResults::StreamingMipResults(uint8_t defaultLevel)
 StreamingMipResults::StreamingMipResults(const StreamingMipResults& o)
     : m_Label(o.m_Label), m_RefCount(1), m_DefaultLevel(o.m_DefaultLevel), m_Flag(o.m_Flag), m_PerJob(o.m_PerJob),
       m_TextureInts(o.m_TextureInts), m_Merged(o.m_Merged), m_Extra(o.m_Extra), m_RendererCount(o.m_RendererCount),
-      m_RenderersPerJob(o.m_RenderersPerJob), m_JobCount(o.m_JobCount)
+      m_RenderersPerJob(o.m_RenderersPerJob), m_JobCount(o.m_JobCount), m_ExtraUsed(o.m_ExtraUsed)
 {
 }
 
@@ -353,7 +353,7 @@ void StreamingMipResults::Resize(uint32_t textureCount, uint32_t rendererCount)
     if (textureCount != m_Merged.size())
     {
         ReserveTextures(textureCount);
-        m_Merged.resize_initialized(textureCount, MergedEntry{kUnsetMetric, m_DefaultLevel, m_DefaultLevel});
+        m_Merged.resize_initialized(textureCount, MergedEntry{kUnsetMetric, m_DefaultLevel, m_DefaultLevel, 0});
         m_TextureInts.resize_initialized(textureCount, 0);
     }
 }

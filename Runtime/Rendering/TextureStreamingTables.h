@@ -33,7 +33,7 @@ struct StreamingTextureRef
 
 struct StreamingRenderer
 {
-    uint32_t managerData[4];   // the streaming manager's own per-renderer data
+    float bounds[6];           // the streaming manager's copy of the world bounds: centre, extents
     int32_t referenceStart;    // -1: no block
     uint32_t lengthAndFlags;   // low 30 bits: block length; top 2 bits: the manager's flags
 
@@ -118,6 +118,7 @@ public:
         float metric;
         uint8_t level;
         uint8_t secondLevel;
+        uint32_t sortKey;
     };
 
     static StreamingMipResults* Create(uint8_t defaultLevel = 0);
@@ -140,6 +141,21 @@ public:
     const dynamic_array<MergedEntry>& GetMerged() const { return m_Merged; }
     const dynamic_array<int32_t>& GetTextureInts() const { return m_TextureInts; }
     const dynamic_array<uint32_t>& GetExtra() const { return m_Extra; }
+    dynamic_array<JobEntry>& GetJobArray(size_t i) { return m_PerJob[i]; }
+    dynamic_array<MergedEntry>& GetMerged() { return m_Merged; }
+    dynamic_array<int32_t>& GetTextureInts() { return m_TextureInts; }
+    dynamic_array<uint32_t>& GetExtra() { return m_Extra; }
+    // The default level (new entries) and the second byte, which the streaming job uses as the
+    // lowest level it may hand out.
+    void SetLevelRange(uint8_t defaultLevel, uint8_t secondByte)
+    {
+        m_DefaultLevel = defaultLevel;
+        m_Flag = secondByte;
+    }
+    uint8_t GetSecondByte() const { return m_Flag; }
+    // How many leading entries of the extra array are in use.
+    int32_t GetExtraUsed() const { return m_ExtraUsed; }
+    void SetExtraUsed(int32_t n) { m_ExtraUsed = n; }
     uint32_t GetRendererCount() const { return m_RendererCount; }
     uint32_t GetRenderersPerJob() const { return m_RenderersPerJob; }
     uint8_t GetDefaultLevel() const { return m_DefaultLevel; }
@@ -162,4 +178,5 @@ private:
     uint32_t m_RendererCount = 0;
     uint32_t m_RenderersPerJob = kDefaultRenderersPerJob;
     uint32_t m_JobCount = 0;
+    int32_t m_ExtraUsed = 0;
 };

@@ -57,6 +57,7 @@ bool RuntimeShaderIsOwn(Shader* shader)
 {
     return shader != nullptr && shader->GetRuntimeShader() != nullptr && shader->GetRuntimeShader() != Shader::GetDefaultRuntimeShader();
 }
+void (*g_MaterialTexturesChanged)(Material&) = nullptr;
 } // namespace
 
 ShaderPropertySheet* GetRuntimeShaderDefaults(RuntimeShader* runtime)
@@ -573,6 +574,13 @@ void Material::SetTexture(int32_t id, int32_t textureInstanceID)
     else
         m_SharedData->properties.SetTextureWithSize(names, 0, 0, 0, 1.0f, 1.0f);
     UpdateHashesOnPropertyChange(id);
+    if (g_MaterialTexturesChanged != nullptr)
+        g_MaterialTexturesChanged(*this);
+}
+
+void SetMaterialTexturesChangedHook(void (*hook)(Material& material))
+{
+    g_MaterialTexturesChanged = hook;
 }
 
 void Material::SetTextureScaleAndOffset(int32_t id, const Vector2f& scale, const Vector2f& offset)
@@ -589,6 +597,46 @@ void Material::SetTextureScaleAndOffset(int32_t id, const Vector2f& scale, const
     const float s[2] = {scale.x, scale.y};
     const float o[2] = {offset.x, offset.y};
     m_SharedData->properties.SetTextureScaleOffset(TexturePropertyNames(FastPropertyName::FromID(id)), s, o);
+    UpdateHashesOnPropertyChange(id);
+}
+
+void Material::SetTextureScaleOrOffsetComponent(int32_t id, int component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    EnsureBuilt();
+    auto it = m_SavedProperties.m_TexEnvs.find(id);
+    if (it != m_SavedProperties.m_TexEnvs.end())
+    {
+        Vector2f& pair = component < 2 ? it->second.m_Scale : it->second.m_Offset;
+        (component & 1) == 0 ? pair.x = value : pair.y = value;
+    }
+    EnsureSharedData();
+    UnshareMaterialData();
+    m_SharedData->properties.SetTextureScaleOffsetComponent(TexturePropertyNames(FastPropertyName::FromID(id)), component, value);
+    UpdateHashesOnPropertyChange(id);
+}
+
+void Material::SetTextureOffsetFromScript(int32_t id, const Vector2f& offset)
+{
+    float current[4];
+    GetTextureScaleAndOffsetFromScript(id, current);
+    SetTextureScaleAndOffset(id, Vector2f(current[0], current[1]), offset);
+}
+
+void Material::SetTextureScaleFromScript(int32_t id, const Vector2f& scale)
+{
+    float current[4];
+    GetTextureScaleAndOffsetFromScript(id, current);
+    SetTextureScaleAndOffset(id, scale, Vector2f(current[2], current[3]));
+}
+
+void Material::SetArray(int32_t id, int type, const float* values, int count)
+{
+    EnsureBuilt();
+    EnsureSharedData();
+    UnshareMaterialData();
+    m_SharedData->properties.SetArray(FastPropertyName::FromID(id), type, values, count);
     UpdateHashesOnPropertyChange(id);
 }
 

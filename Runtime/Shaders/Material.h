@@ -177,6 +177,15 @@ public:
     // The texture by instance ID (0 clears it).
     void SetTexture(int32_t id, int32_t textureInstanceID);
     void SetTextureScaleAndOffset(int32_t id, const Vector2f& scale, const Vector2f& offset);
+    // Component 0-3: scale x, scale y, offset x, offset y.
+    void SetTextureScaleOrOffsetComponent(int32_t id, int component, float value);
+    // The other half of the pair is kept (a missing property logs the getter's error first).
+    void SetTextureOffsetFromScript(int32_t id, const Vector2f& offset);
+    void SetTextureScaleFromScript(int32_t id, const Vector2f& scale);
+    // Built sheet only (never saved): `count` floats, 4-float vectors or 16-float matrices.
+    void SetFloatArray(int32_t id, const float* values, int count) { SetArray(id, 0, values, count); }
+    void SetVectorArray(int32_t id, const float* values, int count) { SetArray(id, 1, values, count); }
+    void SetMatrixArray(int32_t id, const float* values, int count) { SetArray(id, 2, values, count); }
     float GetFloat(int32_t id);
     ColorRGBAf GetColor(int32_t id);
     int32_t GetTexture(int32_t id);
@@ -205,6 +214,7 @@ private:
     void ReleaseSharedMaterialData();
     void EnsureSharedData();
     void MissingPropertyError(const char* format, int32_t id) const;
+    void SetArray(int32_t id, int type, const float* values, int count);
 
     PPtr<Shader> m_Shader;
     int32_t m_CustomRenderQueue = -1;
@@ -215,6 +225,8 @@ private:
 };
 
 void RegisterMaterialClass();
+// The texture streaming manager's notice that a material's textures changed (null: no streaming).
+void SetMaterialTexturesChangedHook(void (*hook)(Material& material));
 
 // ---- transfers ----
 

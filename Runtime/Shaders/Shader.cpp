@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/StaticInit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -546,4 +547,25 @@ void RegisterShaderClass()
     BindNativeClass(NativeType::ScriptMapper, mapper);
     RegisterObjectTransfer<ScriptMapper>();
     RegisterMaterialClass();
+    RegisterShaderListsStaticInit();
+}
+
+void CleanupShaderErrorLists()
+{
+    std::vector<int32_t>().swap(g_NeedsRecheck);
+    std::vector<int32_t>().swap(g_NeedsErrorShader);
+}
+
+bool AreShaderErrorListsEmpty()
+{
+    return g_NeedsRecheck.empty() && g_NeedsErrorShader.empty() && g_NeedsRecheck.capacity() == 0 && g_NeedsErrorShader.capacity() == 0;
+}
+
+void RegisterShaderListsStaticInit()
+{
+    // The two lists start empty; their clean-up gives their storage back at shut-down.
+    static StaticInitRecord s_Record;
+    if (s_Record.linked)
+        return;
+    StaticInitCallbacks::Add(&s_Record, [](void*) {}, [](void*) { CleanupShaderErrorLists(); }, 0, nullptr);
 }

@@ -131,6 +131,11 @@ void ProcessShaderErrorLists();
 
 // Registers the Shader class (factory and transfers) and the shader unit's start-up records.
 void RegisterShaderClass();
+// The shader unit's two lists (shaders to recheck, shaders to switch to the error shader): the
+// clean-up step of their start-up record empties them and frees their storage (harmless twice).
+void RegisterShaderListsStaticInit();
+void CleanupShaderErrorLists();
+bool AreShaderErrorListsEmpty();
 
 template<class TransferFunction>
 void Shader::Transfer(TransferFunction& transfer)

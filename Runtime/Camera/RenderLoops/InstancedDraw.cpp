@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -263,5 +264,31 @@ bool PrepareInstancedPrewarm(GfxDevice& device, const InstancingLayout& layout)
     FillInstancedConstantBuffersFromArrays(layout.entries.data(), layout.entries.size(), layout.groupMask, reinterpret_cast<uint8_t* const*>(blocks.data()),
                                            0, 1, source.sheet, source);
     device.SubmitConstantBufferData(nullptr, blocks.data(), keys.data(), byteCounts.data(), bufferCount);
+    return true;
+}
+
+bool PrewarmInstancedShaderVariant(GfxDevice& device, SubProgram* const applied[6], void (*draw)(void* user), void* user)
+{
+    const GpuProgramParameters* stages[6];
+    for (int i = 0; i < 6; ++i)
+        stages[i] = applied[i] != nullptr ? applied[i]->parameters : nullptr;
+    InstancingLayout layout;
+    layout.BuildForStages(stages);
+    if (!layout.IsUsable() || !PrepareInstancedPrewarm(device, layout))
+        return false;
+    if (UsesRuntimeInstancingArraySize())
+    {
+        for (uint32_t count = 32; count - 32 < layout.maxInstances; count += 32)
+        {
+            device.UpdateConstantBufferBindings(nullptr, nullptr, 0, static_cast<int>(std::min(count, layout.maxInstances)));
+            draw(user);
+        }
+    }
+    else
+    {
+        device.UpdateConstantBufferBindings(nullptr, nullptr, 0, 32);
+        draw(user);
+    }
+    device.UpdateConstantBufferBindings(nullptr, nullptr, 0, 0);
     return true;
 }

@@ -12,6 +12,7 @@
 class GfxDevice;
 class RenderNodeQueue;
 class ShaderPropertySheet;
+class SubProgram;
 struct VertexDeclaration;
 
 // The mesh buffers one run draws from.
@@ -66,3 +67,7 @@ void DrawInstancedFromArrays(GfxDevice& device, const InstancingLayout& layout, 
 
 // Constant buffers for a warm-up draw; false unless the layout is run-time sized.
 bool PrepareInstancedPrewarm(GfxDevice& device, const InstancingLayout& layout);
+// The warm-up of an instanced variant: builds a layout from the applied programs, prepares it and
+// calls `draw` once per array length bound (32, 64, ... up to the layout's maximum when the array
+// size is set at run time, else 32), then sets the length back to 0. False when nothing was prepared.
+bool PrewarmInstancedShaderVariant(GfxDevice& device, SubProgram* const applied[6], void (*draw)(void* user), void* user);

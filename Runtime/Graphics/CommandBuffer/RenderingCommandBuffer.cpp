@@ -8,11 +8,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/InstancedDraw.h"
+#include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshDeviceData.h"
 #include "Runtime/Graphics/ProceduralDrawing.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -330,7 +333,7 @@ bool PassRange(const char* command, Shader* shader, int32_t pass, int& first, in
 // pass's vertex channels.
 template<class Draw>
 void ForEachAppliedPass(const char* command, CommandBufferState& state, PassStateContext& context, int32_t materialIndex, int32_t pass,
-                        ShaderPropertySheet* sheet, Draw draw)
+                        ShaderPropertySheet* sheet, Draw draw, SubProgram** appliedPrograms = nullptr)
 {
     Material* material = CommandBufferState::Resolve(state.materials, materialIndex);
     SharedMaterialData* shared =
@@ -350,7 +353,7 @@ void ForEachAppliedPass(const char* command, CommandBufferState& state, PassStat
         Pass* applied = runtime->GetActiveSubShader().passes[static_cast<size_t>(p)];
         if (applied == nullptr)
             continue;
-        const int channels = Material::ApplySharedPass(*shared, *applied, context, shader);
+        const int channels = Material::ApplySharedPass(*shared, *applied, context, shader, appliedPrograms);
         if (channels < 0)
             continue;
         if (sheet != nullptr)
@@ -363,6 +366,43 @@ void ForEachAppliedPass(const char* command, CommandBufferState& state, PassStat
 ShaderPropertySheet* SheetAt(const RenderingCommandBuffer& buffer, int32_t index)
 {
     return index >= 0 && static_cast<size_t>(index) < buffer.propertySheets.size() ? buffer.propertySheets[static_cast<size_t>(index)] : nullptr;
+}
+
+// One applied pass of DrawMeshInstanced: the instancing layout of the pass's programs, the
+// per-instance data from the command's sheet, the submesh of the mesh.
+void DrawMeshInstancedPass(GfxDevice& device, Mesh& mesh, int subMesh, uint32_t channels, SubProgram* const applied[6],
+                           const SharedMaterialData& material, ShaderPropertySheet& instances)
+{
+    const GpuProgramParameters* stages[6];
+    for (int i = 0; i < 6; ++i)
+        stages[i] = applied[i] != nullptr ? applied[i]->parameters : nullptr;
+    InstancingLayout layout;
+    layout.BuildForStages(stages);
+    if (!layout.IsUsable())
+        return;
+    layout.materialProperties = &material;
+    MeshDrawBuffers buffers;
+    if (!GetMeshDrawBuffers(mesh, channels, buffers) || buffers.streamCount == 0)
+        return;
+    const uint32_t subMeshCount = mesh.GetSubMeshCount();
+    const uint32_t clamped = subMeshCount == 0 ? 0u : std::min(static_cast<uint32_t>(std::max(subMesh, 0)), subMeshCount - 1);
+    const MeshDrawRange m = GetSubMeshDrawRange(mesh, clamped, false);
+    if (m.vertexCount == 0)
+        return;
+    InstancedDrawBuffers drawBuffers;
+    drawBuffers.indexBuffer = buffers.indexBuffer;
+    drawBuffers.streamCount = static_cast<int>(std::min<uint32_t>(buffers.streamCount, 4));
+    for (int i = 0; i < drawBuffers.streamCount; ++i)
+        drawBuffers.streams[i] = {buffers.streams[i].buffer, buffers.streams[i].stride};
+    drawBuffers.declaration = buffers.declaration;
+    DrawBuffersRange range;
+    range.topology = m.topology;
+    range.firstIndexByte = m.firstByte;
+    range.indexCount = m.indexCount;
+    range.baseVertex = m.baseVertex;
+    range.firstVertex = m.firstVertex;
+    range.vertexCount = m.vertexCount;
+    DrawInstancedFromArrays(device, layout, instances, InstancedLighting(), drawBuffers, range);
 }
 
 void PerformCommand(int32_t code, PayloadReader r, CommandBufferState& state, PassStateContext& context)
@@ -407,6 +447,30 @@ void PerformCommand(int32_t code, PayloadReader r, CommandBufferState& state, Pa
                 SetObjectWorldMatrix(device, matrix, type);
                 DrawMeshNow(static_cast<uint32_t>(channels), *mesh, matrix, subMesh);
             });
+            return;
+        }
+        case kCmdDrawMeshInstanced:
+        {
+            const int32_t materialIndex = r.Read<int32_t>();
+            const int16_t subMesh = r.Read<int16_t>();
+            const int16_t pass = r.Read<int16_t>();
+            ShaderPropertySheet* sheet = SheetAt(buffer, r.Read<int32_t>());
+            const int32_t drawIndex = r.Read<int32_t>();
+            if (drawIndex < 0 || static_cast<size_t>(drawIndex) >= state.nodes.size() || state.nodes[drawIndex] == -1 || sheet == nullptr)
+                return;
+            Mesh* mesh = PPtr<Mesh>(buffer.drawTable[drawIndex].meshID).Dereference();
+            SharedMaterialData* shared = materialIndex >= 0 && static_cast<size_t>(materialIndex) < state.shared.size()
+                                             ? state.shared[static_cast<size_t>(materialIndex)]
+                                             : nullptr;
+            if (mesh == nullptr || shared == nullptr)
+                return;
+            const ShaderKeywordSet saved = context.keywords;
+            SetInstancingKeywords(context.keywords, 1);
+            SubProgram* applied[6] = {};
+            ForEachAppliedPass("DrawMeshInstanced", state, context, materialIndex, pass, nullptr, [&](int channels) {
+                DrawMeshInstancedPass(device, *mesh, subMesh, static_cast<uint32_t>(channels), applied, *shared, *sheet);
+            }, applied);
+            context.keywords = saved;
             return;
         }
         case kCmdDrawProcedural:

@@ -31,6 +31,7 @@ int32_t g_IdentityTransformID = 0;
 void (*g_SortingChangedHook)(Renderer&) = nullptr;
 // Game object instance ID -> number of its renderers in the scene.
 std::unordered_map<int32_t, int32_t> g_RenderersPerGameObject;
+RendererStreamingHooks g_StreamingHooks;
 
 void AddProbeAnchor(int32_t id)
 {
@@ -228,14 +229,23 @@ void Renderer::SceneEntryAdded()
     if (GameObject* go = GetGameObject())
         if (++g_RenderersPerGameObject[go->GetInstanceID()] == 1)
             SetParentHierarchyInterest(*go, true);
+    if (g_StreamingHooks.addRenderer != nullptr)
+        g_StreamingHooks.addRenderer(*this);
     AddToSceneHook();
     entry.m_SceneCullingMask = GetRendererSceneCullingMask();
 }
 
+RendererStreamingHooks& GetRendererStreamingHooks()
+{
+    return g_StreamingHooks;
+}
+
 void Renderer::RemoveFromRendererScene()
 {
-    GetRendererUpdateRegistry().RemoveRenderer(*this);
+    if (m_TextureStreamingIndex >= 0 && g_StreamingHooks.removeRenderer != nullptr)
+        g_StreamingHooks.removeRenderer(*this);
     m_TextureStreamingIndex = -1;
+    GetRendererUpdateRegistry().RemoveRenderer(*this);
     const bool hadEntry = IsInScene();
     const bool wasVisible = (GetRendererFlags() & kRendererVisibleBit) != 0;
     RemoveFromScene();

@@ -137,6 +137,11 @@ public:
     int32_t GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride.GetInstanceID(); }
     int32_t GetLightProbeTetrahedron() const { return m_LightProbeTetrahedron; }
 
+    // ---- texture streaming ----
+    // The renderer's record in the texture streaming manager (-1 none); written by the manager.
+    int32_t GetTextureStreamingIndex() const { return m_TextureStreamingIndex; }
+    void SetTextureStreamingIndex(int32_t index) { m_TextureStreamingIndex = index; }
+
     // The hidden identity transform statically batched renderers fall back to.
     static Transform* GetIdentityTransform();
     // The transform-hierarchy system that clears sorting group IDs after re-parenting.
@@ -173,6 +178,14 @@ protected:
 
 // The sorting group's notice that a renderer's key changed (installed by the sorting groups).
 void SetRendererSortingChangedHook(void (*hook)(Renderer& renderer));
+// The texture streaming manager's notices of renderers entering and leaving the scene (installed
+// by the texture streaming module; null: no streaming).
+struct RendererStreamingHooks
+{
+    void (*addRenderer)(Renderer& renderer) = nullptr;
+    bool (*removeRenderer)(Renderer& renderer) = nullptr;
+};
+RendererStreamingHooks& GetRendererStreamingHooks();
 
 // Binds the renderer class (abstract) with its class initialisation and transfers. Called from the
 // player's class list.

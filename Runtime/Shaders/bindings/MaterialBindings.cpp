@@ -168,18 +168,12 @@ void GetTextureScaleAndOffset(ObjectPtr self, int32_t id, float* out)
 // One half of the pair replaced, the other kept.
 void SetTextureOffset(ObjectPtr self, int32_t id, const Vector2f* offset)
 {
-    Material* m = Self(self);
-    float so[4];
-    m->GetTextureScaleAndOffsetFromScript(id, so);
-    m->SetTextureScaleAndOffset(id, Vector2f(so[0], so[1]), *offset);
+    Self(self)->SetTextureOffsetFromScript(id, *offset);
 }
 
 void SetTextureScale(ObjectPtr self, int32_t id, const Vector2f* scale)
 {
-    Material* m = Self(self);
-    float so[4];
-    m->GetTextureScaleAndOffsetFromScript(id, so);
-    m->SetTextureScaleAndOffset(id, *scale, Vector2f(so[2], so[3]));
+    Self(self)->SetTextureScaleFromScript(id, *scale);
 }
 
 // ---- property blocks ----

@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/StaticInit.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -41,6 +42,7 @@ public:
         StaticInitCallbacks::ExecuteInitializations();
         BindBaseClasses();
         RegisterShaderClass();
+        RegisterShaderVariantCollectionClass();
         RegisterAllClasses();
         GetTypeRegistry().InitializeTypeIndices();
         ManagerContext::Initialize();
@@ -320,6 +322,155 @@ TEST_F(PackerFixture, BlendBoundPropertyMarksTheStateHashDirty)
     SharedMaterialData* data = material->AcquireSharedMaterialData();
     EXPECT_NE(before, data->stateHash);
     data->Release();
+    DeleteObject(material);
+    DeleteObject(shader);
+}
+
+namespace
+{
+struct WarmUpCall
+{
+    int subShader;
+    Pass* pass;
+    int passType;
+    bool keywordA;
+};
+std::vector<WarmUpCall>* s_WarmUpCalls = nullptr;
+bool RecordWarmUp(Shader&, int subShader, Pass& pass, const ShaderVariantCollection::Variant& variant, DynamicVBO*, PassStateContext&)
+{
+    s_WarmUpCalls->push_back({subShader, &pass, variant.passType, variant.keywords.IsEnabled(ShaderKeywordMap::Create("A", kShaderKeywordUser))});
+    return true;
+}
+
+// Sub-shader 0 (LOD 100): an untagged pass, a "ForwardBase" pass and a grab pass; sub-shader 1
+// (LOD 300): another untagged pass.
+SerializedShader MakeWarmUpForm()
+{
+    SerializedShader form;
+    form.m_Name = core::string("WarmUpTest");
+    SerializedSubShader low;
+    low.m_LOD = 100;
+    SerializedPass always;
+    low.m_Passes.push_back(always);
+    SerializedPass forward;
+    forward.m_State.m_Tags.tags[kLightModeTagID] = ShaderTagRegistry::GetID("ForwardBase");
+    low.m_Passes.push_back(forward);
+    SerializedPass grab;
+    grab.m_Type = SerializedPass::kGrabPass;
+    low.m_Passes.push_back(grab);
+    form.m_SubShaders.push_back(low);
+    SerializedSubShader high;
+    high.m_LOD = 300;
+    high.m_Passes.push_back(always);
+    form.m_SubShaders.push_back(high);
+    return form;
+}
+} // namespace
+
+TEST_F(PackerFixture, WarmUpWalksEveryListedVariantOverMatchingNormalPassesOnce)
+{
+    Shader* shader = LoadPacked(MakeWarmUpForm(), {});
+    ASSERT_NE(shader->GetRuntimeShader(), nullptr);
+    ASSERT_EQ(shader->GetRuntimeShader()->subShaders.size(), 2u);
+    ShaderVariantCollection* collection = Make<ShaderVariantCollection>();
+    typedef ShaderVariantCollection::Variant V;
+    const V plain{ShaderKeywordSet(), 0};
+    const V withA{ShaderKeywordSet::FromString("A"), 0};
+    const V forwardBase{ShaderKeywordSet(), 4};
+    const V outOfRange{ShaderKeywordSet(), 15};
+    for (const V& v : {plain, withA, forwardBase, outOfRange})
+        EXPECT_TRUE(collection->Add(shader, v));
+    EXPECT_FALSE(collection->Add(shader, plain));
+    EXPECT_EQ(collection->GetVariantCount(), 4u);
+
+    SetGlobalMaximumLOD(200);
+    std::vector<WarmUpCall> calls;
+    s_WarmUpCalls = &calls;
+    WarmUpCollectionVariants(*collection, &RecordWarmUp, nullptr);
+    s_WarmUpCalls = nullptr;
+    ResetGlobalMaximumLOD();
+    const std::vector<Pass*>& low = shader->GetRuntimeShader()->subShaders[0]->passes;
+    ASSERT_EQ(calls.size(), 3u); // the LOD 300 sub-shader, the grab pass and pass type 15 draw nothing
+    EXPECT_EQ(calls[0].pass, low[0]);
+    EXPECT_FALSE(calls[0].keywordA);
+    EXPECT_EQ(calls[1].pass, low[0]);
+    EXPECT_TRUE(calls[1].keywordA);
+    EXPECT_EQ(calls[2].pass, low[1]);
+    EXPECT_EQ(calls[2].passType, 4);
+    for (const WarmUpCall& c : calls)
+        EXPECT_EQ(c.subShader, 0);
+
+    // The stored form keeps shader, keywords and pass types; a collection warms up once.
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToMemory(*collection, bytes, 0);
+    ShaderVariantCollection* copy = Make<ShaderVariantCollection>();
+    ASSERT_TRUE(ReadObjectFromMemory(*copy, bytes, 0));
+    EXPECT_TRUE(copy->Contains(shader, withA));
+    EXPECT_TRUE(copy->Contains(shader, outOfRange));
+    EXPECT_FALSE(copy->Contains(shader, V{ShaderKeywordSet::FromString("B"), 0}));
+    EXPECT_FALSE(copy->IsWarmedUp());
+    copy->WarmUp();
+    EXPECT_TRUE(copy->IsWarmedUp());
+    EXPECT_TRUE(copy->Remove(shader, outOfRange));
+    EXPECT_FALSE(copy->Remove(shader, outOfRange));
+    DeleteObject(copy);
+    DeleteObject(collection);
+    DeleteObject(shader);
+}
+
+TEST_F(PackerFixture, ShaderListsCleanUpToNoStorageAndTwiceIsHarmless)
+{
+    Shader* shader = Make<Shader>();
+    QueueShaderForRecheck(shader);
+    QueueShaderForErrorShader(shader);
+    EXPECT_FALSE(AreShaderErrorListsEmpty());
+    CleanupShaderErrorLists();
+    EXPECT_TRUE(AreShaderErrorListsEmpty());
+    CleanupShaderErrorLists();
+    EXPECT_TRUE(AreShaderErrorListsEmpty());
+    DeleteObject(shader);
+}
+
+TEST_F(PackerFixture, ScaleOffsetComponentsAndArraysReachTheBuiltSheet)
+{
+    Shader* shader = LoadPacked(MakeForm("Test/Setters", 1), {{9, {Entry("p", {})}}});
+    shader->AwakeAfterLoad(0);
+    Material* material = Material::CreateMaterial(shader, 0);
+    const int32_t tex = FastPropertyName("_MainTex").index;
+    float so[4];
+    struct
+    {
+        int component;
+        float value;
+        float expected[4];
+    } steps[] = {{0, 2.0f, {2, 1, 0, 0}}, {3, 0.5f, {2, 1, 0, 0.5f}}, {1, 3.0f, {2, 3, 0, 0.5f}}, {4, 9.0f, {2, 3, 0, 0.5f}}};
+    for (const auto& step : steps)
+    {
+        material->SetTextureScaleOrOffsetComponent(tex, step.component, step.value);
+        material->GetTextureScaleAndOffsetFromScript(tex, so);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(so[i], step.expected[i]) << step.component << " " << i;
+    }
+    // The saved entry follows (it exists for a declared texture).
+    const VivovTexEnv& saved = material->GetSavedProperties().m_TexEnvs.at(tex);
+    EXPECT_FLOAT_EQ(saved.m_Scale.y, 3.0f);
+    EXPECT_FLOAT_EQ(saved.m_Offset.y, 0.5f);
+    material->SetTextureOffsetFromScript(tex, Vector2f(7.0f, 8.0f));
+    material->GetTextureScaleAndOffsetFromScript(tex, so);
+    EXPECT_FLOAT_EQ(so[0], 2.0f);
+    EXPECT_FLOAT_EQ(so[3], 8.0f);
+
+    // Arrays live in the built sheet only.
+    const int32_t arrayID = FastPropertyName("_Zones").index;
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    material->SetVectorArray(arrayID, values, 2);
+    const ShaderPropertySheet& built = material->GetProperties();
+    const int index = built.FindIndex(FastPropertyName::FromID(arrayID), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    float first[4];
+    built.GetVectorAt(index, first);
+    EXPECT_FLOAT_EQ(first[0], 1.0f);
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.count(arrayID), 0u);
     DeleteObject(material);
     DeleteObject(shader);
 }
