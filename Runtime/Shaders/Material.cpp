@@ -141,7 +141,8 @@ bool VivovPropertySheet::AddNewShaderProperties(const ShaderPropertySheet& defau
         if (slot != nullptr && slot->scaleOffsetIndex >= 0)
         {
             float st[4];
-            defaults.GetVectorAt(slot->scaleOffsetIndex, st);
+            // Derived vectors are numbered from the start of the sheet's vectors.
+            defaults.GetVectorAt(defaults.GetTypeStart(kShaderPropVector) + slot->scaleOffsetIndex, st);
             env.m_Scale = Vector2f(st[0], st[1]);
             env.m_Offset = Vector2f(st[2], st[3]);
         }

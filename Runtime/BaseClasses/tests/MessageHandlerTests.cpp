@@ -105,7 +105,7 @@ TEST_F(MessageHandlerTest, HandlersAreInheritedAndOverriddenPerMessage)
     m_Handler.SetMessageHandler(&NativeType::Component, kOnDidRemoveComponent, &ComponentRemoved, &NativeType::Component);
     m_Handler.SetMessageHandler(&NativeType::Transform, kOnDidAddComponent, &TransformAdded, &NativeType::Component);
     m_Handler.BuildSupportTable();
-    EXPECT_EQ(m_Handler.GetClassCount(), 117u);
+    EXPECT_EQ(m_Handler.GetClassCount(), 118u);
     EXPECT_EQ(m_Handler.GetMessageCount(), 62u);
 
     Send(&NativeType::RectTransform, kOnDidAddComponent);    // nearest ancestor: Transform

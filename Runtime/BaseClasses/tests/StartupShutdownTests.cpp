@@ -25,7 +25,7 @@ TEST(StartupShutdown, CleanupsFreeTheRegistriesAndStartUpBuildsThemAgain)
                 std::exit(2);
             RegisterAllClasses();
             GetTypeRegistry().InitializeTypeIndices();
-            if (NativeType::MonoBehaviour.typeIndex != 34 || GetTypeRegistry().GetTypeCount() != 129)
+            if (NativeType::MonoBehaviour.typeIndex != 34 || GetTypeRegistry().GetTypeCount() != 130)
                 std::exit(3);
             Object* o = ProduceTest<TestTextAsset>();
             if (o == nullptr || InstanceIDMap::Find(o->GetInstanceID()) != o)

@@ -23,13 +23,13 @@ TEST(TypeRegistry, FixedIndicesAndRanges)
         uint32_t count; // 0: not checked
     };
     const Expected table[] = {
-        {&NativeType::Object, 0, 117},         {&NativeType::EditorExtension, 1, 0},
+        {&NativeType::Object, 0, 118},         {&NativeType::EditorExtension, 1, 0},
         {&NativeType::Component, 2, 58},       {&NativeType::Behaviour, 3, 37},
         {&NativeType::MonoBehaviour, 34, 1},   {&NativeType::Renderer, 48, 7},
         {&NativeType::Transform, 58, 2},       {&NativeType::RectTransform, 59, 1},
-        {&NativeType::GameObject, 60, 1},      {&NativeType::NamedObject, 61, 33},
-        {&NativeType::GameManager, 94, 23},    {&NativeType::GlobalGameManager, 95, 18},
-        {&NativeType::LevelGameManager, 113, 4},
+        {&NativeType::GameObject, 60, 1},      {&NativeType::NamedObject, 61, 34},
+        {&NativeType::GameManager, 95, 23},    {&NativeType::GlobalGameManager, 96, 18},
+        {&NativeType::LevelGameManager, 114, 4},
     };
     for (const Expected& e : table)
     {
@@ -41,9 +41,9 @@ TEST(TypeRegistry, FixedIndicesAndRanges)
         }
         EXPECT_EQ(GetTypeByIndex(e.index), e.type);
     }
-    // 117 classes, then the 12 plain types as single-node trees.
-    EXPECT_EQ(GetTypeRegistry().GetTypeCount(), 129u);
-    for (uint32_t i = 117; i < 129; ++i)
+    // 118 classes, then the 12 plain types as single-node trees.
+    EXPECT_EQ(GetTypeRegistry().GetTypeCount(), 130u);
+    for (uint32_t i = 118; i < 130; ++i)
     {
         const TypeRecord* t = GetTypeByIndex(i);
         ASSERT_NE(t, nullptr);
@@ -59,7 +59,7 @@ TEST(TypeRegistry, FixedIndicesAndRanges)
 TEST(TypeRegistry, EveryClassIsInsideItsBaseRangeAndTheTreeIsConsistent)
 {
     TypeRegistry& registry = GetTypeRegistry();
-    for (uint32_t i = 0; i < 117; ++i)
+    for (uint32_t i = 0; i < 118; ++i)
     {
         const TypeRecord* t = GetTypeByIndex(i);
         ASSERT_NE(t, nullptr);
@@ -71,7 +71,7 @@ TEST(TypeRegistry, EveryClassIsInsideItsBaseRangeAndTheTreeIsConsistent)
         }
         // Descendant count = 1 + the counts of the direct children.
         uint32_t sum = 1;
-        for (uint32_t j = 0; j < 117; ++j)
+        for (uint32_t j = 0; j < 118; ++j)
             if (GetTypeByIndex(j)->base == t)
                 sum += GetTypeByIndex(j)->descendantCount;
         EXPECT_EQ(t->descendantCount, sum) << t->className;
@@ -82,10 +82,10 @@ TEST(TypeRegistry, EveryClassIsInsideItsBaseRangeAndTheTreeIsConsistent)
 TEST(TypeRegistry, ModulesAndPersistentIDs)
 {
     std::map<std::string, int> modules;
-    for (uint32_t i = 0; i < 117; ++i)
+    for (uint32_t i = 0; i < 118; ++i)
         modules[GetTypeByIndex(i)->module]++;
     const std::map<std::string, int> expected = {
-        {"Core", 60}, {"Physics2D", 19}, {"Physics", 8}, {"Audio", 7},           {"Animation", 7},
+        {"Core", 61}, {"Physics2D", 19}, {"Physics", 8}, {"Audio", 7},           {"Animation", 7},
         {"AI", 3},    {"TextRendering", 3}, {"UI", 3},   {"ParticleSystem", 2}, {"Video", 2},
         {"AssetBundle", 1}, {"SpriteMask", 1}, {"VivovConnect", 1},
     };
@@ -127,10 +127,10 @@ TEST(TypeRegistry, SiblingsSortByClassNameAlone)
     EXPECT_EQ(NativeType::Texture2D.typeIndex + 1, NativeType::Cubemap.typeIndex);
 
     // Children of every class appear in strictly increasing name order.
-    for (uint32_t i = 0; i < 117; ++i)
+    for (uint32_t i = 0; i < 118; ++i)
     {
         const TypeRecord* previous = nullptr;
-        for (uint32_t j = 0; j < 117; ++j)
+        for (uint32_t j = 0; j < 118; ++j)
         {
             const TypeRecord* t = GetTypeByIndex(j);
             if (t->base != GetTypeByIndex(i))

@@ -7,7 +7,19 @@
 #include <algorithm>
 #include <map>
 
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -27,9 +39,21 @@ public:
     {
         TestStartup startup;
         startup.setMainThread = true;
-        startup.staticInitializers = {&RegisterTextureStaticInit, &RegisterTextureStreamingModule};
-        startup.bindClasses = [] { BindTextureClasses(); };
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit, &RegisterTransformAccessRegistryStaticInit,
+                                      &RegisterTextureStaticInit, &RegisterTextureStreamingModule};
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindBehaviourClasses();
+            BindTagManagerClass();
+            BindRendererClasses();
+            BindMeshClasses();
+            BindMeshComponentClasses();
+            BindTextureClasses();
+        };
+        startup.buildMessageSupportTable = true;
         StartTestEngine(startup);
+        CreateTestTagManager();
         static GfxDevice device(kMemGfxDevice);
         SetGfxDevice(&device);
         SetRealGfxDevice(&device);
@@ -201,4 +225,46 @@ TEST_F(TextureStreamingManagerTest, WithThreeRequestsPendingOfFourOnlyOneMoreGoe
     scope.m.Update();
     EXPECT_EQ(scope.m.GetPendingRequests(), 4);
     EXPECT_EQ(g_Requested.size(), 4u);
+}
+
+TEST_F(TextureStreamingManagerTest, JobOrderIssuesAtMostTheFreeFileRequestsAFrame)
+{
+    ManagerScope scope;
+    m_Quality->GetCurrentForWriting().streamingMipmapsMaxFileIORequests = 4;
+    m_Quality->GetCurrentForWriting().streamingMipmapsMaxLevelReduction = 2;
+    m_Quality->GetCurrentForWriting().streamingMipmapsAddAllCameras = false;
+    scope.m.SetMemoryBudget(64.0f);
+    scope.m.SetActive(true);
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 6; ++i)
+    {
+        textures.push_back(MakeTexture(64, true));
+        scope.m.SetRequestedLevelOverride(*textures.back(), 0); // wanted at full detail whatever the cameras say
+        EXPECT_EQ(scope.m.GetLoadedLevel(*textures.back()), 2);
+    }
+    // One renderer in the scene gives the job something to run over.
+    const char* components[] = {"Transform", "MeshRenderer", nullptr};
+    GameObject* go = CreateNamedGameObjectWithFlags("Streamed", true, 0, components);
+    GetRendererRegistry().ApplyPendingChanges();
+    ASSERT_EQ(scope.m.GetRendererCount(), 1u);
+
+    scope.m.Update(); // the first job runs
+    EXPECT_TRUE(g_Requested.empty());
+    scope.m.Update(); // its order: six textures want more detail, four may load at once
+    EXPECT_EQ(g_Requested.size(), 4u);
+    for (const auto& r : g_Requested)
+        EXPECT_EQ(r.second, 0);
+    EXPECT_EQ(scope.m.GetPendingRequests(), 4);
+    scope.m.Update();
+    EXPECT_EQ(g_Requested.size(), 4u);
+    g_Loaded = true;
+    scope.m.Update(); // the four complete; the next job's order brings the last two
+    scope.m.Update();
+    EXPECT_EQ(g_Requested.size(), 6u);
+    for (Texture2D* t : textures)
+        EXPECT_EQ(scope.m.GetWantedLevel(*t), 0);
+
+    DestroyWithoutChecks(go);
+    GetRendererRegistry().ApplyPendingChanges();
+    EXPECT_EQ(scope.m.GetRendererCount(), 0u);
 }

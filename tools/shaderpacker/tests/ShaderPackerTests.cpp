@@ -346,13 +346,13 @@ bool RecordWarmUp(Shader&, int subShader, Pass& pass, const ShaderVariantCollect
 // (LOD 300): another untagged pass.
 SerializedShader MakeWarmUpForm()
 {
-    SerializedShader form;
-    form.m_Name = core::string("WarmUpTest");
+    SerializedShader form = MakeForm("WarmUpTest", 1);
+    const SerializedPass always = form.m_SubShaders[0].m_Passes[0];
+    form.m_SubShaders.clear();
     SerializedSubShader low;
     low.m_LOD = 100;
-    SerializedPass always;
     low.m_Passes.push_back(always);
-    SerializedPass forward;
+    SerializedPass forward = always;
     forward.m_State.m_Tags.tags[kLightModeTagID] = ShaderTagRegistry::GetID("ForwardBase");
     low.m_Passes.push_back(forward);
     SerializedPass grab;
@@ -369,7 +369,8 @@ SerializedShader MakeWarmUpForm()
 
 TEST_F(PackerFixture, WarmUpWalksEveryListedVariantOverMatchingNormalPassesOnce)
 {
-    Shader* shader = LoadPacked(MakeWarmUpForm(), {});
+    Shader* shader = LoadPacked(MakeWarmUpForm(), {{9, {Entry("p", {})}}});
+    shader->AwakeAfterLoad(0);
     ASSERT_NE(shader->GetRuntimeShader(), nullptr);
     ASSERT_EQ(shader->GetRuntimeShader()->subShaders.size(), 2u);
     ShaderVariantCollection* collection = Make<ShaderVariantCollection>();
@@ -451,7 +452,8 @@ TEST_F(PackerFixture, ScaleOffsetComponentsAndArraysReachTheBuiltSheet)
         for (int i = 0; i < 4; ++i)
             EXPECT_FLOAT_EQ(so[i], step.expected[i]) << step.component << " " << i;
     }
-    // The saved entry follows (it exists for a declared texture).
+    // The saved entry follows (it exists for a declared texture, made from the shader's default
+    // scale and offset even with floats ahead of the vectors).
     const VivovTexEnv& saved = material->GetSavedProperties().m_TexEnvs.at(tex);
     EXPECT_FLOAT_EQ(saved.m_Scale.y, 3.0f);
     EXPECT_FLOAT_EQ(saved.m_Offset.y, 0.5f);
