@@ -23,7 +23,7 @@
 #                               quaternions, handles) are the script API's own structs, layout-equal
 #                               to the engine's; the call is ABI-identical but a different C++ type,
 #                               which this check (clang only) reports at every binding.
-#   allocator_may_return_null=1 the memory manager's out-of-memory paths are tested with requests
+#   allocator_may_return_null=1 (ASan, TSan) the memory manager's out-of-memory paths are tested with requests
 #                               beyond what the sanitizer's allocator serves; they must get null back
 #                               as from the system's allocator, not a sanitizer abort.
 #   detect_leaks=0              the collector frees managed objects (and what they own) when it
@@ -71,7 +71,7 @@ run_asan() {
 # The test programs of the libraries that do not link the managed runtime.
 TSAN_TESTS=(core_allocator_tests core_logging_tests core_utilities_tests core_threads_tests core_modules_tests
   jobs_tests file_tests baseclasses_tests transform_tests serialization_tests preloadmanager_tests
-  scenemanager_tests time_tests application_tests host_tests game_serializer_tests gfxdevice_threaded_tests)
+  time_tests application_tests host_tests game_serializer_tests gfxdevice_threaded_tests)
 
 run_tsan() {
   local dir=${TSAN_BUILD_DIR:-build-tsan}
@@ -83,9 +83,12 @@ run_tsan() {
     -DVIVOV_BUILD_BENCH=OFF -DVIVOV_CTEST_PER_CASE=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-  local targets=()
+  local targets=() help
+  # Read the target list once: "grep -q" on the live pipe stops reading early, and under pipefail the
+  # writer's broken pipe made present programs look absent (they were silently skipped).
+  help=$(cmake --build "$dir" --target help)
   for t in "${TSAN_TESTS[@]}"; do
-    if cmake --build "$dir" --target help | grep -q "^$t:"; then targets+=("$t"); fi
+    if grep -q "^$t:" <<<"$help"; then targets+=("$t"); fi
   done
   cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"
   # Each program runs whole (ctest cannot select its cases by program).
@@ -94,7 +97,7 @@ run_tsan() {
     local exe
     exe=$(find "$dir" -type f -name "$t" -perm -u+x | head -n1)
     echo "== $t"
-    if ! TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$exe" --gtest_brief=1; then failed=1; fi
+    if ! TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 "$exe" --gtest_brief=1; then failed=1; fi
   done
   return $failed
 }

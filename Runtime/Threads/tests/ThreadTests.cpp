@@ -181,6 +181,13 @@ void* JoinSelf(void* userData)
 
 TEST_F(ThreadTest, JoiningItselfIsReportedAndTheOwnerCanStillJoin)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's join interceptor cannot take a thread joining itself";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the thread sanitizer's join interceptor cannot take a thread joining itself";
+#endif
+#endif
     LogCapture log;
     SelfJoin s;
     Thread& t = s.thread;
