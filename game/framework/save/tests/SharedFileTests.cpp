@@ -136,3 +136,28 @@ TEST(BlobRegistry, RecordsGoToTheirKeysAndUnknownOrDamagedOnesAreSkipped)
     BlobRegistry::Clear();
 }
 } // namespace
+
+// The shared index reader's fuzz body over the committed corpus and the writer's own records, with
+// every truncation: a cut index keeps the records before the cut.
+#include "fuzz/FuzzCorpus.h"
+#include "fuzz/SharedIndexFuzz.h"
+
+namespace
+{
+TEST(SharedIndexFuzz, WrittenIndexesReadWholeAndTruncationsKeepTheRecordsBefore)
+{
+    const std::vector<std::string> samples = BuildSharedIndexSamples();
+    WriteFuzzCorpus("shared_index", samples);
+    for (const std::string& s : samples)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(s.data());
+        EXPECT_TRUE(SharedIndexFuzzOneInput(bytes, s.size()));
+        for (size_t n = 0; n < s.size(); ++n)
+            SharedIndexFuzzOneInput(bytes, n);
+    }
+    const std::vector<std::string> corpus = ReadFuzzCorpus("shared_index");
+    EXPECT_GE(corpus.size(), 2u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(SharedIndexFuzzOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+}
+} // namespace
