@@ -621,15 +621,6 @@ TEST(GrabRectangles, RoundingAndClampingToTheTexture)
     }
 }
 
-namespace
-{
-std::vector<std::string> g_MemorylessWarnings;
-void RecordMemorylessWarning(const LogEntryData& entry)
-{
-    g_MemorylessWarnings.push_back(entry.message);
-}
-} // namespace
-
 // Only load 0 and store 0 of memoryless surfaces are replaced (a clear stays); each of the four
 // warnings is said once however often such surfaces are bound.
 TEST(RenderTargetSetupTest, MemorylessSurfacesDropLoadAndStoreWithOneWarningEach)
@@ -651,8 +642,9 @@ TEST(RenderTargetSetupTest, MemorylessSurfacesDropLoadAndStoreWithOneWarningEach
         {&memoryless, nullptr, 2, 0, 0, 0, 2, 3, 0, 0},
     };
     ClearLogMessagesOnce();
-    g_MemorylessWarnings.clear();
-    SetLogEntryHook(&RecordMemorylessWarning);
+    // The test log, not a hook of our own: replacing the process's log hook would blind the capture
+    // of every later test in this program.
+    TestLog::Open();
     for (int frame = 0; frame < 3; ++frame)
         for (const Case& c : cases)
         {
@@ -670,10 +662,14 @@ TEST(RenderTargetSetupTest, MemorylessSurfacesDropLoadAndStoreWithOneWarningEach
             EXPECT_EQ(c.wantDepthLoad, setup.depthLoad);
             EXPECT_EQ(c.wantDepthStore, setup.depthStore);
         }
-    SetLogEntryHook(nullptr);
+    std::vector<std::string> warnings;
+    for (const std::string& m : TestLog::Messages())
+        if (m.find("memoryless") != std::string::npos)
+            warnings.push_back(m);
+    TestLog::Close();
     const std::vector<std::string> expected = {"Ignoring color surface load action as it is memoryless",
                                                "Ignoring color surface store action as it is memoryless",
                                                "Ignoring depth surface load action as it is memoryless",
                                                "Ignoring depth surface store action as it is memoryless"};
-    EXPECT_EQ(expected, g_MemorylessWarnings);
+    EXPECT_EQ(expected, warnings);
 }
