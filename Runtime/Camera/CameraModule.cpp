@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/InstancedDraw.h"
@@ -82,6 +83,12 @@ void RenderSettingsStaticInitialize()
 {
     RegisterAllowedNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterAllowedNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+    CreateReflectionProbes();
+}
+
+void RenderSettingsCleanup()
+{
+    DestroyReflectionProbes();
 }
 
 void GraphicsSettingsCleanup()
@@ -111,10 +118,12 @@ void BindCameraClasses()
     BindCameraClass<GraphicsSettings>(NativeType::GraphicsSettings, settings);
     TypeCallbacks render;
     render.staticInitialize = &RenderSettingsStaticInitialize;
+    render.cleanup = &RenderSettingsCleanup;
     BindCameraClass<RenderSettings>(NativeType::RenderSettings, render);
     BindLightClasses();
     BindSkyboxClass();
     BindGUILayerClasses();
+    BindReflectionProbeClass();
     RegisterObjectTransfer<Camera>();
     RegisterObjectTransfer<GraphicsSettings>();
     RegisterObjectTransfer<RenderSettings>();

@@ -423,6 +423,8 @@ void CopyVisibleReflectionProbes(CullResults& results, ReflectionProbeArrays& ar
         VisibleReflectionProbe record;
         record.data = arrays.probes[index];
         record.bounds = index < arrays.bounds.size() ? arrays.bounds[index] : AABB();
+        if (index < arrays.data.size())
+            record.probeData = arrays.data[index];
         record.extra = index < arrays.extra.size() ? arrays.extra[index] : 0.0f;
         record.index = visible[i];
         record.flagged = isFlagged[index];

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -66,6 +67,8 @@ void RenderManager::RenderOffscreenCameras()
     m_InsideRenderOrCull = true;
     const CameraList list = m_OffScreenCameras;
     RenderStacks(*this, list, -1);
+    // Realtime reflection probes capture once the off-screen cameras are done.
+    TickRuntimeReflectionSystem();
     m_InsideRenderOrCull = false;
     ApplyPendingChanges();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 
 #include <cmath>
 #include <cstring>
@@ -197,7 +198,19 @@ void RenderSettings::ApplyAll()
     }
     UpdateAmbientProbe();
     UpdateFog();
+    UpdateDefaultReflection();
     UpdateIndirectSpecularColor();
+}
+
+void RenderSettings::UpdateDefaultReflection()
+{
+    if (!IsManagerInstance())
+        return;
+    if (ReflectionProbes* probes = GetReflectionProbes())
+    {
+        const int32_t texture = m_DefaultReflectionMode != 0 ? m_CustomReflection.GetInstanceID() : m_GeneratedSkyboxReflection.GetInstanceID();
+        probes->SetDefaultReflection(texture, m_ReflectionIntensity);
+    }
 }
 
 void RenderSettings::UpdateAmbientProbe()

@@ -90,6 +90,8 @@ public:
     void UpdateAmbientProbe();
     void UpdateFog();
     void UpdateIndirectSpecularColor();
+    // Hands the default reflection (custom or generated cube) and its intensity to the probes.
+    void UpdateDefaultReflection();
 
 private:
     bool IsManagerInstance() const;

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ComputeSkinning.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -200,6 +201,8 @@ void ApplyActiveRenderSettings(RuntimeScene*, RuntimeScene*)
 {
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->ApplyAll();
+    // Capture targets kept for the old scene's probes go with it.
+    ReleaseReflectionProbeTargetsOnSceneChange();
 }
 
 void RunAfterSceneLoadMethods()

@@ -101,6 +101,25 @@ void set_Internal_ScriptableRuntimeReflectionSystemSettings_system(Scripting::Ob
     Run(invocation, exception);
 }
 
+void CallReflectionProbeEvent(Scripting::ObjectPtr probe, int32_t event, Scripting::ObjectPtr* exception)
+{
+    ScriptingInvocation invocation;
+    if (!Prepare(invocation, kCore_ReflectionProbe_CallReflectionProbeEvent, exception))
+        return;
+    invocation.arguments.AddObject(probe);
+    invocation.arguments.AddEnum(event);
+    Run(invocation, exception);
+}
+
+void CallSetDefaultReflection(Scripting::ObjectPtr texture, Scripting::ObjectPtr* exception)
+{
+    ScriptingInvocation invocation;
+    if (!Prepare(invocation, kCore_ReflectionProbe_CallSetDefaultReflection, exception))
+        return;
+    invocation.arguments.AddObject(texture);
+    Run(invocation, exception);
+}
+
 Scripting::ObjectPtr get_Internal_ScriptableRuntimeReflectionSystemSettings_instance(Scripting::ObjectPtr* exception)
 {
     ScriptingInvocation invocation;

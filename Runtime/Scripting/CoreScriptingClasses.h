@@ -44,6 +44,9 @@ void set_Internal_ScriptableRuntimeReflectionSystemSettings_system(Scripting::Ob
 Scripting::ObjectPtr get_Internal_ScriptableRuntimeReflectionSystemSettings_instance(Scripting::ObjectPtr* exception = nullptr);
 void Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(Scripting::ObjectPtr* wrapper, bool* changed,
                                                                           Scripting::ObjectPtr* exception = nullptr);
+// The reflection probe notices: a probe entered (0) or left (1) the manager; the default reflection.
+void CallReflectionProbeEvent(Scripting::ObjectPtr probe, int32_t event, Scripting::ObjectPtr* exception = nullptr);
+void CallSetDefaultReflection(Scripting::ObjectPtr texture, Scripting::ObjectPtr* exception = nullptr);
 void IsLightmapBakeTypeSupportedByRef(int32_t bakeType, bool* supported, Scripting::ObjectPtr* exception = nullptr);
 void SetMouseMoved(Scripting::ObjectPtr* exception = nullptr);
 // The per-frame mouse-event dispatch of the scripts' SendMouseEvents.

@@ -225,7 +225,6 @@ bool Connection_TrySendMessage(Scripting::StringPtr messageId, Scripting::Object
     return false;
 }
 // No reflection probes exist in this build, so none is ever updated.
-bool Reflection_BuiltinUpdate() { return false; }
 
 void Add(const char* name, const void* body)
 {
@@ -296,7 +295,6 @@ void RegisterDeviceInternalCalls()
     Add("VivovEngine.PlayerConnectionInternal::RegisterInternal", reinterpret_cast<const void*>(&Connection_DiscardId));
     Add("VivovEngine.PlayerConnectionInternal::SendMessage", reinterpret_cast<const void*>(&Connection_SendMessage));
     Add("VivovEngine.PlayerConnectionInternal::UnregisterInternal", reinterpret_cast<const void*>(&Connection_DiscardId));
-    Add("VivovEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem::BuiltinUpdate", reinterpret_cast<const void*>(&Reflection_BuiltinUpdate));
 
     Add("VivovEngine.PlayerPrefs::TrySetInt", reinterpret_cast<const void*>(&Prefs_TrySetInt));
     Add("VivovEngine.PlayerPrefs::TrySetFloat", reinterpret_cast<const void*>(&Prefs_TrySetFloat));

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "scripting/engine/DeviceBodies.h"
@@ -40,6 +41,22 @@ bool TickProbes(uintptr_t instance)
     return exception == nullptr && changed;
 }
 
+void ProbeEvent(int32_t probe, int32_t event)
+{
+    CallReflectionProbeEvent(Scripting::ScriptingWrapperFor(PPtrDereference(probe)), event);
+}
+
+void SetDefaultReflection(int32_t texture)
+{
+    CallSetDefaultReflection(texture != 0 ? Scripting::ScriptingWrapperFor(PPtrDereference(texture)) : nullptr);
+}
+
+bool BuiltinUpdate()
+{
+    ReflectionProbes* probes = GetReflectionProbes();
+    return probes != nullptr && probes->Update();
+}
+
 void ScriptingDirtyReflectionSystemInstance()
 {
     MarkReflectionSystemDirty();
@@ -52,6 +69,9 @@ void RegisterReflectionSystemInternalCalls()
     hooks.installBuiltin = &InstallBuiltin;
     hooks.currentInstance = &CurrentInstance;
     hooks.tickRealtimeProbes = &TickProbes;
+    hooks.probeEvent = &ProbeEvent;
+    hooks.setDefaultReflection = &SetDefaultReflection;
+    ::AddInternalCall("VivovEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem::BuiltinUpdate", reinterpret_cast<const void*>(&BuiltinUpdate));
     ::AddInternalCall("VivovEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings::ScriptingDirtyReflectionSystemInstance",
                       reinterpret_cast<const void*>(&ScriptingDirtyReflectionSystemInstance));
 }
