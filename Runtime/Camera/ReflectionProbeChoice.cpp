@@ -194,3 +194,35 @@ void ChooseRendererProbes(const ReflectionProbeBlend& defaults, const Reflection
             EncapsulatePoint(out.center[j], out.extents[j], rMax);
         }
 }
+
+void BuildVisibleProbeTable(const std::vector<VisibleReflectionProbe>& visible, VisibleProbeTable& out)
+{
+    out.data.clear();
+    out.bounds.clear();
+    out.candidates.clear();
+    out.defaults = ReflectionProbeBlend();
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        out.defaults = manager->GetDefaultBlend();
+    out.data.reserve(visible.size());
+    out.bounds.reserve(visible.size());
+    for (const VisibleReflectionProbe& probe : visible)
+    {
+        out.candidates.push_back(static_cast<int32_t>(out.data.size()));
+        out.data.push_back(probe.probeData);
+        out.bounds.push_back(probe.bounds);
+    }
+}
+
+void ChooseNodeReflectionProbes(const VisibleProbeTable& table, int32_t usage, const AABB& bounds, ReflectionProbeBlend& out)
+{
+    if (usage == 0)
+    {
+        out = table.defaults;
+        return;
+    }
+    ReflectionProbeRendererInfo renderer;
+    renderer.usage = usage;
+    renderer.bounds = bounds;
+    ChooseRendererProbes(table.defaults, table.data.data(), table.bounds.data(), renderer, table.candidates.data(),
+                         static_cast<int>(table.candidates.size()), out);
+}

@@ -345,3 +345,16 @@ struct ReflectionProbeRendererInfo
 // renderer; copies the defaults when none applies.
 void ChooseRendererProbes(const ReflectionProbeBlend& defaults, const ReflectionProbeData* data, const AABB* bounds, const ReflectionProbeRendererInfo& renderer,
                           const int32_t* candidates, int count, ReflectionProbeBlend& out);
+
+// The visible probes of a camera's culling, side by side for choosing, and the default record.
+struct VisibleProbeTable
+{
+    std::vector<ReflectionProbeData> data;
+    std::vector<AABB> bounds;
+    std::vector<int32_t> candidates;
+    ReflectionProbeBlend defaults;
+};
+// From the culling result's probe records and the manager's default record (zeros without one).
+void BuildVisibleProbeTable(const std::vector<VisibleReflectionProbe>& visible, VisibleProbeTable& out);
+// A render node's two-probe record: the defaults for usage 0, else the choice among the table.
+void ChooseNodeReflectionProbes(const VisibleProbeTable& table, int32_t usage, const AABB& bounds, ReflectionProbeBlend& out);

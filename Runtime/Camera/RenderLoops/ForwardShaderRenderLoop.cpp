@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderLoops/RendererLightLists.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -49,6 +50,9 @@ public:
     CameraRenderContext* m_Context = nullptr; // not counted; each scratch counts its own
     std::vector<ObjectDrawRecord> m_Objects;
     std::vector<ForwardLightSet> m_LightSets;
+    // Per object: the two reflection probes it is shaded with; and the scene's default record.
+    std::vector<ReflectionProbeBlend> m_ReflectionProbes;
+    ReflectionProbeBlend m_DefaultReflectionProbes;
     std::vector<ForwardPassEntry> m_Passes;
     SphericalHarmonicsL2 m_Ambient;
     LightmapTable m_Lightmaps;
@@ -100,7 +104,7 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
     SHState sh;
     InitSHState(sh, device, state);
     ReflectionProbeBlend probes;
-    InitReflectionProbeState(probes, device);
+    InitReflectionProbeState(probes, device, loop.m_DefaultReflectionProbes);
 
     const ForwardPassEntry* previous = nullptr;
     for (int32_t e = scratch.begin; e < scratch.end; ++e)
@@ -132,6 +136,15 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
             device.SetOddNegativeScale((node.transformType & 4) != 0);
         }
         // Per-draw trackers.
+        if (type != kLightModeForwardAdd)
+        {
+            const ReflectionProbeBlend& wanted = loop.m_ReflectionProbes[entry.objectIndex];
+            if (!(wanted == probes))
+            {
+                ApplyReflectionProbes(batcher, wanted);
+                probes = wanted;
+            }
+        }
         lightmapST.Set(node);
         if (type == kLightModeVertexLM)
             SetLightmapMatrix(device, node);
@@ -369,6 +382,10 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
 
     RendererLightLists lightLists;
     BuildRendererLightLists(results.m_Parameters.m_ResolvedRenderingPath, queue, results, lightLists);
+    VisibleProbeTable probeTable;
+    BuildVisibleProbeTable(results.m_VisibleReflectionProbeRecords, probeTable);
+    loop->m_DefaultReflectionProbes = probeTable.defaults;
+    loop->m_ReflectionProbes.assign(objects.size(), probeTable.defaults);
 
     for (size_t k = 0; k < loop->m_Objects.size(); ++k)
     {
@@ -404,6 +421,7 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
         int candidateCount = 0;
         lightLists.GetLights(object.nodeIndex, candidates, candidateCount);
         BuildForwardLightSet(loop->m_LightSets[k], candidates, candidateCount, inputs, settings, false, 0.0f);
+        ChooseNodeReflectionProbes(probeTable, node.reflectionProbeUsage, node.worldBounds, loop->m_ReflectionProbes[k]);
 
         const RenderNodeMaterial& slot = node.materials[object.MaterialSlot()];
         const std::vector<int32_t>* disabled = slot.shared != nullptr ? &slot.shared->disabledPasses : nullptr;

@@ -151,7 +151,12 @@ void ReflectionProbeVectors(const ReflectionProbeBlend& r, float out[8][4])
 
 void InitReflectionProbeState(ReflectionProbeBlend& record, GfxDevice& device)
 {
-    record = ReflectionProbeBlend();
+    InitReflectionProbeState(record, device, ReflectionProbeBlend());
+}
+
+void InitReflectionProbeState(ReflectionProbeBlend& record, GfxDevice& device, const ReflectionProbeBlend& initial)
+{
+    record = initial;
     float vectors[8][4];
     ReflectionProbeVectors(record, vectors);
     BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();

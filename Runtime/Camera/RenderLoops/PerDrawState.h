@@ -66,6 +66,8 @@ struct ReflectionProbeBlend
     bool operator==(const ReflectionProbeBlend& o) const;
 };
 void InitReflectionProbeState(ReflectionProbeBlend& record, GfxDevice& device);
+// Starts from the given record (the scene's default reflection) instead of zeros.
+void InitReflectionProbeState(ReflectionProbeBlend& record, GfxDevice& device, const ReflectionProbeBlend& initial);
 void ApplyReflectionProbes(DrawBatcher& batcher, const ReflectionProbeBlend& record);
 
 class LightmapSTTracker
