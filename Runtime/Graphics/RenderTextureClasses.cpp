@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderLoopTextureQueries.h"
 #include "Runtime/Graphics/RenderTargetUtilities.h"
+#include "Runtime/Graphics/ReflectionProbeTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "serialization/ObjectTransferRegistration.h"
 
@@ -163,10 +164,12 @@ void RenderTextureStaticInitialize()
     camera.nameRenderTextureWithPointFilter = &NameRenderTextureWithPointFilter;
     GetGfxResourceReloaders().recreateRenderTextures = &RenderTexture::ReleaseAll;
     InstallGrabPasses();
+    InstallReflectionProbeTextureHooks();
 }
 
 void RenderTextureCleanup()
 {
+    UninstallReflectionProbeTextureHooks();
     UninstallGrabPasses();
     CleanupRenderBufferManager();
     DestroyDeviceSyncRecordPool();
