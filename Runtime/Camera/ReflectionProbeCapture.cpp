@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -135,9 +137,7 @@ void CaptureCardProbe(ReflectionProbe& probe, int32_t texture, bool occlusionCul
     camera->SetAspect(width / height);
     camera->SetUseOcclusionCulling(occlusionCulling);
     camera->SetTargetTexture(PPtr<RenderTexture>(texture));
-    ReflectionProbeRenderHooks& hooks = GetReflectionProbeRenderHooks();
-    if (hooks.renderCamera != nullptr)
-        hooks.renderCamera(*camera, 4);
+    RenderCameraOnDemand(*camera, kCameraRenderActivateTarget, nullptr, 0, &DefaultPerformRender);
 }
 
 bool ConvolveProbeTextures(ProbeRenderTargets& targets, int skipCopy, int faceMask, int firstMip, int lastMip, int finish)

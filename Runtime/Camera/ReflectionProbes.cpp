@@ -334,6 +334,9 @@ void ProbeCullJob(void* userData, uint32_t index)
     for (int64_t j = range.start; j < range.start + range.count; ++j)
     {
         const int32_t probeIndex = data.candidates[j];
+        // The candidates were counted before the job ran: a slot gone since is not visible.
+        if (probeIndex < 0 || static_cast<size_t>(probeIndex) >= data.arrays->probes.size())
+            continue;
         const ReflectionProbeCullData& probe = data.arrays->probes[static_cast<size_t>(probeIndex)];
         Plane planes[kMaxCullingPlanes];
         const int count = std::min(p.m_CullingPlaneCount, kMaxCullingPlanes);

@@ -217,8 +217,6 @@ struct ReflectionProbeRenderHooks
     void (*discardContents)(int32_t texture, bool colour, bool depth) = nullptr;
     // The camera's cube render of the faces in the mask into the texture; false on failure.
     bool (*renderToCubemap)(Camera& camera, int32_t texture, int faceMask) = nullptr;
-    // One stand-alone render of the camera into its target texture.
-    void (*renderCamera)(Camera& camera, int32_t flags) = nullptr;
     // Whether the device's default HDR render-texture format renders, and is an HDR format.
     bool (*hdrFormatRenders)() = nullptr;
     // The project's colour space: true when linear.

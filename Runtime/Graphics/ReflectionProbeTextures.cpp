@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Graphics/CubemapRendering.h"
 #include "Runtime/Graphics/RenderLoopTextureQueries.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -77,6 +78,33 @@ void DiscardProbeTextureContents(int32_t instanceID, bool colour, bool depth)
         texture->DiscardContents(colour, depth);
 }
 
+bool RenderProbeFaces(Camera& camera, int32_t texture, int faceMask)
+{
+    return RenderToCubemap(camera, FindRenderTexture(texture), faceMask);
+}
+
+bool CopyProbeCubemap(int32_t source, int32_t destination)
+{
+    return CopyCubemapMips(FindRenderTexture(source), FindRenderTexture(destination));
+}
+
+// The mips of a capture come from the device's own down-sampling once the capture is finished;
+// the intermediate (non-finishing) rounds have nothing to do. Answers as the convolution does:
+// -1 without textures, 1 when the last mip was filled and face bit 5 is set.
+int ConvolveProbeMips(int32_t source, int32_t destination, int skipCopy, int faceMask, int firstMip, int lastMip, int finish)
+{
+    (void)skipCopy;
+    (void)firstMip;
+    (void)lastMip;
+    RenderTexture* s = FindRenderTexture(source);
+    if (s == nullptr || FindRenderTexture(destination) == nullptr)
+        return -1;
+    if (finish == 0)
+        return 0;
+    s->GenerateMips();
+    return (faceMask >> 5) & 1;
+}
+
 bool HDRFormatRenders()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -98,6 +126,9 @@ void InstallReflectionProbeTextureHooks()
     hooks.incrementUpdateCount = &IncrementProbeTextureUpdateCount;
     hooks.discardContents = &DiscardProbeTextureContents;
     hooks.hdrFormatRenders = &HDRFormatRenders;
+    hooks.renderToCubemap = &RenderProbeFaces;
+    hooks.copyCubemap = &CopyProbeCubemap;
+    hooks.convolveCubemap = &ConvolveProbeMips;
     hooks.linearColorSpace = &LinearColorSpace;
 }
 
@@ -110,5 +141,8 @@ void UninstallReflectionProbeTextureHooks()
     hooks.incrementUpdateCount = nullptr;
     hooks.discardContents = nullptr;
     hooks.hdrFormatRenders = nullptr;
+    hooks.renderToCubemap = nullptr;
+    hooks.copyCubemap = nullptr;
+    hooks.convolveCubemap = nullptr;
     hooks.linearColorSpace = nullptr;
 }

@@ -3,6 +3,7 @@
 // wrapper methods of the scripting core module, and scripts mark the cached instance dirty. The
 // instance is kept alive by a strong handle while it is cached.
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectServices.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Scripting/BindingConventions.h"

@@ -1,6 +1,7 @@
 #include "tools/datawriter/DataWriter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "platform/host/PropertyList.h"
@@ -1030,10 +1031,10 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                     // A sprite's mesh is the full-rectangle quad of its rectangle, pivot and scale.
                     if (o.type == TypeOf<Sprite>())
                         PrepareSpriteQuad(*static_cast<Sprite*>(made), fields);
-                    // Cameras, lights and render settings start from the defaults the engine gives new ones; a new
+                    // Cameras, lights, reflection probes and render settings start from the defaults the engine gives new ones; a new
                     // quality manager gets the built-in levels, as the engine makes one.
                     if (o.type == TypeOf<Camera>() || o.type == TypeOf<Light>() || o.type == TypeOf<RenderSettings>() ||
-                        o.type == TypeOf<QualitySettings>())
+                        o.type == TypeOf<QualitySettings>() || o.type == TypeOf<ReflectionProbe>())
                         made->Reset();
                     if (scriptClass != nullptr)
                     {

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -594,6 +595,34 @@ TEST_F(DataWriterTest, LightsAreWrittenFromTheResetDefaultsAndLoadEveryField)
     EXPECT_EQ(s.m_BounceIntensity, 0.5f);
     EXPECT_EQ(s.m_ColorTemperature, 4000.0f);
     EXPECT_TRUE(s.m_UseColorTemperature);
+}
+
+TEST_F(DataWriterTest, ReflectionProbesAreWrittenFromTheResetDefaultsAndLoadTheirFields)
+{
+    const char* source = R"({"files": [{"path": "level0", "objects": [
+        {"name": "probe", "class": "GameObject", "fields": {"m_Name": "Probe", "m_IsActive": false,
+         "m_Component": [{"component": {"ref": "probeTransform"}}, {"component": {"ref": "probeProbe"}}]}},
+        {"name": "probeTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "probe"}}},
+        {"name": "probeProbe", "class": "ReflectionProbe", "fields": {"m_GameObject": {"ref": "probe"}, "m_Enabled": 1,
+         "m_Mode": 1, "m_RefreshMode": 1, "m_TimeSlicingMode": 2, "m_Resolution": 64, "m_BoxSize": {"x": 4, "y": 5, "z": 6},
+         "m_Importance": 3, "m_BoxProjection": true}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    ReflectionProbe* probe = Load<ReflectionProbe>("level0", 3);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->m_Mode, 1);
+    EXPECT_EQ(probe->m_RefreshMode, 1);
+    EXPECT_EQ(probe->m_TimeSlicingMode, 2);
+    EXPECT_EQ(probe->m_Resolution, 64);
+    EXPECT_EQ(probe->m_BoxSize, Vector3f(4, 5, 6));
+    EXPECT_EQ(probe->m_Importance, 3);
+    EXPECT_TRUE(probe->m_BoxProjection);
+    // Unwritten fields keep the defaults.
+    EXPECT_EQ(probe->m_FarClip, 1000.0f);
+    EXPECT_EQ(probe->m_CullingMask.m_Bits, 0xFFFFFFFFu);
+    EXPECT_EQ(probe->m_IntensityMultiplier, 1.0f);
+    EXPECT_TRUE(probe->m_UseOcclusionCulling);
 }
 
 TEST_F(DataWriterTest, SourcesThatCannotBeWrittenAreRefused)

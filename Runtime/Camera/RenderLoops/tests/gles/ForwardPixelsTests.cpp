@@ -11,6 +11,9 @@
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ImageEffects.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderLoops/InstancedDraw.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -584,4 +587,63 @@ TEST_F(PixelTest, FortyInstancedQuadsDrawInOneBatch)
     device->DeleteBuffer(g_QuadIndices);
     g_QuadVertices = g_QuadIndices = nullptr;
     DeleteObject(shader);
+}
+
+TEST_F(PixelTest, AProbeCaptureFillsTheCubeFacesAndTheirMips)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    ASSERT_NE(GetReflectionProbes(), nullptr);
+    // A green quad 2 units in front (+z) of the probe; everything else is the red background.
+    AddQuad(MakeMaterial(sprite, ColorRGBAf(0, 1, 0, 1)), Vector3f(0, 0, 2), 0, 3000);
+    GetRendererRegistry().ApplyPendingChanges();
+    QualitySettings* quality =
+        static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    quality->GetCurrentForWriting().realtimeReflectionProbes = true;
+    SetManagerInContext(ManagerContext::kQualitySettings, quality);
+
+    const char* names[] = {"Transform", "ReflectionProbe", nullptr};
+    GameObject* go = CreateNamedGameObject("Probe", names);
+    m_Objects.push_back(go);
+    ReflectionProbe* probe = go->QueryComponent<ReflectionProbe>();
+    probe->m_Mode = ReflectionProbe::kModeRealtime;
+    probe->m_RefreshMode = 2;
+    probe->m_Resolution = 16;
+    probe->m_HDR = false;
+    probe->m_ClearFlags = kClearSolidColor;
+    probe->m_BackGroundColor = ColorRGBAf(1, 0, 0, 1);
+    probe->m_NearClip = 0.1f;
+    probe->m_FarClip = 10.0f;
+    probe->RequestCapture(ReflectionProbe::kSliceNone, 0, false);
+    GetReflectionProbes()->Update();
+    ASSERT_TRUE(probe->m_HasValidRealtimeTexture);
+
+    Object* o = PPtrDereference(probe->m_RealtimeTexture);
+    ASSERT_NE(o, nullptr);
+    RenderTexture* cube = static_cast<RenderTexture*>(o);
+    EXPECT_EQ(cube->GetDimension(), 4);
+    ASSERT_GT(cube->CountMipmaps(), 1);
+    auto pixel = [&](int mip, int face) {
+        const int size = 16 >> mip;
+        std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4), 0);
+        ImageView view(size, size, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(RenderTexture::SetActive(cube, mip, face));
+        EXPECT_TRUE(device->ReadbackImage(view, 0, 0, size, size, 0, 0));
+        const uint8_t* p = &pixels[(static_cast<size_t>(size / 2) * static_cast<size_t>(size) + static_cast<size_t>(size / 2)) * 4];
+        auto level = [](uint8_t v) { return v > 200 ? '1' : (v < 55 ? '0' : '?'); };
+        return std::string{level(p[0]), level(p[1]), level(p[2])};
+    };
+    EXPECT_EQ(pixel(0, 4), "010"); // +Z sees the quad
+    for (int face : {0, 1, 2, 3, 5})
+        EXPECT_EQ(pixel(0, face), "100") << face;
+    EXPECT_EQ(pixel(1, 0), "100"); // a filled mip
+    EXPECT_EQ(pixel(1, 4), "010");
+    RenderTexture::SetActive(nullptr);
+
+    probe->SetEnabled(false);
+    if (Object* camera = PPtrDereference(GetReflectionProbes()->GetCaptureCameraID()))
+        m_Objects.push_back(static_cast<Camera*>(camera)->GetGameObject());
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+    DestroyWithoutChecks(quality);
 }
