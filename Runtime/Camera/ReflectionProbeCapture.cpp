@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Math/RotationHelpers.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -137,7 +138,8 @@ void CaptureCardProbe(ReflectionProbe& probe, int32_t texture, bool occlusionCul
     camera->SetAspect(width / height);
     camera->SetUseOcclusionCulling(occlusionCulling);
     camera->SetTargetTexture(PPtr<RenderTexture>(texture));
-    RenderCameraOnDemand(*camera, kCameraRenderActivateTarget, nullptr, 0, &DefaultPerformRender);
+    if (IsGfxDevice())
+        RenderCameraOnDemand(*camera, kCameraRenderActivateTarget, nullptr, 0, &DefaultPerformRender);
 }
 
 bool ConvolveProbeTextures(ProbeRenderTargets& targets, int skipCopy, int faceMask, int firstMip, int lastMip, int finish)

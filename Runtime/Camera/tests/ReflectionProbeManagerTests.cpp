@@ -334,3 +334,23 @@ TEST_F(ProbeManagerTest, ACubeCaptureSetsTheCaptureCameraFromTheProbeAndRestores
     EXPECT_FLOAT_EQ(camera->GetBackgroundColor().g, 64.0f / 255.0f);
     EXPECT_EQ(camera->GetBackgroundColor().a, 1.0f);
 }
+
+TEST_F(ProbeManagerTest, ACardCaptureLooksAlongTheProbeAxisWithAnOrthographicViewOfItsScale)
+{
+    ReflectionProbe* card = MakeProbe("card", Vector3f(1, 2, 3), ReflectionProbe::kTypeCard);
+    card->QueryComponent<Transform>()->SetLocalScale(Vector3f(0, 5, 1));
+    card->m_NearClip = 0.5f;
+    card->RequestCapture(ReflectionProbe::kSliceNone, 0, false);
+    Manager().Update();
+    EXPECT_TRUE(card->m_HasValidRealtimeTexture);
+    ASSERT_EQ(m_Log.created.size(), 3u); // the pair and the card's own texture, all flat
+    EXPECT_FALSE(m_Log.created[0].cube);
+    EXPECT_TRUE(m_Log.faceMasks.empty());
+    Camera* camera = Manager().GetCaptureCamera();
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_EQ(camera->GetOrthographicSize(), 5.0f);
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 0.01f / 5.0f);
+    // Moved off the probe by the near plane along its (unnormalised) z axis.
+    EXPECT_EQ(camera->QueryComponent<Transform>()->GetPosition(), Vector3f(1, 2, 3.5f));
+    EXPECT_EQ(camera->GetTargetTexture().GetInstanceID(), card->m_Targets != nullptr ? card->m_Targets->capture : Manager().GetRenderTargetPool()[0]->capture);
+}
