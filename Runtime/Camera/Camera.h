@@ -409,6 +409,7 @@ public:
     void UpdateVelocity();
     void SetCurrentTargetTexture(int32_t texture) { m_CurrentTarget = texture; }
     bool GetTargetIsHDR() const { return m_TargetIsHDR; }
+    bool GetResetStencilAfterLighting() const { return m_ResetStencilAfterLighting; }
     void SetTargetIsHDR(bool value) { m_TargetIsHDR = value; }
     bool IsInOnDemandRender() const { return m_InOnDemandRender; }
     void SetInOnDemandRender(bool value) { m_InOnDemandRender = value; }

@@ -48,6 +48,8 @@ struct CameraRenderHooks
     // The command buffers the camera holds for an event point, and the end of a camera.
     void (*executeCommandBuffers)(Camera& camera, int point) = nullptr;
     void (*cameraDestroyed)(Camera& camera) = nullptr;
+    // The renderer update pass's frame counter (the frame a moved renderer's transform was taken).
+    uint32_t (*rendererFrameCounter)() = nullptr;
 };
 CameraRenderHooks& GetCameraRenderHooks();
 

@@ -245,6 +245,8 @@ void InstallShaderPlayerHooks()
         Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Mesh, name) : nullptr;
         return o != nullptr ? static_cast<Mesh*>(o) : nullptr;
     });
+    // The motion-vector pass compares renderers' transform frames with the update pass's counter.
+    GetCameraRenderHooks().rendererFrameCounter = [] { return GetRendererUpdateRegistry().GetUpdateCount(); };
     // Compute skinning runs the built-in compute shaders.
     InstallComputeSkinning([](const char* name) -> ComputeShader* {
         Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::ComputeShader, name) : nullptr;

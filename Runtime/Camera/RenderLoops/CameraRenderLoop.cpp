@@ -12,6 +12,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -208,6 +210,8 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
 
     // 1-2. The context.
     context->renderingPath = renderingPath;
+    if (GetCameraRenderHooks().rendererFrameCounter != nullptr)
+        context->frameCounter = GetCameraRenderHooks().rendererFrameCounter();
     context->viewMatrix = camera.GetWorldToCameraMatrix();
     Transform* transform = camera.QueryComponent<Transform>();
     context->cameraPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
@@ -246,6 +250,11 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
         RunDeferredShading(*context, context->opaque, fallback, results, depthTexture, depthNormalsTexture, depthCopied);
         DrawForwardFallback(renderingPath, *context, results, fallback);
     }
+    else if (renderingPath == 2)
+    {
+        RunLegacyDeferred(*context, context->opaque, fallback, results, depthTexture, depthNormalsTexture, depthCopied);
+        DrawForwardFallback(renderingPath, *context, results, fallback);
+    }
     else
     {
         RenderForward(*context, context->opaque, results, true, false, true, 0);
@@ -254,6 +263,8 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
     RenderCameraSky(camera);
     // 7. Halos.
     GetHaloManager().RenderHalos(&results, context->viewMatrix);
+    // 6. Motion vectors.
+    RenderMotionVectors(*context);
     // 8. Opaque image effects.
     RunImageEffects(holder, camera, true);
     // 9. The transparent list.

@@ -39,8 +39,8 @@ namespace
 {
 constexpr int kDeferredPath = 4; // the runtime shader's sub-shader slot of "DEFERRED" passes
 constexpr uint32_t kHiddenDontSave = 61;
-int32_t g_DeferredMaterial = 0;
-int32_t g_ReflectionsMaterial = 0;
+Material* g_DeferredMaterial = nullptr;
+Material* g_ReflectionsMaterial = nullptr;
 
 class DeferredRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
@@ -331,22 +331,6 @@ void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr,
         scratch->Release();
 }
 
-// The OpenGL devices cannot bind texture colour targets with the screen's depth: a camera drawing
-// to the screen gets a depth texture of its size for the G-buffer and the lights, copied to the
-// screen's depth before the final pass.
-int32_t TakeScreenDepthStandIn(GfxDevice& device)
-{
-    const uint32_t renderer = device.GetRenderer();
-    CameraServiceHooks& hooks = GetCameraServiceHooks();
-    if ((renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore) || hooks.getTemporaryTexture == nullptr ||
-        hooks.releaseTemporaryTexture == nullptr)
-        return 0;
-    TemporaryTextureRequest request;
-    request.depthFormat = 2;
-    request.colorFormat = 1;
-    return hooks.getTemporaryTexture(request);
-}
-
 void SetGlobalVector(const char* name, float x, float y, float z, float w)
 {
     if (PassStateContext* state = GetPassStateContextPtr())
@@ -414,11 +398,17 @@ Matrix4x4f WorldToLightMatrix(const LightSettingsBlock& light)
     return m;
 }
 
-void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Material& material, int32_t lightBuffer, RenderSurfaceBase* depth, bool hdr)
+} // namespace
+
+void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
 {
-    if (culled.light == nullptr)
+    if (culled.light == nullptr || draw.context == nullptr || draw.material == nullptr || draw.stencilLayers == nullptr)
         return;
-    Camera& camera = *loop.context->camera;
+    Material& material = *draw.material;
+    const int32_t lightBuffer = draw.lightBuffer;
+    RenderSurfaceBase* depth = draw.depth;
+    const bool hdr = draw.hdr;
+    Camera& camera = *draw.context->camera;
     GfxDevice& device = GetGfxDevice();
     PassStateContext* state = GetPassStateContextPtr();
     if (state == nullptr)
@@ -427,7 +417,7 @@ void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Mate
     state->keywords.words[0] = SetLightTypeKeywords(light, state->keywords.words[0]);
     if (light.m_Type <= kLightPoint)
         device.GetBuiltinParamValuesForWriting().SetMatrix(kShaderMatWorldToLight, WorldToLightMatrix(light));
-    DeferredLightStates states = ComputeDeferredLightStates(culled, loop.stencilLayers);
+    DeferredLightStates states = ComputeDeferredLightStates(culled, *draw.stencilLayers);
     SetGlobalFloat("_LightAsQuad", states.drawAsQuad ? 1.0f : 0.0f);
     const Vector3f position = light.m_LocalToWorld.GetPosition();
     const float range = light.GetEffectiveRange();
@@ -484,9 +474,12 @@ void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Mate
     device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], baked ? fade[2] : 0.0f, baked ? fade[3] : 0.0f});
     const float strength = light.m_Shadows.m_Strength;
     SetGlobalVector("_LightShadowData", 1.0f - strength, fade[1], baked ? 0.0f : fade[2], baked ? 0.0f : fade[3]);
-    material.SetFloat(FastPropertyName("_SrcBlend").index, hdr ? 1.0f : 2.0f);
-    material.SetFloat(FastPropertyName("_DstBlend").index, hdr ? 1.0f : 0.0f);
-    const int channels = SetActivePass(material, 0, *state);
+    if (draw.legacyPass < 0)
+    {
+        material.SetFloat(FastPropertyName("_SrcBlend").index, hdr ? 1.0f : 2.0f);
+        material.SetFloat(FastPropertyName("_DstBlend").index, hdr ? 1.0f : 0.0f);
+    }
+    const int channels = SetActivePass(material, draw.legacyPass < 0 ? 0 : draw.legacyPass, *state);
     GfxStencilState s;
     s.stencilEnable = 1;
     s.readMask = static_cast<uint8_t>(states.readMask);
@@ -510,6 +503,8 @@ void DrawDeferredLight(DeferredRenderLoop& loop, const CulledLight& culled, Mate
         device.SetForceCullMode(-1);
 }
 
+namespace
+{
 void DeferredLightingPass(DeferredRenderLoop& loop, const DeferredLightList& lights, Material& material, const GBufferTargets& targets,
                           RenderSurfaceBase* depth, bool hdr)
 {
@@ -532,10 +527,17 @@ void DeferredLightingPass(DeferredRenderLoop& loop, const DeferredLightList& lig
         identity.SetIdentity();
         device.SetWorldMatrix(identity);
         ExecuteCameraEventPoint(camera, kCameraEventBeforeLighting);
+        DeferredLightDraw draw;
+        draw.context = loop.context;
+        draw.stencilLayers = &loop.stencilLayers;
+        draw.material = &material;
+        draw.lightBuffer = targets.textures[3];
+        draw.depth = depth;
+        draw.hdr = hdr;
         for (const DeferredLightEntry& entry : lights.entries)
-            DrawDeferredLight(loop, *entry.light, material, targets.textures[3], depth, hdr);
+            DrawDeferredLight(draw, *entry.light);
         if (lights.mainLight.light != nullptr)
-            DrawDeferredLight(loop, *lights.mainLight.light, material, targets.textures[3], depth, hdr);
+            DrawDeferredLight(draw, *lights.mainLight.light);
         if (PassStateContext* state = GetPassStateContextPtr())
         {
             state->keywords.Disable(kKeywordShadowsDepth);
@@ -573,6 +575,19 @@ void DeferredFinalPass(DeferredRenderLoop& loop, Material& material, int32_t tar
     device.SetWireframe(wireframe);
 }
 } // namespace
+
+int32_t TakeScreenDepthStandIn(GfxDevice& device)
+{
+    const uint32_t renderer = device.GetRenderer();
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if ((renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore) || hooks.getTemporaryTexture == nullptr ||
+        hooks.releaseTemporaryTexture == nullptr)
+        return 0;
+    TemporaryTextureRequest request;
+    request.depthFormat = 2;
+    request.colorFormat = 1;
+    return hooks.getTemporaryTexture(request);
+}
 
 int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& previous, bool withStencil)
 {
@@ -646,30 +661,6 @@ int32_t GBufferStencilReference(const StencilLayerTable& table, uint32_t layer, 
     return layerBit | (probeMode < 2 && lightmapIndex >= 0xFFFE ? 192 : 128);
 }
 
-Material* PrepareBuiltinShaderMaterial(BuiltinShaderSettings& settings, int32_t& cachedMaterial, int minimumPasses)
-{
-    Shader* shader = settings.m_Shader.Dereference();
-    if (shader == nullptr)
-        return MaterialOf(cachedMaterial);
-    const RuntimeShader* runtime = shader->GetRuntimeShader();
-    if (runtime == nullptr || runtime->subShaders.empty() || static_cast<int>(runtime->GetActiveSubShader().passes.size()) < minimumPasses)
-    {
-        ErrorStringObject(FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses).c_str(), shader->GetInstanceID());
-        return nullptr;
-    }
-    Material* material = MaterialOf(cachedMaterial);
-    if (material == nullptr)
-    {
-        material = Material::CreateMaterial(shader, kHiddenDontSave);
-        cachedMaterial = material != nullptr ? material->GetInstanceID() : 0;
-    }
-    else if (material->GetShader() != shader)
-    {
-        material->SetShader(shader);
-    }
-    return material;
-}
-
 DeferredLightStates ComputeDeferredLightStates(const CulledLight& culled, const StencilLayerTable& table)
 {
     DeferredLightStates s;
@@ -707,8 +698,10 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return;
-    Material* deferred = PrepareBuiltinShaderMaterial(settings->SettingsForBuiltinKind(kBuiltinShaderDeferred), g_DeferredMaterial, 2);
-    if (deferred == nullptr || settings->SettingsForBuiltinKind(kBuiltinShaderDeferred).m_Mode == 0)
+    BuiltinShaderSettings& deferredSettings = settings->SettingsForBuiltinKind(kBuiltinShaderDeferred);
+    PrepareBuiltinShaderMaterial(deferredSettings, g_DeferredMaterial, 2);
+    Material* deferred = deferredSettings.m_Mode != 0 ? g_DeferredMaterial : nullptr;
+    if (deferred == nullptr)
         return;
     PassStateContext* global = GetPassStateContextPtr();
     const ShaderKeywordSet savedKeywords = global != nullptr ? global->keywords : ShaderKeywordSet();
@@ -757,8 +750,8 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     else
         depth = device.GetBackBufferDepthSurface();
     BuiltinShaderSettings& reflectionSettings = settings->SettingsForBuiltinKind(kBuiltinShaderDeferredReflections);
-    Material* reflections = PrepareBuiltinShaderMaterial(reflectionSettings, g_ReflectionsMaterial, 1);
-    if (reflections != nullptr && reflectionSettings.m_Mode != 0)
+    PrepareBuiltinShaderMaterial(reflectionSettings, g_ReflectionsMaterial, 1);
+    if (g_ReflectionsMaterial != nullptr && reflectionSettings.m_Mode != 0)
         loop->flags |= 1;
     if (global != nullptr)
         global->flag = false;

@@ -14,6 +14,8 @@
 class CullResults;
 class Material;
 class Pass;
+class GfxDevice;
+struct RenderSurfaceBase;
 struct BuiltinShaderSettings;
 
 // The per-draw state key of the G-buffer and legacy object loops.
@@ -46,10 +48,6 @@ bool DeferredDistanceSort(int opaqueSortMode);
 // lighting from probes (not lightmapped, probe mode below 2), else 128.
 int32_t GBufferStencilReference(const StencilLayerTable& table, uint32_t layer, uint16_t lightmapIndex, int probeMode);
 
-// The material of a built-in shader kind with at least the given passes (null when the shader is
-// missing, too short, or the kind is switched off).
-Material* PrepareBuiltinShaderMaterial(BuiltinShaderSettings& settings, int32_t& cachedMaterial, int minimumPasses);
-
 // The deferred shading path over the opaque list. Objects it cannot draw are appended to the
 // fall-back list; the depth texture the remaining objects' depth goes into is returned (0 none).
 void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& opaque, std::vector<ObjectDrawRecord>& fallback,
@@ -69,3 +67,22 @@ struct DeferredLightStates
     bool drawAsQuad = false;
 };
 DeferredLightStates ComputeDeferredLightStates(const CulledLight& light, const StencilLayerTable& table);
+
+// One light into a light buffer (both deferred paths): keywords, light values, the stencil marking
+// of the volume, then the lighting pass limited by the stencil bits.
+struct DeferredLightDraw
+{
+    CameraRenderContext* context = nullptr;
+    const StencilLayerTable* stencilLayers = nullptr;
+    Material* material = nullptr;
+    int legacyPass = -1; // the light pre-pass material's pass; -1: pass 0 with _SrcBlend/_DstBlend
+    int32_t lightBuffer = 0;
+    RenderSurfaceBase* depth = nullptr;
+    bool hdr = false;
+};
+void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& light);
+
+// The OpenGL devices cannot bind texture colour targets with the screen's depth: a camera drawing
+// to the screen gets a depth texture of its size (0 on other devices), copied to the screen's depth
+// before the passes that draw there.
+int32_t TakeScreenDepthStandIn(GfxDevice& device);

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/TextureReference.h"
 
@@ -249,6 +250,16 @@ void NameRenderTarget(int32_t texture, const char* name)
     CameraServiceHooks& hooks = GetCameraServiceHooks();
     if (texture != 0 && hooks.nameRenderTextureWithPointFilter != nullptr)
         hooks.nameRenderTextureWithPointFilter(texture, name);
+}
+
+void SetGlobalBuiltinTexture(const char* name, const char* defaultTexture)
+{
+    PassStateContext* state = GetPassStateContextPtr();
+    if (state == nullptr)
+        return;
+    ShaderTextureSlot slot;
+    MakeTextureDefault(defaultTexture, 2, slot);
+    state->properties.SetTextureSlot(FastPropertyName(name), slot);
 }
 
 int32_t GetCameraBuiltinTexture(const Camera& camera, int type, int depthFormat, int colorFormat, int readWrite)

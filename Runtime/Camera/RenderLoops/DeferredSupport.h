@@ -93,6 +93,8 @@ void BindRenderTextures(GfxDevice& device, const int32_t* colors, int count, Ren
 bool GetRenderTextureSurfaces(int32_t texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth);
 // Names a render path's target and gives it point filtering.
 void NameRenderTarget(int32_t texture, const char* name);
+// Sets a built-in default texture ("white", "black", ...) as a global shader texture.
+void SetGlobalBuiltinTexture(const char* name, const char* defaultTexture);
 // Sets a render texture as a global shader texture.
 void SetGlobalRenderTexture(const char* name, int32_t texture);
 // The camera's temporary texture of a built-in type, of the camera's pixel size.

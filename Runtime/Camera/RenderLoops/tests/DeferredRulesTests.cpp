@@ -9,6 +9,7 @@
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/SceneCulling.h"
 
 namespace
@@ -264,5 +265,39 @@ TEST(DeferredSort, ObjectsOrderByKeyQueueBatchDistanceLightmapAndMaterial)
     EXPECT_TRUE(first(b, a)); // without the distance sort the material key decides
     a.materialKey = b.materialKey;
     EXPECT_TRUE(first(a, b)); // equal materials: nearer first
+}
+
+TEST(MotionVectors, WhichObjectsDrawTheirOwnMotion)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool lastPositions;
+        float moved;        // added to one matrix element this frame
+        uint32_t changedAt; // the frame of the node's last transform change (this frame is 7)
+        bool ownPass;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"camera motion only", 0, true, 1.0f, 7, true, false},
+        {"last-frame positions", 1, true, 0.0f, 3, false, true},
+        {"moved this frame", 1, false, 0.001f, 7, false, true},
+        {"moved by 0.000005 counts as still", 1, false, 0.000005f, 7, false, false},
+        {"moved in an earlier frame", 1, false, 1.0f, 6, false, false},
+        {"its shader has its own motion pass", 1, false, 0.0f, 7, true, true},
+        {"forced to no motion", 2, false, 0.0f, 3, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNode node;
+        node.rendererFlags = static_cast<uint32_t>(c.mode) << 10 | (c.lastPositions ? 1u << 9 : 0u);
+        node.localToWorld.SetTranslate(Vector3f(1, 2, 3));
+        node.previousWorldMatrix = node.localToWorld;
+        node.previousWorldMatrix.Get(1, 3) += c.moved;
+        node.transformChangeFrame = c.changedAt;
+        EXPECT_EQ(c.mode, NodeMotionMode(node)) << c.name;
+        EXPECT_EQ(c.draws, ObjectNeedsMotionDraw(node, 7, c.ownPass)) << c.name;
+    }
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
@@ -149,12 +150,20 @@ public:
         : BaseRenderer(3), m_Material(material), m_Position(position), m_Radius(radius), m_Layer(layer)
     {
     }
+    // Motion mode (flags bits 10-11) and where the sphere was last frame (moved this frame).
+    void SetMotion(int mode, const Vector3f& previous)
+    {
+        m_MotionMode = mode;
+        m_Previous = previous;
+    }
     AABB GetRendererWorldBounds() const override { return AABB(m_Position, Vector3f(m_Radius, m_Radius, m_Radius) * 1.1f); }
     uint32_t GetRendererLayer() const override { return m_Layer; }
     int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args) override
     {
         RenderNode& node = nodes[args.outIndex];
         node = RenderNode();
+        if (m_MotionMode == 1 && m_Previous == Vector3f(0, 0, 0))
+            m_Previous = m_Position; // not moved
         node.localToWorld.SetTranslate(m_Position);
         Matrix4x4f scale;
         scale.SetScale(Vector3f(m_Radius, m_Radius, m_Radius));
@@ -168,14 +177,21 @@ public:
         node.materials[0].value = m_Material->GetInstanceID();
         node.drawCallback = &DrawSphereNode;
         node.renderer = this;
+        node.rendererFlags = static_cast<uint32_t>(m_MotionMode) << 10;
+        node.previousWorldMatrix.SetTranslate(m_Previous);
+        node.previousWorldMatrix = node.previousWorldMatrix * scale;
+        node.transformChangeFrame = kFrame;
         return args.outIndex;
     }
+    static constexpr uint32_t kFrame = 7;
 
 private:
     Material* m_Material;
     Vector3f m_Position;
     float m_Radius;
     uint32_t m_Layer;
+    int m_MotionMode = 1;
+    Vector3f m_Previous{0, 0, 0};
 };
 
 bool RenderTextureBindingInfo(int32_t instanceID, TextureBindingInfo& info)
@@ -241,6 +257,10 @@ protected:
         Object::AllocateAndAssignInstanceID(settings);
         SetManagerInContext(ManagerContext::kGraphicsSettings, settings);
         settings->SettingsForBuiltinKind(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>(Load(VIVOV_SHADER_SOURCES, "Internal-DeferredShading.json"));
+        settings->SettingsForBuiltinKind(kBuiltinShaderLegacyDeferred).m_Shader =
+            PPtr<Shader>(Load(VIVOV_SHADER_SOURCES, "Internal-PrePassLighting.json"));
+        settings->SettingsForBuiltinKind(kBuiltinShaderMotionVectors).m_Shader = PPtr<Shader>(Load(VIVOV_SHADER_SOURCES, "Internal-MotionVectors.json"));
+        GetCameraRenderHooks().rendererFrameCounter = [] { return SphereRenderer::kFrame; };
         // The forward reference draws the bulb per pixel.
         quality = static_cast<QualitySettings*>(ProduceNativeObject<QualitySettings>(kMemBaseObject, kCreateObjectDefault));
         Object::AllocateAndAssignInstanceID(quality);
@@ -277,6 +297,7 @@ protected:
         g_Sphere = nullptr;
         SetBuiltinMeshLookup(nullptr);
         ResetLightMeshes();
+        GetCameraRenderHooks().rendererFrameCounter = nullptr;
         CameraTest::TearDown();
         if (settings != nullptr)
         {
@@ -330,11 +351,22 @@ protected:
         materials.push_back(m);
         return m;
     }
-    void AddSphere(Material* material, const Vector3f& position, float radius, uint32_t layer = 0)
+    SphereRenderer* AddSphere(Material* material, const Vector3f& position, float radius, uint32_t layer = 0)
     {
         SphereRenderer* r = new SphereRenderer(material, position, radius, layer);
         r->AddToScene();
         renderers.push_back(r);
+        GetRendererRegistry().ApplyPendingChanges();
+        return r;
+    }
+    void RemoveSpheres()
+    {
+        for (SphereRenderer* r : renderers)
+        {
+            r->RemoveFromScene();
+            delete r;
+        }
+        renderers.clear();
         GetRendererRegistry().ApplyPendingChanges();
     }
     Camera* MakeSceneCamera(int path)
@@ -445,14 +477,74 @@ TEST_F(DeferredPixelTest, ASphereLitByAPointAndADirectionalLightMatchesTheForwar
         EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount()) << c.name;
         DestroyWithoutChecks(bulb->GetGameObject());
         m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), bulb->GetGameObject()));
-        for (SphereRenderer* r : renderers)
-        {
-            r->RemoveFromScene();
-            delete r;
-        }
-        renderers.clear();
-        GetRendererRegistry().ApplyPendingChanges();
+        RemoveSpheres();
     }
+}
+
+TEST_F(DeferredPixelTest, TheLightPrePassMatchesTheForwardResultAndFakesTheLightBufferWithoutLights)
+{
+    REQUIRE_DEVICE();
+    Camera* camera = MakeSceneCamera(1);
+    AddSphere(LitMaterial(ColorRGBAf(0.9f, 0.8f, 0.7f, 1), 3.0f), Vector3f(0, 0, 0), 1.2f);
+    // No light: the pass reads the 16 x 16 stand-in (its width comes out in alpha), which holds no
+    // light, so the sphere is black.
+    camera->SetRenderingPath(2);
+    std::vector<uint8_t> frame = RenderFrame();
+    const uint8_t* centre = Pixel(frame, kSize / 2, kSize / 2);
+    EXPECT_EQ(16, centre[3]);
+    EXPECT_LE(std::max({centre[0], centre[1], centre[2]}), 2);
+    EXPECT_EQ(64, Pixel(frame, 1, 1)[2]); // the background colour
+    // With a sun and a bulb the light buffer is the camera's size and the result is the forward one.
+    MakeDirectional(EulerToQuaternion(Vector3f(0.5f, -0.6f, 0.0f)), ColorRGBAf(0.6f, 0.6f, 0.5f, 1));
+    MakePoint(Vector3f(0.9f, 0.9f, -1.2f), 3.0f, ColorRGBAf(0.9f, 0.3f, 0.2f, 1));
+    camera->SetRenderingPath(1);
+    const std::vector<uint8_t> forward = RenderFrame();
+    camera->SetRenderingPath(2);
+    frame = RenderFrame();
+    EXPECT_EQ(64, Pixel(frame, kSize / 2, kSize / 2)[3]);
+    int x = 0, y = 0;
+    // The low dynamic range light buffer keeps 8 bits of exp2(-light).
+    EXPECT_LE(LargestDifference(forward, frame, x, y), 8) << "at " << x << "," << y;
+    EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount());
+}
+
+TEST_F(DeferredPixelTest, MotionVectorsShowMovingObjectsAndSkipStaticOnes)
+{
+    REQUIRE_DEVICE();
+    Camera* camera = MakeSceneCamera(3);
+    camera->SetDepthTextureMode(1 | 4);
+    Transform* place = camera->GetGameObject()->QueryComponent<Transform>();
+    Material* white = LitMaterial(ColorRGBAf(1, 1, 1, 1), 1);
+    // Left: static; middle: moved up by 1 this frame; right: static but forced to show no motion.
+    SphereRenderer* moving = AddSphere(white, Vector3f(0, 0, 0), 0.4f);
+    moving->SetMotion(1, Vector3f(0, -1, 0));
+    AddSphere(white, Vector3f(-1.2f, 0, 0), 0.4f);
+    AddSphere(white, Vector3f(1.2f, 0, 0), 0.4f)->SetMotion(2, Vector3f(0, 0, 0));
+    Material* show = Material::CreateMaterial(Load(VIVOV_DEFERRED_TEST_DATA, "ShowMotion.json"), 0);
+    materials.push_back(show);
+    place->SetPosition(Vector3f(-0.25f, 0, -5));
+    AddSphere(show, Vector3f(-0.25f, 0, -5), 1.0f); // around the camera: it shows the motion texture
+    RenderFrame();
+    GetRenderManager().RollMotionVectorMatrices();
+    // The camera moves right, the display sphere with it.
+    place->SetPosition(Vector3f(0.25f, 0, -5));
+    renderers.back()->RemoveFromScene();
+    delete renderers.back();
+    renderers.pop_back();
+    AddSphere(show, Vector3f(0.25f, 0, -5), 1.0f);
+    const std::vector<uint8_t> frame = RenderFrame();
+    auto at = [&](float worldX) {
+        const float halfWidth = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+        return Pixel(frame, static_cast<int>((worldX - 0.25f) / halfWidth * 0.5f * kSize + 0.5f * kSize), kSize / 2);
+    };
+    const uint8_t* still = at(-1.2f);
+    const uint8_t* up = at(0.0f);
+    const uint8_t* forced = at(1.2f);
+    EXPECT_LT(still[0], 118) << "a static object shows the camera's motion (the view slid left)";
+    EXPECT_NEAR(128, still[1], 6);
+    EXPECT_GT(up[1], 150) << "the moving object shows its own motion";
+    EXPECT_NEAR(128, forced[0], 4) << "forced to no motion: drawn with zero";
+    EXPECT_NEAR(128, forced[1], 4);
 }
 
 TEST_F(DeferredPixelTest, LayersBeyondTheFourthExcludedAreLitByEveryLight)

@@ -1,0 +1,386 @@
+// vivov: own unit
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DrawBatcher.h"
+#include "Runtime/Camera/RenderLoops/PerDrawState.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/ScreenProjection.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/GfxRenderSurface.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTagRegistry.h"
+
+namespace
+{
+constexpr int kPrepassPath = 3; // the runtime shader's sub-shader slot of the light pre-pass passes
+Material* g_LegacyMaterial = nullptr;
+
+int LegacySubShaderOf(const ObjectDrawRecord& r)
+{
+    if (r.subShader != -1)
+        return r.subShader;
+    const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->bestSubShaderPerPath[kPrepassPath] : -1;
+}
+
+bool PassDisabled(const SharedMaterialData& material, int lightMode)
+{
+    const std::vector<int32_t>& disabled = material.disabledPasses;
+    return std::find(disabled.begin(), disabled.end(), LightModeTagIDs[lightMode]) != disabled.end();
+}
+
+struct LegacyLoop
+{
+    CameraRenderContext* context = nullptr;
+    std::vector<ObjectDrawRecord>* objects = nullptr;
+    StencilLayerTable stencilLayers;
+};
+
+// The objects' "PREPASSBASE" passes into "Deferred NormalsSpec" with the G-buffer stencil bits;
+// objects without a light pre-pass sub-shader go to the fall-back list.
+int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, std::vector<ObjectDrawRecord>& fallback)
+{
+    Camera& camera = *loop.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    GfxStencilState stencilDesc;
+    stencilDesc.stencilEnable = 1;
+    stencilDesc.readMask = 0xFF;
+    stencilDesc.writeMask = 0xCF;
+    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = 8;
+    stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = 2;
+    DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
+
+    const int32_t normals = GetCameraBuiltinTexture(camera, 7, 0, 0, 1);
+    NameRenderTarget(normals, "Deferred NormalsSpec");
+    BindRenderTextures(device, &normals, 1, depth, 0);
+    const float clear[4] = {0, 0, 0, 0};
+    device.Clear(camera.GetClearFlags() == kClearNothing ? kGfxClearColor : kGfxClearAll, clear, 1.0f, 0);
+    device.SetViewMatrix(loop.context->viewMatrix);
+    ExecuteCameraEventPoint(camera, kCameraEventBeforeGBuffer);
+
+    PassStateContext* global = GetPassStateContextPtr();
+    const RenderNodeQueue& queue = loop.context->Queue();
+    fallback.reserve(fallback.size() + loop.objects->size() / 16);
+    if (global != nullptr)
+    {
+        DrawBatcher batcher(*global, queue, device, false, true, false);
+        LODFadeState lodFade;
+        lodFade.Init(batcher);
+        DeferredDrawKey previous;
+        for (const ObjectDrawRecord& r : *loop.objects)
+        {
+            const int subShader = LegacySubShaderOf(r);
+            const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+            if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+            {
+                fallback.push_back(r);
+                continue;
+            }
+            const RenderNode& node = queue.GetNode(r.nodeIndex);
+            const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
+            if (slot.shared == nullptr)
+                continue;
+            lodFade.Set(node.lodFade);
+            const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
+            for (size_t p = 0; p < sub.passes.size(); ++p)
+            {
+                Pass* pass = sub.passes[p];
+                if (pass->lightMode != kLightModePrepassBase || PassDisabled(*slot.shared, kLightModePrepassBase))
+                    continue;
+                DeferredDrawKey key;
+                key.material = slot.shared;
+                key.shader = r.shader;
+                key.pass = pass;
+                key.flags = (static_cast<uint32_t>(subShader) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
+                            (node.lodFade > 0.0f ? 1u << 16 : 0u);
+                key.lightmapIndex = node.lightmapIndex;
+                key.stencilRef = GBufferStencilReference(loop.stencilLayers, node.layer, node.lightmapIndex, node.lightProbeUsage);
+                int reason = ClassifyDrawKeyChange(key, previous, true);
+                if (reason == 0)
+                    reason = batcher.CanJoinBatch(node, 0);
+                if (reason != 0)
+                {
+                    batcher.Flush();
+                    previous = key;
+                    if ((key.flags & (1u << 16)) != 0)
+                        global->keywords.Enable(kKeywordLODFadeCrossfade);
+                    else
+                        global->keywords.Disable(kKeywordLODFadeCrossfade);
+                    SetMirrorSign(device, (node.transformType & 4) != 0);
+                    batcher.ApplyPass(*slot.shared, r.shader, *pass, static_cast<int>(p), 0, false);
+                    device.SetStencilState(stencil, key.stencilRef | static_cast<int32_t>(device.GetStencilRefBits()));
+                }
+                batcher.AddDraw(r.nodeIndex, r.subMesh);
+            }
+        }
+        batcher.Flush();
+        batcher.FinishPass();
+    }
+    ExecuteCameraEventPoint(camera, kCameraEventAfterGBuffer);
+    return normals;
+}
+
+// Every light into the "Light Buffer" (made by the first light); with no light drawn, a 16 x 16
+// "Fake Light Buffer" holding no light stands in. Answers the buffer, 0 without the material.
+int32_t LightBufferPass(LegacyLoop& loop, const DeferredLightList& lights, Material* material, int32_t normals, int32_t depthTexture,
+                        RenderSurfaceBase* depth, bool hdr)
+{
+    if (material == nullptr)
+        return 0;
+    Camera& camera = *loop.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    LoadLightMeshes();
+    if (depthTexture != 0)
+    {
+        SetGlobalRenderTexture("_CameraDepthTexture", depthTexture);
+        SetGlobalRenderTexture("_LastCameraDepthTexture", depthTexture);
+    }
+    SetGlobalRenderTexture("_CameraNormalsTexture", normals);
+    SetGlobalRenderTexture("_LastCameraNormalsTexture", normals);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetUserBackfaceMode(false);
+    GfxStencilState off;
+    DeviceStencilState* stencilOff = device.CreateStencilState(off);
+    device.SetStencilState(stencilOff, 0);
+    int32_t lightBuffer = 0;
+    const float clear[4] = {hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f};
+    {
+        DeviceMVPMatricesState saved(device);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetWorldMatrix(identity);
+        ExecuteCameraEventPoint(camera, kCameraEventBeforeLighting);
+        DeferredLightDraw draw;
+        draw.context = loop.context;
+        draw.stencilLayers = &loop.stencilLayers;
+        draw.material = material;
+        draw.legacyPass = hdr ? 1 : 0;
+        draw.depth = depth;
+        draw.hdr = hdr;
+        auto drawOne = [&](const CulledLight& light) {
+            if (lightBuffer == 0)
+            {
+                lightBuffer = GetCameraBuiltinTexture(camera, 8, 0, hdr ? 9 : 0, 1);
+                NameRenderTarget(lightBuffer, "Light Buffer");
+                BindRenderTextures(device, &lightBuffer, 1, depth, 0);
+                device.Clear(kGfxClearColor, clear, 1.0f, 0);
+            }
+            draw.lightBuffer = lightBuffer;
+            DrawDeferredLight(draw, light);
+        };
+        for (const DeferredLightEntry& entry : lights.entries)
+            drawOne(*entry.light);
+        if (lights.mainLight.light != nullptr)
+            drawOne(*lights.mainLight.light);
+        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{0, 0, 1, 1});
+        device.SetStencilState(stencilOff, 0);
+        if (lightBuffer == 0)
+        {
+            lightBuffer = GetTemporaryFakeLightBuffer(camera);
+            NameRenderTarget(lightBuffer, "Fake Light Buffer");
+            BindRenderTextures(device, &lightBuffer, 1, nullptr, 0);
+            device.Clear(kGfxClearColor, clear, 1.0f, 0);
+            device.DiscardContents(depth);
+        }
+        ExecuteCameraEventPoint(camera, kCameraEventAfterLighting);
+    }
+    device.SetWireframe(wireframe);
+    return lightBuffer;
+}
+
+// The objects' "PREPASSFINAL" passes into the camera target, reading the light buffer.
+void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth, int32_t lightBuffer, bool hdr)
+{
+    Camera& camera = *loop.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    if (target != 0)
+        BindRenderTextures(device, &target, 1, depth, 0);
+    else
+        device.SetBackBufferActive();
+    ClearCamera(camera, true);
+    if (lightBuffer != 0)
+        SetGlobalRenderTexture("_LightBuffer", lightBuffer);
+    else
+        SetGlobalBuiltinTexture("_LightBuffer", hdr ? "black" : "white");
+    ExecuteCameraEventPoint(camera, kCameraEventBeforeFinalPass);
+    device.SetViewMatrix(loop.context->viewMatrix);
+    PassStateContext* global = GetPassStateContextPtr();
+    const RenderNodeQueue& queue = loop.context->Queue();
+    if (global != nullptr)
+    {
+        DrawBatcher batcher(*global, queue, device, false, true, false);
+        SHState sh;
+        InitSHState(sh, device, *global);
+        LightmapSTTracker lightmapST(batcher);
+        LODFadeState lodFade;
+        lodFade.Init(batcher);
+        DeferredDrawKey previous;
+        for (const ObjectDrawRecord& r : *loop.objects)
+        {
+            const int subShader = LegacySubShaderOf(r);
+            const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+            if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+                continue;
+            const RenderNode& node = queue.GetNode(r.nodeIndex);
+            const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
+            if (slot.shared == nullptr)
+                continue;
+            lightmapST.Set(node);
+            lodFade.Set(node.lodFade);
+            const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
+            for (size_t p = 0; p < sub.passes.size(); ++p)
+            {
+                Pass* pass = sub.passes[p];
+                if (pass->lightMode != kLightModePrepassFinal || PassDisabled(*slot.shared, kLightModePrepassFinal))
+                    continue;
+                DeferredDrawKey key;
+                key.material = slot.shared;
+                key.shader = r.shader;
+                key.pass = pass;
+                key.flags = (static_cast<uint32_t>(subShader) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
+                            (node.lodFade > 0.0f ? 1u << 16 : 0u);
+                key.lightmapIndex = node.lightmapIndex;
+                int reason = ClassifyDrawKeyChange(key, previous, false);
+                if (reason == 0)
+                    reason = batcher.CanJoinBatch(node, 0);
+                if (reason != 0)
+                {
+                    batcher.Flush();
+                    previous = key;
+                    if ((key.flags & (1u << 16)) != 0)
+                        global->keywords.Enable(kKeywordLODFadeCrossfade);
+                    else
+                        global->keywords.Disable(kKeywordLODFadeCrossfade);
+                    SetMirrorSign(device, (node.transformType & 4) != 0);
+                    batcher.ApplyPass(*slot.shared, r.shader, *pass, static_cast<int>(p), 0, false);
+                }
+                batcher.AddDraw(r.nodeIndex, r.subMesh);
+            }
+        }
+        batcher.Flush();
+        batcher.FinishPass();
+    }
+    ExecuteCameraEventPoint(camera, kCameraEventAfterFinalPass);
+}
+} // namespace
+
+int32_t GetTemporaryFakeLightBuffer(const Camera& camera)
+{
+    (void)camera;
+    // The light buffer's slot with a 16 x 16 size: the camera returns it with its other targets.
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    return stack != nullptr ? stack->GetBuiltinTexture(8, 16, 16, 0, 0, 1, 0, 1) : 0;
+}
+
+void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecord>& opaque, std::vector<ObjectDrawRecord>& fallback,
+                       const CullResults& results, int32_t& depthTexture, int32_t& depthNormalsTexture, bool& depthCopied)
+{
+    depthTexture = depthNormalsTexture = 0;
+    depthCopied = false;
+    if (context.camera == nullptr || context.scene == nullptr)
+        return;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    LegacyLoop loop;
+    loop.context = &context;
+    loop.objects = &opaque;
+
+    DeferredSortParameters sortParameters;
+    sortParameters.queue = &context.Queue();
+    sortParameters.distanceSort = DeferredDistanceSort(camera.GetOpaqueSortMode());
+    sortParameters.legacyTieBreak = true;
+    std::sort(opaque.begin(), opaque.end(),
+              [&sortParameters](const ObjectDrawRecord& a, const ObjectDrawRecord& b) { return CompareDeferredObjects(sortParameters, a, b); });
+    if (RenderSettings* render = GetRenderSettingsPtr())
+    {
+        const ColorRGBAf& a = render->GetAmbientSkyColor();
+        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecAmbient, BuiltinVectorValue{a.r, a.g, a.b, a.a});
+    }
+    BuildStencilLayerTable(loop.stencilLayers, LayersExcludedByAnyLight(results.m_Lights.data(), results.m_Lights.size()));
+
+    const int32_t target = camera.GetCurrentTargetTexture();
+    RenderSurfaceBase* targetColor = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    const int32_t screenDepth = target == 0 ? TakeScreenDepthStandIn(device) : 0;
+    if (target != 0)
+        GetRenderTextureSurfaces(target, targetColor, depth);
+    else if (screenDepth != 0)
+        GetRenderTextureSurfaces(screenDepth, targetColor, depth);
+    else
+        depth = device.GetBackBufferDepthSurface();
+    PassStateContext* global = GetPassStateContextPtr();
+    if (global != nullptr)
+        global->flag = false;
+    const bool hdr = camera.GetTargetIsHDR();
+
+    const int32_t normals = RenderNormalsSpecularPass(loop, depth, fallback);
+    depthTexture = normals;
+    DeferredLightList lights;
+    BuildDeferredLightList(lights, results);
+    int32_t sampledDepth = target != 0 ? target : screenDepth;
+    if (const int32_t copy = CreateDeferredDepthTarget(device, camera, depth); copy != 0)
+    {
+        sampledDepth = copy;
+        depthTexture = copy;
+        depthCopied = true;
+    }
+    Material* material = nullptr;
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+    {
+        BuiltinShaderSettings& legacy = settings->SettingsForBuiltinKind(kBuiltinShaderLegacyDeferred);
+        PrepareBuiltinShaderMaterial(legacy, g_LegacyMaterial, 2);
+        material = legacy.m_Mode != 0 ? g_LegacyMaterial : nullptr;
+    }
+    const int32_t lightBuffer = LightBufferPass(loop, lights, material, normals, sampledDepth, depth, hdr);
+    if (global != nullptr)
+        global->flag = true;
+    if (screenDepth != 0)
+    {
+        // The screen takes the pass's depth and stencil for the final pass and what follows it.
+        device.ResolveDepthSurface(depth, device.GetBackBufferDepthSurface());
+        depth = device.GetBackBufferDepthSurface();
+    }
+    if (camera.GetResetStencilAfterLighting())
+    {
+        if (target != 0)
+            BindRenderTextures(device, &target, 1, depth, 0);
+        else
+            device.SetBackBufferActive();
+        const float black[4] = {0, 0, 0, 0};
+        device.Clear(kGfxClearStencil, black, 1.0f, 0);
+    }
+    PrepassFinalPass(loop, target, depth, lightBuffer, hdr);
+    if ((camera.GetDepthTextureMode() & 2) != 0)
+        depthNormalsTexture = CombineDepthNormals(context);
+    if (target != 0)
+        BindRenderTextures(device, &target, 1, depth, 0);
+    else
+        device.SetBackBufferActive();
+    device.SetViewMatrix(context.viewMatrix);
+    device.SetUserBackfaceMode(false);
+    ReleaseDeferredLightList(lights);
+    if (screenDepth != 0)
+        GetCameraServiceHooks().releaseTemporaryTexture(screenDepth);
+}

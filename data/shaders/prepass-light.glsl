@@ -1,0 +1,52 @@
+#version 300 es
+// One light of the light pre-pass added into the light buffer: the pixel's normal comes from the
+// normals target, its position from the depth and the camera's inverse projection. The light
+// buffer holds light only; in low dynamic range encoded as exp2(-value) and multiplied in.
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 vivov_ObjectToWorld;
+uniform highp vec4 xlslcc_mtx4x4vivov_MatrixVP[4];
+out highp vec4 clipPosition;
+void main()
+{
+    highp vec4 p = vivov_ObjectToWorld * in_POSITION0;
+    gl_Position = xlslcc_mtx4x4vivov_MatrixVP[0] * p.x + xlslcc_mtx4x4vivov_MatrixVP[1] * p.y +
+                  xlslcc_mtx4x4vivov_MatrixVP[2] * p.z + xlslcc_mtx4x4vivov_MatrixVP[3] * p.w;
+    clipPosition = gl_Position;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _CameraNormalsTexture;
+uniform sampler2D _CameraDepthTexture;
+uniform highp mat4 vivov_CameraInvProjection;
+uniform highp mat4 vivov_CameraToWorld;
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+in highp vec4 clipPosition;
+out vec4 fragColor;
+void main()
+{
+    vec2 uv = clipPosition.xy / clipPosition.w * 0.5 + 0.5;
+    vec3 normal = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+    float depth = texture(_CameraDepthTexture, uv).r;
+    vec4 view = vivov_CameraInvProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    view /= view.w;
+    vec3 world = (vivov_CameraToWorld * vec4(view.xy, -view.z, 1.0)).xyz;
+#if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
+    vec3 toLight = -_LightDir.xyz;
+    float attenuation = 1.0;
+#else
+    vec3 offset = _LightPos.xyz - world;
+    vec3 toLight = normalize(offset);
+    float attenuation = clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);
+#endif
+    vec3 light = _LightColor.rgb * max(dot(normal, toLight), 0.0) * attenuation;
+#ifdef VIVOV_HDR_ON
+    fragColor = vec4(light, 1.0);
+#else
+    fragColor = vec4(exp2(-light), 1.0);
+#endif
+}
+#endif
