@@ -11,6 +11,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/RenderLoops/InstancedDraw.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Camera/RenderLoops/InstancingLayout.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -454,9 +455,9 @@ TEST_F(InstancingTest, ArrayFillShorterArraysFallBackToTheMaterial)
 struct RecordingInstancingDevice : GfxDevice
 {
     RecordingInstancingDevice() : GfxDevice(kMemGfxDevice) {}
-    void UpdateConstantBufferBindings(const uint64_t*, const uint64_t* newKeys, int, int length) override
+    void UpdateConstantBufferBindings(const uint64_t*, const uint64_t* newKeys, int count, int length) override
     {
-        calls.push_back("bind " + std::to_string(newKeys[0] >> 32) + " length " + std::to_string(length));
+        calls.push_back((count > 0 ? "bind " + std::to_string(newKeys[0] >> 32) + " " : std::string()) + "length " + std::to_string(length));
     }
     void AllocateConstantBufferData(void** blocks, const uint32_t* sizes, int count) override
     {
@@ -587,3 +588,26 @@ TEST_F(InstancingTest, DrawInstancedNodesUploadsOncePerBatch)
     EXPECT_EQ(1, g_Prepares);
 }
 } // namespace
+
+TEST_F(InstancingTest, WarmUpDrawsOncePerArrayLengthUpToTheLayoutMaximum)
+{
+    // Run-time sized arrays capped at 70 instances a draw: lengths 32, 64 and 70, then back to 0.
+    SetCaps(kGfxRendererOpenGLES3x, 16384, 70);
+    SubProgram vertex("warm-up", 4, {}, nullptr, ShaderKeywordSet());
+    vertex.parameters->constantBuffers.push_back(InstancingBuffer(2, 64, {Member("vivov_ObjectToWorldArray", 0, kShaderParamFloat, 4, 4)}));
+    SubProgram* applied[6] = {&vertex, nullptr, nullptr, nullptr, nullptr, nullptr};
+    RecordingInstancingDevice device;
+    ASSERT_TRUE(PrewarmInstancedShaderVariant(
+        device, applied, [](void* user) { static_cast<RecordingInstancingDevice*>(user)->calls.push_back("triangle"); }, &device));
+    // The buffers are sized for the maximum first, then filled once and submitted.
+    const std::vector<std::string> expected = {"bind 6144 length 70", "allocate 4480", "submit",   "length 32", "triangle",
+                                               "length 64",           "triangle",      "length 70", "triangle", "length 0"};
+    EXPECT_EQ(device.calls, expected);
+
+    // Nothing instanced in the programs: nothing is prepared and nothing drawn.
+    SubProgram plain("plain", 4, {}, nullptr, ShaderKeywordSet());
+    SubProgram* none[6] = {&plain, nullptr, nullptr, nullptr, nullptr, nullptr};
+    device.calls.clear();
+    EXPECT_FALSE(PrewarmInstancedShaderVariant(device, none, [](void*) {}, nullptr));
+    EXPECT_TRUE(device.calls.empty());
+}
