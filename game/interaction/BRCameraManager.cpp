@@ -52,6 +52,17 @@ float Clamp(float v, float lo, float hi)
     return v;
 }
 
+// The camera's x kept inside the room's limits for a view half as wide as `half`. A room narrower
+// than the view has crossed limits: clamping against them flips the camera between the two limits
+// at every pass (the picture jumps every frame), so the view is centred on the room instead.
+float ClampViewToRoom(float x, float minX, float maxX, float half)
+{
+    const float lo = minX + half, hi = maxX - half;
+    if (lo > hi)
+        return (minX + maxX) * 0.5f;
+    return Clamp(x, lo, hi);
+}
+
 Vector2 Negate(Vector2 v) { return Vector2{-v.x, -v.y}; }
 
 bool IsOverUI(int32_t pointerId) { return Interaction().isPointerOverUI != nullptr && Interaction().isPointerOverUI(pointerId); }
@@ -639,7 +650,7 @@ void BRCameraManager::PanBy(Vector2 screenDelta, float speed)
     if (currentRoom->FixedCamera)
         return;
     const float half = HalfViewWidth();
-    targetX = Clamp(targetX, currentRoom->MinX + half, currentRoom->MaxX - half);
+    targetX = ClampViewToRoom(targetX, currentRoom->MinX, currentRoom->MaxX, half);
     VivovEngine::Transform* ct = get_CameraTransform();
     if (!Live(ct))
         return;
@@ -684,7 +695,7 @@ bool BRCameraManager::EdgeScroll(Vector2 screenPoint)
         return false;
     const Vector3 p = ct->position();
     const float half = HalfViewWidth();
-    const float target = Clamp(p.x + s * g, currentRoom->MinX + half, currentRoom->MaxX - half);
+    const float target = ClampViewToRoom(p.x + s * g, currentRoom->MinX, currentRoom->MaxX, half);
     const float t = Clamp(Time::deltaTime() * 30.0f, 0.0f, 1.0f);
     ct->set_position(Vector3{p.x + (target - p.x) * t, p.y, p.z});
     targetX = ct->position().x;
@@ -839,7 +850,7 @@ void BRCameraManager::ApplyRoom(Room* room, float cameraPosition)
     if (cameraPosition >= 0.0f)
         currentRoom->CameraX = room->MinX + (room->MaxX - room->MinX) * Clamp(cameraPosition, 0.0f, 1.0f);
     const float half = HalfViewWidth();
-    currentRoom->CameraX = Clamp(currentRoom->CameraX, room->MinX + half, room->MaxX - half);
+    currentRoom->CameraX = ClampViewToRoom(currentRoom->CameraX, room->MinX, room->MaxX, half);
     if (!Live(ct))
         return;
     const Vector3 p = ct->position();

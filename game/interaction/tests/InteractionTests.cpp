@@ -406,6 +406,25 @@ TEST_F(InteractionWorld, EmptySpacePansWithInertiaInsideTheRoomAndTheLowerStripD
     EXPECT_TRUE(Near(CameraX(), rest)) << "the lower strip does not pan";
 }
 
+// A room narrower than the view cannot hold the view inside it: the camera stands still at the
+// room's centre instead of jumping between the two crossed limits at every frame.
+TEST_F(InteractionWorld, ARoomNarrowerThanTheViewCentresTheCameraWithoutFlipping)
+{
+    BuildScene();
+    Step();
+    auto* room = table->rooms->GetUnchecked(0);
+    room->MinX = 1.0f;
+    room->MaxX = 2.0f;
+    std::vector<float> seen;
+    for (int i = 0; i < 4; ++i)
+    {
+        Step();
+        seen.push_back(CameraX());
+    }
+    for (float x : seen)
+        EXPECT_TRUE(Near(x, 1.5f)) << x;
+}
+
 // ---- rooms and the back key ------------------------------------------------------------------------
 
 TEST_F(InteractionWorld, DelayedRoomMovesCancelEachOtherAndTheBackKeySavesAndQuits)
