@@ -2,6 +2,7 @@
 // the RenderManager, the properties with their side effects and the target bookkeeping.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 
@@ -49,6 +50,7 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
         m_TransparencySortMode = settings->GetTransparencySortMode();
         m_TransparencySortAxis = settings->GetTransparencySortAxis();
     }
+    m_ShadowMapCache = ShadowMapCache::Create();
     AllCamerasList().push_back(this);
 }
 
@@ -56,6 +58,11 @@ Camera::~Camera()
 {
     DeleteCameraRenderLoopHolder(m_RenderLoopHolder);
     m_RenderLoopHolder = nullptr;
+    // Textures still cached go back to the pool before the cache goes.
+    if (m_ShadowMapCache != nullptr)
+        m_ShadowMapCache->Clear();
+    ShadowMapCache::Destroy(m_ShadowMapCache);
+    m_ShadowMapCache = nullptr;
     // A camera that never went through clean-up (destroyed while unregistered) still leaves the list.
     std::vector<Camera*>& all = AllCamerasList();
     auto it = std::find(all.begin(), all.end(), this);

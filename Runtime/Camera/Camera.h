@@ -175,6 +175,11 @@ struct CameraServiceHooks
     // its return.
     int32_t (*getTemporaryTexture)(const struct TemporaryTextureRequest& request) = nullptr;
     void (*releaseTemporaryTexture)(int32_t instanceID) = nullptr;
+    // Names a render texture, sets its filter mode (0 point, 1 bilinear) and creates it; false when
+    // it cannot be created.
+    bool (*prepareRenderTexture)(int32_t instanceID, const char* name, int filterMode) = nullptr;
+    // Makes a mip and cube face (-1: none) of a render texture the active target.
+    bool (*activateRenderTextureFace)(int32_t instanceID, int mip, int face, uint32_t flags) = nullptr;
     // The render texture active on the device (0: the back buffer).
     int32_t (*activeRenderTexture)() = nullptr;
     // The grab passes of a forward loop: one map per loop; a grab pass prepared for the camera
@@ -417,6 +422,8 @@ public:
     bool IsNonJitteredProjectionValid() const { return m_NonJitteredProjectionValid; }
     // The render driver's per-camera holder of the current render context (owned by the camera).
     struct CameraRenderLoopHolder* GetRenderLoopHolder() const { return m_RenderLoopHolder; }
+    // The shadow maps rendered for this camera's lights during its current render.
+    class ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
     void SetRenderLoopHolder(struct CameraRenderLoopHolder* holder) { m_RenderLoopHolder = holder; }
     // Never stereo here: no VR device and a mono screen.
     bool IsStereoEnabled() const { return false; }
@@ -510,6 +517,7 @@ private:
     float m_PhysicalFieldOfView = 60.0f;
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
     struct CameraRenderLoopHolder* m_RenderLoopHolder = nullptr;
+    class ShadowMapCache* m_ShadowMapCache = nullptr;
 };
 
 // True when the camera's current target (a render texture) has an HDR colour format.

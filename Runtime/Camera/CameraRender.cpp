@@ -15,6 +15,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -171,6 +175,15 @@ void CullCamera(Camera& camera, const CameraCullingRequest& request, CullResults
         lights->UpdateChangedLights();
     results.m_ReplacementShader = request.replacementShader;
     results.m_ReplacementTag = request.replacementTag;
+    // A camera that renders shadows culls their casters too.
+    delete results.m_ShadowCullData;
+    results.m_ShadowCullData = nullptr;
+    if (parameters.m_CullLights && parameters.m_ResolvedRenderingPath != 0 && ShadowsEnabled(true))
+    {
+        const QualitySetting& quality = GetCurrentQualitySetting();
+        results.m_ShadowCullData = new ShadowCullData();
+        PrepareShadowCullData(camera, quality.shadowProjection == 1, std::min(camera.GetFar(), quality.shadowDistance), *results.m_ShadowCullData);
+    }
     // The culling groups are evaluated beside the renderer culling and heard after it.
     CullingGroupRegistry* groups = GetCullingGroupRegistryPtr();
     JobFence groupFence;
@@ -307,6 +320,9 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     // 18.
     results.WaitAll();
     ReleaseCameraRenderContext(holder);
+    // This render's shadow maps go back to the pool.
+    if (ShadowMapCache* cache = camera.GetShadowMapCache())
+        cache->Clear();
     // The grab textures of this rendering go back to the pool: the next camera grabs anew.
     if (GetCameraServiceHooks().releaseGrabTextures != nullptr)
         GetCameraServiceHooks().releaseGrabTextures();

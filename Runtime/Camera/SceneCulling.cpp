@@ -1,4 +1,5 @@
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +112,7 @@ CullResults::~CullResults()
     for (CulledLight& light : m_Lights)
         if (light.light != nullptr)
             light.light->Release();
+    delete m_ShadowCullData;
 }
 
 void CullResults::AllocateVisibleLists()
@@ -408,6 +410,9 @@ void RunCulling(CullResults& results)
         BuildVisibleTypeLists(results);
     }
     InvokeOnWillRenderObject(results.m_OnWillRenderObjectRenderers);
+    // The shadowed lights' casters, now that the lights are known.
+    if (results.m_ShadowCullData != nullptr && !results.m_ShadowCasterRecords.empty())
+        CullAllShadowCasters(results);
     results.m_CullingDone = true;
 }
 

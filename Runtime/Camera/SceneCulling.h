@@ -91,7 +91,13 @@ struct ShadowCasterCullRecord
     float boundsMin[3];
     float boundsMax[3];
     int32_t casterCount = 0;
+    // The light's caster planes and, per node set, the casters that pass them (node indices).
+    Plane planes[kMaxCullingPlanes];
+    int planeCount = 0;
+    std::vector<int32_t> casters[kCullingNodeKindCount];
 };
+
+struct ShadowCullData;
 
 // Light groups of CullResults::m_Lights, in order.
 enum CulledLightGroup
@@ -146,6 +152,8 @@ public:
     // The replacement shader of the culling request (none for plain renders) and its tag.
     class Shader* m_ReplacementShader = nullptr;
     int32_t m_ReplacementTag = 0;
+    // The camera's shadow culling context when the camera renders shadows (owned).
+    ShadowCullData* m_ShadowCullData = nullptr;
 
     // The light culling's working data, alive until its jobs are waited for.
     struct LightCullingData* m_LightCulling = nullptr;

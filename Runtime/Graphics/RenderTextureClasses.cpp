@@ -137,6 +137,25 @@ void NameRenderTextureWithPointFilter(int32_t instanceID, const char* name)
     texture->SetFilterMode(0);
 }
 
+bool PrepareRenderTextureByID(int32_t instanceID, const char* name, int filterMode)
+{
+    RenderTexture* texture = RenderTextureOfID(instanceID);
+    if (texture == nullptr)
+        return false;
+    texture->SetName(name);
+    texture->GetSettingsForWriting().m_FilterMode = filterMode;
+    texture->ApplySettings();
+    return texture->IsCreated() || texture->Create();
+}
+
+bool ActivateRenderTextureFaceByID(int32_t instanceID, int mip, int face, uint32_t flags)
+{
+    RenderTexture* texture = RenderTextureOfID(instanceID);
+    if (texture == nullptr || (!texture->IsCreated() && !texture->Create()))
+        return false;
+    return RenderTexture::SetActive(texture, mip, face, 0, flags);
+}
+
 int32_t ActiveRenderTextureID()
 {
     RenderTexture* texture = RenderTexture::GetActive(0);
@@ -160,6 +179,8 @@ void RenderTextureStaticInitialize()
     camera.getTemporaryTexture = &GetTemporaryTextureForCamera;
     camera.releaseTemporaryTexture = &ReleaseTemporaryTextureForCamera;
     camera.activeRenderTexture = &ActiveRenderTextureID;
+    camera.prepareRenderTexture = &PrepareRenderTextureByID;
+    camera.activateRenderTextureFace = &ActivateRenderTextureFaceByID;
     camera.renderTextureSurfaces = &RenderTextureSurfacesOf;
     camera.nameRenderTextureWithPointFilter = &NameRenderTextureWithPointFilter;
     GetGfxResourceReloaders().recreateRenderTextures = &RenderTexture::ReleaseAll;
@@ -183,6 +204,8 @@ void RenderTextureCleanup()
     camera.getTemporaryTexture = nullptr;
     camera.releaseTemporaryTexture = nullptr;
     camera.activeRenderTexture = nullptr;
+    camera.prepareRenderTexture = nullptr;
+    camera.activateRenderTextureFace = nullptr;
     camera.renderTextureSurfaces = nullptr;
     camera.nameRenderTextureWithPointFilter = nullptr;
     GetGfxResourceReloaders().recreateRenderTextures = nullptr;

@@ -441,6 +441,10 @@ void InstallPlayerHooks()
         const BuildSettings* build = GetBuildSettingsPtr();
         return build == nullptr || build->hasSoftShadows;
     };
+    shadowSwitches.hasLocalLightShadows = [] {
+        const BuildSettings* build = GetBuildSettingsPtr();
+        return build == nullptr || build->hasLocalLightShadows;
+    };
     cameraRender.dynamicBatchingEnabled = [] {
         const BuildSettings* build = GetBuildSettingsPtr();
         return build == nullptr || build->enableDynamicBatching;

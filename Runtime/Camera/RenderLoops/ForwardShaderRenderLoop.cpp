@@ -16,6 +16,8 @@
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/Shadows/ForwardShadows.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -57,6 +59,7 @@ public:
     SphericalHarmonicsL2 m_Ambient;
     LightmapTable m_Lightmaps;
     uint8_t m_Flags = 0; // bit 1 dynamic batching, bit 2 instancing allowed, bit 4 a grab pass is listed
+    ForwardShadows m_Shadows;
     void* m_GrabPassMap = nullptr;
 };
 
@@ -124,6 +127,7 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
             const RenderNode& lastNode = queue.GetNode(last.nodeIndex);
             setUp = last.materialKey != object.materialKey || last.shader != object.shader || last.subShader != object.subShader ||
                     (lastNode.transformType & 4) != (node.transformType & 4) || (lastNode.lodFade != 0.0f) != (node.lodFade != 0.0f) ||
+                    lastNode.receiveShadows != node.receiveShadows ||
                     !loop.m_LightSets[previous->objectIndex].SameAs(lights) || batcher.CanJoinBatch(node, 0) != kBatchJoins;
         }
         if (setUp)
@@ -184,6 +188,10 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
                     const Vector3f p = light.light->m_LocalToWorld.GetPosition();
                     values.SetVector(kShaderVecWorldSpaceLightPos0, BuiltinVectorValue{p.x, p.y, p.z, 1.0f});
                     state.keywords.words[0] = SetLightTypeKeywords(*light.light, state.keywords.words[0]);
+                    if (loop.m_Shadows.renderMaps && node.receiveShadows)
+                        SetupLightShadowForDraw(loop.m_Shadows, device, state, light);
+                    else
+                        ClearShadowKeywords(state);
                 }
                 batcher.ApplyPassAndDraw(*slot.shared, object.shader, *entry.pass, entry.PassIndex(), object.nodeIndex, object.subMesh, 0);
             }
@@ -193,7 +201,13 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
         if (setUp)
         {
             if (type == kLightModeForwardBase)
+            {
                 SetupForwardBaseLights(lights, device, state);
+                if (loop.m_Shadows.renderMaps && node.receiveShadows && lights.mainLight != nullptr)
+                    SetupLightShadowForDraw(loop.m_Shadows, device, state, *lights.mainLight);
+                else
+                    ClearShadowKeywords(state);
+            }
             // Without lightmap sets only the keywords follow the node's indices.
             const uint16_t indices[2] = {node.lightmapIndex, node.dynamicLightmapIndex};
             SetLightmapTextures(loop.m_Lightmaps, indices, state, device, loop.m_Lightmaps.staticLightmaps.empty());
@@ -386,6 +400,10 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     BuildVisibleProbeTable(results.m_VisibleReflectionProbeRecords, probeTable);
     loop->m_DefaultReflectionProbes = probeTable.defaults;
     loop->m_ReflectionProbes.assign(objects.size(), probeTable.defaults);
+    InitForwardShadows(loop->m_Shadows, results, camera, opaque);
+    const float viewRow2[4] = {context.viewMatrix.Get(2, 0), context.viewMatrix.Get(2, 1), context.viewMatrix.Get(2, 2), context.viewMatrix.Get(2, 3)};
+    RenderPathBuildSwitches& buildSwitches = GetRenderPathBuildSwitches();
+    const bool localLightShadows = buildSwitches.hasLocalLightShadows == nullptr || buildSwitches.hasLocalLightShadows();
 
     for (size_t k = 0; k < loop->m_Objects.size(); ++k)
     {
@@ -422,6 +440,11 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
         lightLists.GetLights(object.nodeIndex, candidates, candidateCount);
         BuildForwardLightSet(loop->m_LightSets[k], candidates, candidateCount, inputs, settings, false, 0.0f);
         ChooseNodeReflectionProbes(probeTable, node.reflectionProbeUsage, node.worldBounds, loop->m_ReflectionProbes[k]);
+        {
+            const ForwardLightSet& set = loop->m_LightSets[k];
+            CollectShadowReceiver(loop->m_Shadows, node, set.mainLight, set.lights.data(), set.pixelCount,
+                                  localLightShadows && sub.forwardAddShadows, viewRow2);
+        }
 
         const RenderNodeMaterial& slot = node.materials[object.MaterialSlot()];
         const std::vector<int32_t>* disabled = slot.shared != nullptr ? &slot.shared->disabledPasses : nullptr;
@@ -452,6 +475,8 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
         }
     }
 
+    PrepareForwardShadows(loop->m_Shadows, camera, results);
+
     ForwardSortInputs sortInputs;
     sortInputs.objects = &loop->m_Objects;
     sortInputs.queue = &queue;
@@ -464,8 +489,11 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
         std::sort(loop->m_Passes.begin(), loop->m_Passes.end(),
                   [&sortInputs](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardTransparentLess(sortInputs, a, b); });
 
-    // Running.
+    // Running: the shadow maps first, then the draws.
     GfxDevice& device = GetGfxDevice();
+    PassStateContext* global = GetPassStateContextPtr();
+    if (global != nullptr)
+        RenderForwardShadowMaps(loop->m_Shadows, camera, results, *global);
     device.SetViewMatrix(context.viewMatrix);
     if (clearFirst)
         ClearCamera(camera, false);
@@ -476,7 +504,6 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     // A grab copies what the passes before it drew: the list then runs as one job, in order.
     const int jobCount = (loop->m_Flags & 16) != 0 ? 1 : device.GetParallelRenderJobCount(itemCount);
     const std::vector<RenderJobRange> ranges = SplitForwardRenderJobs(itemCount, jobCount, device.GetMinItemsPerRenderJob());
-    PassStateContext* global = GetPassStateContextPtr();
     PassStateContext fallback;
     std::vector<GfxDeviceAsyncCommand::ArgScratch*> scratches;
     for (size_t i = 0; i < ranges.size(); ++i)
@@ -491,6 +518,9 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     ExecuteRenderJobs(device, static_cast<int>(scratches.size()), &ForwardScratchJob, scratches.data(), *loop, none);
     for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
         scratch->Release();
+    ReleaseForwardShadows(loop->m_Shadows);
+    if (global != nullptr && loop->m_Shadows.renderMaps)
+        ClearShadowKeywords(*global);
     device.SetViewMatrix(context.viewMatrix);
     ExecuteCameraEventPoint(camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
     device.ReleaseThreadsafeObject(loop);

@@ -71,5 +71,6 @@ struct RenderPathBuildSwitches
 {
     bool (*hasShadows)() = nullptr;
     bool (*hasSoftShadows)() = nullptr;
+    bool (*hasLocalLightShadows)() = nullptr;
 };
 RenderPathBuildSwitches& GetRenderPathBuildSwitches();
