@@ -424,6 +424,11 @@ public:
     struct CameraRenderLoopHolder* GetRenderLoopHolder() const { return m_RenderLoopHolder; }
     // The shadow maps rendered for this camera's lights during its current render.
     class ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
+    // The depth and depth-normals textures of the current render (temporary textures, 0 none).
+    int32_t GetDepthTexture() const { return m_DepthTexture; }
+    void SetDepthTexture(int32_t texture) { m_DepthTexture = texture; }
+    int32_t GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    void SetDepthNormalsTexture(int32_t texture) { m_DepthNormalsTexture = texture; }
     void SetRenderLoopHolder(struct CameraRenderLoopHolder* holder) { m_RenderLoopHolder = holder; }
     // Never stereo here: no VR device and a mono screen.
     bool IsStereoEnabled() const { return false; }
@@ -518,6 +523,8 @@ private:
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
     struct CameraRenderLoopHolder* m_RenderLoopHolder = nullptr;
     class ShadowMapCache* m_ShadowMapCache = nullptr;
+    int32_t m_DepthTexture = 0;
+    int32_t m_DepthNormalsTexture = 0;
 };
 
 // True when the camera's current target (a render texture) has an HDR colour format.

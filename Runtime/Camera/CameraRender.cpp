@@ -18,6 +18,10 @@
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/RenderLoops/DepthPass.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/TextureReference.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -320,9 +324,10 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     // 18.
     results.WaitAll();
     ReleaseCameraRenderContext(holder);
-    // This render's shadow maps go back to the pool.
+    // This render's shadow maps and camera textures go back to the pool.
     if (ShadowMapCache* cache = camera.GetShadowMapCache())
         cache->Clear();
+    ReleaseCameraDepthTextures(camera);
     // The grab textures of this rendering go back to the pool: the next camera grabs anew.
     if (GetCameraServiceHooks().releaseGrabTextures != nullptr)
         GetCameraServiceHooks().releaseGrabTextures();
@@ -444,27 +449,166 @@ void RenderCameraOnDemand(Camera& camera, uint32_t flags, Shader* replacementSha
 }
 
 
+namespace
+{
+void SetGlobalTexture(PassStateContext& state, const char* name, int32_t texture)
+{
+    TextureBindingInfo info;
+    if (texture != 0 && GetTextureBindingInfo(texture, info))
+        state.properties.SetTextureWithSize(TexturePropertyNames(FastPropertyName(name)), info.textureID, info.width, info.height, info.texelWidth,
+                                            info.texelHeight);
+}
+
+// A temporary texture of the camera's size for a camera texture, named, point-filtered, active and
+// cleared; 0 when the pool gives none.
+int32_t BeginCameraTexture(int32_t colorFormat, const char* name, const float clearColor[4])
+{
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (hooks.getTemporaryTexture == nullptr)
+        return 0;
+    TemporaryTextureRequest request;
+    request.width = -1;
+    request.height = -1;
+    request.depthFormat = 2;
+    request.colorFormat = colorFormat;
+    const int32_t texture = hooks.getTemporaryTexture(request);
+    if (texture == 0)
+        return 0;
+    if (hooks.prepareRenderTexture != nullptr)
+        hooks.prepareRenderTexture(texture, name, 0);
+    if (hooks.activateRenderTextureFace != nullptr)
+        hooks.activateRenderTextureFace(texture, 0, -1, 0);
+    GetGfxDevice().Clear(kGfxClearAll, clearColor, 1.0f, 0);
+    return texture;
+}
+
+void ReturnToPool(int32_t texture)
+{
+    CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (texture != 0 && hooks.releaseTemporaryTexture != nullptr)
+        hooks.releaseTemporaryTexture(texture);
+}
+
+void RenderDepthTexture(Camera& camera, const CullResults& results, PassStateContext& state)
+{
+    ReturnToPool(camera.GetDepthTexture());
+    camera.SetDepthTexture(0);
+    const float white[4] = {1, 1, 1, 1};
+    const int32_t texture = BeginCameraTexture(1, "Camera DepthTexture", white);
+    if (texture == 0)
+        return;
+    camera.SetDepthTexture(texture);
+    PrepareCameraRenderState(camera, state, 0);
+    ExecuteCameraEventPoint(camera, kCameraEventBeforeDepthTexture);
+    if (results.m_SceneSnapshot != nullptr)
+        RenderDepthPassForAllNodes(*results.m_SceneSnapshot, results.m_ReplacementShader, results.m_ReplacementTag, false, state);
+    GetGfxDevice().SetUserBackfaceMode(false);
+    SetGlobalTexture(state, "_CameraDepthTexture", texture);
+    SetGlobalTexture(state, "_LastCameraDepthTexture", texture);
+    ExecuteCameraEventPoint(camera, kCameraEventAfterDepthTexture);
+}
+
+void RenderDepthNormalsTexture(Camera& camera, const CullResults& results, PassStateContext& state)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return;
+    const BuiltinShaderSettings& entry = settings->SettingsForBuiltinKind(kBuiltinShaderDepthNormals);
+    Shader* shader = entry.m_Mode != 0 ? entry.m_Shader.Dereference() : nullptr;
+    if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+        return;
+    ReturnToPool(camera.GetDepthNormalsTexture());
+    camera.SetDepthNormalsTexture(0);
+    const float neutral[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    const int32_t texture = BeginCameraTexture(0, "Camera DepthNormalsTexture", neutral);
+    if (texture == 0)
+        return;
+    camera.SetDepthNormalsTexture(texture);
+    PrepareCameraRenderState(camera, state, 0);
+    ExecuteCameraEventPoint(camera, kCameraEventBeforeDepthNormalsTexture);
+    if (results.m_SceneSnapshot != nullptr)
+        RenderReplacementPassForAllNodes(*results.m_SceneSnapshot, *shader, "RenderType", state);
+    GetGfxDevice().SetUserBackfaceMode(false);
+    SetGlobalTexture(state, "_CameraDepthNormalsTexture", texture);
+    SetGlobalTexture(state, "_LastCameraDepthNormalsTexture", texture);
+    ExecuteCameraEventPoint(camera, kCameraEventAfterDepthNormalsTexture);
+}
+
+// A main directional light with shadows sampled through the screen-space mask needs the depth.
+bool ScreenSpaceShadowsNeedDepth(const CullResults& results)
+{
+    if (results.m_ReplacementShader != nullptr)
+        return false;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr || !settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps)
+        return false;
+    const BuiltinShaderSettings& entry = settings->SettingsForBuiltinKind(kBuiltinShaderScreenSpaceShadows);
+    if (entry.m_Mode == 0 || entry.m_Shader.Dereference() == nullptr)
+        return false;
+    if (!results.m_HasMainLight || results.m_Lights.empty())
+        return false;
+    const CulledLight& main = results.m_Lights[0];
+    if (main.light == nullptr || main.light->m_Type != kLightDirectional || main.light->m_Shadows.m_Type == 0)
+        return false;
+    return ShadowsEnabled(true);
+}
+} // namespace
+
 bool RenderCameraTextures(Camera& camera, const CullResults& results)
 {
     PassStateContext* state = GetPassStateContextPtr();
+    // 1-2.
     if (state != nullptr)
         state->keywords.Disable(kKeywordSoftParticlesOn);
+    const bool softParticles = !camera.GetOrthographic() && GetCurrentQualitySetting().softParticles;
     const int path = camera.EffectiveRenderingPath();
     const bool deferred = path == 2 || path == 3;
+    if (state != nullptr && softParticles && deferred)
+        state->keywords.Enable(kKeywordSoftParticlesOn);
+    // 3-5. Deferred paths read depth from their own buffers; this device family has no G-buffer
+    // depth, so they take the depth texture; depth-normals come from the G-buffer.
     uint32_t requested = static_cast<uint32_t>(camera.GetDepthTextureMode());
     if (deferred)
+        requested |= 1u;
+    else if (ScreenSpaceShadowsNeedDepth(results))
+        requested |= 1u;
+    const bool depthAsked = (requested & 1u) != 0;
+    if (deferred)
         requested &= ~2u;
-    (void)results;
+    // 6.
     if ((requested & 3u) == 0 || !camera.IsValidToRender())
         return false;
-    // The depth passes belong to the shadow and depth-texture work, which is not built yet.
+    if (state == nullptr || !ScriptingGraphicsCaps::IsFormatSupported(144, 3))
+        return true;
+    // 7.
+    if (depthAsked && softParticles)
+        state->keywords.Enable(kKeywordSoftParticlesOn);
+    // 8.
+    if ((requested & 1u) != 0)
+        RenderDepthTexture(camera, results, *state);
+    if ((requested & 2u) != 0)
+        RenderDepthNormalsTexture(camera, results, *state);
+    // 9.
+    const uint32_t renderer = GetGfxDevice().GetRenderer();
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore)
+        ActivateCameraTargetAndViewport(camera);
     return true;
+}
+
+void ReleaseCameraDepthTextures(Camera& camera)
+{
+    ReturnToPool(camera.GetDepthTexture());
+    ReturnToPool(camera.GetDepthNormalsTexture());
+    camera.SetDepthTexture(0);
+    camera.SetDepthNormalsTexture(0);
 }
 
 int32_t GetCameraTexture(const Camera& camera, int kind)
 {
-    if (kind == 4 || kind == 3)
-        return 0;
+    if (kind == 4)
+        return camera.GetDepthNormalsTexture();
+    if (kind == 3)
+        return camera.GetDepthTexture();
     if (kind == 2)
         return camera.GetCurrentTargetTexture();
     CameraStackState* stack = GetRenderManager().GetCurrentStackState();

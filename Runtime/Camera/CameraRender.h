@@ -75,3 +75,5 @@ bool RenderCameraTextures(Camera& camera, const CullResults& results);
 // 4 the depth-normals texture, 3 the depth texture, 2 the camera's current target, others from the
 // current stack state (1 the active render texture); 0 when there is none.
 int32_t GetCameraTexture(const Camera& camera, int kind);
+// Returns the camera's depth and depth-normals textures to the pool.
+void ReleaseCameraDepthTextures(Camera& camera);

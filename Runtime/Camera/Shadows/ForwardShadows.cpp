@@ -195,6 +195,8 @@ void RenderForwardShadowMaps(ForwardShadows& shadows, Camera& camera, const Cull
                 record.shadowMap = RenderScreenSpaceShadowMask(camera, light, record.shadowMap, light.m_Shadows.m_Type, shadows.shadowProjection,
                                                                state, 32);
                 record.result.shadowMap = record.shadowMap;
+                // Receivers sample the mask from here on.
+                SetShadowMapGlobals(shadows, device, state, *record.light, record.shadowMap, record.result.worldToShadow[0]);
             }
         }
         else

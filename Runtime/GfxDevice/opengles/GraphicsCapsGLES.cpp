@@ -499,7 +499,8 @@ void InitCapsGLES(GLWrapperGLES& w, GraphicsCaps& caps, int& level, const GLExte
         f[i] = astc ? 3 : 2;
     f[142] = f[143] = 26;
     f[144] = (caps.hasNativeDepthTexture ? 8 : 0) + (desktop ? 2 : 0);
-    f[145] = Ext(kGL_EXT_shadow_samplers) ? 10 : 2;
+    // Depth-compare samplers are core in OpenGL ES 3.
+    f[145] = es3 || Ext(kGL_EXT_shadow_samplers) ? 10 : 2;
     for (int i = 0; i < kGraphicsFormatCount; ++i)
     {
         if ((f[i] & 8) == 0)
