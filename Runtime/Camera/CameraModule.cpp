@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/LightManager.h"
@@ -124,6 +125,7 @@ void BindCameraClasses()
     BindSkyboxClass();
     BindGUILayerClasses();
     BindReflectionProbeClass();
+    BindFlareClasses();
     RegisterObjectTransfer<Camera>();
     RegisterObjectTransfer<GraphicsSettings>();
     RegisterObjectTransfer<RenderSettings>();

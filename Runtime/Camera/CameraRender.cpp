@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -305,6 +306,8 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
         if (results.m_ReplacementShader == nullptr)
         {
             ExecuteCameraEventPoint(camera, kCameraEventBeforeHaloAndLensFlares);
+            if (FlareLayer* flares = camera.QueryComponent<FlareLayer>(); flares != nullptr && flares->GetEnabled())
+                GetFlareManager().RenderFlares(camera.GetWorldToCameraMatrix());
             ExecuteCameraEventPoint(camera, kCameraEventAfterHaloAndLensFlares);
             if (hooks.renderObjects != nullptr)
                 hooks.renderObjects();

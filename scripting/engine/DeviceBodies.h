@@ -12,6 +12,7 @@ void RegisterCameraInternalCalls();
 // The light's property calls.
 void RegisterLightInternalCalls();
 void RegisterCullingGroupInternalCalls();
+void RegisterGUIElementInternalCalls();
 // The runtime reflection system's hooks and its dirty mark.
 void RegisterReflectionSystemInternalCalls();
 // VivovEngine.Renderer's calls over the renderer component.

@@ -109,6 +109,7 @@ void RegisterEngineApiInternalCalls()
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
     RegisterCullingGroupInternalCalls();
+    RegisterGUIElementInternalCalls();
     RegisterReflectionSystemInternalCalls();
     RegisterRendererInternalCalls();
 }
