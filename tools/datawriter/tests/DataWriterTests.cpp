@@ -649,7 +649,7 @@ TEST_F(DataWriterTest, SourcesThatCannotBeWrittenAreRefused)
          "no object is called"},
         {R"({"files": [{"path": "a", "objects": [{"class": "TimeManager", "id": 3}, {"class": "TagManager"}]}]})",
          "local ID 3"},
-        {R"({"files": [{"path": "a", "objects": [{"class": "Flare"}]}]})", "describe its fields"},
+        {R"({"files": [{"path": "a", "objects": [{"class": "NavMeshAgent"}]}]})", "describe its fields"},
         {R"({"files": [{"path": "a", "objects": [{"class": "Flare", "layout": [["matrix", "m"]]}]}]})",
          "unknown layout type"},
         {R"({"bootConfig": {"a": "line\nbreak"}, "files": []})", "one key=value line"},
