@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/LightManager.h"
@@ -71,6 +72,8 @@ void GraphicsSettingsStaticInitialize()
         firstLevel.Register(&WarmUpPreloadedShaders);
     InitializeRenderManager();
     InitializeCullingGroupRegistry();
+    CreateHaloManager();
+    CreateFlareManager();
     InitializeLODGroupManager();
     InitializeBillboardShaderNames();
     GetQualityApplyHooks().setLODBias = &SetLODBiasFromQuality;
@@ -103,6 +106,8 @@ void GraphicsSettingsCleanup()
     GetQualityApplyHooks().setMaximumLODLevel = nullptr;
     CleanupLODGroupManager();
     ScriptableRenderContext::CleanupBlitMaterial();
+    DestroyFlareManager();
+    DestroyHaloManager();
     CleanupCullingGroupRegistry();
     CleanupRenderManager();
 }

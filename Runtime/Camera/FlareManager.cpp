@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -24,11 +25,36 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Camera/Light.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/SerializationTypes.h"
 
 namespace
 {
+int32_t g_FlareSystems[2] = {-1, -1};
+
+void SetSlotTransform(FlareSlot& slot, Transform* transform)
+{
+    if (slot.transform == transform)
+        return;
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    const int32_t system = g_FlareSystems[slot.hierarchyIndex == 0 ? 0 : 1];
+    if (dispatch != nullptr && system != -1)
+    {
+        if (slot.transform != nullptr && slot.transform->GetHierarchyInternal() != nullptr)
+            dispatch->SetSystemInterested(*slot.transform->GetHierarchyInternal(), slot.transform->GetTransformIndexInternal(), system, false);
+        if (transform != nullptr && transform->GetHierarchyInternal() != nullptr)
+            dispatch->SetSystemInterested(*transform->GetHierarchyInternal(), transform->GetTransformIndexInternal(), system, true);
+    }
+    slot.transform = transform;
+}
+
+void OnFlareTransformsReplaced(const TransformAccess* changes, uint32_t count)
+{
+    GetFlareManager().OnTransformsReplaced(changes, count);
+}
+
 VertexChannelsInfo FlareChannels()
 {
     VertexChannelsInfo c;
@@ -254,7 +280,7 @@ void FlareManager::UpdateFlare(int32_t slot, int32_t flare, Transform* transform
         return;
     FlareSlot& s = m_Slots[static_cast<size_t>(slot)];
     s.used = true;
-    s.transform = transform;
+    SetSlotTransform(s, transform);
     s.flare = flare;
     s.directional = directional;
     s.color = color;
@@ -268,8 +294,21 @@ void FlareManager::DeleteFlare(int32_t slot)
 {
     if (slot < 0 || static_cast<size_t>(slot) >= m_Slots.size())
         return;
-    m_Slots[static_cast<size_t>(slot)].transform = nullptr;
+    SetSlotTransform(m_Slots[static_cast<size_t>(slot)], nullptr);
     m_Slots[static_cast<size_t>(slot)].used = false;
+}
+
+void FlareManager::OnTransformsReplaced(const TransformAccess* changes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (changes[i].hierarchy == nullptr || changes[i].hierarchy->owner == nullptr)
+            continue;
+        Transform* transform = changes[i].hierarchy->owner[changes[i].index];
+        Light* light = transform != nullptr ? transform->QueryComponent<Light>() : nullptr;
+        if (light != nullptr && light->GetFlareSlot() >= 0 && static_cast<size_t>(light->GetFlareSlot()) < m_Slots.size())
+            m_Slots[static_cast<size_t>(light->GetFlareSlot())].transform = transform;
+    }
 }
 
 const FlareSlot* FlareManager::GetSlot(int32_t slot) const
@@ -463,6 +502,32 @@ FlareManager& GetFlareManager()
 {
     static FlareManager manager;
     return manager;
+}
+
+void CreateFlareManager()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    if (dispatch == nullptr)
+        return;
+    for (int i = 0; i < 2; ++i)
+        if (g_FlareSystems[i] == -1)
+        {
+            char name[64];
+            std::snprintf(name, sizeof(name), "s_HierarchySystemFlareTransformReplacement%d", i);
+            g_FlareSystems[i] = dispatch->RegisterSystem(name, TransformHierarchyChangeDispatch::kComponentReplaced, &OnFlareTransformsReplaced);
+        }
+}
+
+void DestroyFlareManager()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    for (int32_t& system : g_FlareSystems)
+    {
+        if (dispatch != nullptr && system != -1)
+            dispatch->UnregisterSystem(&system);
+        system = -1;
+    }
+    GetFlareManager().ForgetMaterial();
 }
 
 void BindFlareClasses()

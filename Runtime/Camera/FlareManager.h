@@ -19,6 +19,7 @@
 class Camera;
 class Material;
 class Transform;
+struct TransformAccess;
 
 struct FlareElement
 {
@@ -149,6 +150,8 @@ public:
     // Visibility and fade only (the first step of a render); answers whether the camera sees flares.
     bool UpdateFades(Camera& camera, float deltaTime);
     void ForgetMaterial() { m_Material = nullptr; }
+    // A light's replaced transform becomes its slot's transform.
+    void OnTransformsReplaced(const TransformAccess* changes, uint32_t count);
 
 private:
     std::map<const Camera*, std::vector<float>> m_Cameras;
@@ -157,6 +160,9 @@ private:
 };
 
 FlareManager& GetFlareManager();
+// The flare manager's two hierarchy-change systems, registered with the camera module.
+void CreateFlareManager();
+void DestroyFlareManager();
 
 // Registers Flare and FlareLayer with their transfers.
 void BindFlareClasses();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -18,9 +19,35 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Camera/Light.h"
 
 namespace
 {
+int32_t g_HaloSystems[2] = {-1, -1};
+
+// Moves the owner's interest in the entry's hierarchy system from the old to the new transform.
+void SetHaloOwner(HaloEntry& entry, Transform* owner)
+{
+    if (entry.transform == owner)
+        return;
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    const int32_t system = g_HaloSystems[entry.transformSystem == 0 ? 0 : 1];
+    if (dispatch != nullptr && system != -1)
+    {
+        if (entry.transform != nullptr && entry.transform->GetHierarchyInternal() != nullptr)
+            dispatch->SetSystemInterested(*entry.transform->GetHierarchyInternal(), entry.transform->GetTransformIndexInternal(), system, false);
+        if (owner != nullptr && owner->GetHierarchyInternal() != nullptr)
+            dispatch->SetSystemInterested(*owner->GetHierarchyInternal(), owner->GetTransformIndexInternal(), system, true);
+    }
+    entry.transform = owner;
+}
+
+void OnHaloTransformsReplaced(const TransformAccess* changes, uint32_t count)
+{
+    GetHaloManager().OnTransformsReplaced(changes, count);
+}
+
 VertexChannelsInfo HaloChannels()
 {
     VertexChannelsInfo c;
@@ -161,7 +188,7 @@ void HaloManager::UpdateHalo(int32_t handle, Transform* owner, uint32_t color, u
     HaloEntry* entry = GetHalo(handle);
     if (entry == nullptr)
         return;
-    entry->transform = owner;
+    SetHaloOwner(*entry, owner);
     entry->color = color;
     entry->size = size;
     entry->layerMask = layerMask;
@@ -171,8 +198,25 @@ void HaloManager::UpdateHalo(int32_t handle, Transform* owner, uint32_t color, u
 void HaloManager::RemoveHalo(int32_t handle)
 {
     auto it = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const HaloEntry& e) { return e.handle == handle; });
-    if (it != m_Halos.end())
-        m_Halos.erase(it);
+    if (it == m_Halos.end())
+        return;
+    SetHaloOwner(*it, nullptr);
+    m_Halos.erase(it);
+}
+
+void HaloManager::OnTransformsReplaced(const TransformAccess* changes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (changes[i].hierarchy == nullptr || changes[i].hierarchy->owner == nullptr)
+            continue;
+        Transform* transform = changes[i].hierarchy->owner[changes[i].index];
+        Light* light = transform != nullptr ? transform->QueryComponent<Light>() : nullptr;
+        if (light == nullptr || light->GetHaloHandle() == 0)
+            continue;
+        if (HaloEntry* entry = GetHalo(light->GetHaloHandle()))
+            entry->transform = transform;
+    }
 }
 
 HaloEntry* HaloManager::GetHalo(int32_t handle)
@@ -270,4 +314,35 @@ HaloManager& GetHaloManager()
 {
     static HaloManager manager;
     return manager;
+}
+
+void CreateHaloManager()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    if (dispatch == nullptr)
+        return;
+    for (int i = 0; i < 2; ++i)
+        if (g_HaloSystems[i] == -1)
+        {
+            char name[64];
+            std::snprintf(name, sizeof(name), "s_HierarchySystemHaloTransformReplacement%d", i);
+            g_HaloSystems[i] = dispatch->RegisterSystem(name, TransformHierarchyChangeDispatch::kComponentReplaced, &OnHaloTransformsReplaced);
+        }
+}
+
+void DestroyHaloManager()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    for (int32_t& system : g_HaloSystems)
+    {
+        if (dispatch != nullptr && system != -1)
+            dispatch->UnregisterSystem(&system);
+        system = -1;
+    }
+    GetHaloManager().ForgetMaterial();
+}
+
+int32_t GetHaloHierarchySystem(int index)
+{
+    return g_HaloSystems[index == 0 ? 0 : 1];
 }

@@ -14,6 +14,7 @@ class Light;
 class Material;
 class Transform;
 struct CullResults;
+struct TransformAccess;
 
 struct HaloEntry
 {
@@ -73,6 +74,8 @@ public:
     void RenderHalos(const CullResults* results, const Matrix4x4f& worldToCamera);
     // Forgets the material (it is owned by the object registry).
     void ForgetMaterial() { m_Material = nullptr; }
+    // The owner moves to the new transform when a light's transform is replaced.
+    void OnTransformsReplaced(const TransformAccess* changes, uint32_t count);
 
 private:
     std::vector<HaloEntry> m_Halos;
@@ -80,3 +83,8 @@ private:
 };
 
 HaloManager& GetHaloManager();
+// The two hierarchy-change systems that tell the halos about replaced transforms (kept while the
+// rendering module runs); -1 while not registered.
+void CreateHaloManager();
+void DestroyHaloManager();
+int32_t GetHaloHierarchySystem(int index);

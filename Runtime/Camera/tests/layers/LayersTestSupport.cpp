@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/TextureClasses.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "serialization/ObjectTransfer.h"
@@ -26,6 +27,7 @@ public:
         startup.bindClasses = [] {
             BindGameObjectClasses();
             BindTransformClasses();
+            BindRectTransformClasses();
             BindBehaviourClasses();
             BindCameraClasses();
             RegisterShaderClass();
