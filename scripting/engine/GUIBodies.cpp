@@ -4,6 +4,8 @@
 // and texture. Every body raises the null-reference error when the wrapper has no component.
 
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -55,6 +57,33 @@ void TextureSetTexture(ObjectPtr self, ObjectPtr texture)
     element->SetTexture(native != nullptr && native->Is<Texture>() ? static_cast<Texture*>(native) : nullptr);
 }
 
+// The script's argument record of Graphics.DrawTexture, by layout.
+struct DrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;
+    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+    ColorRGBAf color;
+    float borderWidths[4];
+    float cornerRadii[4];
+    int32_t pass;
+    ObjectPtr texture;
+    ObjectPtr material;
+};
+
+template<class T>
+T* NativeOf(ObjectPtr wrapper)
+{
+    Object* native = wrapper != nullptr ? GetCachedPtrFromScriptingWrapper(wrapper) : nullptr;
+    return native != nullptr && native->Is<T>() ? static_cast<T*>(native) : nullptr;
+}
+
+void DrawTexture(const DrawTextureArguments* a)
+{
+    DrawGUITexture(a->screenRect, NativeOf<Texture>(a->texture), a->sourceRect, a->leftBorder, a->rightBorder, a->topBorder, a->bottomBorder,
+                   PackGUIColor(a->color), a->borderWidths, a->cornerRadii, NativeOf<Material>(a->material), a->pass);
+}
+
 template<class F>
 void AddCall(const char* name, F function)
 {
@@ -71,5 +100,6 @@ void RegisterGUIElementInternalCalls()
     AddCall("VivovEngine.GUITexture::set_color_Injected", &TextureSetColor);
     AddCall("VivovEngine.GUITexture::get_pixelInset_Injected", &TextureGetPixelInset);
     AddCall("VivovEngine.GUITexture::set_texture", &TextureSetTexture);
+    AddCall("VivovEngine.Graphics::Internal_DrawTexture", &DrawTexture);
 }
 } // namespace VivovEngine

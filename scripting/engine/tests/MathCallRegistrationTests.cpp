@@ -56,7 +56,7 @@ TEST(RendererFamilyCalls, SkyboxAndGizmoCallsHaveEngineBodies)
         "VivovEngine.Renderer::set_sortingOrder",
         "VivovEngine.Light::set_range",
         "VivovEngine.CullingGroup::DisposeInternal", "VivovEngine.CullingGroup::FinalizerFailure",
-        "VivovEngine.GUILayer::HitTest_Injected", "VivovEngine.GUITexture::set_texture",
+        "VivovEngine.GUILayer::HitTest_Injected", "VivovEngine.GUITexture::set_texture", "VivovEngine.Graphics::Internal_DrawTexture",
     };
     for (const char* name : names)
     {
