@@ -170,6 +170,8 @@ void Camera::AwakeAfterLoad(int32_t mode)
             manager->AddCamera(this);
         }
     }
+    if ((mode & 4) != 0 && GetCameraServiceHooks().registerImageFilters != nullptr)
+        GetCameraServiceHooks().registerImageFilters(*this);
     MarkProjectionsStale();
     if (m_AutoAspect)
         ResetAspect();

@@ -193,6 +193,9 @@ struct CameraServiceHooks
     bool (*renderTextureSurfaces)(int32_t instanceID, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) = nullptr;
     // Names a render texture and gives it point filtering (the render paths' own targets).
     void (*nameRenderTextureWithPointFilter)(int32_t instanceID, const char* name) = nullptr;
+    // A camera added at run time takes the "OnRenderImage" filters of the enabled script
+    // components already on its game object.
+    void (*registerImageFilters)(Camera& camera) = nullptr;
 };
 CameraServiceHooks& GetCameraServiceHooks();
 

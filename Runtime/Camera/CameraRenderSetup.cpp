@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -231,7 +232,9 @@ void ClearCamera(Camera& camera, bool colorOnly)
     const RectInt r = RoundRectToInt(camera.GetRenderRectangle());
     device.SetScissorRect(GfxRectInt{r.x, r.y, r.width, r.height});
     const float rgba[4] = {color.r, color.g, color.b, color.a};
+    const double started = GfxStatsNow();
     device.Clear(bits, rgba, 1.0f, 0);
+    device.GetFrameStatsForWriting().AddClearTime(GfxStatsNow() - started);
     device.DisableScissor();
 }
 

@@ -233,6 +233,19 @@ bool HasImageEffects(const CameraRenderLoopHolder& holder)
     return !holder.opaqueEffects.empty() || !holder.effects.empty();
 }
 
+void AddCameraImageEffect(Camera& camera, const ImageEffectEntry& entry)
+{
+    if (camera.GetRenderLoopHolder() == nullptr)
+        camera.SetRenderLoopHolder(NewCameraRenderLoopHolder());
+    AddImageEffect(*camera.GetRenderLoopHolder(), entry);
+}
+
+void RemoveCameraImageEffect(Camera& camera, void* behaviour, void (*renderFunction)(void*, int32_t, int32_t))
+{
+    if (CameraRenderLoopHolder* holder = camera.GetRenderLoopHolder())
+        RemoveImageEffect(*holder, behaviour, renderFunction);
+}
+
 int32_t RenderOpaqueImageEffects(CameraRenderLoopHolder& holder, Camera& camera, PassStateContext& state)
 {
     CameraStackState* stack = GetRenderManager().GetCurrentStackState();

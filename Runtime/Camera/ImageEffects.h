@@ -23,6 +23,9 @@ enum BlitFlags : uint32_t
 void AddImageEffect(CameraRenderLoopHolder& holder, const ImageEffectEntry& entry);
 void RemoveImageEffect(CameraRenderLoopHolder& holder, void* behaviour, void (*renderFunction)(void*, int32_t, int32_t));
 bool HasImageEffects(const CameraRenderLoopHolder& holder);
+// The same on a camera's own chain (its holder is made on first use).
+void AddCameraImageEffect(Camera& camera, const ImageEffectEntry& entry);
+void RemoveCameraImageEffect(Camera& camera, void* behaviour, void (*renderFunction)(void*, int32_t, int32_t));
 // The opaque list over the stack's current target; answers the stack's intermediate target.
 int32_t RenderOpaqueImageEffects(CameraRenderLoopHolder& holder, Camera& camera, PassStateContext& state);
 // The after-everything list; answers the final target for the last camera of the stack, else the

@@ -6,8 +6,11 @@
 #include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -322,6 +325,55 @@ uint64_t SetLightTypeKeywords(const LightSettingsBlock& light, uint64_t keywords
     case kLightPoint: return keywords | (light.m_HasCookie ? 16u : 8u);
     default: return keywords;
     }
+}
+
+void SetLightColorAndTexture(const LightSettingsBlock& light, BuiltinShaderParamValues& values, ShaderPropertySheet& sheet,
+                             const LightPassTextures& textures, float multiplier)
+{
+    // The record's colour is already in the project's colour space.
+    const float* c = light.m_ShaderData.words + 8;
+    values.SetVector(kShaderVecMainLightColor0, BuiltinVectorValue{c[0] * multiplier, c[1] * multiplier, c[2] * multiplier, c[3] * multiplier});
+    int32_t texture = 0;
+    int32_t dimension = 2;
+    if (light.m_HasCookie)
+    {
+        texture = light.m_CookieTextureRef.textureID;
+        dimension = light.m_CookieTextureRef.dimension == 4 ? 4 : 2;
+    }
+    else if (light.m_Type == kLightPoint)
+    {
+        texture = textures.defaultPoint;
+    }
+    else if (light.m_Type == kLightSpot)
+    {
+        texture = textures.defaultSpot;
+    }
+    else
+    {
+        return;
+    }
+    sheet.SetTextureByID(FastPropertyName("_LightTexture0"), texture, dimension, 0);
+}
+
+uint64_t SetupLightForPass(const LightSettingsBlock& light, uint64_t keywords, BuiltinShaderParamValues& values, ShaderPropertySheet& sheet,
+                           const LightPassTextures& textures, float multiplier)
+{
+    if (light.m_Type == kLightDirectional)
+    {
+        const Vector3f forward = light.m_LocalToWorld.GetColumn3(2);
+        values.SetVector(kShaderVecWorldSpaceLightPos0, BuiltinVectorValue{-forward.x, -forward.y, -forward.z, 0.0f});
+    }
+    else
+    {
+        const Vector3f p = light.m_LocalToWorld.GetPosition();
+        values.SetVector(kShaderVecWorldSpaceLightPos0, BuiltinVectorValue{p.x, p.y, p.z, 1.0f});
+    }
+    Matrix4x4f worldToLight;
+    if (ComputeWorldToLightMatrix(light, worldToLight))
+        values.SetMatrix(kShaderMatWorldToLight, worldToLight);
+    keywords = SetLightTypeKeywords(light, keywords);
+    SetLightColorAndTexture(light, values, sheet, textures, multiplier);
+    return keywords;
 }
 
 int32_t LightBakeCategory(const LightSettingsBlock& light)

@@ -14,6 +14,8 @@
 #include "Runtime/Math/Vector2.h"
 
 class Transform;
+class ShaderPropertySheet;
+struct BuiltinShaderParamValues;
 
 // Light types.
 enum LightType : int32_t
@@ -159,6 +161,20 @@ void ComputeLightShaderData(const LightSettingsBlock& light, bool linearColorSpa
 bool ComputeWorldToLightMatrix(const LightSettingsBlock& light, Matrix4x4f& out);
 // Clears keyword bits 0-4 and sets the light type's bit.
 uint64_t SetLightTypeKeywords(const LightSettingsBlock& light, uint64_t keywords);
+// The textures a light's pass falls back to without a cookie (device texture IDs; 0: none).
+struct LightPassTextures
+{
+    int32_t defaultSpot = 0;  // the render settings' spot cookie
+    int32_t defaultPoint = 0; // the point-light attenuation texture
+};
+// "_LightColor0" = the shader record's colour times the multiplier; "_LightTexture0" = the cookie,
+// else the default point or spot texture (directional lights without cookie and area lights set none).
+void SetLightColorAndTexture(const LightSettingsBlock& light, BuiltinShaderParamValues& values, ShaderPropertySheet& sheet,
+                             const LightPassTextures& textures, float multiplier);
+// One light's pass: "_WorldSpaceLightPos0" ((-forward, 0) for directional lights, else (position,
+// 1)), "vivov_WorldToLight", the type keywords, then colour and texture. Answers the keywords.
+uint64_t SetupLightForPass(const LightSettingsBlock& light, uint64_t keywords, BuiltinShaderParamValues& values, ShaderPropertySheet& sheet,
+                           const LightPassTextures& textures, float multiplier);
 // 2 for area lights, else from the baking output: 2 baked, 1 mixed subtractive, 0 realtime.
 int32_t LightBakeCategory(const LightSettingsBlock& light);
 bool LightExcludesLightmappedCasters(const LightSettingsBlock& light, bool defaultAnswer);

@@ -35,6 +35,7 @@ void GfxDeviceStats::Reset()
     counter32 = 0;
     std::memset(counterWords, 0, sizeof counterWords);
     counterExtra = 0;
+    clearTime = 0.0;
     clientCounter = 0;
     std::memset(clientCounters64, 0, sizeof clientCounters64);
     std::memset(counterBlock, 0, sizeof counterBlock);
@@ -71,6 +72,7 @@ void GfxDeviceStats::CopyCounters(const GfxDeviceStats& from)
     counter32 = from.counter32;
     std::memcpy(counterWords, from.counterWords, sizeof counterWords);
     counterExtra = from.counterExtra;
+    clearTime = from.clearTime;
     renderThreadFrameTime = from.renderThreadFrameTime;
     std::memcpy(counterBlock, from.counterBlock, sizeof counterBlock);
 }

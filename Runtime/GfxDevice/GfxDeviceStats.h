@@ -23,6 +23,8 @@ struct GfxDeviceStats
     float mainThreadFrameTime;
     float renderThreadFrameTime;
     uint8_t timing;
+    // Seconds spent in camera clears this frame.
+    double clearTime;
 
     GfxDeviceStats() { Clear(); }
 
@@ -49,6 +51,7 @@ struct GfxDeviceStats
     uint32_t& Batches() { return counterWords[1]; }
     // Pass applications (material passes set on the device).
     uint32_t& SetPassCalls() { return counterWords[2]; }
+    void AddClearTime(double seconds) { clearTime += seconds; }
 };
 
 // The engine's monotonic time in seconds: 0 at the first call.

@@ -16,12 +16,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartupList.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/PreloadManager/UnusedAssets.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/BootConfig.h"
@@ -137,6 +139,9 @@ bool InitializeEngineGraphics()
     g_GraphicsInitialized = true;
     if (IsGfxDevice())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpace());
+    // The shader defines of the active device's shader platform.
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr(); settings != nullptr && IsGfxDevice())
+        settings->SelectPlatformShaderDefines(static_cast<int32_t>(ShaderCompilerPlatformFromRenderer(GetGfxDevice().GetRenderer())));
     GetGlobalCallbacks().initializedEngineGraphics.Invoke();
     return true;
 }

@@ -44,6 +44,7 @@
 #include "Runtime/Jobs/ZirovCompilerService.h"
 #include "Runtime/Math/MathStaticInit.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CameraImageFilters.h"
 #include "Runtime/Misc/ComponentRequirements.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/MemorylessDepth.h"
@@ -432,6 +433,8 @@ void InstallPlayerHooks()
     };
     CameraRenderHooks& cameraRender = GetCameraRenderHooks();
     cameraRender.renderObjects = &CallOnRenderObjectForAll;
+    // Behaviours with "OnRenderImage" join the image-effect chain of their camera.
+    InstallCameraImageFilterHooks();
     RenderPathBuildSwitches& shadowSwitches = GetRenderPathBuildSwitches();
     shadowSwitches.hasShadows = [] {
         const BuildSettings* build = GetBuildSettingsPtr();

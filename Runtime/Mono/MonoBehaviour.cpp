@@ -708,6 +708,12 @@ void MonoBehaviour::AddToManager()
         if (!alive() || !GetEnabled())
             return;
     }
+    AddImageFilterToCamera();
+    SetAudioFilterBypass(m_AudioFilterDSP, false);
+}
+
+void MonoBehaviour::AddImageFilterToCamera()
+{
     if (MethodPtr m = GetMethod(kSlotRenderImage))
         if (Object* camera = HostCamera(*this))
             if (GetScriptModuleHooks().addImageFilter != nullptr)
@@ -715,7 +721,6 @@ void MonoBehaviour::AddToManager()
                 const int32_t place = MethodCarries(m, kCore_ImageEffectOpaque) ? 0 : MethodCarries(m, kCore_ImageEffectAfterScale) ? 2 : 1;
                 GetScriptModuleHooks().addImageFilter(camera, this, MethodCarries(m, kCore_ImageEffectTransformsToLDR), place);
             }
-    SetAudioFilterBypass(m_AudioFilterDSP, false);
 }
 
 void MonoBehaviour::RemoveFromManager()

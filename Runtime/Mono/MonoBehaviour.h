@@ -114,6 +114,10 @@ public:
     static int CallStartDelayed(Object* object, void* userData);
     // The camera's image-filter callback: "OnRenderImage" with the wrappers of both textures.
     void RenderImageFilter(Object* source, Object* destination);
+    // Offers the behaviour's "OnRenderImage" to the camera on its game object (none: nothing), with
+    // the place and LDR flag its method's attributes ask for. Also used when a camera is added to a
+    // game object whose behaviours are already active.
+    void AddImageFilterToCamera();
     // The GUI pass: hands "OnGUI" and the behaviour's GUI state to the GUI module's driver.
     void DoGUI();
     // The DSP that feeds "OnAudioFilterRead", created through the audio module the first time on an

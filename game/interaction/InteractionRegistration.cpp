@@ -199,8 +199,10 @@ void RegisterCamera(Image* image)
         .Field("edgeScrollSpeed", &BRCameraManager::edgeScrollSpeed)
         .Field("touches", &BRCameraManager::touches)
         .Field("panFingers", &BRCameraManager::panFingers)
-        .Field("currentRoom", &BRCameraManager::currentRoom)
-        .Field("pendingRoom", &BRCameraManager::pendingRoom)
+        // Run-time state, never read from the scene: a stored default room (zero-wide) would make
+        // panning pin the camera to the clamp's ends before any room is entered.
+        .Field("currentRoom", &BRCameraManager::currentRoom, kFieldPrivate)
+        .Field("pendingRoom", &BRCameraManager::pendingRoom, kFieldPrivate)
         .Field("cameraRig", &BRCameraManager::cameraRig)
         .Field("cameraTransform", &BRCameraManager::cameraTransform)
         .Field("camera", &BRCameraManager::camera);

@@ -6,8 +6,14 @@
 // A check is COLOUR (somewhere in the image), !COLOUR (nowhere), COLOUR@X0,Y0,X1,Y1 (every pixel of
 // the rectangle, X1 and Y1 excluded, in pixels from the top left) or !COLOUR@X0,Y0,X1,Y1 (no pixel
 // of the rectangle).
+//
+// With --like REFERENCE [--tolerance N] the image must also have the reference's size and look like
+// it: a pixel differs when one of its channels is more than N (default 24) away from the
+// reference, and at most one pixel in 200 may differ (software rasterisers round edges a little
+// differently). Player tests use it to see that a whole frame still looks as it did.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,26 +66,80 @@ bool ParseCheck(const char* text, Check& check)
     return std::sscanf(s.c_str() + at + 1, "%d,%d,%d,%d%c", &check.x0, &check.y0, &check.x1, &check.y1, &tail) == 4 &&
            check.x0 < check.x1 && check.y0 < check.y1;
 }
+bool ReadImage(const char* path, std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    std::string error;
+    if (host::ReadPNGFile(path, rgba, width, height, error))
+        return true;
+    std::fprintf(stderr, "vivov-pngprobe: %s\n", error.c_str());
+    return false;
+}
+
+// True when the image matches the reference within the tolerance.
+bool LooksLike(const std::vector<uint8_t>& rgba, int width, int height, const std::vector<uint8_t>& reference, int refWidth, int refHeight,
+               int tolerance)
+{
+    if (width != refWidth || height != refHeight)
+    {
+        std::fprintf(stderr, "vivov-pngprobe: %dx%d against a %dx%d reference\n", width, height, refWidth, refHeight);
+        return false;
+    }
+    long differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i + 3 < rgba.size() && i + 3 < reference.size(); i += 4)
+    {
+        int worst = 0;
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const int d = std::abs(static_cast<int>(rgba[i + k]) - static_cast<int>(reference[i + k]));
+            worst = d > worst ? d : worst;
+        }
+        largest = worst > largest ? worst : largest;
+        if (worst > tolerance)
+            ++differing;
+    }
+    const long pixels = static_cast<long>(width) * height;
+    const long allowed = pixels / 200;
+    std::printf("vivov-pngprobe: %ld of %ld pixels differ from the reference by more than %d (at most %ld allowed; largest difference %d)\n",
+                differing, pixels, tolerance, allowed, largest);
+    return differing <= allowed;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vivov-pngprobe FILE [[!]COLOUR[@X0,Y0,X1,Y1]]...\n");
+        std::fprintf(stderr, "usage: vivov-pngprobe FILE [[!]COLOUR[@X0,Y0,X1,Y1]]... [--like REFERENCE [--tolerance N]]\n");
         return 2;
     }
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
-    std::string error;
-    if (!host::ReadPNGFile(argv[1], rgba, width, height, error))
-    {
-        std::fprintf(stderr, "vivov-pngprobe: %s\n", error.c_str());
+    if (!ReadImage(argv[1], rgba, width, height))
         return 2;
-    }
     std::vector<Check> checks;
+    std::vector<const char*> checkTexts;
+    const char* referencePath = nullptr;
+    int tolerance = 24;
     for (int a = 2; a < argc; ++a)
     {
+        if (std::strcmp(argv[a], "--like") == 0 && a + 1 < argc)
+        {
+            referencePath = argv[++a];
+            continue;
+        }
+        if (std::strcmp(argv[a], "--tolerance") == 0 && a + 1 < argc)
+        {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++a], &end, 10);
+            if (end == argv[a] || *end != '\0' || value < 0 || value > 255)
+            {
+                std::fprintf(stderr, "vivov-pngprobe: --tolerance takes 0 to 255, not %s\n", argv[a]);
+                return 2;
+            }
+            tolerance = static_cast<int>(value);
+            continue;
+        }
         Check check;
         if (!ParseCheck(argv[a], check))
         {
@@ -92,8 +152,9 @@ int main(int argc, char** argv)
             return 2;
         }
         checks.push_back(check);
+        checkTexts.push_back(argv[a]);
     }
-    if (checks.empty())
+    if (checks.empty() && referencePath == nullptr)
     {
         checks.resize(2);
         checks[1].colour = 1;
@@ -124,10 +185,19 @@ int main(int argc, char** argv)
         const bool ok = c.absent ? found == 0 : (c.whole ? found > 0 : found == area);
         if (!ok)
         {
-            std::fprintf(stderr, "vivov-pngprobe: %s: %ld of %ld pixels are %s\n", argc > 2 ? argv[a + 2] : kNames[c.colour], found,
-                         area, kNames[c.colour]);
+            std::fprintf(stderr, "vivov-pngprobe: %s: %ld of %ld pixels are %s\n", a < static_cast<int>(checkTexts.size()) ? checkTexts[a] : kNames[c.colour],
+                         found, area, kNames[c.colour]);
             ++failed;
         }
+    }
+    if (referencePath != nullptr)
+    {
+        std::vector<uint8_t> reference;
+        int refWidth = 0, refHeight = 0;
+        if (!ReadImage(referencePath, reference, refWidth, refHeight))
+            return 2;
+        if (!LooksLike(rgba, width, height, reference, refWidth, refHeight, tolerance))
+            ++failed;
     }
     return failed == 0 ? 0 : 1;
 }

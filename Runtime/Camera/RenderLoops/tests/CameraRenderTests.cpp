@@ -203,11 +203,17 @@ TEST_F(DriverTest, ClearFlagsReachTheDevice)
     Camera* c = MakeCamera("Cam");
     c->SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
     const uint32_t flags[] = {kClearSkybox, kClearSolidColor, kClearDepth, kClearNothing};
+    device.GetFrameStatsForWriting().Reset();
+    // Flag 4 clears nothing and spends no clear time; a real clear adds its time.
+    c->SetClearFlags(kClearNothing);
+    ClearCamera(*c, false);
+    EXPECT_EQ(0.0, device.GetFrameStats().clearTime);
     for (uint32_t f : flags)
     {
         c->SetClearFlags(f);
         ClearCamera(*c, false);
     }
+    EXPECT_GT(device.GetFrameStats().clearTime, 0.0);
     // Without a sky, clear flag 1 clears like clear flag 2; flag 4 clears nothing.
     EXPECT_EQ((std::vector<uint32_t>{7, 7, 6}), device.clears);
     EXPECT_EQ(0.5f, device.lastColor[1]);
@@ -544,3 +550,52 @@ TEST_F(DriverTest, CameraTexturesAreRequestedOnlyByTheDepthTextureMode)
     c->SetCurrentTargetTexture(0);
 }
 } // namespace
+
+// One light's pass set-up per light kind: position or direction, world-to-light matrix, type
+// keywords, the record's colour times the multiplier and the light texture it falls back to.
+TEST(LightPassSetup, EachLightKindWritesItsPositionMatrixKeywordsColourAndTexture)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t type;
+        bool cookie;
+        float positionW;
+        bool matrix;
+        uint64_t keywords;
+        int32_t texture; // 0: none set
+    };
+    const LightPassTextures defaults{11, 12};
+    const Row rows[] = {
+        {"directional", kLightDirectional, false, 0.0f, false, 2, 0}, {"directional cookie", kLightDirectional, true, 0.0f, true, 4, 40},
+        {"point", kLightPoint, false, 1.0f, true, 8, 12},              {"point cookie", kLightPoint, true, 1.0f, true, 16, 40},
+        {"spot", kLightSpot, false, 1.0f, true, 1, 11},                {"area", kLightRectangle, false, 1.0f, false, 0, 0},
+    };
+    for (const Row& r : rows)
+    {
+        LightSettingsBlock light(kMemDefault);
+        light.m_Type = r.type;
+        light.m_HasCookie = r.cookie;
+        light.m_CookieTextureRef = LightCookieInfo{40, 2, 64, 64};
+        Matrix4x4f localToWorld;
+        localToWorld.SetTranslate(Vector3f(1, 2, 3)); // forward is +z
+        light.SetTransformMatrices(localToWorld, Matrix4x4f::identity);
+        light.m_ShaderData.words[8] = 0.5f;
+        light.m_ShaderData.words[11] = 1.0f;
+        BuiltinShaderParamValues values;
+        Matrix4x4f sentinel;
+        sentinel.SetScale(Vector3f(7, 7, 7));
+        values.SetMatrix(kShaderMatWorldToLight, sentinel);
+        ShaderPropertySheet sheet(kMemDefault);
+        const uint64_t keywords = SetupLightForPass(light, 0xE0u, values, sheet, defaults, 0.5f);
+        const BuiltinVectorValue& pos = values.vectors[kShaderVecWorldSpaceLightPos0];
+        EXPECT_EQ(r.positionW, pos.w) << r.name;
+        EXPECT_EQ(r.positionW == 0.0f ? -1.0f : 3.0f, pos.z) << r.name;
+        EXPECT_EQ(r.matrix, values.matrices[kShaderMatWorldToLight].Get(0, 0) != 7.0f) << r.name;
+        EXPECT_EQ(0xE0u | r.keywords, keywords) << r.name;
+        EXPECT_EQ(0.25f, values.vectors[kShaderVecMainLightColor0].x) << r.name;
+        EXPECT_EQ(0.5f, values.vectors[kShaderVecMainLightColor0].w) << r.name;
+        const ShaderTextureSlot* slot = sheet.GetTextureSlot(FastPropertyName("_LightTexture0"));
+        EXPECT_EQ(r.texture, slot != nullptr ? slot->textureID : 0) << r.name;
+    }
+}

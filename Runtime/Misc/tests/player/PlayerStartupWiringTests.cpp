@@ -10,6 +10,9 @@
 
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageEffects.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/tests/player/PlayerTestSupport.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
@@ -26,6 +30,7 @@
 namespace
 {
 const char* const kTransformOnly[] = {"Transform", nullptr};
+const char* const kWithCamera[] = {"Transform", "Camera", nullptr};
 
 GfxDevice* MakeBackend(uint32_t)
 {
@@ -37,6 +42,24 @@ class RuntimeAdded : public EngineObjectWrapper
 public:
     void Update() {}
 };
+
+int g_ImageFilterRuns = 0;
+
+class ImageFilterScript : public EngineObjectWrapper
+{
+public:
+    void OnRenderImage(Managed::ManagedObject* source, Managed::ManagedObject* destination)
+    {
+        if (source == nullptr && destination == nullptr)
+            ++g_ImageFilterRuns;
+    }
+};
+
+size_t ChainLength(const Camera& camera)
+{
+    const CameraRenderLoopHolder* holder = camera.GetRenderLoopHolder();
+    return holder != nullptr ? holder->opaqueEffects.size() + holder->effects.size() : 0;
+}
 } // namespace
 
 // The device's start-up fills the two entries of the player loop registered at engine start; before
@@ -98,4 +121,55 @@ TEST(PlayerStartupWiringDeathTest, AddingAScriptWithoutAssetListsANewOneWithTheS
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "added 1 listed 1 cached 1 reused 1");
+}
+
+// A behaviour with "OnRenderImage" joins the image-effect chain of the camera beside it while it is
+// enabled, its entry runs the script method, and a camera added after the behaviour takes it too.
+TEST(PlayerStartupWiringDeathTest, BehavioursWithOnRenderImageJoinTheirCamerasEffectChain)
+{
+    const std::string app = MakeTempFolder("filters");
+    ASSERT_TRUE(WriteAppFolder(app, AppFolderSpec()));
+    const std::string data = app + "/Data";
+    EXPECT_EXIT(
+        {
+            InstallVirtualClock();
+            InitializePlayerRuntime();
+            StartTestScriptRuntime();
+            BindPlayerTestClasses();
+            if (!PlayerInitEngineNoGraphics(data.c_str(), app.c_str()) || InitializeNullGfxDeviceTestDouble() == nullptr ||
+                !PlayerInitEngineGraphics())
+                std::exit(2);
+            PlayerLoadFirstLevel(false);
+            Managed::ClassBuilder<ImageFilterScript> b =
+                Managed::DefineClass<ImageFilterScript>(Managed::CreateImage("VivovGame.dll"), "Tests", "ImageFilterScript");
+            Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
+            Scripting::ClassPtr klass = b.Method("OnRenderImage", &ImageFilterScript::OnRenderImage).Get();
+
+            // Camera first, behaviour second: the behaviour's activation adds it.
+            GameObject* go = CreateNamedGameObject("Filtered", kWithCamera);
+            Camera* camera = go->QueryComponent<Camera>();
+            MonoAddComponentWithType(*go, klass->GetTypeObject());
+            Vivov::Component* last = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
+            auto* behaviour = last != nullptr && last->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(last) : nullptr;
+            if (camera == nullptr || behaviour == nullptr)
+                std::exit(3);
+            const size_t added = ChainLength(*camera);
+            const CameraRenderLoopHolder* holder = camera->GetRenderLoopHolder();
+            if (added == 1 && holder->effects.size() == 1)
+                holder->effects[0].renderFunction(holder->effects[0].behaviour, 0, 0);
+            behaviour->SetEnabled(false);
+            const size_t disabled = ChainLength(*camera);
+            behaviour->SetEnabled(true);
+            const size_t enabled = ChainLength(*camera);
+
+            // Behaviour first, camera second: the camera's run-time awake takes the filter.
+            GameObject* late = CreateNamedGameObject("Late", kTransformOnly);
+            MonoAddComponentWithType(*late, klass->GetTypeObject());
+            core::string error;
+            auto* lateCamera = static_cast<Camera*>(AddComponent(*late, "Camera", &error));
+            const size_t lateAdded = lateCamera != nullptr ? ChainLength(*lateCamera) : 99;
+            std::fprintf(stderr, "added %zu ran %d disabled %zu enabled %zu late %zu\n", added, g_ImageFilterRuns, disabled, enabled, lateAdded);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "added 1 ran 1 disabled 0 enabled 1 late 1");
 }

@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureClasses.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -646,4 +647,43 @@ TEST_F(PixelTest, AProbeCaptureFillsTheCubeFacesAndTheirMips)
         m_Objects.push_back(static_cast<Camera*>(camera)->GetGameObject());
     SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
     DestroyWithoutChecks(quality);
+}
+
+// A pass that draws with a built-in shader gets its material made once, re-targeted when the
+// settings name another shader, and left alone when the shader has too few passes or is missing.
+TEST_F(PixelTest, BuiltinShaderMaterialsFollowTheSettingsShader)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    Shader* onePass = LoadText(SkyShaderText("Test/BuiltinOne", 1));
+    Shader* twoPass = LoadText(SkyShaderText("Test/BuiltinTwo", 2));
+    BuiltinShaderSettings settings;
+    Material* cached = nullptr;
+
+    // No shader: nothing. Too few passes: the error and no material.
+    PrepareBuiltinShaderMaterial(settings, cached, 1);
+    EXPECT_EQ(nullptr, cached);
+    settings.m_Shader = PPtr<Shader>(onePass->GetInstanceID());
+    PrepareBuiltinShaderMaterial(settings, cached, 2);
+    EXPECT_EQ(nullptr, cached);
+    EXPECT_EQ(1u, TestLog::Count("This custom render path shader needs to have at least 2 passes."));
+
+    // Exactly the minimum: made with the hidden flags; the same shader again keeps it.
+    PrepareBuiltinShaderMaterial(settings, cached, 1);
+    ASSERT_NE(nullptr, cached);
+    materials.push_back(cached);
+    EXPECT_EQ(onePass, cached->GetShader());
+    EXPECT_EQ(61u, cached->GetHideFlags());
+    Material* first = cached;
+    PrepareBuiltinShaderMaterial(settings, cached, 1);
+    EXPECT_EQ(first, cached);
+
+    // Another shader re-targets the same material; one with too few passes leaves it as it was.
+    settings.m_Shader = PPtr<Shader>(twoPass->GetInstanceID());
+    PrepareBuiltinShaderMaterial(settings, cached, 2);
+    EXPECT_EQ(first, cached);
+    EXPECT_EQ(twoPass, cached->GetShader());
+    settings.m_Shader = PPtr<Shader>(onePass->GetInstanceID());
+    PrepareBuiltinShaderMaterial(settings, cached, 2);
+    EXPECT_EQ(twoPass, cached->GetShader());
 }
