@@ -98,6 +98,14 @@ public:
     Transform* GetLightTransform() const;
     // The culling mask of the scene holding the light.
     uint64_t GetSceneCullingMask() const { return 0x8000000000000000ull; }
+    // The render settings' refresh: the light's halo entry and flare slot follow its settings again.
+    void RefreshHaloAndFlare(bool halo, bool flare)
+    {
+        if (halo)
+            UpdateHalo();
+        if (flare)
+            UpdateFlare();
+    }
 
 private:
     friend class LightManager;

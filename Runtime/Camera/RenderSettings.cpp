@@ -10,6 +10,9 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SphericalHarmonicsProjection.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "serialization/ConvertingRead.h"
@@ -180,6 +183,17 @@ void RenderSettings::ConvertOldData(TransferFunction& transfer)
 }
 template void RenderSettings::ConvertOldData<ConvertingReadTransfer>(ConvertingReadTransfer&);
 
+namespace
+{
+// A global texture property bound to the texture (left as it is when the texture does not exist,
+// as in a world without built-in textures).
+void SetGlobalTextureProperty(ShaderPropertySheet& sheet, const char* name, Texture* texture)
+{
+    if (texture != nullptr)
+        sheet.SetTextureByID(FastPropertyName(name), static_cast<int32_t>(texture->GetTextureID()), texture->GetDimension(), 0);
+}
+} // namespace
+
 void RenderSettings::ApplyAll()
 {
     if (!IsManagerInstance())
@@ -195,11 +209,35 @@ void RenderSettings::ApplyAll()
         sheet->SetVector(FastPropertyName("_LightColor"), zero);
         sheet->SetVector(FastPropertyName("vivov_Lightmap_HDR"), zero);
         sheet->SetVector(FastPropertyName("vivov_DynamicLightmap_HDR"), zero);
+        // Defaults the light and shadow code overwrite per draw: a draw without a light or a shadow
+        // map samples full attenuation and no shadow.
+        SetGlobalTextureProperty(*sheet, "_LightTextureB0", builtintex::GetAttenuationTexture());
+        SetGlobalTextureProperty(*sheet, "_LightTexture0", builtintex::GetWhiteTexture());
+        SetGlobalTextureProperty(*sheet, "_ShadowMapTexture", builtintex::GetWhiteTexture());
     }
     UpdateAmbientProbe();
     UpdateFog();
+    UpdateHaloFalloff();
+    RefreshLightHalosAndFlares(0);
     UpdateDefaultReflection();
     UpdateIndirectSpecularColor();
+}
+
+void RenderSettings::UpdateHaloFalloff()
+{
+    ShaderPropertySheet* sheet = GetGlobalShaderProperties();
+    if (sheet == nullptr)
+        return;
+    Texture2D* halo = m_HaloTexture;
+    SetGlobalTextureProperty(*sheet, "_HaloFalloff", halo != nullptr ? halo : builtintex::GetHaloTexture());
+}
+
+void RenderSettings::RefreshLightHalosAndFlares(int selector)
+{
+    LightManager* lights = GetLightManagerPtr();
+    if (lights == nullptr || selector < 0 || selector > 2)
+        return;
+    lights->ForEachLight([selector](Light& light) { light.RefreshHaloAndFlare(selector != 2, selector != 1); });
 }
 
 void RenderSettings::UpdateDefaultReflection()

@@ -89,6 +89,10 @@ public:
 
     void UpdateAmbientProbe();
     void UpdateFog();
+    // "_HaloFalloff": the halo texture, or the built-in halo texture when none is set.
+    void UpdateHaloFalloff();
+    // Halos (selector 0 or 1) and flares (0 or 2) of every registered light follow the settings.
+    void RefreshLightHalosAndFlares(int selector);
     void UpdateIndirectSpecularColor();
     // Hands the default reflection (custom or generated cube) and its intensity to the probes.
     void UpdateDefaultReflection();

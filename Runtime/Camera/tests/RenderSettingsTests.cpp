@@ -10,6 +10,10 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "serialization/SerializationTypes.h"
@@ -128,6 +132,37 @@ TEST_F(RenderSettingsTest, ConsistencyRoundsTheReflectionResolutionAndSeparatesT
         EXPECT_FLOAT_EQ(m_Settings->GetLinearFogEnd(), 5.01f);
         EXPECT_EQ(m_Settings->GetReflectionBounces(), 5);
     }
+}
+
+// The plain light and shadow defaults and the halo falloff are the built-in textures on the global
+// sheet; a draw without a light or shadow map reads full attenuation and no shadow.
+TEST_F(RenderSettingsTest, ApplyAllBindsTheBuiltinLightShadowAndHaloTextures)
+{
+    const bool ownRegistry = !PropertyNameRegistryExists();
+    if (ownRegistry)
+        InitializePropertyNameRegistry();
+    builtintex::InitializeBuiltinTextures();
+    ASSERT_NE(builtintex::GetHaloTexture(), nullptr);
+    m_Settings->ApplyAll();
+    ShaderPropertySheet* sheet = GetGlobalShaderProperties();
+    ASSERT_NE(sheet, nullptr);
+    const struct
+    {
+        const char* name;
+        Texture2D* texture;
+    } expected[] = {{"_HaloFalloff", builtintex::GetHaloTexture()},
+                    {"_LightTextureB0", builtintex::GetAttenuationTexture()},
+                    {"_LightTexture0", builtintex::GetWhiteTexture()},
+                    {"_ShadowMapTexture", builtintex::GetWhiteTexture()}};
+    for (const auto& e : expected)
+    {
+        const ShaderTextureSlot* slot = sheet->GetTextureSlot(FastPropertyName(e.name));
+        ASSERT_NE(slot, nullptr) << e.name;
+        EXPECT_EQ(slot->textureID, static_cast<int32_t>(e.texture->GetTextureID())) << e.name;
+    }
+    builtintex::ClearBuiltinTextures();
+    if (ownRegistry)
+        CleanupPropertyNameRegistry();
 }
 
 TEST_F(RenderSettingsTest, ApplyAllWritesFogAmbientAndKeywords)
