@@ -20,13 +20,15 @@
 
 namespace
 {
+// A global: its members are built here, not copied from another file's globals (whose construction
+// order against this one is unknown).
 struct GUIDrawState
 {
     Material* textureMaterial = nullptr;
     Shader* textureShader = nullptr;
     Material* roundedRectMaterial = nullptr;
-    Matrix4x4f matrix = Matrix4x4f::identity;
-    Matrix4x4f inverse = Matrix4x4f::identity;
+    Matrix4x4f matrix = Matrix4x4f().SetIdentity();
+    Matrix4x4f inverse = Matrix4x4f().SetIdentity();
     Vector2f pixelSize{0, 0};
     bool manualSRGB = false;
 } g_GUI;
