@@ -320,10 +320,9 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     const int32_t keptID = kept->GetInstanceID();
     EXPECT_TRUE(scenes.DontDestroyOnLoad(kept));
     EXPECT_EQ(3u, first->GetRootCount());
-    TestRuntimeAsset* unusedAsset = static_cast<TestRuntimeAsset*>(
-        Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault));
-    TestRuntimeAsset* heldAsset = static_cast<TestRuntimeAsset*>(
-        Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault));
+    // Whatever class the flare type is built as, only the objects' IDs are used here.
+    Object* unusedAsset = Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* heldAsset = Object::Produce(&NativeType::Flare, &NativeType::Flare, 0, kMemBaseObject, kCreateObjectDefault);
     const int32_t unusedID = unusedAsset->GetInstanceID();
     const int32_t heldID = heldAsset->GetInstanceID();
     AddAssetReference(heldID);

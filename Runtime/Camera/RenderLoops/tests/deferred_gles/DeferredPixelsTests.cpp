@@ -475,8 +475,9 @@ TEST_F(DeferredPixelTest, ASphereLitByAPointAndADirectionalLightMatchesTheForwar
         EXPECT_GT(brightest, 150) << c.name;
         EXPECT_EQ(64, Pixel(deferred, 1, 1)[2]) << c.name;
         EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount()) << c.name;
-        DestroyWithoutChecks(bulb->GetGameObject());
-        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), bulb->GetGameObject()));
+        GameObject* bulbObject = bulb->GetGameObject(); // the light goes with its game object
+        DestroyWithoutChecks(bulbObject);
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), bulbObject));
         RemoveSpheres();
     }
 }
