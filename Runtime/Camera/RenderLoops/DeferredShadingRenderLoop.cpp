@@ -169,17 +169,6 @@ void SplitForwardFallback(DeferredRenderLoop& loop, uint32_t excludedLayers, int
     BuildStencilLayerTable(loop.stencilLayers, usedLayers & excludedLayers);
 }
 
-DeferredDrawKey MakeKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader)
-{
-    DeferredDrawKey key;
-    key.material = material;
-    key.shader = shader;
-    key.flags = (static_cast<uint32_t>(subShader < 0 ? 0x7FFF : subShader) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
-                (node.lodFade > 0.0f ? 1u << 16 : 0u);
-    key.lightmapIndex = node.lightmapIndex;
-    return key;
-}
-
 void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyncCommand::Arg& loopBase)
 {
     DeferredRenderLoopScratch& scratch = static_cast<DeferredRenderLoopScratch&>(base);
@@ -210,7 +199,7 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
         const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
         if (slot.shared == nullptr)
             continue;
-        DeferredDrawKey key = MakeKey(node, slot.shared, r.shader, r.subShader);
+        DeferredDrawKey key = MakeDeferredDrawKey(node, slot.shared, r.shader, r.subShader);
         lightmapST.Set(node);
         lodFade.Set(node.lodFade);
         const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
@@ -262,13 +251,7 @@ void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr,
     Camera& camera = *loop.context->camera;
     GfxDevice& device = GetGfxDevice();
     device.SetUserBackfaceMode(false);
-    GfxStencilState stencilDesc;
-    stencilDesc.stencilEnable = 1;
-    stencilDesc.readMask = 0xFF;
-    stencilDesc.writeMask = 0xCF;
-    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = 8;
-    stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = 2;
-    DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
+    DeviceStencilState* stencil = CreateGBufferStencilState(device);
 
     // Normals and the light buffer in 10:10:10:2 where the device renders it (graphics format 75).
     const int normalsFormat = GetGraphicsCaps().IsFormatSupported(static_cast<GraphicsFormat>(75), 3) ? 8 : 0;
@@ -399,6 +382,28 @@ Matrix4x4f WorldToLightMatrix(const LightSettingsBlock& light)
 }
 
 } // namespace
+
+DeferredDrawKey MakeDeferredDrawKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader)
+{
+    DeferredDrawKey key;
+    key.material = material;
+    key.shader = shader;
+    key.flags = (static_cast<uint32_t>(subShader < 0 ? 0x7FFF : subShader) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
+                (node.lodFade > 0.0f ? 1u << 16 : 0u);
+    key.lightmapIndex = node.lightmapIndex;
+    return key;
+}
+
+DeviceStencilState* CreateGBufferStencilState(GfxDevice& device)
+{
+    GfxStencilState stencilDesc;
+    stencilDesc.stencilEnable = 1;
+    stencilDesc.readMask = 0xFF;
+    stencilDesc.writeMask = 0xCF;
+    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = 8;
+    stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = 2;
+    return device.CreateStencilState(stencilDesc);
+}
 
 void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
 {

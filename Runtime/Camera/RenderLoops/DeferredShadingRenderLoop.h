@@ -12,6 +12,10 @@
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 
 class CullResults;
+struct RenderNode;
+class SharedMaterialData;
+struct DeviceStencilState;
+class Shader;
 class Material;
 class Pass;
 class GfxDevice;
@@ -31,6 +35,12 @@ struct DeferredDrawKey
 // Why a batch breaks: 3 material, 4 pass, 5 mirror, 6 bit 17, 1 other flags, 14 lightmap, 8 layer
 // stencil bits, 1 other stencil bits; 0 the same state.
 int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& previous, bool withStencil);
+// The key of one node's draw with a material and a sub-shader (-1: none); the pass and stencil
+// reference are the caller's.
+DeferredDrawKey MakeDeferredDrawKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader);
+// The stencil state the G-buffer and normals passes write their object bits with (always pass,
+// replace, write mask 0xCF).
+DeviceStencilState* CreateGBufferStencilState(GfxDevice& device);
 
 struct DeferredSortParameters
 {

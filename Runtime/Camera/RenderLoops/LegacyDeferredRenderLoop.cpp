@@ -61,13 +61,7 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
     Camera& camera = *loop.context->camera;
     GfxDevice& device = GetGfxDevice();
     device.SetUserBackfaceMode(false);
-    GfxStencilState stencilDesc;
-    stencilDesc.stencilEnable = 1;
-    stencilDesc.readMask = 0xFF;
-    stencilDesc.writeMask = 0xCF;
-    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = 8;
-    stencilDesc.stencilPassOpFront = stencilDesc.stencilPassOpBack = 2;
-    DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
+    DeviceStencilState* stencil = CreateGBufferStencilState(device);
 
     const int32_t normals = GetCameraBuiltinTexture(camera, 7, 0, 0, 1);
     NameRenderTarget(normals, "Deferred NormalsSpec");
@@ -106,13 +100,8 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
                 Pass* pass = sub.passes[p];
                 if (pass->lightMode != kLightModePrepassBase || PassDisabled(*slot.shared, kLightModePrepassBase))
                     continue;
-                DeferredDrawKey key;
-                key.material = slot.shared;
-                key.shader = r.shader;
+                DeferredDrawKey key = MakeDeferredDrawKey(node, slot.shared, r.shader, subShader);
                 key.pass = pass;
-                key.flags = (static_cast<uint32_t>(subShader) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
-                            (node.lodFade > 0.0f ? 1u << 16 : 0u);
-                key.lightmapIndex = node.lightmapIndex;
                 key.stencilRef = GBufferStencilReference(loop.stencilLayers, node.layer, node.lightmapIndex, node.lightProbeUsage);
                 int reason = ClassifyDrawKeyChange(key, previous, true);
                 if (reason == 0)
@@ -254,13 +243,8 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
                 Pass* pass = sub.passes[p];
                 if (pass->lightMode != kLightModePrepassFinal || PassDisabled(*slot.shared, kLightModePrepassFinal))
                     continue;
-                DeferredDrawKey key;
-                key.material = slot.shared;
-                key.shader = r.shader;
+                DeferredDrawKey key = MakeDeferredDrawKey(node, slot.shared, r.shader, subShader);
                 key.pass = pass;
-                key.flags = (static_cast<uint32_t>(subShader) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
-                            (node.lodFade > 0.0f ? 1u << 16 : 0u);
-                key.lightmapIndex = node.lightmapIndex;
                 int reason = ClassifyDrawKeyChange(key, previous, false);
                 if (reason == 0)
                     reason = batcher.CanJoinBatch(node, 0);
