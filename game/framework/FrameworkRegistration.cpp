@@ -27,6 +27,7 @@
 #include "game/framework/interaction/SmallTimers.h"
 #include "scripting/engine/RectTransform.h"
 #include "game/framework/core/LoadingScreen.h"
+#include "game/framework/core/LocalizedTexts.h"
 #include "game/framework/sound/AudioController.h"
 #include "game/framework/sound/BRSoundManager.h"
 #include "platform/managed/Registration.h"
@@ -352,6 +353,7 @@ void RegisterFrameworkClasses()
         RegisterSound(image);
         RegisterSpriteSnapshotClasses(image);
         RegisterLoadingScreenClass(image);
+        RegisterLocalizedTextClasses(image);
     });
 }
 } // namespace GameFramework

@@ -6,7 +6,10 @@
 
 #include <cmath>
 
+#include "game/framework/core/LocalizedTexts.h"
 #include "game/framework/core/NeighbourServices.h"
+#include "game/services/ServicesRegistration.h"
+#include "game/services/text/Localization.h"
 #include "game/framework/interaction/DraggableRoutines.h"
 #include "game/framework/interaction/DropZone.h"
 #include "game/framework/interaction/DropZoneTracker.h"
@@ -16,6 +19,7 @@
 #include "game/framework/tests/DropTargetTestSupport.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/MonoBehaviour.h"
+#include "platform/managed/Exceptions.h"
 #include "statemachine/runtime/Fsm.h"
 #include "statemachine/runtime/StateKitFSM.h"
 
@@ -485,5 +489,84 @@ TEST_F(RoutineTest, ATapOnAClickableSwitchesAMachineThroughAListener)
         static_cast<PointerEventHandler*>(button->Event(e))->Invoke(button, Vector2{1, 1});
     EXPECT_EQ(Log(), (std::vector<std::string>{"pressed", "clicked", "released"}));
     EXPECT_EQ(Managed::ToUTF8(machine->get_ActiveStateName()), "Touched") << "an outside send switches at once";
+    DestroyWorldObject(go);
+}
+
+// A localised state-machine string: the key's text (current table first, then the fallback) lands in
+// the named string variable when the component starts; a key without text changes nothing, and with
+// a text to apply a missing machine, a missing name or a variable of another type raise.
+TEST_F(RoutineTest, ALocalizedMachineStringTakesItsKeysTextWhenItStarts)
+{
+    using namespace StateKit;
+    StateKit::RegisterStateMachineClasses();
+    GameServices::RegisterServicesClasses();
+    auto table = [](const char* language, std::initializer_list<std::pair<const char*, const char*>> entries) {
+        auto* t = Managed::New<GameServices::LanguageTable>();
+        t->language = Managed::String::New(language);
+        t->entries = Managed::ArrayOf<GameServices::LanguageEntry*>::New(static_cast<int32_t>(entries.size()));
+        int32_t i = 0;
+        for (const auto& [key, text] : entries)
+        {
+            auto* e = Managed::New<GameServices::LanguageEntry>();
+            e->key = Managed::String::New(key);
+            e->text = Managed::String::New(text);
+            t->entries->GetUnchecked(i++) = e;
+        }
+        return t;
+    };
+    GameServices::Localization::UseTables(table("German", {{"title", "Hallo"}, {"empty", ""}}),
+                                          table("English", {{"title", "Hello"}, {"farewell", "Bye"}}));
+
+    GameObject* go = MakeWorldObject("sign", false);
+    auto* machine =
+        static_cast<StateKitFSM*>(AddWorldScript(*go, Managed::ManagedClassOf<StateKitFSM>::Get())->GetInstance());
+    machine->m_Fsm = TwoStateMachine();
+    FrameworkTest::WrapObject(go)->SetActive(true);
+    Pump(1);
+    // The variables of the awake machine; the text component joins afterwards, as one added at run time.
+    auto* caption = Managed::New<FsmStringVariable>(Managed::String::New("Caption"));
+    auto* count = Managed::New<FsmIntVariable>(Managed::String::New("Count"));
+    machine->get_FsmVariables()->m_StringVariables = Managed::List<FsmStringVariable*>::New();
+    machine->get_FsmVariables()->m_StringVariables->Add(caption);
+    machine->get_FsmVariables()->m_IntVariables = Managed::List<FsmIntVariable*>::New();
+    machine->get_FsmVariables()->m_IntVariables->Add(count);
+    auto* text = static_cast<LocalizedFsmString*>(AddWorldScript(*go, Managed::ManagedClassOf<LocalizedFsmString>::Get())->GetInstance());
+    text->variableName = Managed::String::New("Caption");
+    text->key = Managed::String::New("title");
+    Pump(1);
+    EXPECT_EQ(text->target, machine) << "the machine of its own object, fetched when it wakes";
+    EXPECT_EQ(Managed::ToUTF8(caption->get_Value()), "Hallo");
+
+    struct Case
+    {
+        const char* key;
+        const char* variable;
+        bool withTarget;
+        const char* expected;  // null: raises
+    } cases[] = {
+        {"farewell", "Caption", true, "Bye"},   // the fallback fills a key the current table lacks
+        {"empty", "Caption", true, ""},         // an empty text counts as found
+        {"missing", "Caption", true, "keep"},   // no text anywhere: nothing changes
+        {"missing", "Nowhere", true, "keep"},   // nothing to apply, so nothing is checked
+        {"title", "Nowhere", true, nullptr},    // a name the machine lacks
+        {"title", "Count", true, nullptr},      // a variable of another type
+        {"title", "Caption", false, nullptr},   // no machine
+    };
+    for (const Case& c : cases)
+    {
+        caption->set_Value(Managed::String::New("keep"));
+        text->key = Managed::String::New(c.key);
+        text->variableName = Managed::String::New(c.variable);
+        text->target = c.withTarget ? machine : nullptr;
+        if (c.expected == nullptr)
+            EXPECT_THROW(text->Apply(), Managed::ManagedThrow) << c.key << " " << c.variable;
+        else
+        {
+            text->Apply();
+            EXPECT_EQ(Managed::ToUTF8(caption->get_Value()), c.expected) << c.key << " " << c.variable;
+        }
+        EXPECT_EQ(Managed::ToUTF8(caption->get_Value()), c.expected != nullptr ? c.expected : "keep");
+    }
+    GameServices::Localization::Reset();
     DestroyWorldObject(go);
 }

@@ -130,6 +130,12 @@ void Localization::Reset()
     SetSlot(s_Fallback, nullptr);
 }
 
+void Localization::UseTables(LanguageTable* current, LanguageTable* fallback)
+{
+    SetSlot(s_Current, current);
+    SetSlot(s_Fallback, fallback);
+}
+
 void Localization::Load()
 {
     Managed::ArrayOf<VivovEngine::TextAsset*>* assets = VivovEngine::Resources::LoadAll<VivovEngine::TextAsset>(String::New(kResourcesFolder));

@@ -58,6 +58,8 @@ struct Localization
 
     // Forgets both tables (tests).
     static void Reset();
+    // Puts the given tables in place without reading any asset (tests of the text components).
+    static void UseTables(LanguageTable* current, LanguageTable* fallback);
 
     static constexpr const char* kResourcesFolder = "Languages";
     static constexpr const char* kPreferenceKey = "Language";
