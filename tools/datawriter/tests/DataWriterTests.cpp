@@ -340,10 +340,10 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     int scriptEntries = 0;
     for (const SerializedType& type : m_Manager->GetStreamFileForPath(core::string("level0"))->GetTypes())
         scriptEntries += type.m_Class == &NativeType::MonoBehaviour && type.m_ScriptTypeIndex >= 0;
-    // greeter, counter, the machines and the greeter's audio controller; the app manager, the
-    // camera rig, the button's clickable, the toy's physics helper, draggable and visual child; the
-    // home room's content
-    EXPECT_EQ(scriptEntries, 11);
+    // greeter, counter, the machines, the greeter's audio controller and localised machine string;
+    // the app manager, the camera rig, the button's clickable, the toy's physics helper, draggable
+    // and visual child; the home room's content
+    EXPECT_EQ(scriptEntries, 12);
     MonoBehaviour* greeter = Load<MonoBehaviour>("level0", 3);
     MonoBehaviour* counter = Load<MonoBehaviour>("level0", 6);
     ASSERT_NE(greeter, nullptr);
