@@ -274,7 +274,7 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     RenderCameraTextures(camera, results);
     RenderManager& manager = GetRenderManager();
     if (CameraStackState* stack = manager.GetCurrentStackState())
-        camera.SetCurrentTargetTexture(stack->GetCurrentTarget(false));
+        camera.SetCurrentTargetTexture(stack->GetRenderTarget());
     // 13.
     PrepareCameraRenderState(camera, state, flags);
     // Billboards face this camera while it renders; the previous values return afterwards.

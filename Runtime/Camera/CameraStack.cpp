@@ -209,6 +209,15 @@ int32_t CameraStackState::GetCurrentTarget(bool reading) const
     }
 }
 
+int32_t CameraStackState::GetRenderTarget()
+{
+    // Drawing the last camera straight into the final target would leave the intermediate unwritten
+    // while the image-effect step reads it and copies it over the final target.
+    if (m_TargetType == kCameraStackIntermediate)
+        return GetIntermediateTarget();
+    return GetCurrentTarget(false);
+}
+
 bool CameraStackState::IsDynamicallyScaled() const
 {
     if (m_Description.targetTexture != 0)

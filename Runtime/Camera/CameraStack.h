@@ -83,6 +83,10 @@ public:
     bool FirstCameraLoadsTarget() const;
     // Where the current camera renders (reading false) or where results are read from (true).
     int32_t GetCurrentTarget(bool reading) const;
+    // Where the current camera draws its scene: the intermediate texture of an intermediate stack
+    // for every camera, the last one included (its image effects or final copy then write the real
+    // target from there), else the current target.
+    int32_t GetRenderTarget();
     int32_t GetIntermediateTarget();
     int32_t GetFinalTarget() const;
     int32_t GetBuiltinTexture(int type, int width, int height, int depthFormat, int colorFormat, int readWrite, uint32_t flags, int samples);

@@ -2,6 +2,8 @@
 // One light of the deferred path added into the light buffer: the pixel's albedo and normal come
 // from the G-buffer, its position from the depth copy and the camera's inverse projection. The
 // light buffer holds light x albedo; in low dynamic range encoded as exp2(-value) and multiplied in.
+// Local lights fade with the attenuation ramp over the squared distance; the cookie and the shadow
+// (map, cube or screen-space mask) scale the light further.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 uniform highp mat4 vivov_ObjectToWorld;
@@ -20,13 +22,47 @@ precision highp float;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
 uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _LightTextureB0;
+#ifdef POINT_COOKIE
+uniform highp samplerCube _LightTexture0;
+#else
+uniform sampler2D _LightTexture0;
+#endif
+#ifdef SHADOWS_CUBE
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 uniform highp mat4 vivov_CameraInvProjection;
 uniform highp mat4 vivov_CameraToWorld;
+uniform highp mat4 vivov_WorldToLight;
+uniform highp mat4 vivov_WorldToShadow0;
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
+uniform vec4 _LightShadowData;
 in highp vec4 clipPosition;
 out vec4 fragColor;
+
+float Shadow(vec3 world, vec2 uv)
+{
+#if defined(SHADOWS_DEPTH) && (defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE))
+    // The screen-space mask holds the directional light's shadow per pixel.
+    return texture(_ShadowMapTexture, uv).r;
+#elif defined(SHADOWS_DEPTH)
+    highp vec4 c = vivov_WorldToShadow0 * vec4(world, 1.0);
+    highp vec3 p = c.xyz / c.w;
+    return p.z > texture(_ShadowMapTexture, p.xy).r ? _LightShadowData.x : 1.0;
+#elif defined(SHADOWS_CUBE)
+    highp vec3 fromLight = world - _LightPositionRange.xyz;
+    highp float stored = texture(_ShadowMapTexture, fromLight).r;
+    return length(fromLight) * _LightPositionRange.w * 0.97 > stored ? _LightShadowData.x : 1.0;
+#else
+    return 1.0;
+#endif
+}
+
 void main()
 {
     vec2 uv = clipPosition.xy / clipPosition.w * 0.5 + 0.5;
@@ -39,11 +75,22 @@ void main()
 #if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
     vec3 toLight = -_LightDir.xyz;
     float attenuation = 1.0;
+#ifdef DIRECTIONAL_COOKIE
+    attenuation *= texture(_LightTexture0, (vivov_WorldToLight * vec4(world, 1.0)).xy).w;
+#endif
 #else
     vec3 offset = _LightPos.xyz - world;
     vec3 toLight = normalize(offset);
-    float attenuation = clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);
+    float attenuation = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w, 0.5)).r;
+#if defined(SPOT)
+    // The cookie (or the default spot cookie) over the light's projection; nothing behind it.
+    highp vec4 l = vivov_WorldToLight * vec4(world, 1.0);
+    attenuation *= l.w < 0.0 ? texture(_LightTexture0, l.xy / l.w).w : 0.0;
+#elif defined(POINT_COOKIE)
+    attenuation *= texture(_LightTexture0, (vivov_WorldToLight * vec4(world, 1.0)).xyz).w;
 #endif
+#endif
+    attenuation *= Shadow(world, uv);
     vec3 light = albedo * _LightColor.rgb * max(dot(normal, toLight), 0.0) * attenuation;
 #ifdef VIVOV_HDR_ON
     fragColor = vec4(light, 1.0);

@@ -21,6 +21,13 @@ uniform sampler2D _CameraNormalsTexture;
 uniform sampler2D _CameraDepthTexture;
 uniform highp mat4 vivov_CameraInvProjection;
 uniform highp mat4 vivov_CameraToWorld;
+uniform highp mat4 vivov_WorldToLight;
+uniform sampler2D _LightTextureB0;
+#ifdef POINT_COOKIE
+uniform highp samplerCube _LightTexture0;
+#else
+uniform sampler2D _LightTexture0;
+#endif
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -37,10 +44,19 @@ void main()
 #if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
     vec3 toLight = -_LightDir.xyz;
     float attenuation = 1.0;
+#ifdef DIRECTIONAL_COOKIE
+    attenuation *= texture(_LightTexture0, (vivov_WorldToLight * vec4(world, 1.0)).xy).w;
+#endif
 #else
     vec3 offset = _LightPos.xyz - world;
     vec3 toLight = normalize(offset);
-    float attenuation = clamp(1.0 - dot(offset, offset) * _LightPos.w, 0.0, 1.0);
+    float attenuation = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w, 0.5)).r;
+#if defined(SPOT)
+    highp vec4 l = vivov_WorldToLight * vec4(world, 1.0);
+    attenuation *= l.w < 0.0 ? texture(_LightTexture0, l.xy / l.w).w : 0.0;
+#elif defined(POINT_COOKIE)
+    attenuation *= texture(_LightTexture0, (vivov_WorldToLight * vec4(world, 1.0)).xyz).w;
+#endif
 #endif
     vec3 light = _LightColor.rgb * max(dot(normal, toLight), 0.0) * attenuation;
 #ifdef VIVOV_HDR_ON

@@ -11,6 +11,8 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
+#include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -185,7 +188,47 @@ void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaque
     ExecuteCameraEventPoint(camera, opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
 }
 
-void DrawForwardFallback(int renderingPath, CameraRenderContext& context, const CullResults& results, const std::vector<ObjectDrawRecord>& list)
+void RenderRemainingDepth(CameraRenderContext& context, int32_t depthTexture, int32_t depthNormalsTexture, const std::vector<ObjectDrawRecord>& list,
+                          bool depthCopied, bool fallbackCall, bool keepViewport)
+{
+    PassStateContext* state = GetPassStateContextPtr();
+    if (depthTexture == 0 || list.empty() || context.camera == nullptr || context.scene == nullptr || state == nullptr)
+        return;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* targetDepth = nullptr;
+    GetRenderTextureSurfaces(camera.GetCurrentTargetTexture(), color, targetDepth);
+    const uint32_t setupFlags = keepViewport ? 4u : 36u;
+    if (!fallbackCall && GetGraphicsCaps().hasNativeDepthTexture != 0 && (camera.GetDepthTextureMode() & 1) != 0)
+    {
+        if (depthCopied)
+        {
+            RenderSurfaceBase* copyColor = nullptr;
+            RenderSurfaceBase* copyDepth = nullptr;
+            GetRenderTextureSurfaces(depthTexture, copyColor, copyDepth);
+            BindRenderTextures(device, nullptr, 0, copyDepth, 0);
+        }
+        else
+        {
+            BindRenderTextures(device, &depthTexture, 1, targetDepth, 0);
+        }
+        RenderDepthPassForList(list, *context.scene, nullptr, 0, false, *state);
+        PrepareCameraRenderState(camera, *state, setupFlags);
+    }
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    const BuiltinShaderSettings* depthNormals = settings != nullptr ? &settings->SettingsForBuiltinKind(kBuiltinShaderDepthNormals) : nullptr;
+    Shader* replacement = depthNormals != nullptr && depthNormals->m_Mode != 0 ? static_cast<Shader*>(depthNormals->m_Shader) : nullptr;
+    if (depthNormalsTexture != 0 && (camera.GetDepthTextureMode() & 2) != 0 && replacement != nullptr)
+    {
+        BindRenderTextures(device, &depthNormalsTexture, 1, targetDepth, 0);
+        RenderReplacementPassForList(list, *context.scene, *replacement, "RenderType", *state);
+        PrepareCameraRenderState(camera, *state, setupFlags);
+    }
+}
+
+void DrawForwardFallback(int renderingPath, CameraRenderContext& context, const CullResults& results, const std::vector<ObjectDrawRecord>& list,
+                         int32_t depthTexture, int32_t depthNormalsTexture, bool depthCopied)
 {
     if (list.empty())
         return;
@@ -195,6 +238,7 @@ void DrawForwardFallback(int renderingPath, CameraRenderContext& context, const 
     if (fog)
         settings->SetFogEnabled(false);
     RenderForward(context, list, results, true, true, false, 128);
+    RenderRemainingDepth(context, depthTexture, depthNormalsTexture, list, depthCopied, true, true);
     if (fog)
         settings->SetFogEnabled(true);
 }
@@ -248,12 +292,12 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
     if (renderingPath == 3)
     {
         RunDeferredShading(*context, context->opaque, fallback, results, depthTexture, depthNormalsTexture, depthCopied);
-        DrawForwardFallback(renderingPath, *context, results, fallback);
+        DrawForwardFallback(renderingPath, *context, results, fallback, depthTexture, depthNormalsTexture, depthCopied);
     }
     else if (renderingPath == 2)
     {
         RunLegacyDeferred(*context, context->opaque, fallback, results, depthTexture, depthNormalsTexture, depthCopied);
-        DrawForwardFallback(renderingPath, *context, results, fallback);
+        DrawForwardFallback(renderingPath, *context, results, fallback, depthTexture, depthNormalsTexture, depthCopied);
     }
     else
     {
@@ -270,6 +314,8 @@ void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, Cull
     // 9. The transparent list.
     SetCameraViewProjection(camera, camera.GetTransparentsUseJitter());
     RenderForward(*context, context->transparent, results, false, false, false, 0);
+    // 10.
+    RenderRemainingDepth(*context, depthTexture, depthNormalsTexture, context->transparent, depthCopied, false, false);
     // 11.
     SetCameraViewProjection(camera, true);
     device.SetWireframe(wireframe);

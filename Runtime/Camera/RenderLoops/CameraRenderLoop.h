@@ -109,8 +109,15 @@ void ComputeSortDistances(const CameraRenderContext& context, const Vector3f& ce
 void BuildObjectDrawRecords(CameraRenderContext& context);
 
 void RunCameraRenderLoop(CameraRenderLoopHolder& holder, int renderingPath, CullResults& results);
-// The objects a deferred path could not draw, drawn forward after it (without fog for path 3).
-void DrawForwardFallback(int renderingPath, CameraRenderContext& context, const CullResults& results, const std::vector<ObjectDrawRecord>& list);
+// The objects a deferred path could not draw, drawn forward after it (without fog for path 3), then
+// their depth-normals.
+void DrawForwardFallback(int renderingPath, CameraRenderContext& context, const CullResults& results, const std::vector<ObjectDrawRecord>& list,
+                         int32_t depthTexture = 0, int32_t depthNormalsTexture = 0, bool depthCopied = false);
+// A deferred path's depth texture (0: nothing) takes the depth of a list drawn after it (not for the
+// fall-back call), its depth-normals texture the list's depth-normals; the camera's render state is
+// set up again after each.
+void RenderRemainingDepth(CameraRenderContext& context, int32_t depthTexture, int32_t depthNormalsTexture, const std::vector<ObjectDrawRecord>& list,
+                          bool depthCopied, bool fallbackCall, bool keepViewport);
 // Camera events 12/13 (opaque) or 18/19 around the camera's image effects.
 void RunImageEffects(CameraRenderLoopHolder& holder, Camera& camera, bool opaqueOnly);
 // The camera's view and projection (1) or its non-jittered projection (0) on the device.

@@ -13,12 +13,19 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderLoops/PerDrawState.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopJobs.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Camera/ScreenProjection.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowMapJob.h"
+#include "Runtime/Shaders/TextureReference.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
@@ -38,7 +45,6 @@
 namespace
 {
 constexpr int kDeferredPath = 4; // the runtime shader's sub-shader slot of "DEFERRED" passes
-constexpr uint32_t kHiddenDontSave = 61;
 Material* g_DeferredMaterial = nullptr;
 Material* g_ReflectionsMaterial = nullptr;
 
@@ -86,11 +92,6 @@ int SetActivePass(Material& material, int pass, PassStateContext& state)
     Shader* shader = material.GetShader();
     const RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     return runtime != nullptr ? material.SetPass(pass, state, runtime->activeSubShader) : -1;
-}
-
-Material* MaterialOf(int32_t id)
-{
-    return id != 0 ? PPtr<Material>(id).Dereference() : nullptr;
 }
 
 int DeferredSubShaderOf(const ObjectDrawRecord& r)
@@ -329,19 +330,6 @@ void SetGlobalFloat(const char* name, float value)
         state->properties.SetFloat(FastPropertyName(name), value);
 }
 
-int32_t g_StencilWriteMaterial = 0;
-
-// "Hidden/Internal-StencilWrite", made once (null when the shader is missing).
-Material* StencilWriteMaterial()
-{
-    if (Material* m = MaterialOf(g_StencilWriteMaterial))
-        return m;
-    Shader* shader = ScriptMapper::FindShader("Hidden/Internal-StencilWrite");
-    Material* m = shader != nullptr ? Material::CreateMaterial(shader, kHiddenDontSave) : nullptr;
-    g_StencilWriteMaterial = m != nullptr ? m->GetInstanceID() : 0;
-    return m;
-}
-
 // Without the marking material a light tests only the G-buffer bits.
 DeferredLightStates WithoutStencilPrepass(DeferredLightStates s)
 {
@@ -381,6 +369,91 @@ Matrix4x4f WorldToLightMatrix(const LightSettingsBlock& light)
     return m;
 }
 
+// The light's shadow before it is drawn: its map rendered from the prepared job (or taken from
+// the camera's cache), for a directional light the screen-space mask made from it, then the map's
+// values and keywords. False when the light is drawn unshadowed. A texture this light alone uses
+// comes back in releaseAfterLight.
+bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry& entry, PassStateContext& state, int32_t& releaseAfterLight)
+{
+    releaseAfterLight = 0;
+    const QualitySetting& quality = GetCurrentQualitySetting();
+    if (quality.shadows == 0 || (entry.shadowJob == nullptr && entry.cachedShadow == nullptr))
+        return false;
+    const LightSettingsBlock& light = *entry.light->light;
+    Camera& camera = *draw.context->camera;
+    GfxDevice& device = GetGfxDevice();
+    const int shadowType = quality.shadows == 1 ? std::min(light.m_Shadows.m_Type, 1) : light.m_Shadows.m_Type;
+    SetShadowKeywords(state, light.m_Type, shadowType, quality.shadowProjection, false, true);
+    DeviceMVPMatricesState saved(device);
+    const GfxRectInt viewport = device.GetViewport();
+    device.SetViewMatrix(draw.context->viewMatrix);
+    GfxStencilState off;
+    device.SetStencilState(device.CreateStencilState(off), 0);
+
+    const bool cached = entry.cachedShadow != nullptr;
+    ShadowMapResult result;
+    if (cached)
+        result = *entry.cachedShadow;
+    else
+        CopyShadowMapResult(*entry.shadowJob, RenderShadowMap(*entry.shadowJob, state, 32), result);
+    int32_t texture = result.shadowMap;
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
+    if (light.m_Type == kLightPoint)
+    {
+        const Vector3f p = light.m_LocalToWorld.GetPosition();
+        const float range = light.m_Range;
+        values.SetVector(kShaderVecLightPositionRange, BuiltinVectorValue{p.x, p.y, p.z, range != 0.0f ? 1.0f / range : 0.0f});
+        const float r = range * 1.01f;
+        const float n = std::max(light.m_Shadows.m_NearPlane, std::min(range * 0.01f, 0.1f));
+        values.SetVector(kShaderVecLightProjectionParams, BuiltinVectorValue{r / (n - r), r * n / (n - r), light.m_Shadows.m_Bias, 0.97f});
+    }
+    if (texture != 0)
+    {
+        values.SetVector(kShaderVecLightShadowData, BuiltinVectorValue{1.0f - light.m_Shadows.m_Strength, 0, 0, 0});
+        if (light.m_Type == kLightSpot || light.m_Type == kLightDirectional)
+            values.SetMatrix(kShaderMatWorldToShadow0, result.worldToShadow[0]);
+        if (light.m_Type == kLightDirectional)
+        {
+            SetCascadeShaderParams(device, result.worldToShadow, result.cascadeCount, result.splitDistances, result.splitSpheres, state);
+            if (!cached)
+            {
+                // The mask pass gives the map back to the pool; the mask stands for it from here on.
+                device.SetProjectionMatrix(camera.GetProjectionMatrix());
+                texture = RenderScreenSpaceShadowMask(camera, light, texture, shadowType, quality.shadowProjection, state, 32);
+                result.shadowMap = texture;
+                SetShadowKeywords(state, light.m_Type, shadowType, quality.shadowProjection, false, true);
+            }
+        }
+    }
+    if (!cached && texture != 0)
+    {
+        // Forward objects drawn after the lights sample the same map; a directional light's map is
+        // kept only when the tier samples the cascades through the mask.
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        const bool cascadedTier = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
+        const bool directionalWithoutCascades = light.m_Type == kLightDirectional && !cascadedTier;
+        ShadowMapCache* cache = camera.GetShadowMapCache();
+        const bool keep = draw.someFallbackReceivesShadows && !directionalWithoutCascades && cache != nullptr &&
+                          cache->Insert(result, light.m_OwnerInstanceID);
+        if (!keep)
+            releaseAfterLight = texture;
+    }
+    device.SetViewport(viewport);
+    if (texture == 0)
+        return false;
+    TextureBindingInfo info;
+    if (!GetTextureBindingInfo(texture, info))
+        return false;
+    const float u = 0.5f / static_cast<float>(std::max(info.width, 1)), v = 0.5f / static_cast<float>(std::max(info.height, 1));
+    values.SetVector(kShaderVecShadowOffsets0, BuiltinVectorValue{-u, -v, 0, 0});
+    values.SetVector(kShaderVecShadowOffsets0 + 1, BuiltinVectorValue{u, -v, 0, 0});
+    values.SetVector(kShaderVecShadowOffsets0 + 2, BuiltinVectorValue{-u, v, 0, 0});
+    values.SetVector(kShaderVecShadowOffsets0 + 3, BuiltinVectorValue{u, v, 0, 0});
+    draw.material->SetTexture(FastPropertyName("_ShadowMapTexture").index, texture);
+    device.SetUserBackfaceMode(false);
+    return true;
+}
+
 } // namespace
 
 DeferredDrawKey MakeDeferredDrawKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader)
@@ -405,8 +478,11 @@ DeviceStencilState* CreateGBufferStencilState(GfxDevice& device)
     return device.CreateStencilState(stencilDesc);
 }
 
-void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
+void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& entry)
 {
+    if (entry.light == nullptr)
+        return;
+    const CulledLight& culled = *entry.light;
     if (culled.light == nullptr || draw.context == nullptr || draw.material == nullptr || draw.stencilLayers == nullptr)
         return;
     Material& material = *draw.material;
@@ -422,6 +498,7 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
     state->keywords.words[0] = SetLightTypeKeywords(light, state->keywords.words[0]);
     if (light.m_Type <= kLightPoint)
         device.GetBuiltinParamValuesForWriting().SetMatrix(kShaderMatWorldToLight, WorldToLightMatrix(light));
+    SetLightCookie(light, material);
     DeferredLightStates states = ComputeDeferredLightStates(culled, *draw.stencilLayers);
     SetGlobalFloat("_LightAsQuad", states.drawAsQuad ? 1.0f : 0.0f);
     const Vector3f position = light.m_LocalToWorld.GetPosition();
@@ -430,11 +507,10 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
     const Vector3f direction = Vector3f(light.m_LocalToWorld.Get(0, 2), light.m_LocalToWorld.Get(1, 2), light.m_LocalToWorld.Get(2, 2));
     SetGlobalVector("_LightDir", direction.x, direction.y, direction.z, 0.0f);
     SetGlobalVector("_LightColor", light.m_FinalColor.r, light.m_FinalColor.g, light.m_FinalColor.b, light.m_FinalColor.a);
-    // Without shadows here the shadow keywords stay off.
-    state->keywords.Disable(kKeywordShadowsDepth);
-    state->keywords.Disable(kKeywordShadowsScreen);
-    state->keywords.Disable(kKeywordShadowsCube);
-    state->keywords.Disable(kKeywordShadowsSoft);
+    SetLightAttenuationTexture(material);
+    int32_t releaseAfterLight = 0;
+    if (!DeferredLightShadow(draw, entry, *state, releaseAfterLight))
+        ClearShadowKeywords(*state);
 
     BindRenderTextures(device, &lightBuffer, 1, depth, 0);
     const bool quad = states.drawAsQuad;
@@ -447,7 +523,7 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
     const bool cubemapStereo = state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
     state->keywords.Disable(kKeywordStereoCubemapRenderOn);
 
-    Material* stencilWrite = states.stencilPrepass ? StencilWriteMaterial() : nullptr;
+    Material* stencilWrite = states.stencilPrepass ? GetStencilWriteMaterial() : nullptr;
     if (states.stencilPrepass && stencilWrite == nullptr)
         states = WithoutStencilPrepass(states);
     if (stencilWrite != nullptr)
@@ -474,11 +550,13 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
         DrawLightShape(device, camera, culled, false, static_cast<uint32_t>(channels));
     }
 
-    const float fade[4] = {0, 0, 0, 0};
+    const float none[4] = {0, 0, 0, 0};
+    const float* fade = draw.fade != nullptr ? draw.fade : none;
     const bool baked = culled.bakeCategory != 0;
-    device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], baked ? fade[2] : 0.0f, baked ? fade[3] : 0.0f});
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
+    values.SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], baked ? fade[2] : 0.0f, baked ? fade[3] : 0.0f});
     const float strength = light.m_Shadows.m_Strength;
-    SetGlobalVector("_LightShadowData", 1.0f - strength, fade[1], baked ? 0.0f : fade[2], baked ? 0.0f : fade[3]);
+    values.SetVector(kShaderVecLightShadowData, BuiltinVectorValue{1.0f - strength, fade[1], baked ? 0.0f : fade[2], baked ? 0.0f : fade[3]});
     if (draw.legacyPass < 0)
     {
         material.SetFloat(FastPropertyName("_SrcBlend").index, hdr ? 1.0f : 2.0f);
@@ -506,12 +584,14 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& culled)
         state->keywords.Enable(kKeywordStereoCubemapRenderOn);
     if (forceCullOff)
         device.SetForceCullMode(-1);
+    if (releaseAfterLight != 0 && GetCameraServiceHooks().releaseTemporaryTexture != nullptr)
+        GetCameraServiceHooks().releaseTemporaryTexture(releaseAfterLight);
 }
 
 namespace
 {
 void DeferredLightingPass(DeferredRenderLoop& loop, const DeferredLightList& lights, Material& material, const GBufferTargets& targets,
-                          RenderSurfaceBase* depth, bool hdr)
+                          RenderSurfaceBase* depth, bool hdr, const float fade[4])
 {
     Camera& camera = *loop.context->camera;
     GfxDevice& device = GetGfxDevice();
@@ -539,17 +619,14 @@ void DeferredLightingPass(DeferredRenderLoop& loop, const DeferredLightList& lig
         draw.lightBuffer = targets.textures[3];
         draw.depth = depth;
         draw.hdr = hdr;
+        draw.fade = fade;
+        draw.someFallbackReceivesShadows = loop.someFallbackReceivesShadows;
         for (const DeferredLightEntry& entry : lights.entries)
-            DrawDeferredLight(draw, *entry.light);
+            DrawDeferredLight(draw, entry);
         if (lights.mainLight.light != nullptr)
-            DrawDeferredLight(draw, *lights.mainLight.light);
+            DrawDeferredLight(draw, lights.mainLight);
         if (PassStateContext* state = GetPassStateContextPtr())
-        {
-            state->keywords.Disable(kKeywordShadowsDepth);
-            state->keywords.Disable(kKeywordShadowsScreen);
-            state->keywords.Disable(kKeywordShadowsCube);
-            state->keywords.Disable(kKeywordShadowsSoft);
-        }
+            ClearShadowKeywords(*state);
         device.SetStencilState(stencilOff, 0);
         ExecuteCameraEventPoint(camera, kCameraEventAfterLighting);
     }
@@ -738,6 +815,22 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     const Vector3f viewDirection(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
     SplitForwardFallback(*loop, excluded, shadowmaskMode, mainLightMixed, viewDirection, GetCurrentQualitySetting().shadowDistance);
 
+    // The shadow fade of the culling, for strength 1.
+    float fade[4] = {0, 0, 0, 0};
+    if (results.m_ShadowCullData != nullptr)
+    {
+        Vector4f centreAndType;
+        float shadowDistance = 0.0f, fadeDistance = 0.0f;
+        ShadowFadeCenterAndType(*results.m_ShadowCullData, centreAndType, shadowDistance, fadeDistance);
+        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecShadowFadeCenterAndType,
+                                                          BuiltinVectorValue{centreAndType.x, centreAndType.y, centreAndType.z, centreAndType.w});
+        const Vector4f f = CalculateShadowFadeParams(camera.GetFar(), 1.0f, shadowDistance, fadeDistance);
+        fade[0] = f.x;
+        fade[1] = f.y;
+        fade[2] = f.z;
+        fade[3] = f.w;
+    }
+    device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], 1, 1});
     if (RenderSettings* render = GetRenderSettingsPtr())
     {
         const ColorRGBAf& a = render->GetAmbientSkyColor();
@@ -765,9 +858,26 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     RenderGBufferPass(*loop, target, hdr, depth, shadowmaskMode, targets);
     depthTexture = targets.textures[0];
 
+    if (!(loop->receiverBounds[0] == std::numeric_limits<float>::infinity() && loop->receiverBounds[1] == std::numeric_limits<float>::infinity() &&
+          loop->receiverBounds[2] == std::numeric_limits<float>::infinity() && loop->receiverBounds[3] == -std::numeric_limits<float>::infinity() &&
+          loop->receiverBounds[4] == -std::numeric_limits<float>::infinity() && loop->receiverBounds[5] == -std::numeric_limits<float>::infinity()))
+        for (int i = 0; i < 6; ++i)
+            loop->receiverBounds[i] += i < 3 ? -0.01f : 0.01f;
     DeferredLightList lights;
-    BuildDeferredLightList(lights, results);
+    BuildDeferredLightList(lights, results, &camera, loop->receiverBounds);
 
+    // The fall-back objects' depth joins the G-buffer depth: the camera's depth texture and the
+    // main light's screen-space shadow read it.
+    const CulledLight* mainLight = lights.mainLight.light;
+    const bool mainLightShadowed =
+        mainLight != nullptr && mainLight->light != nullptr && mainLight->light->m_Type == kLightDirectional && mainLight->light->m_Shadows.m_Type != 0;
+    const bool wantsDepth = (camera.GetDepthTextureMode() & 1) != 0;
+    if (GetGraphicsCaps().hasNativeDepthTexture != 0 && (wantsDepth || mainLightShadowed))
+    {
+        RenderDepthPrepass(context, fallback, &targets.textures[0], 1, depth, wantsDepth);
+        if (hdr && target != 0)
+            BindRenderTextures(device, &target, 1, depth, 0);
+    }
     if (const int32_t copy = CreateDeferredDepthTarget(device, camera, depth); copy != 0)
     {
         depthTexture = copy;
@@ -780,7 +890,13 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     for (int i = 0; i < targets.count; ++i)
         SetGlobalRenderTexture(gbufferNames[i], targets.textures[i]);
 
-    DeferredLightingPass(*loop, lights, *deferred, targets, depth, hdr);
+    if ((loop->flags & 1) != 0)
+    {
+        const int32_t reflections = DeferredReflectionsPass(context, *g_ReflectionsMaterial, depth, hdr);
+        AddReflectionsToLightBuffer(context, *g_ReflectionsMaterial, reflections, targets.textures[3], hdr);
+    }
+    device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], fade[2], fade[3]});
+    DeferredLightingPass(*loop, lights, *deferred, targets, depth, hdr, fade);
     if (global != nullptr)
         global->flag = true;
 

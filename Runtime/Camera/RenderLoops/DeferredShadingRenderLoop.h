@@ -89,8 +89,10 @@ struct DeferredLightDraw
     int32_t lightBuffer = 0;
     RenderSurfaceBase* depth = nullptr;
     bool hdr = false;
+    const float* fade = nullptr; // the four shadow-fade values (null: none)
+    bool someFallbackReceivesShadows = false; // forward objects drawn later sample the lights' maps
 };
-void DrawDeferredLight(const DeferredLightDraw& draw, const CulledLight& light);
+void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& entry);
 
 // The OpenGL devices cannot bind texture colour targets with the screen's depth: a camera drawing
 // to the screen gets a depth texture of its size (0 on other devices), copied to the screen's depth

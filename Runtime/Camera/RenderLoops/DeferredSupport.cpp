@@ -9,14 +9,24 @@
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DepthPass.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows/ShadowMapJob.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxRenderSurface.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
@@ -26,9 +36,10 @@
 namespace
 {
 BuiltinMeshLookup g_MeshLookup = nullptr;
-int32_t g_LightMeshes[3] = {0, 0, 0};
-const char* const kLightMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+int32_t g_LightMeshes[4] = {0, 0, 0, 0};
+const char* const kLightMeshNames[4] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"};
 int32_t g_DepthNormalsMaterial = 0;
+int32_t g_StencilWriteMaterial = 0;
 constexpr int kImmediateQuads = 2;
 constexpr uint32_t kHiddenDontSave = 61;
 
@@ -39,6 +50,8 @@ Mesh* LightMesh(LightMeshKind kind)
     return o != nullptr && o->Is<Mesh>() ? static_cast<Mesh*>(o) : nullptr;
 }
 
+} // namespace
+
 void DrawMeshAllSubMeshes(GfxDevice& device, Mesh& mesh, const Matrix4x4f& matrix, uint32_t channels)
 {
     const Matrix4x4f saved = device.GetWorldMatrix();
@@ -47,7 +60,15 @@ void DrawMeshAllSubMeshes(GfxDevice& device, Mesh& mesh, const Matrix4x4f& matri
         DrawMeshSubMesh(device, mesh, s, channels);
     device.SetWorldMatrix(saved);
 }
-} // namespace
+
+Mesh* GetBuiltinCubeMesh()
+{
+    if (g_LightMeshes[3] == 0 && g_MeshLookup != nullptr)
+        if (Mesh* mesh = g_MeshLookup(kLightMeshNames[3]))
+            g_LightMeshes[3] = mesh->GetInstanceID();
+    Object* o = g_LightMeshes[3] != 0 ? PPtr<Object>(g_LightMeshes[3]).Dereference() : nullptr;
+    return o != nullptr && o->Is<Mesh>() ? static_cast<Mesh*>(o) : nullptr;
+}
 
 void BuildStencilLayerTable(StencilLayerTable& table, uint32_t mask)
 {
@@ -98,7 +119,28 @@ uint32_t LayersExcludedByAnyLight(const CulledLight* lights, size_t count)
     return any ? ~all : 0u;
 }
 
-void BuildDeferredLightList(DeferredLightList& out, const CullResults& results)
+namespace
+{
+void PrepareDeferredLightShadow(DeferredLightEntry& entry, const CullResults& results, Camera& camera, const float* bounds)
+{
+    const CulledLight& light = *entry.light;
+    if (light.light == nullptr || light.light->m_Shadows.m_Type == 0)
+        return;
+    if (ShadowMapCache* cache = camera.GetShadowMapCache())
+        entry.cachedShadow = cache->Find(light.light->m_OwnerInstanceID);
+    if (entry.cachedShadow != nullptr || light.m_ShadowRecord == -1 || GetCurrentQualitySetting().shadows == 0)
+        return;
+    MinMaxAABB receivers;
+    if (bounds != nullptr)
+    {
+        receivers.m_Min = Vector3f(bounds[0], bounds[1], bounds[2]);
+        receivers.m_Max = Vector3f(bounds[3], bounds[4], bounds[5]);
+    }
+    entry.shadowJob = PrepareShadowMapJob(results, light, receivers);
+}
+} // namespace
+
+void BuildDeferredLightList(DeferredLightList& out, const CullResults& results, Camera* camera, const float* receiverBounds)
 {
     out.entries.clear();
     out.mainLight = DeferredLightEntry();
@@ -116,12 +158,59 @@ void BuildDeferredLightList(DeferredLightList& out, const CullResults& results)
     for (size_t i = first; i < count; ++i)
         if (results.m_Lights[i].m_OnScreen && results.m_Lights[i].light != nullptr)
             out.entries.push_back(DeferredLightEntry{&results.m_Lights[i]});
+    if (camera == nullptr)
+        return;
+    for (DeferredLightEntry& entry : out.entries)
+        PrepareDeferredLightShadow(entry, results, *camera, receiverBounds);
+    if (out.mainLight.light != nullptr)
+        PrepareDeferredLightShadow(out.mainLight, results, *camera, receiverBounds);
 }
 
 void ReleaseDeferredLightList(DeferredLightList& list)
 {
+    auto release = [](DeferredLightEntry& entry) {
+        if (entry.shadowJob != nullptr)
+            GetGfxDevice().ReleaseThreadsafeObject(entry.shadowJob);
+        entry.shadowJob = nullptr;
+    };
+    for (DeferredLightEntry& entry : list.entries)
+        release(entry);
+    release(list.mainLight);
     list.entries.clear();
     list.mainLight = DeferredLightEntry();
+}
+
+Material* GetStencilWriteMaterial()
+{
+    // The shader is looked up each time: a material kept from a shader since unloaded would draw
+    // nothing.
+    Shader* shader = ScriptMapper::FindShader("Hidden/Internal-StencilWrite");
+    Material* m = g_StencilWriteMaterial != 0 ? PPtr<Material>(g_StencilWriteMaterial).Dereference() : nullptr;
+    if (m != nullptr && shader != nullptr)
+    {
+        if (m->GetShader() != shader)
+            m->SetShader(shader);
+        return m;
+    }
+    m = shader != nullptr ? Material::CreateMaterial(shader, kHiddenDontSave) : nullptr;
+    g_StencilWriteMaterial = m != nullptr ? m->GetInstanceID() : 0;
+    return m;
+}
+
+int32_t SetLightCookie(const LightSettingsBlock& light, Material& material)
+{
+    int32_t cookie = light.m_HasCookie ? light.m_Cookie : 0;
+    if (cookie == 0)
+        if (RenderSettings* settings = GetRenderSettingsPtr())
+            cookie = settings->GetSpotCookie();
+    material.SetTexture(FastPropertyName("_LightTexture0").index, cookie);
+    return cookie;
+}
+
+void SetLightAttenuationTexture(Material& material)
+{
+    const Texture2D* ramp = builtintex::GetAttenuationTexture();
+    material.SetTexture(FastPropertyName("_LightTextureB0").index, ramp != nullptr ? ramp->GetInstanceID() : 0);
 }
 
 void SetBuiltinMeshLookup(BuiltinMeshLookup lookup)
@@ -289,6 +378,35 @@ int32_t CreateDeferredDepthTarget(GfxDevice& device, const Camera& camera, Rende
         return 0;
     device.ResolveDepthSurface(depth, copy);
     return texture;
+}
+
+void RenderDepthPrepass(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& objects, const int32_t* colors, int colorCount,
+                        RenderSurfaceBase* depth, bool allObjects)
+{
+    PassStateContext* state = GetPassStateContextPtr();
+    if (objects.empty() || context.scene == nullptr || state == nullptr)
+        return;
+    std::vector<ObjectDrawRecord> drawn;
+    if (allObjects)
+    {
+        drawn = objects;
+    }
+    else
+    {
+        const RenderNodeQueue& queue = context.Queue();
+        constexpr int kForwardPathBit = 2;
+        for (const ObjectDrawRecord& r : objects)
+        {
+            const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+            if (queue.GetNode(r.nodeIndex).receiveShadows && runtime != nullptr && runtime->bestSubShaderPerPath[kForwardPathBit] != -1)
+                drawn.push_back(r);
+        }
+        if (drawn.empty())
+            return;
+    }
+    // No device here asks for a depth bias in depth pre-passes.
+    BindRenderTextures(GetGfxDevice(), colors, colorCount, depth, 0);
+    RenderDepthPassForList(drawn, *context.scene, nullptr, 0, true, *state);
 }
 
 int32_t CombineDepthNormals(CameraRenderContext& context)

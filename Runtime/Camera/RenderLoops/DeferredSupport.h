@@ -20,6 +20,7 @@ struct PerCameraLight;
 struct RenderSurfaceBase;
 typedef PerCameraLight CulledLight;
 class CullResults;
+class LightSettingsBlock;
 
 // [0] the layer mask; [1..32] the stencil bit of layer 0..31 or -1; [33] the layers in the mask.
 struct StencilLayerTable
@@ -40,17 +41,33 @@ uint32_t LayersExcludedByAnyLight(const CulledLight* lights, size_t count);
 
 // The lights a deferred path draws: the on-screen spot and point lights and the other directional
 // lights in order, then the main directional light (null when there is none).
+class ShadowMapJobHeader;
+struct ShadowMapResult;
 struct DeferredLightEntry
 {
     const CulledLight* light = nullptr;
+    ShadowMapJobHeader* shadowJob = nullptr;       // the light's shadow-map job, released with the list
+    const ShadowMapResult* cachedShadow = nullptr; // the map the camera rendered already this frame
 };
 struct DeferredLightList
 {
     std::vector<DeferredLightEntry> entries;
     DeferredLightEntry mainLight;
 };
-void BuildDeferredLightList(DeferredLightList& out, const CullResults& results);
+// With a camera, each shadowed light takes its map from the camera's cache or gets a shadow-map job
+// over the receivers' box (min x, y, z, max x, y, z).
+void BuildDeferredLightList(DeferredLightList& out, const CullResults& results, Camera* camera = nullptr, const float* receiverBounds = nullptr);
 void ReleaseDeferredLightList(DeferredLightList& list);
+
+// "Hidden/Internal-StencilWrite", made once: the light and probe volumes mark their pixels with it
+// (null when the shader is missing).
+Material* GetStencilWriteMaterial();
+
+// "_LightTexture0" on a light pass's material: the light's cookie, else the render settings'
+// default (spot) cookie. Answers the texture's instance ID (0: the material's own default).
+int32_t SetLightCookie(const LightSettingsBlock& light, Material& material);
+// "_LightTextureB0" on a light pass's material: the built-in distance attenuation ramp.
+void SetLightAttenuationTexture(Material& material);
 
 // The built-in light volumes by name ("icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"), looked up
 // once through the built-in resources.
@@ -65,6 +82,10 @@ enum LightMeshKind
     kLightMeshFineSphere = 1,
     kLightMeshPyramid = 2,
 };
+// The unit cube ("Cube.fbx") reflection probe boxes are drawn with, looked up once (null without).
+Mesh* GetBuiltinCubeMesh();
+// Every sub-mesh of a mesh with a world matrix and the applied pass.
+void DrawMeshAllSubMeshes(GfxDevice& device, Mesh& mesh, const Matrix4x4f& matrix, uint32_t channels);
 // Forgets the loaded volumes (engine shutdown, tests).
 void ResetLightMeshes();
 
@@ -84,6 +105,12 @@ void DrawLightShape(GfxDevice& device, const Camera& camera, const CulledLight& 
 // The "Deferred Depth" texture the OpenGL devices sample: a copy of the given depth surface into the
 // camera's built-in texture of type 5. 0 on other devices.
 int32_t CreateDeferredDepthTarget(GfxDevice& device, const Camera& camera, RenderSurfaceBase* depth);
+// The depth of forward fall-back objects drawn into the given colour targets and depth surface with
+// their shadow-caster passes: all of them, or only those that receive shadows and have a forward
+// sub-shader.
+struct ObjectDrawRecord;
+void RenderDepthPrepass(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& objects, const int32_t* colors, int colorCount,
+                        RenderSurfaceBase* depth, bool allObjects);
 // The depth and normals of the G-buffer combined into "Camera DepthNormals" (0 without the shader).
 int32_t CombineDepthNormals(CameraRenderContext& context);
 

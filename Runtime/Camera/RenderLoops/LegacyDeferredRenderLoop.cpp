@@ -166,7 +166,7 @@ int32_t LightBufferPass(LegacyLoop& loop, const DeferredLightList& lights, Mater
         draw.legacyPass = hdr ? 1 : 0;
         draw.depth = depth;
         draw.hdr = hdr;
-        auto drawOne = [&](const CulledLight& light) {
+        auto drawOne = [&](const DeferredLightEntry& light) {
             if (lightBuffer == 0)
             {
                 lightBuffer = GetCameraBuiltinTexture(camera, 8, 0, hdr ? 9 : 0, 1);
@@ -178,9 +178,9 @@ int32_t LightBufferPass(LegacyLoop& loop, const DeferredLightList& lights, Mater
             DrawDeferredLight(draw, light);
         };
         for (const DeferredLightEntry& entry : lights.entries)
-            drawOne(*entry.light);
+            drawOne(entry);
         if (lights.mainLight.light != nullptr)
-            drawOne(*lights.mainLight.light);
+            drawOne(lights.mainLight);
         device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{0, 0, 1, 1});
         device.SetStencilState(stencilOff, 0);
         if (lightBuffer == 0)

@@ -16,21 +16,27 @@
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -249,6 +255,8 @@ protected:
         if (device == nullptr)
             return;
         SetTextureBindingInfoFunc(&RenderTextureBindingInfo);
+        // The lights' attenuation ramp and the default textures.
+        builtintex::InitializeBuiltinTextures();
         LoadSampleMeshes();
         SetBuiltinMeshLookup(&FindSampleMesh);
         ResetLightMeshes();
@@ -315,6 +323,7 @@ protected:
             DeleteObject(mapper);
         }
         SetTextureBindingInfoFunc(nullptr);
+        builtintex::ClearBuiltinTextures();
         // The pooled targets belong to this test's device.
         GetRenderBufferManager().Cleanup();
         if (device != nullptr)
@@ -468,11 +477,11 @@ TEST_F(DeferredPixelTest, ASphereLitByAPointAndADirectionalLightMatchesTheForwar
         const std::vector<uint8_t> deferred = RenderFrame();
         int x = 0, y = 0;
         EXPECT_LE(LargestDifference(forward, deferred, x, y), 6) << c.name << " at " << x << "," << y;
-        // Lit at all: the bulb's side of the sphere is bright red, the background stays.
+        // Lit at all (the attenuation ramp falls off fast): the bulb's side is red, the background stays.
         int brightest = 0;
         for (size_t i = 0; i < deferred.size(); i += 4)
             brightest = std::max(brightest, static_cast<int>(deferred[i]));
-        EXPECT_GT(brightest, 150) << c.name;
+        EXPECT_GT(brightest, 80) << c.name;
         EXPECT_EQ(64, Pixel(deferred, 1, 1)[2]) << c.name;
         EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount()) << c.name;
         GameObject* bulbObject = bulb->GetGameObject(); // the light goes with its game object
@@ -571,5 +580,150 @@ TEST_F(DeferredPixelTest, LayersBeyondTheFourthExcludedAreLitByEveryLight)
         else
             EXPECT_GT(p[0], 150) << "the fifth layer has no bit: the light lights it";
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredPixelTest, ACameraDrawingToTheScreenThroughAnIntermediateTextureShowsItsScene)
+{
+    REQUIRE_DEVICE();
+    settings->GetTierSettingsForWriting(GetGraphicsCaps().activeTier).useHDR = true;
+    // No target texture: the screen. High dynamic range and the deferred path both draw the stack
+    // into an intermediate texture that reaches the screen at the end.
+    Camera* camera = MakeCamera("Main", Vector3f(0, 0, -5));
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0.25f, 1));
+    MakeDirectional(EulerToQuaternion(Vector3f(0, 0, 0)), ColorRGBAf(1, 1, 1, 1));
+    AddSphere(LitMaterial(ColorRGBAf(0.9f, 0.8f, 0.7f, 1), 1), Vector3f(0, 0, 0), 1.2f);
+    struct Case
+    {
+        const char* name;
+        int path;
+        bool hdr;
+    };
+    const Case cases[] = {
+        {"forward in high dynamic range", 1, true},
+        {"deferred", 3, false},
+        {"deferred in high dynamic range", 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetRenderingPath(c.path);
+        camera->SetAllowHDR(c.hdr);
+        device->BeginFrame();
+        GetRenderManager().RenderDisplayCameras(0);
+        device->EndFrame();
+        RenderTexture::SetActive(nullptr);
+        std::vector<uint8_t> frame(kSize * kSize * 4, 0);
+        ImageView view(kSize, kSize, kTexFormatRGBA32, frame.data());
+        ASSERT_TRUE(device->ReadbackImage(view, 0, 0, kSize, kSize, 0, 0)) << c.name;
+        EXPECT_GT(Pixel(frame, kSize / 2, kSize / 2)[0], 150) << c.name << ": the lit sphere";
+        EXPECT_EQ(64, Pixel(frame, 1, 1)[2]) << c.name << ": the background colour";
+        EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount()) << c.name;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredPixelTest, ADirectionalLightsCookieMasksTheLight)
+{
+    REQUIRE_DEVICE();
+    MakeSceneCamera(3);
+    // Two texels over ten units: transparent left of the light's origin, opaque right of it.
+    Texture2D* cookie = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    cookie->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1);
+    cookie->SetPixel(0, 0, 0, ColorRGBAf(1, 1, 1, 0));
+    cookie->SetPixel(0, 1, 0, ColorRGBAf(1, 1, 1, 1));
+    cookie->SetFilterMode(0);
+    cookie->SetWrapMode(1);
+    cookie->UploadTexture();
+    Light* sun = MakeDirectional(EulerToQuaternion(Vector3f(0, 0, 0)), ColorRGBAf(1, 1, 1, 1));
+    sun->SetCookieSize(10.0f);
+    sun->SetCookie(PPtr<Texture>(cookie->GetInstanceID()));
+    AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 1), Vector3f(0, 0, 0), 1.2f);
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_LT(Pixel(frame, kSize / 2 - 8, kSize / 2)[0], 10) << "under the cookie's transparent texel";
+    EXPECT_GT(Pixel(frame, kSize / 2 + 8, kSize / 2)[0], 150) << "under the opaque texel";
+    // Without the cookie both sides are lit.
+    sun->SetCookie(PPtr<Texture>());
+    EXPECT_GT(Pixel(RenderFrame(), kSize / 2 - 8, kSize / 2)[0], 150);
+    DestroyWithoutChecks(cookie);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredPixelTest, DeferredReflectionsGiveEachSphereItsProbesColourOverTheDefault)
+{
+    REQUIRE_DEVICE();
+    settings->SettingsForBuiltinKind(kBuiltinShaderDeferredReflections).m_Shader =
+        PPtr<Shader>(Load(VIVOV_SHADER_SOURCES, "Internal-DeferredReflections.json"));
+    const bool ownManager = GetReflectionProbes() == nullptr;
+    if (ownManager)
+        CreateReflectionProbes();
+    const uint8_t blue[4] = {0, 0, 255, 255}, red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+    Cubemap* sky = builtintex::CreateBuiltinCubemap("Test Sky", blue);
+    Cubemap* redCube = builtintex::CreateBuiltinCubemap("Test Red", red);
+    Cubemap* greenCube = builtintex::CreateBuiltinCubemap("Test Green", green);
+    GetReflectionProbes()->SetDefaultReflection(sky->GetInstanceID(), 1.0f);
+    // Black mirrors: all they show is the reflections. Left in a red box, middle in a green box
+    // drawn over a larger red one around both, right in no box.
+    Camera* camera = MakeSceneCamera(3);
+    (void)camera;
+    Material* mirror = LitMaterial(ColorRGBAf(0, 0, 0, 1), 1);
+    mirror->SetColor(FastPropertyName("_SpecColor").index, ColorRGBAf(1, 1, 1, 1));
+    const float xs[3] = {-1.2f, 0.0f, 1.2f};
+    for (float x : xs)
+        AddSphere(mirror, Vector3f(x, 0, 0), 0.4f);
+    auto makeProbe = [&](const char* name, const Vector3f& at, const Vector3f& size, Cubemap* cube) {
+        const char* names[] = {"Transform", "ReflectionProbe", nullptr};
+        GameObject* go = CreateNamedGameObject(name, names);
+        go->QueryComponent<Transform>()->SetPosition(at);
+        m_Objects.push_back(go);
+        ReflectionProbe* probe = go->QueryComponent<ReflectionProbe>();
+        probe->m_Mode = ReflectionProbe::kModeCustom;
+        probe->m_CustomBakedTexture = PPtr<Texture>(cube->GetInstanceID());
+        probe->m_BoxSize = size;
+        probe->m_BlendDistance = 0.0f;
+        return probe;
+    };
+    makeProbe("Small green", Vector3f(0, 0, 0), Vector3f(1, 1, 1), greenCube);
+    makeProbe("Large red", Vector3f(-0.6f, 0, 0), Vector3f(2.4f, 1, 1), redCube);
+    ASSERT_EQ(2u, GetReflectionProbes()->GetProbes().size());
+    const std::vector<uint8_t> frame = RenderFrame();
+    const float halfWidth = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    auto at = [&](float worldX) { return Pixel(frame, static_cast<int>(worldX / halfWidth * 0.5f * kSize + 0.5f * kSize), kSize / 2); };
+    const struct
+    {
+        const char* name;
+        float x;
+        int channel;
+    } expected[] = {{"in the red box", -1.2f, 0}, {"in the green box over the red one", 0.0f, 1}, {"outside every box", 1.2f, 2}};
+    for (const auto& e : expected)
+    {
+        const uint8_t* p = at(e.x);
+        for (int c = 0; c < 3; ++c)
+        {
+            if (c == e.channel)
+                EXPECT_GT(p[c], 200) << e.name << " channel " << c;
+            else
+                EXPECT_LT(p[c], 40) << e.name << " channel " << c;
+        }
+    }
+    EXPECT_EQ(64, Pixel(frame, 1, 1)[2]) << "the background keeps the camera's colour";
+    for (size_t i = m_Objects.size(); i-- > 0;)
+        if (m_Objects[i]->QueryComponent<ReflectionProbe>() != nullptr)
+        {
+            DestroyWithoutChecks(m_Objects[i]);
+            m_Objects.erase(m_Objects.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    GetReflectionProbes()->SetDefaultReflection(0, 1.0f);
+    DestroyWithoutChecks(sky);
+    DestroyWithoutChecks(redCube);
+    DestroyWithoutChecks(greenCube);
+    if (ownManager)
+        DestroyReflectionProbes();
 }
 } // namespace

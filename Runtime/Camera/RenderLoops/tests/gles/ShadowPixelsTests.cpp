@@ -24,11 +24,13 @@
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKitModule.h"
 #include "Runtime/Shaders/ShaderTagRegistry.h"
@@ -244,6 +246,8 @@ public:
         if (graphics != nullptr)
             DeleteObject(graphics);
         SetTextureBindingInfoFunc(nullptr);
+        // The pooled targets belong to this test's device: a later test must not draw into them.
+        GetRenderBufferManager().Cleanup();
         if (device != nullptr)
             DestroyGfxDevice();
         CleanupShaderKitModule();
@@ -543,5 +547,52 @@ TEST_F(ShadowPixelTest, MaskPassIsChosenByItsFilterTagWithFallbacks)
     EXPECT_FALSE(NeedsInverseProjectionShadowPass(kProjectionExplicit, ortho));
     EXPECT_TRUE(NeedsInverseProjectionShadowPass(kProjectionExplicit, perspective));
     EXPECT_FALSE(NeedsInverseProjectionShadowPass(kProjectionImplicit, perspective));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ShadowPixelTest, DeferredLightingShadowsTheGroundAsTheForwardLoopDoes)
+{
+    VIVOV_REQUIRE_DEVICE();
+    graphics->SettingsForBuiltinKind(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>(Load("Internal-DeferredShading.json"));
+    // The deferred camera draws into an intermediate texture copied to the screen at the end.
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(ProduceNativeObject<ScriptMapper>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mapper);
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+    mapper->AddShader(Load("BlitCopy.json"), "Hidden/BlitCopy");
+    MakeScene();
+    Camera* camera = MakeSceneCamera();
+    MakeSun();
+    struct Case
+    {
+        const char* name;
+        int path;
+        bool cascadedTier;
+        int cascades;
+    };
+    const Case cases[] = {
+        {"forward reference", 1, false, 1},
+        {"deferred, one cascade", 3, false, 1},
+        {"deferred, four cascades", 3, true, 4},
+    };
+    for (const Case& c : cases)
+    {
+        for (int tier = 0; tier < 3; ++tier)
+            graphics->GetTierSettingsForWriting(tier).useCascadedShadowMaps = c.cascadedTier;
+        quality->GetCurrentForWriting().shadowCascades = c.cascades;
+        camera->SetRenderingPath(c.path);
+        RenderFrame();
+        const std::vector<uint8_t> frame = Frame();
+        EXPECT_GT(RedAt(frame, *camera, Vector3f(-3.0f, 0.0f, -2.0f)), 200) << c.name << ": the lit ground";
+        EXPECT_LT(RedAt(frame, *camera, Vector3f(0.2f, 0.0f, 0.1f)), 120) << c.name << ": the ground in the box's shadow";
+        EXPECT_GT(RedAt(frame, *camera, Vector3f(0, 2.0f, 0)), 200) << c.name << ": the box's top";
+    }
+    // Quality shadows off: the deferred light is unshadowed.
+    quality->GetCurrentForWriting().shadows = 0;
+    RenderFrame();
+    EXPECT_GT(RedAt(Frame(), *camera, Vector3f(0.2f, 0.0f, 0.1f)), 200);
+    SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+    DeleteObject(mapper);
 }
 } // namespace

@@ -1,6 +1,6 @@
 #version 300 es
-// The G-buffer of the lit test material: albedo, no specular, the world normal, and an empty light
-// buffer (exp2(-0) in low dynamic range).
+// The G-buffer of the lit test material: albedo, the specular colour, the world normal, and an
+// empty light buffer (exp2(-0) in low dynamic range).
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -18,6 +18,7 @@ void main()
 #ifdef FRAGMENT
 precision highp float;
 uniform vec4 _Color;
+uniform vec4 _SpecColor;
 in highp vec3 normal;
 layout(location = 0) out vec4 albedo;
 layout(location = 1) out vec4 specular;
@@ -26,7 +27,7 @@ layout(location = 3) out vec4 lightBuffer;
 void main()
 {
     albedo = vec4(_Color.rgb, 1.0);
-    specular = vec4(0.0);
+    specular = vec4(_SpecColor.rgb, 0.0);
     normalOut = vec4(normalize(normal) * 0.5 + 0.5, 1.0);
 #ifdef VIVOV_HDR_ON
     lightBuffer = vec4(0.0, 0.0, 0.0, 1.0);

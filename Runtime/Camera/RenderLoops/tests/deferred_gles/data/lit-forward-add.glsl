@@ -1,5 +1,5 @@
 #version 300 es
-// One additional point light, with the falloff of the deferred light pass over _Range.
+// One additional point light, with the falloff of the engine's attenuation ramp over _Range.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -28,7 +28,9 @@ out vec4 fragColor;
 void main()
 {
     vec3 offset = _WorldSpaceLightPos0.xyz - world;
-    float attenuation = clamp(1.0 - dot(offset, offset) / (_Range * _Range), 0.0, 1.0);
+    float t = dot(offset, offset) / (_Range * _Range);
+    float attenuation = t < 1.0 ? 1.0 / (1.0 + 25.0 * t) : 0.0;
+    attenuation *= t >= 0.64 ? 1.0 - (t - 0.64) / 0.36 : 1.0;
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(dot(normalize(normal), normalize(offset)), 0.0) * attenuation, 1.0);
 }
 #endif
