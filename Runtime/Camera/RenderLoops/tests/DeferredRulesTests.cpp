@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
@@ -301,3 +302,40 @@ TEST(MotionVectors, WhichObjectsDrawTheirOwnMotion)
     }
 }
 } // namespace
+
+TEST(DeferredReflectionBoxes, BoxValuesAndPlaneCrossingsDecideHowAProbeIsDrawn)
+{
+    // The camera at the origin looks down +z; near 0.3, far 100.
+    const float eye[3] = {0, 0, 0}, forward[3] = {0, 0, 1};
+    struct Row
+    {
+        const char* name;
+        float centre[3];
+        float extents[3];
+        float blend;
+        bool nearCrossing, farCrossing;
+        float blendOut, scaleX;
+    };
+    const Row rows[] = {
+        {"inside the view: volume with marking", {0, 0, 10}, {1, 1, 1}, 0.5f, false, false, 0.5f, 3.0f},
+        {"a blend distance of 0 still blends over 0.001", {0, 0, 10}, {1, 2, 1}, 0.0f, false, false, 0.001f, 2.0f},
+        {"around the camera: crosses the near plane only", {0, 0, 0}, {2, 2, 2}, 1.0f, true, false, 1.0f, 6.0f},
+        {"beyond the far plane", {0, 0, 99}, {1, 1, 1}, 0.0f, false, true, 0.001f, 2.0f},
+        {"spanning both planes: a full-screen quad", {0, 0, 50}, {60, 60, 60}, 0.0f, true, true, 0.001f, 120.0f},
+    };
+    for (const Row& r : rows)
+    {
+        const float probe[3] = {r.centre[0], r.centre[1] + 0.25f, r.centre[2]};
+        const DeferredProbeBox box = ComputeDeferredProbeBox(r.centre, r.extents, r.blend, probe, true, eye, forward, 0.3f, 100.0f);
+        EXPECT_EQ(r.nearCrossing, box.nearCrossing) << r.name;
+        EXPECT_EQ(r.farCrossing, box.farCrossing) << r.name;
+        EXPECT_FLOAT_EQ(r.blendOut, box.blend[3]) << r.name;
+        EXPECT_FLOAT_EQ(r.scaleX, box.volumeScale[0]) << r.name;
+        EXPECT_FLOAT_EQ(r.centre[1] - r.extents[1], box.boxMin[1]) << r.name;
+        EXPECT_FLOAT_EQ(r.centre[2] + r.extents[2], box.boxMax[2]) << r.name;
+        EXPECT_FLOAT_EQ(1.0f, box.probePosition[3]) << r.name << ": box projection on";
+        EXPECT_FLOAT_EQ(probe[1], box.probePosition[1]) << r.name;
+    }
+    // Without probes a null pair compares equal (importance 1, no extents) either way.
+    EXPECT_FALSE(CompareReflectionProbesForDeferred(nullptr, nullptr));
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/ReflectionProbe.h"
@@ -725,5 +726,46 @@ TEST_F(DeferredPixelTest, DeferredReflectionsGiveEachSphereItsProbesColourOverTh
     DestroyWithoutChecks(greenCube);
     if (ownManager)
         DestroyReflectionProbes();
+}
+} // namespace
+
+namespace
+{
+std::vector<uint8_t> g_DepthNormals;
+
+TEST_F(DeferredPixelTest, DepthNormalsComeFromTheGBufferInTheForwardPassLayout)
+{
+    REQUIRE_DEVICE();
+    mapper->AddShader(Load(VIVOV_SHADER_SOURCES, "Internal-CombineDepthNormals.json"), "Hidden/Internal-CombineDepthNormals");
+    Camera* camera = MakeSceneCamera(3);
+    camera->SetDepthTextureMode(2);
+    MakeDirectional(EulerToQuaternion(Vector3f(0, 0, 0)), ColorRGBAf(1, 1, 1, 1));
+    AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 1), Vector3f(0, 0, 0), 1.2f);
+    // The texture lives until the camera render ends: read it after the opaque objects.
+    g_DepthNormals.clear();
+    GetCameraRenderHooks().executeCommandBuffers = [](Camera&, int point) {
+        CameraStackState* stack = GetRenderManager().GetCurrentStackState();
+        if (point != kCameraEventBeforeImageEffectsOpaque || stack == nullptr)
+            return;
+        RenderTexture* texture = PPtr<RenderTexture>(stack->PeekBuiltinTexture(4)).Dereference();
+        if (texture == nullptr || !RenderTexture::SetActive(texture))
+            return;
+        EXPECT_STREQ("Camera DepthNormals", texture->GetName());
+        g_DepthNormals.assign(kSize * kSize * 4, 0);
+        ImageView view(kSize, kSize, kTexFormatRGBA32, g_DepthNormals.data());
+        EXPECT_TRUE(GetGfxDevice().ReadbackImage(view, 0, 0, kSize, kSize, 0, 0));
+    };
+    RenderFrame();
+    GetCameraRenderHooks().executeCommandBuffers = nullptr;
+    ASSERT_EQ(static_cast<size_t>(kSize * kSize * 4), g_DepthNormals.size());
+    const uint8_t* corner = Pixel(g_DepthNormals, 1, 1);
+    EXPECT_EQ(255, corner[2]) << "no deferred object: the clear value";
+    const uint8_t* centre = Pixel(g_DepthNormals, kSize / 2, kSize / 2);
+    EXPECT_NEAR(128, centre[0], 8) << "facing the camera";
+    EXPECT_NEAR(128, centre[1], 8);
+    EXPECT_LT(centre[2], 8) << "near the camera: a small linear depth";
+    EXPECT_LT(Pixel(g_DepthNormals, kSize / 2 - 9, kSize / 2)[0], 110) << "the left side faces left";
+    EXPECT_GT(Pixel(g_DepthNormals, kSize / 2 + 9, kSize / 2)[0], 146) << "the right side faces right";
+    EXPECT_GT(Pixel(g_DepthNormals, kSize / 2, kSize / 2 - 9)[1], 146) << "the top (first rows) faces up";
 }
 } // namespace
