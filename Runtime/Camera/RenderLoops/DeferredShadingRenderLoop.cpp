@@ -421,10 +421,11 @@ bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry
                 device.SetProjectionMatrix(camera.GetProjectionMatrix());
                 texture = RenderScreenSpaceShadowMask(camera, light, texture, shadowType, quality.shadowProjection, state, 32);
                 result.shadowMap = texture;
-                SetShadowKeywords(state, light.m_Type, shadowType, quality.shadowProjection, false, true);
             }
         }
     }
+    // Rendering the map and the mask change the shadow keywords; the light's own come back.
+    SetShadowKeywords(state, light.m_Type, shadowType, quality.shadowProjection, false, true);
     if (!cached && texture != 0)
     {
         // Forward objects drawn after the lights sample the same map; a directional light's map is
@@ -449,7 +450,12 @@ bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry
     values.SetVector(kShaderVecShadowOffsets0 + 1, BuiltinVectorValue{u, -v, 0, 0});
     values.SetVector(kShaderVecShadowOffsets0 + 2, BuiltinVectorValue{-u, v, 0, 0});
     values.SetVector(kShaderVecShadowOffsets0 + 3, BuiltinVectorValue{u, v, 0, 0});
-    draw.material->SetTexture(FastPropertyName("_ShadowMapTexture").index, texture);
+    // Set globally with its size and kind (a depth map, a cube of distances or the mask): the
+    // material declares no texture of that name that would stand in front of it.
+    state.properties.SetTextureWithSize(TexturePropertyNames(FastPropertyName("_ShadowMapTexture")), info.textureID, info.width, info.height,
+                                        info.texelWidth, info.texelHeight);
+    if (info.dimension == kTexDimCube)
+        state.properties.SetTextureByID(FastPropertyName("_ShadowMapTexture"), info.textureID, kTexDimCube, 0);
     device.SetUserBackfaceMode(false);
     return true;
 }

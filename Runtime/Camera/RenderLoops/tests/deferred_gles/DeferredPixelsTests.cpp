@@ -156,6 +156,8 @@ public:
     SphereRenderer(Material* material, const Vector3f& position, float radius, uint32_t layer)
         : BaseRenderer(3), m_Material(material), m_Position(position), m_Radius(radius), m_Layer(layer)
     {
+        // Casts and receives shadows (used where quality settings turn shadows on).
+        SetRendererFlags((GetRendererFlags() & ~(3u << kRendererShadowCastingShift)) | (1u << kRendererShadowCastingShift) | kRendererReceiveShadowsBit);
     }
     // Motion mode (flags bits 10-11) and where the sphere was last frame (moved this frame).
     void SetMotion(int mode, const Vector3f& previous)
@@ -184,7 +186,8 @@ public:
         node.materials[0].value = m_Material->GetInstanceID();
         node.drawCallback = &DrawSphereNode;
         node.renderer = this;
-        node.rendererFlags = static_cast<uint32_t>(m_MotionMode) << 10;
+        node.rendererFlags = (GetRendererFlags() & ~(3u << 10)) | static_cast<uint32_t>(m_MotionMode) << 10;
+        node.receiveShadows = true;
         node.previousWorldMatrix.SetTranslate(m_Previous);
         node.previousWorldMatrix = node.previousWorldMatrix * scale;
         node.transformChangeFrame = kFrame;
@@ -767,5 +770,61 @@ TEST_F(DeferredPixelTest, DepthNormalsComeFromTheGBufferInTheForwardPassLayout)
     EXPECT_LT(Pixel(g_DepthNormals, kSize / 2 - 9, kSize / 2)[0], 110) << "the left side faces left";
     EXPECT_GT(Pixel(g_DepthNormals, kSize / 2 + 9, kSize / 2)[0], 146) << "the right side faces right";
     EXPECT_GT(Pixel(g_DepthNormals, kSize / 2, kSize / 2 - 9)[1], 146) << "the top (first rows) faces up";
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCaster)
+{
+    REQUIRE_DEVICE();
+    QualitySetting& level = quality->GetCurrentForWriting();
+    level.shadows = 1;
+    level.shadowDistance = 30.0f;
+    level.shadowResolution = 1;
+    // A ball over the top of a large ground ball; the lamp right above both, pointing down.
+    Shader* lit = Load(VIVOV_SHADER_SOURCES, "Lit-Diffuse.json");
+    Material* white = Material::CreateMaterial(lit, 0);
+    materials.push_back(white);
+    Camera* camera = MakeSceneCamera(3);
+    AddSphere(white, Vector3f(0, -4, 0), 3.0f);
+    AddSphere(white, Vector3f(0, 0.2f, 0), 0.5f);
+    auto redAt = [&](const std::vector<uint8_t>& frame, const Vector3f& world) {
+        const Vector3f p = camera->WorldToScreenPoint(world);
+        const int x = std::clamp(static_cast<int>(p.x), 0, kSize - 1);
+        const int y = std::clamp(kSize - 1 - static_cast<int>(p.y), 0, kSize - 1); // top row first
+        return static_cast<int>(Pixel(frame, x, y)[0]);
+    };
+    const struct
+    {
+        const char* name;
+        int shadowType;
+        bool shadowed;
+    } cases[] = {{"hard shadows", 1, true}, {"no shadows", 0, false}};
+    for (const auto& c : cases)
+    {
+        Light* light = MakeLight("Lamp", Vector3f(0, 3, 0));
+        light->SetType(kLightSpot);
+        light->GetGameObject()->QueryComponent<Transform>()->SetRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
+        light->SetRange(10.0f);
+        light->SetSpotAngle(90.0f);
+        light->SetIntensity(4.0f);
+        light->GetWritableLightData().m_Shadows.m_Type = c.shadowType;
+        // A small depth bias: the spot's perspective map leaves little depth between ball and ground.
+        light->GetWritableLightData().m_Shadows.m_Bias = 0.002f;
+        light->SetShadowStrength(1.0f);
+        light->Refresh();
+        const std::vector<uint8_t> frame = RenderFrame();
+        const int shadowed = redAt(frame, Vector3f(0, -1.0f, 0));
+        const int lit = redAt(frame, Vector3f(1.3f, -4.0f + std::sqrt(9.0f - 1.69f), 0));
+        EXPECT_GT(lit, 150) << c.name << ": the ground beside the shadow";
+        if (c.shadowed)
+            EXPECT_LT(shadowed, lit - 60) << c.name << ": the ground under the ball";
+        else
+            EXPECT_GT(shadowed, 150) << c.name << ": the ground under the ball";
+        GameObject* lamp = light->GetGameObject();
+        DestroyWithoutChecks(lamp);
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), lamp));
+    }
 }
 } // namespace
