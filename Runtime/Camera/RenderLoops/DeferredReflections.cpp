@@ -13,12 +13,15 @@
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
+#include "Runtime/Camera/RenderLoops/PerDrawState.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -158,8 +161,12 @@ int32_t DeferredReflectionsPass(CameraRenderContext& context, Material& material
     const float black[4] = {0, 0, 0, 0};
     device.Clear(kGfxClearColor, black, 1.0f, 0);
     device.SetUserBackfaceMode(false);
-    // 2. The ambient probe stays where the render settings put it.
-    state->keywords.Enable(kKeywordLightProbeSH);
+    // 2. The ambient probe's SH for the probe passes (and the lighting after them).
+    SHShaderConstants ambient;
+    ambient.SetDefault();
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        GetShaderConstants(settings->GetAmbientProbeInUse(), ambient);
+    SetSHDirect(device, *state, ambient, true);
     // 3.
     ExecuteCameraEventPoint(camera, kCameraEventBeforeReflections);
     // 4.
