@@ -502,10 +502,24 @@ void VivovAppController::repaint()
         PlayerLoopTick();
 }
 
+namespace
+{
+PlayerLoopTickScope g_TickScope;
+} // namespace
+
+void SetPlayerLoopTickScope(const PlayerLoopTickScope& scope)
+{
+    g_TickScope = scope;
+}
+
 void PlayerLoopTick()
 {
+    if (g_TickScope.enter != nullptr)
+        g_TickScope.enter();
     VivovUpdateInput();
     VivovPlayerLoopStep(0);
+    if (g_TickScope.leave != nullptr)
+        g_TickScope.leave();
 }
 
 const std::vector<host::HostKeyCommand>* VivovAppController::KeyCommands()

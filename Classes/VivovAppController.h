@@ -182,6 +182,14 @@ void ResetAppControllerState();
 
 // The engine step of one frame (input, then one player-loop step).
 void PlayerLoopTick();
+// What the graphics host does around each engine step: on entry the main display's context is
+// made current and its surface bound as the render target; on leaving the context is restored.
+struct PlayerLoopTickScope
+{
+    void (*enter)() = nullptr;
+    void (*leave)() = nullptr;
+};
+void SetPlayerLoopTickScope(const PlayerLoopTickScope& scope);
 int VivovSelectedRenderingAPI();
 // A rendering API chosen on the command line (0: the build settings' first usable one).
 void VivovSetRenderingAPIOverride(int api);

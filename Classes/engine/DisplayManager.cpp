@@ -273,10 +273,10 @@ void DisplayManager::screenDidDisconnect(DisplayScreen* screen)
     {
         if ((*it)->screen() != screen)
             continue;
-        // The GPU is done with the display's storage before it goes. (No camera renders into a
-        // display's surfaces here: the engine reaches displays through the device's back buffer.)
-        if ((*it)->surface() != nullptr && RenderingReady())
-            glFinish();
+        // The GPU is done with the display's storage, and the cameras that drew into it draw into
+        // the back buffer again, before it goes.
+        if (const VivovDisplaySurfaceBase* surface = (*it)->surface(); surface != nullptr && RenderingReady())
+            VivovDisableRenderBuffers(surface->renderColorBuffer, surface->renderDepthBuffer);
         m_Connections.erase(it);
         break;
     }

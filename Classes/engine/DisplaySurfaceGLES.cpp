@@ -6,6 +6,13 @@
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/GfxDevice/opengles/ShaderGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxRenderSurface.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Graphics/RenderTargetUtilities.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/ColorGamut.h"
@@ -179,6 +186,14 @@ uint32_t RenderingFramebufferGLES(const VivovDisplaySurfaceGLES& s)
     return s.systemFramebuffer;
 }
 
+namespace
+{
+GfxDeviceGLES* DisplayDeviceForBlit()
+{
+    return IsGfxDevice() ? dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevicePtr()) : nullptr;
+}
+} // namespace
+
 void PreparePresentGLES(VivovDisplaySurfaceGLES& s)
 {
     const GLint w = static_cast<GLint>(s.renderWidth), h = static_cast<GLint>(s.renderHeight);
@@ -193,9 +208,17 @@ void PreparePresentGLES(VivovDisplaySurfaceGLES& s)
         DiscardAttachments(GL_READ_FRAMEBUFFER, false);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    // A rendering surface of another size is drawn into the system surface. (The engine-side blit
-    // through the screen manager's blit texture is replaced by a framebuffer blit here.)
-    if (s.targetColorRT != 0 && s.systemFramebuffer != 0)
+    // A rendering surface of another size is drawn into the system surface: through the screen
+    // manager's blit texture once the engine's surfaces exist, else as a framebuffer copy.
+    if (s.targetColorRT != 0 && s.systemColorBuffer != nullptr && s.systemDepthBuffer != nullptr && DisplayDeviceForBlit() != nullptr)
+    {
+        if (scissor)
+            glEnable(GL_SCISSOR_TEST);
+        VivovBlitToBackbuffer(s.resolvedColorBuffer != nullptr ? s.resolvedColorBuffer : s.renderColorBuffer, s.systemColorBuffer, s.systemDepthBuffer);
+        // The blit left the device's defaults: scissor off.
+        scissor = GL_FALSE;
+    }
+    else if (s.targetColorRT != 0 && s.systemFramebuffer != 0)
     {
         VivovBindGLESFramebuffer(1, s.targetFramebuffer);
         VivovBindGLESFramebuffer(0, s.systemFramebuffer);
@@ -341,6 +364,7 @@ void CreateRenderBuffersGLES(VivovDisplaySurfaceGLES& s)
         s.renderDepthBuffer = VivovCreateExternalSurfaceGLES(s.renderDepthBuffer, false, 0, s.depthRenderbuffer, s.depthFormat, rendering);
     else
         s.renderDepthBuffer = VivovCreateDummySurface(s.renderDepthBuffer, false, rendering);
+    VivovRegisterGLESFramebuffer(s.renderColorBuffer, s.renderDepthBuffer, RenderingFramebufferGLES(s));
     DestroyAndClear(s.systemColorBuffer);
     DestroyAndClear(s.systemDepthBuffer);
     DestroyAndClear(s.resolvedColorBuffer);
@@ -348,6 +372,7 @@ void CreateRenderBuffersGLES(VivovDisplaySurfaceGLES& s)
     {
         s.systemColorBuffer = VivovCreateExternalSurfaceGLES(nullptr, true, 0, s.systemColorRenderbuffer, s.colorFormat, system);
         s.systemDepthBuffer = VivovCreateDummySurface(nullptr, false, system);
+        VivovRegisterGLESFramebuffer(s.systemColorBuffer, s.systemDepthBuffer, s.systemFramebuffer);
         if (s.msaaFramebuffer != 0 && s.targetFramebuffer != 0)
             s.resolvedColorBuffer = VivovCreateExternalSurfaceGLES(nullptr, true, s.targetColorRT, 0, s.colorFormat, rendering);
     }
@@ -423,4 +448,98 @@ int32_t VivovDisableDepthAndStencilBuffers()
 {
     const PlayerSettings* settings = Settings();
     return settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0;
+}
+
+void VivovSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDevice* device = IsGfxDevice() ? GetGfxDevicePtr() : nullptr;
+    if (device == nullptr || (color == nullptr && depth == nullptr))
+        return;
+    RenderTargetSetup setup;
+    setup.colors[0] = color;
+    setup.colorCount = color != nullptr ? 1 : 0;
+    setup.depth = depth;
+    setup.colorLoad[0] = 0;
+    setup.colorStore[0] = 0;
+    setup.depthLoad = 0;
+    setup.depthStore = 0;
+    setup.mipLevel = 0;
+    setup.cubeFace = -1;
+    setup.depthSlice = 0;
+    DiscardMemorylessActions(setup);
+    device->SetRenderTargets(setup);
+}
+
+namespace
+{
+// The screen manager's blitter: made once per device on first use.
+struct ScreenBlitterGLES
+{
+    GfxDeviceGLES* device = nullptr;
+    TextureBlitterGLES blitter;
+};
+ScreenBlitterGLES g_ScreenBlitter;
+} // namespace
+
+void VivovBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth)
+{
+    GfxDeviceGLES* device = DisplayDeviceForBlit();
+    LowerResBlitTexture* blit = GetLowerResBlitTexture(GetScreenManagerPtr());
+    if (device == nullptr || blit == nullptr || source == nullptr || destinationColor == nullptr)
+        return;
+    const TextureID id = blit->GetTextureID();
+    TextureGLES* record = GetTextureGLES(id);
+    if (record == nullptr)
+    {
+        // A record of its own with no GL name: it borrows the source's name for each blit.
+        record = new TextureGLES();
+        record->external = true;
+        UpdateResource(id, reinterpret_cast<intptr_t>(record));
+        if (GetTextureGLES(id) != record)
+        {
+            delete record;
+            return;
+        }
+    }
+    // A source out of range or without a texture has nothing to draw this frame.
+    const TextureGLES* from = source->textureID != 0 ? GetTextureGLES(source->textureID) : nullptr;
+    if (from == nullptr || from->name == 0)
+        return;
+    record->name = from->name;
+    record->target = GL_TEXTURE_2D;
+    record->width = source->width;
+    record->height = source->height;
+    record->format = from->format;
+    record->external = true;
+    blit->SetSize(source->width, source->height);
+
+    RenderTargetSetup setup;
+    setup.colors[0] = destinationColor;
+    setup.colorCount = 1;
+    setup.depth = destinationDepth;
+    setup.colorLoad[0] = 2;
+    setup.colorStore[0] = 0;
+    setup.depthLoad = 2;
+    setup.depthStore = 0;
+    setup.cubeFace = -1;
+    device->SetRenderTargets(setup);
+    device->PrepareForFullscreenBlit();
+    device->SetViewport(GfxRectInt{0, 0, destinationColor->width, destinationColor->height});
+    if (g_ScreenBlitter.device != device)
+    {
+        // The previous device's objects went with its context.
+        g_ScreenBlitter = ScreenBlitterGLES();
+        g_ScreenBlitter.device = device;
+    }
+    if (g_ScreenBlitter.blitter.Prepare(device->GetWrapper(), 0, 0))
+        g_ScreenBlitter.blitter.BlitFull(device->GetWrapper(), id);
+    // The blitter set GL state past the device's caches.
+    device->InvalidateState();
+}
+
+void VivovDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (DisplayDeviceForBlit() != nullptr)
+        glFinish();
+    Camera::ResetTargetBuffersUsing(color, depth);
 }

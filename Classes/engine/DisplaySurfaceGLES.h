@@ -95,6 +95,16 @@ RenderSurfaceBase* VivovCreateDummySurface(RenderSurfaceBase* surface, bool isCo
 // Null is ignored; the display's GL objects stay.
 void VivovDestroyExternalSurface(RenderSurfaceBase* surface);
 
+// Binds one colour surface (none when null) and a depth surface as the engine's render target,
+// loaded and stored, level 0, no cube face (memoryless surfaces drop their load and store).
+void VivovSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Draws the engine colour surface `source` into the presentable colour surface through the screen
+// manager's reduced-resolution blit texture (skipped when the source has no texture record).
+void VivovBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth);
+// A screen goes away: the GPU finishes, then every camera drawing into its colour or depth surface
+// draws into the device's back buffer again.
+void VivovDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+
 // Once the graphics device exists: the discard, MSAA and packed depth-stencil flags of the API
 // (OpenGL ES 3 has all three; OpenGL ES 2 asks the extensions).
 void InitRenderingGLES(int api);

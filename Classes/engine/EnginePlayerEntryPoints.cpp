@@ -6,6 +6,7 @@
 #include "Classes/NativePluginSetup.h"
 #include "Classes/engine/GameCenterBindings.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Misc/cache/AssetCache.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
@@ -102,6 +103,8 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         SetGfxInitedNotification(&NotifyGfxInited);
         GetPlayerServiceHooks().executeTasks = &RunScriptFrameTasks;
         GetPlayerServiceHooks().sendMouseEvents = [](int32_t skip) { DoSendMouseEvents(skip); };
+        // Batch-mode frames empty the cameras' own intermediate renderers themselves.
+        GetPlayerServiceHooks().clearCameraIntermediateRenderers = &ClearCameraIntermediateRenderers;
     };
     p.initializeScriptingRuntime = [registerGameScripts](const std::string& data, const std::string& config) {
         // The engine API's classes come first: the bridge fills the rest of the core module with

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "Classes/VivovAppController.h"
 #include "Classes/VivovView.h"
 #include "Classes/engine/DisplayManager.h"
 #include "Classes/engine/DisplaySurfaceGLES.h"
@@ -259,6 +260,25 @@ GfxDevice* CreatePlayerGfxDevice(uint32_t rendererType)
 }
 } // namespace
 
+RenderSurfaceBase* VivovMainSurfaceColorBuffer()
+{
+    const VivovDisplaySurfaceGLES* surface = MainSurface();
+    return surface != nullptr ? surface->renderColorBuffer : nullptr;
+}
+
+RenderSurfaceBase* VivovMainSurfaceDepthBuffer()
+{
+    const VivovDisplaySurfaceGLES* surface = MainSurface();
+    return surface != nullptr ? surface->renderDepthBuffer : nullptr;
+}
+
+void VivovBindMainSurfaceTarget()
+{
+    if (!Host().glesReady)
+        return;
+    VivovSetRenderTarget(VivovMainSurfaceColorBuffer(), VivovMainSurfaceDepthBuffer());
+}
+
 void ConfigurePlayerGraphicsHost(int width, int height, const std::vector<std::pair<int, std::string>>& snapshots)
 {
     PlayerGraphicsHost& h = Host();
@@ -338,4 +358,8 @@ void RegisterPlayerGraphicsHost()
     // Chosen with --graphics-api metal.
     SetGfxBackendFactory(kGfxRendererMetal, &CreatePlayerMetalDevice);
     SetMainDisplaySurfaceRecreator(&RecreateMainDisplayForView);
+    // Every engine step starts drawing into the main display's surface.
+    PlayerLoopTickScope tick;
+    tick.enter = &VivovBindMainSurfaceTarget;
+    SetPlayerLoopTickScope(tick);
 }

@@ -12,3 +12,11 @@
 void ConfigurePlayerGraphicsHost(int width, int height, const std::vector<std::pair<int, std::string>>& snapshots);
 // Installs the host's GL hooks and the device factories of OpenGL ES 2 and 3.
 void RegisterPlayerGraphicsHost();
+
+struct RenderSurfaceBase;
+// The main display surface's engine colour and depth surfaces (null before they exist).
+RenderSurfaceBase* VivovMainSurfaceColorBuffer();
+RenderSurfaceBase* VivovMainSurfaceDepthBuffer();
+// Binds the main surface's colour and depth surfaces as the engine's render target (each frame,
+// before the engine step).
+void VivovBindMainSurfaceTarget();

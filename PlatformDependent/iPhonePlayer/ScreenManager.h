@@ -23,6 +23,8 @@ struct ScreenRect
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+class Texture;
+
 class ScreenManager
 {
 public:
@@ -69,7 +71,13 @@ public:
     int GetRequestedHeight() const { return m_RequestedHeight; }
     int GetBaseRequestedOrientation() const { return m_RequestedOrientation; }
 
+    // The reduced-resolution blit texture, made by the texture layer on first request
+    // (GetLowerResBlitTexture) and kept for the rest of the run.
+    Texture* GetLowerResBlitTextureSlot() const { return m_LowerResBlitTexture; }
+    void SetLowerResBlitTextureSlot(Texture* texture) { m_LowerResBlitTexture = texture; }
+
 protected:
+    Texture* m_LowerResBlitTexture = nullptr;
     int m_RequestedWidth = 0;
     int m_RequestedHeight = 0;
     int m_RequestedFullScreenMode = -1;

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -156,6 +158,7 @@ void Camera::CleanupBeforeDestroy()
     }
     if (hooks.releaseCameraResources != nullptr && GetInstanceID() != 0)
         hooks.releaseCameraResources(GetInstanceID());
+    GetCameraIntermediateRenderers().Remove(GetInstanceID());
     Super::CleanupBeforeDestroy();
 }
 
@@ -367,6 +370,42 @@ void Camera::SetTargetTexture(PPtr<RenderTexture> texture)
 {
     SetTargetBuffers(texture.GetInstanceID());
     m_ExplicitTargetBuffers = false;
+}
+
+void Camera::SetTargetBuffers(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth)
+{
+    count = std::clamp(count, 1, 8);
+    for (int i = 0; i < 8; ++i)
+        m_TargetColorBuffers[i] = i < count && colors != nullptr ? colors[i] : nullptr;
+    m_TargetColorBufferCount = count;
+    m_TargetDepthBuffer = depth;
+    m_ExplicitTargetBuffers = true;
+    SetTargetBuffers(0);
+}
+
+int Camera::ResetTargetBuffersUsing(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    RenderSurfaceBase* backColor = device != nullptr ? device->GetBackBufferColorSurface() : nullptr;
+    RenderSurfaceBase* backDepth = device != nullptr ? device->GetBackBufferDepthSurface() : nullptr;
+    int reset = 0;
+    const std::vector<Camera*> cameras = AllCamerasList();
+    for (Camera* camera : cameras)
+    {
+        bool uses = depth != nullptr && camera->m_TargetDepthBuffer == depth;
+        for (int i = 0; i < camera->m_TargetColorBufferCount && !uses; ++i)
+            uses = color != nullptr && camera->m_TargetColorBuffers[i] == color;
+        if (!uses)
+            continue;
+        camera->SetTargetTexture(PPtr<RenderTexture>());
+        camera->m_TargetColorBuffers[0] = backColor;
+        for (int i = 1; i < 8; ++i)
+            camera->m_TargetColorBuffers[i] = nullptr;
+        camera->m_TargetColorBufferCount = 1;
+        camera->m_TargetDepthBuffer = backDepth;
+        ++reset;
+    }
+    return reset;
 }
 
 void Camera::SetTargetBuffers(int32_t texture)

@@ -328,6 +328,16 @@ public:
     // using it lets go of it.
     static void OnRenderTextureRelease(int32_t textureInstanceID);
     static void OnRenderTextureDestroy(int32_t textureInstanceID);
+    // Explicit target buffers: 1 to 8 colour surfaces and a depth surface drawn into instead of a
+    // texture (a null first colour surface or depth surface stands for the device's back buffer's).
+    void SetTargetBuffers(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth);
+    RenderSurfaceBase* GetTargetColorBuffer(int index) const { return index >= 0 && index < 8 ? m_TargetColorBuffers[index] : nullptr; }
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    bool HasExplicitTargetBuffers() const { return m_ExplicitTargetBuffers; }
+    // A screen's surfaces go away: every camera drawing into the colour surface or the depth surface
+    // gets the device's back-buffer surfaces (no texture) as its target. Answers how many did.
+    static int ResetTargetBuffersUsing(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
 
     // ---- matrices (matrices and conversions) ----
     // The view: rebuilt from the transform on every read while implicit.
@@ -491,6 +501,9 @@ private:
     // Target: 0 is the back buffer.
     int32_t m_CurrentTarget = 0;
     bool m_ExplicitTargetBuffers = false;
+    RenderSurfaceBase* m_TargetColorBuffers[8] = {};
+    int32_t m_TargetColorBufferCount = 1;
+    RenderSurfaceBase* m_TargetDepthBuffer = nullptr;
 
     uint32_t m_EventMask = 0xFFFFFFFFu;
     Vector3f m_Velocity{0.0f, 0.0f, 0.0f};

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraRender.h"
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -233,6 +234,8 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     if (!device.IsInsideFrame())
         device.BeginFrame();
     camera.SetInRender(true);
+    // What this render adds to the camera's own intermediate renderers goes when it is done.
+    const size_t ownIntermediate = GetCameraIntermediateRenderers().GetCount(camera.GetInstanceID());
     // 5. "OnPreRender" with the registry locked.
     CameraRenderHooks& hooks = GetCameraRenderHooks();
     if ((flags & kCameraRenderReplacement) == 0)
@@ -317,6 +320,7 @@ void RenderFromCullResults(Camera& camera, CullResults& results, PassStateContex
     // 16.
     camera.SetCurrentTargetTexture(camera.GetTargetTexture().GetInstanceID());
     camera.SetInRender(false);
+    GetCameraIntermediateRenderers().Truncate(camera.GetInstanceID(), ownIntermediate);
     // 17. The camera's GUI layer, then the last event point.
     if (runs)
     {

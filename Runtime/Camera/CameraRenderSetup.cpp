@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxRenderSurface.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -189,7 +190,19 @@ void ActivateCameraTargetAndViewport(Camera& camera)
         else
             camera.SetCurrentTargetTexture(0); // a texture without surfaces is dropped
     }
-    if (toBackBuffer)
+    // Explicit target buffers other than the back buffer's (a screen's surfaces) are bound as given.
+    RenderSurfaceBase* explicitColor = camera.HasExplicitTargetBuffers() ? camera.GetTargetColorBuffer(0) : nullptr;
+    if (toBackBuffer && explicitColor != nullptr && explicitColor != device.GetBackBufferColorSurface())
+    {
+        RenderTargetSetup setup;
+        setup.colorCount = static_cast<uint32_t>(camera.GetTargetColorBufferCount());
+        for (uint32_t i = 0; i < setup.colorCount; ++i)
+            setup.colors[i] = camera.GetTargetColorBuffer(static_cast<int>(i));
+        setup.depth = camera.GetTargetDepthBuffer() != nullptr ? camera.GetTargetDepthBuffer() : device.GetBackBufferDepthSurface();
+        setup.cubeFace = -1;
+        device.SetRenderTargets(setup);
+    }
+    else if (toBackBuffer)
         device.SetBackBufferActive();
     const RectInt r = RoundRectToInt(toBackBuffer ? camera.GetPixelRect() : camera.GetRenderRectangle());
     device.SetViewport(GfxRectInt{r.x, r.y, r.width, r.height});

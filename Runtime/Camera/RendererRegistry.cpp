@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 
 #include <algorithm>
 
@@ -36,6 +37,7 @@ RendererRegistry& GetRendererRegistry()
 void ClearIntermediateRenderersOfFrame()
 {
     GetRendererRegistry().ClearIntermediateRenderers();
+    ClearCameraIntermediateRenderers();
 }
 
 void NotifyRenderersInvisible()

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -39,6 +40,7 @@ void BindTextureClasses()
     BindConcrete<Texture3D>(NativeType::Texture3D);
     BindConcrete<Texture2DArray>(NativeType::Texture2DArray);
     BindConcrete<CubemapArray>(NativeType::CubemapArray);
+    BindConcrete<LowerResBlitTexture>(NativeType::LowerResBlitTexture);
     BindConcrete<QualitySettings>(NativeType::QualitySettings);
     GetGfxResourceReloaders().reloadTextures = &ReloadAllTextures;
 }

@@ -174,3 +174,36 @@ void WriteSheetParameterValues(const GpuProgramParameters& p, const ShaderProper
     PutWord(out, 0xFFFFFFFFu);
     PutWord(out, 0);
 }
+
+void PrepareStageParameterBuffers(std::vector<uint8_t>& buffer, GpuProgram* programs[kShaderTypeCount],
+                                  const GpuProgramParameters* tables[kShaderTypeCount], const uint8_t* values[kShaderTypeCount],
+                                  const StageParameterBinding bindings[kShaderTypeCount], const ShaderPropertySheet* first,
+                                  const ShaderPropertySheet* second, uint32_t* sizes)
+{
+    size_t offsets[kShaderTypeCount] = {};
+    size_t ends[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        programs[stage] = nullptr;
+        tables[stage] = nullptr;
+        values[stage] = nullptr;
+        if (sizes != nullptr)
+            sizes[stage] = 0;
+        const StageParameterBinding& b = bindings[stage];
+        if (b.program == nullptr || b.parameters == nullptr)
+            continue;
+        offsets[stage] = buffer.size();
+        WriteParameterValues(*b.parameters, first, second, buffer);
+        ends[stage] = buffer.size();
+        programs[stage] = b.program;
+        tables[stage] = b.parameters;
+    }
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        values[stage] = buffer.data() + offsets[stage];
+        if (sizes != nullptr)
+            sizes[stage] = static_cast<uint32_t>(ends[stage] - offsets[stage]);
+    }
+}

@@ -16,3 +16,18 @@ void WriteParameterValues(const GpuProgramParameters& parameters, const ShaderPr
                           std::vector<uint8_t>& out, bool* missingTexture = nullptr);
 // Only the parameters present in the sheet.
 void WriteSheetParameterValues(const GpuProgramParameters& parameters, const ShaderPropertySheet& sheet, std::vector<uint8_t>& out);
+
+// What one shader stage has bound: its program and parameter table (null program: no binding).
+struct StageParameterBinding
+{
+    GpuProgram* program = nullptr;
+    const GpuProgramParameters* parameters = nullptr;
+};
+// Stages the parameter values of every bound stage into one growable buffer, in stage order: each
+// bound stage gets its program, table and a pointer to its values (made once every stage is
+// written, as the buffer may move while it grows) and, when asked, the values' size; unbound
+// stages get nulls and 0.
+void PrepareStageParameterBuffers(std::vector<uint8_t>& buffer, GpuProgram* programs[kShaderTypeCount],
+                                  const GpuProgramParameters* tables[kShaderTypeCount], const uint8_t* values[kShaderTypeCount],
+                                  const StageParameterBinding bindings[kShaderTypeCount], const ShaderPropertySheet* first,
+                                  const ShaderPropertySheet* second, uint32_t* sizes = nullptr);

@@ -1,5 +1,6 @@
 #include "tools/shaderpacker/ShaderDescription.h"
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <algorithm>
@@ -175,7 +176,7 @@ std::vector<Uniform> FindUniforms(const std::string& glsl)
 }
 } // namespace
 
-std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<std::string>& keywords)
+std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<std::string>& keywords, int programType)
 {
     // Keywords become defines right after the "#version" line, which must stay first.
     std::string code = glsl;
@@ -186,7 +187,7 @@ std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<st
     code.insert(firstLineEnd == std::string::npos ? code.size() : firstLineEnd + 1, defines);
 
     SubProgramBlobWriter w;
-    w.gpuProgramType = 4;
+    w.gpuProgramType = programType;
     for (const std::string& k : keywords)
         w.keywords.push_back(k.c_str());
     w.code.assign(code.begin(), code.end());
@@ -419,10 +420,13 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
             Fail("a shader description needs a \"name\"");
         SerializedShader& form = out.form;
         form = SerializedShader();
+        // OpenGL ES 3 first, then OpenGL ES 2; room for the Metal platform, so the entry lists
+        // below stay where they are.
+        out.platforms.reserve(3);
         out.platforms.assign(1, PlatformPrograms{9, {}});
-        // Room for the Metal platform, so the OpenGL ES entries list below stays where it is.
-        out.platforms.reserve(2);
+        out.platforms.push_back(PlatformPrograms{5, {}});
         std::vector<std::vector<uint8_t> >& entries = out.platforms[0].entries;
+        std::vector<std::vector<uint8_t> >& gles2Entries = out.platforms[1].entries;
         form.m_Name = core::string(doc["name"].GetString());
         if (doc.HasMember("fallback") && doc["fallback"].IsString())
             form.m_FallbackName = core::string(doc["fallback"].GetString());
@@ -566,9 +570,9 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
                     const std::string metalPath = baseFolder + "/" + p["metalProgram"].GetString();
                     if (!ReadTextFile(metalPath, msl))
                         Fail("cannot read " + metalPath);
-                    if (out.platforms.size() < 2)
+                    if (out.platforms.size() < 3)
                         out.platforms.push_back(PlatformPrograms{14, {}});
-                    std::vector<std::vector<uint8_t> >& metal = out.platforms[1].entries;
+                    std::vector<std::vector<uint8_t> >& metal = out.platforms[2].entries;
                     for (const std::vector<std::string>& keywords : variants)
                         for (int stage = 0; stage < 2; ++stage)
                         {
@@ -592,6 +596,30 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
                     pass.progVertex.m_SubPrograms.push_back(record);
                     pass.progFragment.m_SubPrograms.push_back(record);
                 }
+                // The OpenGL ES 2 program: given, or converted from the pass's program.
+                std::string gles2;
+                if (p.HasMember("gles2Program"))
+                {
+                    if (!p["gles2Program"].IsString())
+                        Fail("\"gles2Program\" must name a file");
+                    const std::string gles2Path = baseFolder + "/" + p["gles2Program"].GetString();
+                    if (!ReadTextFile(gles2Path, gles2))
+                        Fail("cannot read " + gles2Path);
+                }
+                else
+                    gles2 = ConvertToGLSLES100(glsl);
+                if (!gles2.empty())
+                    for (const std::vector<std::string>& keywords : variants)
+                    {
+                        SerializedSubProgram record;
+                        record.m_BlobIndex = static_cast<uint32_t>(gles2Entries.size());
+                        record.m_GpuProgramType = 5;
+                        for (const std::string& k : keywords)
+                            record.m_KeywordSet.Enable(ShaderKeywordMap::FindOrCreateUserKeyword(k.c_str()));
+                        gles2Entries.push_back(MakeGLSLEntry(gles2, keywords, 5));
+                        pass.progVertex.m_SubPrograms.push_back(record);
+                        pass.progFragment.m_SubPrograms.push_back(record);
+                    }
                 sub.m_Passes.push_back(std::move(pass));
             }
             form.m_SubShaders.push_back(std::move(sub));
@@ -603,6 +631,151 @@ bool ReadShaderDescription(const std::string& jsonText, const std::string& baseF
         return false;
     }
     return true;
+}
+
+namespace
+{
+bool StartsWithWord(const std::string& text, size_t at, const char* word)
+{
+    const size_t n = std::strlen(word);
+    return text.compare(at, n, word) == 0 && (at + n >= text.size() || text[at + n] == ' ' || text[at + n] == '\t');
+}
+
+bool IsIdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// Replaces every whole-word occurrence of `from` by `to`.
+void ReplaceWord(std::string& text, const std::string& from, const std::string& to)
+{
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos)
+    {
+        const bool before = at > 0 && IsIdentifierChar(text[at - 1]);
+        const bool after = at + from.size() < text.size() && IsIdentifierChar(text[at + from.size()]);
+        if (before || after)
+        {
+            at += from.size();
+            continue;
+        }
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+} // namespace
+
+std::string ConvertToGLSLES100(const std::string& glsl)
+{
+    static const char* const kUnsupported[] = {"layout", "texelFetch", "textureLod", "textureSize", "textureGrad", "textureOffset", "textureProj",
+                                               "flat", "uint", "uvec2", "uvec3", "uvec4", "gl_VertexID", "gl_InstanceID", "sampler3D",
+                                               "sampler2DArray", "sampler2DShadow", "samplerCubeShadow", "isampler2D", "usampler2D"};
+    for (const char* word : kUnsupported)
+    {
+        std::string probe = glsl;
+        ReplaceWord(probe, word, "\x01");
+        if (probe != glsl)
+            return std::string();
+    }
+    static const std::regex kBlock("uniform\\s+\\w+\\s*\\{");
+    if (std::regex_search(glsl, kBlock))
+        return std::string();
+
+    std::istringstream lines(glsl);
+    std::string line, out, fragColor;
+    enum Section { kNone, kVertex, kFragment } section = kNone;
+    int depth = 0;
+    bool first = true;
+    std::vector<std::string> cubeSamplers;
+    while (std::getline(lines, line))
+    {
+        size_t at = line.find_first_not_of(" \t");
+        if (first)
+        {
+            first = false;
+            if (at == std::string::npos || line.compare(at, 15, "#version 300 es") != 0)
+                return std::string();
+            out += "#version 100\n";
+            continue;
+        }
+        if (at != std::string::npos && line[at] == '#')
+        {
+            const std::string directive = line.substr(at);
+            if (directive.rfind("#if", 0) == 0)
+            {
+                const bool fragmentStart = depth == 0 && directive.rfind("#ifdef FRAGMENT", 0) == 0;
+                if (depth == 0 && directive.rfind("#ifdef VERTEX", 0) == 0)
+                    section = kVertex;
+                else if (fragmentStart)
+                    section = kFragment;
+                if (section != kNone)
+                    ++depth;
+                if (fragmentStart)
+                {
+                    // GLSL ES 1.00 fragment code needs a default float precision.
+                    out += line;
+                    out += "\nprecision mediump float;\n";
+                    continue;
+                }
+            }
+            else if (directive.rfind("#endif", 0) == 0 && depth > 0 && --depth == 0)
+                section = kNone;
+        }
+        else if (at != std::string::npos && section != kNone)
+        {
+            if (StartsWithWord(line, at, "in"))
+                line.replace(at, 2, section == kVertex ? "attribute" : "varying");
+            else if (StartsWithWord(line, at, "out"))
+            {
+                if (section == kVertex)
+                    line.replace(at, 3, "varying");
+                else
+                {
+                    // The one colour output becomes gl_FragColor: its declaration goes.
+                    static const std::regex kOutput("^\\s*out\\s+(?:(?:lowp|mediump|highp)\\s+)?vec4\\s+(\\w+)\\s*;\\s*$");
+                    std::smatch m;
+                    if (!fragColor.empty() || !std::regex_match(line, m, kOutput))
+                        return std::string();
+                    fragColor = m[1];
+                    continue;
+                }
+            }
+            static const std::regex kCube("uniform\\s+(?:(?:lowp|mediump|highp)\\s+)?samplerCube\\s+(\\w+)");
+            std::smatch m;
+            if (std::regex_search(line, m, kCube))
+                cubeSamplers.push_back(m[1]);
+        }
+        out += line;
+        out += '\n';
+    }
+    if (!fragColor.empty())
+        ReplaceWord(out, fragColor, "gl_FragColor");
+    // texture(cube, ...) reads a cube map; every other texture() a 2D texture.
+    std::string converted;
+    size_t from = 0, at = 0;
+    while ((at = out.find("texture", at)) != std::string::npos)
+    {
+        const bool before = at > 0 && IsIdentifierChar(out[at - 1]);
+        size_t next = at + 7;
+        while (next < out.size() && (out[next] == ' ' || out[next] == '\t'))
+            ++next;
+        if (before || next >= out.size() || out[next] != '(')
+        {
+            at += 7;
+            continue;
+        }
+        size_t argument = out.find_first_not_of(" \t", next + 1);
+        size_t argumentEnd = argument;
+        while (argumentEnd < out.size() && IsIdentifierChar(out[argumentEnd]))
+            ++argumentEnd;
+        const std::string sampler = argument == std::string::npos ? std::string() : out.substr(argument, argumentEnd - argument);
+        const bool cube = std::find(cubeSamplers.begin(), cubeSamplers.end(), sampler) != cubeSamplers.end();
+        converted.append(out, from, at - from);
+        converted += cube ? "textureCube" : "texture2D";
+        from = at = at + 7;
+    }
+    converted.append(out, from, std::string::npos);
+    return converted;
 }
 
 bool PackShaderFile(const std::string& path, dynamic_array<uint8_t>& image, std::string& shaderName, std::string& error)

@@ -13,6 +13,9 @@
 //                     "colorMask": 15, "program": "sprite.glsl", "variants": [[], ["KEY_A"]] },
 //                   { "usePass": "Other/Shader/MAIN" }, { "grabPass": "_GrabTexture" } ] } ] }
 //
+// Every pass also gets an OpenGL ES 2 program (GLSL ES 1.00, compiler platform 5) converted from
+// its program, or read from the file a "gles2Program" names; a pass whose program cannot be
+// converted has none there.
 // A pass with "instancing": true has instanced variants (those listing "INSTANCING_ON"): materials
 // that enable instancing draw with them.
 // A state value is a number, a constant's name (blend factors "Zero" .. "OneMinusSrcAlpha", compare
@@ -36,8 +39,15 @@ struct PackedShader
 bool ReadShaderDescription(const std::string& jsonText, const std::string& baseFolder, PackedShader& out, std::string& error);
 // ReadShaderDescription of a file, then WriteShaderObject.
 bool PackShaderFile(const std::string& path, dynamic_array<uint8_t>& image, std::string& shaderName, std::string& error);
-// The blob entry of one variant: the code with its keywords defined, uniforms and samplers found in it.
-std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<std::string>& keywords);
+// The blob entry of one variant: the code with its keywords defined, uniforms and samplers found in
+// it, as a program of the given type (4 GLSL ES 3.0, 5 GLSL ES 1.00).
+std::vector<uint8_t> MakeGLSLEntry(const std::string& glsl, const std::vector<std::string>& keywords, int programType = 4);
+// The GLSL ES 1.00 form of a GLSL ES 3.0 program for OpenGL ES 2 devices: attributes and varyings
+// for the stage inputs and outputs, gl_FragColor for the one colour output, texture2D and
+// textureCube for texture. Empty when the program uses what GLSL ES 1.00 lacks (uniform blocks,
+// layout qualifiers, several colour outputs, integer or level-explicit texture reads, other
+// sampler kinds); such a pass has no OpenGL ES 2 program.
+std::string ConvertToGLSLES100(const std::string& glsl);
 // The blob entry of one stage of a Metal shading-language program (a pass's "metalProgram"): the
 // code bytes with the entry-point header, stage-input channels from attribute names (in_POSITION0,
 // in_COLOR0, in_TEXCOORD0, ...), constant buffers, textures and samplers from the parameters.

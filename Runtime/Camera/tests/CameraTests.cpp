@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 #include "Runtime/Camera/ScreenProjection.h"
+#include "Runtime/GfxDevice/GfxRenderSurface.h"
 #include "Runtime/Graphics/TextureClasses.h"
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Math/Quaternion.h"
@@ -274,6 +276,40 @@ TEST_F(CameraTest, DestroyingATargetTextureResetsEveryCameraUsingIt)
     EXPECT_EQ(TestLog::Count("Releasing render texture that is set as Camera.targetTexture!"), 1u);
 }
 
+TEST_F(CameraTest, CamerasDrawingIntoAGoneScreenGetTheBackBufferAgain)
+{
+    // Stand-ins for a screen's colour and depth surfaces, and another screen's.
+    RenderSurfaceBase screenColor{}, screenDepth{}, otherColor{};
+    Camera* colorUser = MakeCamera("colour");
+    Camera* depthUser = MakeCamera("depth");
+    Camera* other = MakeCamera("other");
+    Camera* plain = MakeCamera("plain");
+    RenderSurfaceBase* const second[2] = {&otherColor, &screenColor};
+    colorUser->SetTargetBuffers(2, second, nullptr);
+    RenderSurfaceBase* const otherOnly[1] = {&otherColor};
+    depthUser->SetTargetBuffers(1, otherOnly, &screenDepth);
+    other->SetTargetBuffers(1, otherOnly, nullptr);
+    EXPECT_TRUE(colorUser->HasExplicitTargetBuffers());
+    EXPECT_EQ(2, colorUser->GetTargetColorBufferCount());
+
+    EXPECT_EQ(2, Camera::ResetTargetBuffersUsing(&screenColor, &screenDepth));
+    for (Camera* c : {colorUser, depthUser})
+    {
+        EXPECT_FALSE(c->HasExplicitTargetBuffers());
+        EXPECT_EQ(1, c->GetTargetColorBufferCount());
+        EXPECT_EQ(nullptr, c->GetTargetColorBuffer(1));
+        EXPECT_NE(&screenColor, c->GetTargetColorBuffer(0));
+        EXPECT_NE(&screenDepth, c->GetTargetDepthBuffer());
+        EXPECT_TRUE(c->GetTargetTexture().IsNull());
+    }
+    EXPECT_TRUE(other->HasExplicitTargetBuffers());
+    EXPECT_EQ(&otherColor, other->GetTargetColorBuffer(0));
+    EXPECT_FALSE(plain->HasExplicitTargetBuffers());
+    // Nothing left drawing into the gone screen; null surfaces match nobody.
+    EXPECT_EQ(0, Camera::ResetTargetBuffersUsing(&screenColor, &screenDepth));
+    EXPECT_EQ(0, Camera::ResetTargetBuffersUsing(nullptr, nullptr));
+}
+
 // ---- screen projection helpers ----
 
 TEST(ScreenProjection, RoundRectToIntRoundsEdgesAndKeepsSizesNonNegative)
@@ -332,4 +368,65 @@ TEST_F(CameraTest, AMovedLightReportsChangedUntilTheChangedLightsAreRefreshed)
     EXPECT_TRUE(manager.IsLightTransformUnchanged(*light));
     light->SetEnabled(false);
     EXPECT_FALSE(manager.IsLightTransformUnchanged(*light)); // not registered
+}
+
+// ---- per-camera intermediate renderers ----
+
+namespace
+{
+int g_DestroyedIntermediate = 0;
+void CountDestroyedIntermediate(BaseRenderer*)
+{
+    ++g_DestroyedIntermediate;
+}
+} // namespace
+
+TEST(CameraIntermediateRenderers, ListsAreCutEmptiedAndDroppedWithTheirCamera)
+{
+    CameraIntermediateRendererMap map;
+    g_DestroyedIntermediate = 0;
+    // The entries are never dereferenced: only their destroy function runs.
+    BaseRenderer* const fake = reinterpret_cast<BaseRenderer*>(&map);
+    for (int i = 0; i < 3; ++i)
+        map.GetOrCreate(7).Add(fake, 0x8000000000000000ull, &CountDestroyedIntermediate);
+    map.GetOrCreate(9).Add(fake, 1, &CountDestroyedIntermediate);
+    ASSERT_EQ(3u, map.GetCount(7));
+    EXPECT_EQ(3u, map.Find(7)->sceneCullingMasks.size());
+
+    struct Step
+    {
+        const char* what;
+        void (*run)(CameraIntermediateRendererMap&);
+        size_t count7, count9;
+        int destroyed;
+        size_t cameras;
+    };
+    const Step steps[] = {
+        {"cut to its own size: nothing", [](CameraIntermediateRendererMap& m) { m.Truncate(7, 3); }, 3, 1, 0, 2},
+        {"cut to one", [](CameraIntermediateRendererMap& m) { m.Truncate(7, 1); }, 1, 1, 2, 2},
+        {"a camera without a list", [](CameraIntermediateRendererMap& m) { m.Truncate(5, 0); m.Remove(5); }, 1, 1, 2, 2},
+        {"every list emptied, the lists stay", [](CameraIntermediateRendererMap& m) { m.TruncateAll(); }, 0, 0, 4, 2},
+        {"a removed camera's list goes", [](CameraIntermediateRendererMap& m) { m.GetOrCreate(9).Add(nullptr, 0, nullptr); m.Remove(9); }, 0, 0, 4, 1},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        s.run(map);
+        EXPECT_EQ(s.count7, map.GetCount(7));
+        EXPECT_EQ(s.count9, map.GetCount(9));
+        EXPECT_EQ(s.destroyed, g_DestroyedIntermediate);
+        EXPECT_EQ(s.cameras, map.GetCameraCount());
+    }
+}
+
+TEST_F(CameraTest, ADestroyedCameraTakesItsIntermediateRenderersAlong)
+{
+    Camera* camera = MakeCamera("with list");
+    const int32_t id = camera->GetInstanceID();
+    g_DestroyedIntermediate = 0;
+    GetCameraIntermediateRenderers().GetOrCreate(id).Add(reinterpret_cast<BaseRenderer*>(camera), 0, &CountDestroyedIntermediate);
+    DestroyWithoutChecks(m_Objects.back());
+    m_Objects.pop_back();
+    EXPECT_EQ(1, g_DestroyedIntermediate);
+    EXPECT_EQ(nullptr, GetCameraIntermediateRenderers().Find(id));
 }

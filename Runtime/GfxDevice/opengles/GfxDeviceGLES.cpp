@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -410,14 +411,6 @@ void GfxDeviceGLES::UpdateAsyncReadbackData(AsyncReadbackData* data)
 
 // ---- programs and textures ----
 
-void GfxDeviceGLES::ApplyProperties(const ShaderPropertySheet* first, const ShaderPropertySheet* second)
-{
-    m_ValueScratch.clear();
-    WriteParameterValues(*m_ProgramParameters, first, second, m_ValueScratch);
-    m_Program->ApplyParameters(m_ProgramChangeCounter, *m_ProgramParameters, m_ValueScratch.data(), m_ValueScratch.size(), true);
-    ++m_ProgramChangeCounter;
-}
-
 void GfxDeviceGLES::SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
                                const ShaderPropertySheet* properties)
 {
@@ -429,11 +422,17 @@ void GfxDeviceGLES::SetShaders(GpuProgram* const programs[kShaderTypeCount], con
         m_ProgramParameters = nullptr;
         return;
     }
-    m_Program = program;
-    m_ProgramParameters = parameters[kShaderFragment];
-    m_UniformBuffers->ResetBindings();
-    m_Program->BindForDraw(m_ProgramChangeCounter, *m_ProgramParameters, 0);
-    ApplyProperties(properties, GetGlobalShaderProperties());
+    // Every bound stage's values staged in one buffer, then applied as the render-thread form.
+    StageParameterBinding bindings[kShaderTypeCount];
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        bindings[stage] = StageParameterBinding{programs[stage], parameters[stage]};
+    GpuProgram* staged[kShaderTypeCount];
+    const GpuProgramParameters* tables[kShaderTypeCount];
+    const uint8_t* values[kShaderTypeCount];
+    uint32_t sizes[kShaderTypeCount];
+    m_ValueScratch.clear();
+    PrepareStageParameterBuffers(m_ValueScratch, staged, tables, values, bindings, properties, GetGlobalShaderProperties(), sizes);
+    SetShadersPrepared(staged, tables, values, sizes);
 }
 
 void GfxDeviceGLES::SetShadersPrepared(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
@@ -633,7 +632,86 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerSettings
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    m_SparseTextures.erase(texture);
     DeleteTextureGLES(m_Wrapper, texture);
+}
+
+void GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int* tileWidth, int* tileHeight)
+{
+    int tw = 1, th = 1, tail = 0;
+    m_SparseTextures.erase(texture);
+    const GraphicsFormat f = static_cast<GraphicsFormat>(format);
+    bool made = false;
+    // Without the capability nothing is made: the caller sees 1 by 1 tiles and keeps its texture.
+    if (GetGraphicsCaps().sparseTextureSupport != 0 && format >= 0 && format < kGraphicsFormatCount && width > 0 && height > 0 && mipCount > 0)
+    {
+        DeleteTextureGLES(m_Wrapper, texture);
+        TextureGLES* record = new TextureGLES();
+        m_Wrapper.gl.glGenTextures(1, &record->name);
+        UpdateResource(texture, reinterpret_cast<intptr_t>(record));
+        if (GetTextureGLES(texture) == record)
+        {
+            record->target = GL_TEXTURE_2D;
+            record->format = f;
+            record->width = width;
+            record->height = height;
+            record->mipCount = mipCount;
+            m_Wrapper.BindTexture(0, GL_TEXTURE_2D, record->name);
+            made = CreateSparseGLTexture(m_Wrapper, GL_TEXTURE_2D, f, mipCount, width, height, tw, th, tail);
+        }
+        else
+        {
+            m_Wrapper.DeleteTexture(record->name);
+            delete record;
+        }
+    }
+    if (made)
+        m_SparseTextures[texture] = SparseTextureGLES{width, height, tw, th, f};
+    else
+        tw = th = 1;
+    if (tileWidth != nullptr)
+        *tileWidth = tw;
+    if (tileHeight != nullptr)
+        *tileHeight = th;
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size, int rowPitch)
+{
+    const auto it = m_SparseTextures.find(texture);
+    TextureGLES* record = it != m_SparseTextures.end() ? GetTextureGLES(texture) : nullptr;
+    if (record == nullptr || mip < 0 || tileX < 0 || tileY < 0)
+        return;
+    const SparseTextureGLES& sparse = it->second;
+    m_Wrapper.BindTexture(0, GL_TEXTURE_2D, record->name);
+    if (mip >= record->mipCount)
+        return;
+    const int x = tileX * sparse.tileWidth, y = tileY * sparse.tileHeight;
+    CommitSparsePages(m_Wrapper, GL_TEXTURE_2D, mip, x, y, 0, sparse.tileWidth, sparse.tileHeight, 1, data != nullptr);
+    if (data == nullptr)
+        return;
+    // The tile, clipped to the level.
+    const int levelWidth = std::max(1, sparse.width >> mip), levelHeight = std::max(1, sparse.height >> mip);
+    const int w = std::min(sparse.tileWidth, levelWidth - x), h = std::min(sparse.tileHeight, levelHeight - y);
+    if (w <= 0 || h <= 0)
+        return;
+    const GLFormatDesc gl = GetGLFormat(sparse.format);
+    if (IsCompressedFormat(sparse.format))
+    {
+        m_Wrapper.gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, mip, x, y, w, h, gl.internalFormat, static_cast<GLsizei>(size), data);
+        return;
+    }
+    const int pixelBytes = static_cast<int>(GetBlockSize(sparse.format));
+    const int rowPixels = pixelBytes > 0 && rowPitch > 0 ? rowPitch / pixelBytes : w;
+    // Never read past the caller's bytes.
+    if (pixelBytes <= 0 || rowPixels < w || static_cast<uint64_t>(rowPixels) * (h - 1) * pixelBytes + static_cast<uint64_t>(w) * pixelBytes > size)
+    {
+        ErrorString("Sparse texture tile data is smaller than the tile");
+        return;
+    }
+    m_Wrapper.gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    m_Wrapper.gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+    m_Wrapper.gl.glTexSubImage2D(GL_TEXTURE_2D, mip, x, y, w, h, gl.format, gl.type, data);
+    m_Wrapper.gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)
@@ -837,6 +915,12 @@ void VivovBindGLESFramebuffer(int kind, uint32_t framebuffer)
         device->GetWrapper().BindFramebuffer(target, framebuffer);
     else
         glBindFramebuffer(target, framebuffer);
+}
+
+void VivovRegisterGLESFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    if (auto* device = IsGfxDevice() ? dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevicePtr()) : nullptr)
+        device->RegisterSurfaceFramebuffer(color, depth, framebuffer);
 }
 
 GfxDevice* CreateGfxDeviceGLES(uint32_t rendererType)

@@ -103,6 +103,14 @@ public:
     RenderSurfaceBase* CreateDummySurface(RenderSurfaceBase* surface, bool isColor, int width, int height, int samples, bool backBuffer);
     // Frees a surface of the two above (null is ignored); the display's GL objects stay.
     void DestroyExternalSurface(RenderSurfaceBase* surface);
+    // A display's framebuffer for its pair of engine surfaces: binding the pair as render target
+    // binds that framebuffer (its attachments are the display's). Framebuffer 0 forgets the pair.
+    void RegisterSurfaceFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer);
+    // The framebuffer registered for a colour surface (or a depth surface without colour); 0: none.
+    GLuint GetRegisteredFramebuffer(const RenderSurfaceBase* surface) const;
+    // Puts the GL state into the defaults for a full-screen draw outside the engine's programs
+    // (no blending, no depth writes or test, no culling, no scissor), the caches knowing it.
+    void PrepareForFullscreenBlit() { ResetGLState(); }
 
     // Programs, their values and textures.
     void SetShaders(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParameters* const parameters[kShaderTypeCount],
@@ -127,6 +135,11 @@ public:
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int elementCount, int format, int mipCount,
                                 uint32_t uploadFlags) override;
     void SetTextureParams(TextureID texture, const GfxSamplerSettings& settings) override;
+    // Partially resident textures: the tile size comes back (1 by 1 where the context cannot make
+    // the texture sparse); a tile upload commits the tile's pages, one without data releases them.
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int* tileWidth, int* tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t size, int rowPitch) override;
+    size_t GetSparseTextureCount() const { return m_SparseTextures.size(); }
     void DeleteTexture(TextureID texture) override;
 
     // Immediate-mode geometry: vertices of 88 bytes gathered in chunks of 768, each full chunk
@@ -228,7 +241,6 @@ public:
 
 private:
     bool ReadPixelsRGBA(int x, int y, int width, int height, uint8_t* rgba32, size_t rowBytes);
-    void ApplyProperties(const ShaderPropertySheet* first, const ShaderPropertySheet* second);
     void UploadLayers(TextureID texture, GLenum glTarget, const uint8_t* data, size_t elementSize, int width, int height, int layers, int format,
                       int mipCount);
     // Draws the gathered vertices of the open primitive (count vertices).
@@ -259,6 +271,15 @@ private:
 
     std::unique_ptr<VertexDeclarationCache> m_Declarations;
 
+    // What a sparse texture's tile uploads need: its size, tile size and format.
+    struct SparseTextureGLES
+    {
+        int32_t width, height;
+        int32_t tileWidth, tileHeight;
+        GraphicsFormat format;
+    };
+    std::map<TextureID, SparseTextureGLES> m_SparseTextures;
+
     // Framebuffers of render-target sets, keyed by their attachments.
     struct TargetFramebufferGLES
     {
@@ -277,6 +298,13 @@ private:
     bool CopyTextureLevel(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
                           int destinationElement, int destinationMip, int destinationX, int destinationY);
     std::vector<TargetFramebufferGLES> m_TargetFramebuffers;
+    struct RegisteredFramebufferGLES
+    {
+        RenderSurfaceBase* color;
+        RenderSurfaceBase* depth;
+        GLuint framebuffer;
+    };
+    std::vector<RegisteredFramebufferGLES> m_RegisteredFramebuffers;
     GLuint m_ActiveFramebuffer = 0;
     GLuint m_CopyFramebuffers[2] = {0, 0};
 

@@ -43,3 +43,7 @@ void GetHostBackBuffer(uint32_t& framebuffer, int& width, int& height);
 // Through the OpenGL ES device's binding cache when that device is running, so the cache always
 // matches what the host bound.
 void VivovBindGLESFramebuffer(int kind, uint32_t framebuffer);
+// Registers a display's pair of engine surfaces with the display's framebuffer on the running
+// OpenGL ES device (nothing without one).
+struct RenderSurfaceBase;
+void VivovRegisterGLESFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);

@@ -303,6 +303,18 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     GfxDevice::SetRenderTargetsImpl(setup);
     if (m_Registry == nullptr)
         return;
+    // A display's own pair binds the display's framebuffer.
+    if (setup.colorCount <= 1)
+    {
+        const GLuint registered = GetRegisteredFramebuffer(setup.colorCount == 0 ? setup.depth : setup.colors[0]);
+        if (registered != 0)
+        {
+            m_ActiveFramebuffer = registered;
+            m_Wrapper.BindFramebuffer(GL_FRAMEBUFFER, registered);
+            RaiseStateChanged();
+            return;
+        }
+    }
     if (setup.colorCount == 0 ? IsBackBufferSurface(setup.depth) : IsBackBufferSurface(setup.colors[0]))
     {
         m_ActiveFramebuffer = 0;
@@ -543,10 +555,39 @@ RenderSurfaceBase* GfxDeviceGLES::CreateDummySurface(RenderSurfaceBase* surface,
     return CreateExternalSurface(surface, isColor, 0, 0, 0, width, height, samples, backBuffer);
 }
 
+void GfxDeviceGLES::RegisterSurfaceFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, GLuint framebuffer)
+{
+    if (color == nullptr && depth == nullptr)
+        return;
+    for (auto it = m_RegisteredFramebuffers.begin(); it != m_RegisteredFramebuffers.end(); ++it)
+    {
+        if (it->color != color || it->depth != depth)
+            continue;
+        if (framebuffer == 0)
+            m_RegisteredFramebuffers.erase(it);
+        else
+            it->framebuffer = framebuffer;
+        return;
+    }
+    if (framebuffer != 0)
+        m_RegisteredFramebuffers.push_back(RegisteredFramebufferGLES{color, depth, framebuffer});
+}
+
+GLuint GfxDeviceGLES::GetRegisteredFramebuffer(const RenderSurfaceBase* surface) const
+{
+    if (surface == nullptr)
+        return 0;
+    for (const RegisteredFramebufferGLES& r : m_RegisteredFramebuffers)
+        if (r.color == surface || (r.color == nullptr && r.depth == surface))
+            return r.framebuffer;
+    return 0;
+}
+
 void GfxDeviceGLES::DestroyExternalSurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
+    std::erase_if(m_RegisteredFramebuffers, [surface](const RegisteredFramebufferGLES& r) { return r.color == surface || r.depth == surface; });
     if (surface->textureID != 0)
     {
         DeleteTextureGLES(m_Wrapper, surface->textureID);

@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -524,4 +527,52 @@ void DeleteSamplerGLES(GLWrapperGLES& w, GLuint& sampler)
     if (sampler != 0 && sampler != ~0u)
         w.gl.glDeleteSamplers(1, &sampler);
     sampler = ~0u;
+}
+
+namespace
+{
+constexpr GLenum kGLVirtualPageSizeX = 0x9195;
+constexpr GLenum kGLVirtualPageSizeY = 0x9196;
+constexpr GLenum kGLTextureSparse = 0x91A6;
+constexpr GLenum kGLNumSparseLevels = 0x91AA;
+} // namespace
+
+bool CreateSparseGLTexture(GLWrapperGLES& w, GLenum target, GraphicsFormat format, int mipCount, int width, int height, int& tileWidth,
+                           int& tileHeight, int& firstTailLevel)
+{
+    tileWidth = tileHeight = 1;
+    firstTailLevel = 0;
+    const GLFormatDesc gl = GetGLFormat(format);
+    if (gl.internalFormat == 0 || w.gl.glGetInternalformativ == nullptr || w.gl.glTexStorage2D == nullptr || w.gl.glTexPageCommitment == nullptr)
+        return false;
+    GLint tw = 0, th = 0;
+    w.gl.glGetInternalformativ(target, gl.internalFormat, kGLVirtualPageSizeX, 1, &tw);
+    w.gl.glGetInternalformativ(target, gl.internalFormat, kGLVirtualPageSizeY, 1, &th);
+    tileWidth = tw;
+    tileHeight = th;
+    // A format without pages answers 0: no size is a multiple of it.
+    if (tw <= 0 || th <= 0 || width % tw != 0 || height % th != 0)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to create texture of size %ix%i", tw,
+                      th, width, height);
+        ErrorString(message);
+        return false;
+    }
+    w.gl.glTexParameteri(target, kGLTextureSparse, GL_TRUE);
+    w.gl.glTexStorage2D(target, mipCount, gl.internalFormat, width, height);
+    GLint tail = 0;
+    w.gl.glGetTexParameteriv(target, kGLNumSparseLevels, &tail);
+    firstTailLevel = tail;
+    // The levels smaller than a page share the tail's pages: always resident.
+    if (tail < mipCount)
+        CommitSparsePages(w, target, tail, 0, 0, 0, std::max(1, width >> tail), std::max(1, height >> tail), 1, true);
+    return true;
+}
+
+void CommitSparsePages(GLWrapperGLES& w, GLenum target, int level, int x, int y, int z, int width, int height, int depth, bool commit)
+{
+    if (w.gl.glTexPageCommitment != nullptr)
+        w.gl.glTexPageCommitment(target, level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
 }

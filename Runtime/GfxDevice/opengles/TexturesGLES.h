@@ -78,3 +78,12 @@ void ApplySamplerStateGLES(GLWrapperGLES& wrapper, TextureID id, const GLSampler
 // A sampler object with the state (no mip maps assumed: the minifying filter has no mip part).
 GLuint CreateSamplerGLES(GLWrapperGLES& wrapper, const GLSamplerDesc& desc);
 void DeleteSamplerGLES(GLWrapperGLES& wrapper, GLuint& sampler);
+
+// Sparse (partially resident) textures, where the context has them. CreateSparseGLTexture makes
+// the bound texture of the target sparse with immutable storage of mipCount levels and commits
+// its mip tail; the tile (virtual page) size of the format comes back. A size that is not a
+// multiple of the tile logs an error and leaves the texture without storage (false).
+bool CreateSparseGLTexture(GLWrapperGLES& wrapper, GLenum target, GraphicsFormat format, int mipCount, int width, int height, int& tileWidth,
+                           int& tileHeight, int& firstTailLevel);
+// Makes the pages of a region of a level of the bound texture resident (commit) or not.
+void CommitSparsePages(GLWrapperGLES& wrapper, GLenum target, int level, int x, int y, int z, int width, int height, int depth, bool commit);

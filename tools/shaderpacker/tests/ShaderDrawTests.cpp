@@ -256,3 +256,42 @@ TEST_F(DrawFixture, MaterialPassAppliesItsRenderStateOnTheDevice)
     DeleteObject(material);
     DeleteObject(shader);
 }
+
+// An OpenGL ES 2 device takes the shaders' GLSL ES 1.00 programs (platform 5, type 5), and those
+// compile (an OpenGL ES 3 context runs GLSL ES 1.00 too).
+TEST_F(DrawFixture, AnOpenGLES2DeviceTakesTheGLSLES100Programs)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
+    const GraphicsCapsGLES saved = GetGraphicsCaps().gles;
+    const uint32_t renderer = device->GetRenderer();
+    GraphicsCapsGLES& g = GetGraphicsCaps().gles;
+    g.supportedProgramTypeCount = 1;
+    g.supportedProgramTypes[0] = 5;
+    device->SetRenderer(kGfxRendererOpenGLES20);
+    EXPECT_EQ(1u, SelectShaderPlatformEntry({9, 5, 14}));
+    const char* const descriptions[] = {"Internal-ErrorShader.json", "Internal-Clear.json", "BlitCopy.json", "Sprites-Default.json", "UI-Default.json"};
+    for (const char* description : descriptions)
+    {
+        SCOPED_TRACE(description);
+        Shader* shader = Load(description);
+        ASSERT_NE(nullptr, shader->GetRuntimeShader());
+        int variants = 0;
+        for (SubShader* sub : shader->GetRuntimeShader()->subShaders)
+            for (Pass* pass : sub->passes)
+                for (Program* program : pass->state.programs)
+                    for (size_t i = 0; program != nullptr && i < program->GetSubProgramCount(); ++i)
+                    {
+                        SubProgram* variant = program->GetSubProgram(i);
+                        EXPECT_EQ(0, std::string(variant->code.begin(), variant->code.end()).rfind("#version 100\n", 0));
+                        variant->EnsureGpuProgram();
+                        ASSERT_NE(nullptr, variant->gpuProgram);
+                        EXPECT_TRUE(variant->gpuProgram->IsSupported());
+                        ++variants;
+                    }
+        EXPECT_GT(variants, 0);
+        DeleteObject(shader);
+    }
+    device->SetRenderer(renderer);
+    g = saved;
+}

@@ -25,6 +25,7 @@
 #include "serialization/ObjectTransfer.h"
 #include "serialization/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
+#include "tools/shaderpacker/ShaderDescription.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 namespace
@@ -475,4 +476,29 @@ TEST_F(PackerFixture, ScaleOffsetComponentsAndArraysReachTheBuiltSheet)
     EXPECT_EQ(material->GetSavedProperties().m_Colors.count(arrayID), 0u);
     DeleteObject(material);
     DeleteObject(shader);
+}
+
+TEST(ShaderPackerGLES2, ProgramsConvertToGLSLES100OrNotAtAll)
+{
+    const std::string converted = shaderpacker::ConvertToGLSLES100(
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nout mediump vec2 uv;\nvoid main() { uv = in_POSITION0.xy; gl_Position = in_POSITION0; }\n"
+        "#endif\n#ifdef FRAGMENT\n#ifdef KEY\n#endif\nuniform sampler2D _MainTex;\nuniform samplerCube _Sky;\nin mediump vec2 uv;\n"
+        "out lowp vec4 outColor;\nvoid main() { outColor = texture(_MainTex, uv) + texture (_Sky, uv.xyy); }\n#endif\n");
+    EXPECT_EQ("#version 100\n#ifdef VERTEX\nattribute highp vec4 in_POSITION0;\nvarying mediump vec2 uv;\n"
+              "void main() { uv = in_POSITION0.xy; gl_Position = in_POSITION0; }\n#endif\n#ifdef FRAGMENT\nprecision mediump float;\n#ifdef KEY\n"
+              "#endif\nuniform sampler2D _MainTex;\nuniform samplerCube _Sky;\nvarying mediump vec2 uv;\n"
+              "void main() { gl_FragColor = texture2D(_MainTex, uv) + textureCube (_Sky, uv.xyy); }\n#endif\n",
+              converted);
+    // What GLSL ES 1.00 lacks gives no program.
+    const char* const refused[] = {
+        "#version 310 es\nvoid main() {}\n",
+        "#version 300 es\n#ifdef FRAGMENT\nlayout(location = 0) out vec4 c;\n#endif\n",
+        "#version 300 es\n#ifdef FRAGMENT\nout vec4 a;\nout vec4 b;\n#endif\n",
+        "#version 300 es\n#ifdef FRAGMENT\nout highp uvec4 a;\n#endif\n",
+        "#version 300 es\nuniform VivovPerDraw { vec4 x; };\n",
+        "#version 300 es\nuniform sampler2D t;\nvoid main() { vec4 c = texelFetch(t, ivec2(0), 0); }\n",
+        "#version 300 es\nuniform highp sampler3D t;\n",
+    };
+    for (const char* source : refused)
+        EXPECT_EQ("", shaderpacker::ConvertToGLSLES100(source)) << source;
 }

@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/GfxDevice/opengles/tests/EGLTestContext.h"
 
@@ -175,4 +177,42 @@ TEST_F(GfxDeviceGLESFixture, ClearedAndScissoredFrameReadsBack)
     EXPECT_EQ(255, rgb[(3 * 4 + 3) * 3]);
     EXPECT_EQ(0, rgb[(3 * 4 + 3) * 3 + 2]);
     EXPECT_FALSE(device->ReadbackImage(small, 0, 0, 4, 4, 1, 0));
+}
+
+TEST_F(GfxDeviceGLESFixture, SparseTexturesFollowTheContextCapability)
+{
+    VIVOV_REQUIRE_EGL(host.egl);
+    device = InitializeGfxDevice(kHostRenderingAPIOpenGLES3);
+    ASSERT_NE(nullptr, device);
+    auto* gles = dynamic_cast<GfxDeviceGLES*>(device);
+    ASSERT_NE(nullptr, gles);
+    const TextureID id = 47;
+    int tileW = 0, tileH = 0;
+    gles->CreateSparseTexture(id, 256, 256, kFormatR8G8B8A8_UNorm, 1, &tileW, &tileH);
+    if (GetGraphicsCaps().sparseTextureSupport == 0)
+    {
+        // Not supported: 1 by 1 tiles, nothing made, tile uploads do nothing.
+        EXPECT_EQ(1, tileW);
+        EXPECT_EQ(1, tileH);
+        EXPECT_EQ(0u, gles->GetSparseTextureCount());
+        EXPECT_EQ(nullptr, GetTextureGLES(id));
+        const std::vector<uint8_t> tile(64, 0xFF);
+        gles->UploadSparseTextureTile(id, 0, 0, 0, tile.data(), tile.size(), 16);
+        EXPECT_EQ(nullptr, GetTextureGLES(id));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+        return;
+    }
+    // Supported: a committed tile reads back what was uploaded.
+    ASSERT_EQ(1u, gles->GetSparseTextureCount());
+    ASSERT_GT(tileW, 0);
+    ASSERT_GT(tileH, 0);
+    std::vector<uint8_t> tile(static_cast<size_t>(tileW) * tileH * 4);
+    for (size_t i = 0; i < tile.size(); ++i)
+        tile[i] = static_cast<uint8_t>(i * 5 + 3);
+    gles->UploadSparseTextureTile(id, 0, 0, 0, tile.data(), tile.size(), tileW * 4);
+    std::vector<uint8_t> back(tile.size());
+    ASSERT_TRUE(ReadTexturePixelsRGBA8(gles->GetWrapper(), id, 0, 0, 0, tileW, tileH, back.data()));
+    EXPECT_EQ(tile, back);
+    gles->DeleteTexture(id);
+    EXPECT_EQ(0u, gles->GetSparseTextureCount());
 }
