@@ -744,6 +744,12 @@ TEST_F(DeferredPixelTest, DepthNormalsComeFromTheGBufferInTheForwardPassLayout)
     camera->SetDepthTextureMode(2);
     MakeDirectional(EulerToQuaternion(Vector3f(0, 0, 0)), ColorRGBAf(1, 1, 1, 1));
     AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 1), Vector3f(0, 0, 0), 1.2f);
+    // A forward-only ball to the right falls back to the forward loop; its depth-normals come from
+    // the replacement pass after it.
+    settings->SettingsForBuiltinKind(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(Load(VIVOV_SHADER_SOURCES, "DepthNormalsTexture.json"));
+    Material* forwardOnly = Material::CreateMaterial(Load(VIVOV_DEFERRED_TEST_DATA, "TestForwardOnly.json"), 0);
+    materials.push_back(forwardOnly);
+    AddSphere(forwardOnly, Vector3f(2.2f, 0, 0), 0.5f);
     // The texture lives until the camera render ends: read it after the opaque objects.
     g_DepthNormals.clear();
     GetCameraRenderHooks().executeCommandBuffers = [](Camera&, int point) {
@@ -770,6 +776,9 @@ TEST_F(DeferredPixelTest, DepthNormalsComeFromTheGBufferInTheForwardPassLayout)
     EXPECT_LT(Pixel(g_DepthNormals, kSize / 2 - 9, kSize / 2)[0], 110) << "the left side faces left";
     EXPECT_GT(Pixel(g_DepthNormals, kSize / 2 + 9, kSize / 2)[0], 146) << "the right side faces right";
     EXPECT_GT(Pixel(g_DepthNormals, kSize / 2, kSize / 2 - 9)[1], 146) << "the top (first rows) faces up";
+    const uint8_t* fallback = Pixel(g_DepthNormals, static_cast<int>(2.2f / (5.0f * std::tan(30.0f * 3.14159265f / 180.0f)) * 0.5f * kSize + 0.5f * kSize),
+                                    kSize / 2);
+    EXPECT_LT(fallback[2], 8) << "the forward ball's depth-normals are drawn too";
 }
 } // namespace
 
