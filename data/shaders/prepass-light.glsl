@@ -22,6 +22,14 @@ uniform sampler2D _CameraDepthTexture;
 uniform highp mat4 vivov_CameraInvProjection;
 uniform highp mat4 vivov_CameraToWorld;
 uniform highp mat4 vivov_WorldToLight;
+uniform highp mat4 vivov_WorldToShadow0;
+uniform vec4 _LightShadowData;
+#ifdef SHADOWS_CUBE
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 uniform sampler2D _LightTextureB0;
 #ifdef POINT_COOKIE
 uniform highp samplerCube _LightTexture0;
@@ -33,6 +41,25 @@ uniform vec4 _LightDir;
 uniform vec4 _LightColor;
 in highp vec4 clipPosition;
 out vec4 fragColor;
+
+// The light's shadow: the screen-space mask of a directional light, a spot light's map, or the
+// distances of a point light's cube.
+float Shadow(vec3 world, vec2 uv)
+{
+#if defined(SHADOWS_DEPTH) && (defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE))
+    return texture(_ShadowMapTexture, uv).r;
+#elif defined(SHADOWS_DEPTH)
+    highp vec4 c = vivov_WorldToShadow0 * vec4(world, 1.0);
+    highp vec3 p = c.xyz / c.w;
+    return p.z > texture(_ShadowMapTexture, p.xy).r ? _LightShadowData.x : 1.0;
+#elif defined(SHADOWS_CUBE)
+    highp vec3 fromLight = world - _LightPositionRange.xyz;
+    return length(fromLight) * _LightPositionRange.w * 0.97 > texture(_ShadowMapTexture, fromLight).r ? _LightShadowData.x : 1.0;
+#else
+    return 1.0;
+#endif
+}
+
 void main()
 {
     vec2 uv = clipPosition.xy / clipPosition.w * 0.5 + 0.5;
@@ -58,6 +85,7 @@ void main()
     attenuation *= texture(_LightTexture0, (vivov_WorldToLight * vec4(world, 1.0)).xyz).w;
 #endif
 #endif
+    attenuation *= Shadow(world, uv);
     vec3 light = _LightColor.rgb * max(dot(normal, toLight), 0.0) * attenuation;
 #ifdef VIVOV_HDR_ON
     fragColor = vec4(light, 1.0);

@@ -114,24 +114,6 @@ int NodeProbeMode(const RenderNode& node)
     return node.lightProbeUsage;
 }
 
-bool ReceiverInRange(const RenderNode& node, const ObjectDrawRecord& r, const Vector3f& viewDirection, float shadowDistance)
-{
-    const Vector3f& e = node.worldBounds.m_Extent;
-    const float reach = std::fabs(viewDirection.x) * e.x + std::fabs(viewDirection.y) * e.y + std::fabs(viewDirection.z) * e.z;
-    return !(shadowDistance < r.viewDistance - reach) && node.receiveShadows;
-}
-
-void GrowBounds(float bounds[6], const AABB& box)
-{
-    const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
-    bounds[0] = std::min(bounds[0], lo.x);
-    bounds[1] = std::min(bounds[1], lo.y);
-    bounds[2] = std::min(bounds[2], lo.z);
-    bounds[3] = std::max(bounds[3], hi.x);
-    bounds[4] = std::max(bounds[4], hi.y);
-    bounds[5] = std::max(bounds[5], hi.z);
-}
-
 // The fall-back split: objects without a deferred sub-shader, or that must take their mixed
 // lighting forward, leave the G-buffer; the layers of the others decide the stencil layer bits.
 void SplitForwardFallback(DeferredRenderLoop& loop, uint32_t excludedLayers, int shadowmaskMode, int mainLightMixed, const Vector3f& viewDirection,
@@ -147,9 +129,9 @@ void SplitForwardFallback(DeferredRenderLoop& loop, uint32_t excludedLayers, int
     {
         const ObjectDrawRecord& r = loop.objects[loop.order[i]];
         const RenderNode& node = queue.GetNode(r.nodeIndex);
-        const bool receiver = ReceiverInRange(node, r, viewDirection, shadowDistance);
+        const bool receiver = ShadowReceiverInRange(node, r, viewDirection, shadowDistance);
         if (receiver)
-            GrowBounds(loop.receiverBounds, node.worldBounds);
+            GrowShadowReceiverBounds(loop.receiverBounds, node.worldBounds);
         if (DeferredSubShaderOf(r) == -1)
         {
             loop.fallback->push_back(r);
@@ -821,22 +803,8 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     const Vector3f viewDirection(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
     SplitForwardFallback(*loop, excluded, shadowmaskMode, mainLightMixed, viewDirection, GetCurrentQualitySetting().shadowDistance);
 
-    // The shadow fade of the culling, for strength 1.
-    float fade[4] = {0, 0, 0, 0};
-    if (results.m_ShadowCullData != nullptr)
-    {
-        Vector4f centreAndType;
-        float shadowDistance = 0.0f, fadeDistance = 0.0f;
-        ShadowFadeCenterAndType(*results.m_ShadowCullData, centreAndType, shadowDistance, fadeDistance);
-        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecShadowFadeCenterAndType,
-                                                          BuiltinVectorValue{centreAndType.x, centreAndType.y, centreAndType.z, centreAndType.w});
-        const Vector4f f = CalculateShadowFadeParams(camera.GetFar(), 1.0f, shadowDistance, fadeDistance);
-        fade[0] = f.x;
-        fade[1] = f.y;
-        fade[2] = f.z;
-        fade[3] = f.w;
-    }
-    device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], 1, 1});
+    float fade[4];
+    SetDeferredShadowFade(results, camera, fade);
     if (RenderSettings* render = GetRenderSettingsPtr())
     {
         const ColorRGBAf& a = render->GetAmbientSkyColor();
@@ -864,11 +832,7 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     RenderGBufferPass(*loop, target, hdr, depth, shadowmaskMode, targets);
     depthTexture = targets.textures[0];
 
-    if (!(loop->receiverBounds[0] == std::numeric_limits<float>::infinity() && loop->receiverBounds[1] == std::numeric_limits<float>::infinity() &&
-          loop->receiverBounds[2] == std::numeric_limits<float>::infinity() && loop->receiverBounds[3] == -std::numeric_limits<float>::infinity() &&
-          loop->receiverBounds[4] == -std::numeric_limits<float>::infinity() && loop->receiverBounds[5] == -std::numeric_limits<float>::infinity()))
-        for (int i = 0; i < 6; ++i)
-            loop->receiverBounds[i] += i < 3 ? -0.01f : 0.01f;
+    InflateShadowReceiverBounds(loop->receiverBounds);
     DeferredLightList lights;
     BuildDeferredLightList(lights, results, &camera, loop->receiverBounds);
 

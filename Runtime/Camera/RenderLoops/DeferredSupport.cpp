@@ -1,7 +1,9 @@
 // vivov: own unit
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -14,9 +16,11 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxRenderSurface.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
@@ -378,6 +382,52 @@ int32_t CreateDeferredDepthTarget(GfxDevice& device, const Camera& camera, Rende
         return 0;
     device.ResolveDepthSurface(depth, copy);
     return texture;
+}
+
+bool ShadowReceiverInRange(const RenderNode& node, const ObjectDrawRecord& r, const Vector3f& viewDirection, float shadowDistance)
+{
+    const Vector3f& e = node.worldBounds.m_Extent;
+    const float reach = std::fabs(viewDirection.x) * e.x + std::fabs(viewDirection.y) * e.y + std::fabs(viewDirection.z) * e.z;
+    return !(shadowDistance < r.viewDistance - reach) && node.receiveShadows;
+}
+
+void GrowShadowReceiverBounds(float bounds[6], const AABB& box)
+{
+    const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
+    bounds[0] = std::min(bounds[0], lo.x);
+    bounds[1] = std::min(bounds[1], lo.y);
+    bounds[2] = std::min(bounds[2], lo.z);
+    bounds[3] = std::max(bounds[3], hi.x);
+    bounds[4] = std::max(bounds[4], hi.y);
+    bounds[5] = std::max(bounds[5], hi.z);
+}
+
+void InflateShadowReceiverBounds(float bounds[6])
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    if (bounds[0] == inf && bounds[1] == inf && bounds[2] == inf && bounds[3] == -inf && bounds[4] == -inf && bounds[5] == -inf)
+        return;
+    for (int i = 0; i < 6; ++i)
+        bounds[i] += i < 3 ? -0.01f : 0.01f;
+}
+
+void SetDeferredShadowFade(const CullResults& results, const Camera& camera, float fade[4])
+{
+    fade[0] = fade[1] = fade[2] = fade[3] = 0.0f;
+    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValuesForWriting();
+    if (results.m_ShadowCullData != nullptr)
+    {
+        Vector4f centreAndType;
+        float shadowDistance = 0.0f, fadeDistance = 0.0f;
+        ShadowFadeCenterAndType(*results.m_ShadowCullData, centreAndType, shadowDistance, fadeDistance);
+        values.SetVector(kShaderVecShadowFadeCenterAndType, BuiltinVectorValue{centreAndType.x, centreAndType.y, centreAndType.z, centreAndType.w});
+        const Vector4f f = CalculateShadowFadeParams(camera.GetFar(), 1.0f, shadowDistance, fadeDistance);
+        fade[0] = f.x;
+        fade[1] = f.y;
+        fade[2] = f.z;
+        fade[3] = f.w;
+    }
+    values.SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], 1, 1});
 }
 
 void RenderDepthPrepass(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& objects, const int32_t* colors, int colorCount,

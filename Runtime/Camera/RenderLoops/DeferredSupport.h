@@ -21,6 +21,8 @@ struct RenderSurfaceBase;
 typedef PerCameraLight CulledLight;
 class CullResults;
 class LightSettingsBlock;
+struct ObjectDrawRecord;
+struct Vector3f;
 
 // [0] the layer mask; [1..32] the stencil bit of layer 0..31 or -1; [33] the layers in the mask.
 struct StencilLayerTable
@@ -105,10 +107,23 @@ void DrawLightShape(GfxDevice& device, const Camera& camera, const CulledLight& 
 // The "Deferred Depth" texture the OpenGL devices sample: a copy of the given depth surface into the
 // camera's built-in texture of type 5. 0 on other devices.
 int32_t CreateDeferredDepthTarget(GfxDevice& device, const Camera& camera, RenderSurfaceBase* depth);
+// Shadow receivers of the deferred paths: a node that receives shadows and reaches within the
+// shadow distance (view distance less its extents along the view direction) grows the receivers'
+// box (min x, y, z, max x, y, z; created as +infinity and -infinity); a box still empty is not
+// inflated, others are by 0.01 on every side before the lights' shadow maps are prepared.
+class AABB;
+struct RenderNode;
+class CullResults;
+bool ShadowReceiverInRange(const RenderNode& node, const ObjectDrawRecord& record, const Vector3f& viewDirection, float shadowDistance);
+void GrowShadowReceiverBounds(float bounds[6], const AABB& box);
+void InflateShadowReceiverBounds(float bounds[6]);
+// The culling's shadow fade: "vivov_ShadowFadeCenterAndType", the four fade values for strength 1
+// (zero without shadow culling), and "vivov_LightmapFade" = (fade 0, fade 1, 1, 1).
+void SetDeferredShadowFade(const CullResults& results, const Camera& camera, float fade[4]);
+
 // The depth of forward fall-back objects drawn into the given colour targets and depth surface with
 // their shadow-caster passes: all of them, or only those that receive shadows and have a forward
 // sub-shader.
-struct ObjectDrawRecord;
 void RenderDepthPrepass(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& objects, const int32_t* colors, int colorCount,
                         RenderSurfaceBase* depth, bool allObjects);
 // The depth and normals of the G-buffer combined into "Camera DepthNormals" (0 without the shader).

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRender.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -52,6 +54,10 @@ struct LegacyLoop
     CameraRenderContext* context = nullptr;
     std::vector<ObjectDrawRecord>* objects = nullptr;
     StencilLayerTable stencilLayers;
+    float receiverBounds[6] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    bool someFallbackReceivesShadows = false;
 };
 
 // The objects' "PREPASSBASE" passes into "Deferred NormalsSpec" with the G-buffer stencil bits;
@@ -80,16 +86,23 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
         LODFadeState lodFade;
         lodFade.Init(batcher);
         DeferredDrawKey previous;
+        const Matrix4x4f& view = loop.context->viewMatrix;
+        const Vector3f viewDirection(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
+        const float shadowDistance = GetCurrentQualitySetting().shadowDistance;
         for (const ObjectDrawRecord& r : *loop.objects)
         {
             const int subShader = LegacySubShaderOf(r);
             const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+            const RenderNode& node = queue.GetNode(r.nodeIndex);
+            const bool receiver = ShadowReceiverInRange(node, r, viewDirection, shadowDistance);
+            if (receiver)
+                GrowShadowReceiverBounds(loop.receiverBounds, node.worldBounds);
             if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
             {
                 fallback.push_back(r);
+                loop.someFallbackReceivesShadows |= receiver;
                 continue;
             }
-            const RenderNode& node = queue.GetNode(r.nodeIndex);
             const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
             if (slot.shared == nullptr)
                 continue;
@@ -131,7 +144,7 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
 // Every light into the "Light Buffer" (made by the first light); with no light drawn, a 16 x 16
 // "Fake Light Buffer" holding no light stands in. Answers the buffer, 0 without the material.
 int32_t LightBufferPass(LegacyLoop& loop, const DeferredLightList& lights, Material* material, int32_t normals, int32_t depthTexture,
-                        RenderSurfaceBase* depth, bool hdr)
+                        RenderSurfaceBase* depth, bool hdr, const float fade[4])
 {
     if (material == nullptr)
         return 0;
@@ -166,6 +179,8 @@ int32_t LightBufferPass(LegacyLoop& loop, const DeferredLightList& lights, Mater
         draw.legacyPass = hdr ? 1 : 0;
         draw.depth = depth;
         draw.hdr = hdr;
+        draw.fade = fade;
+        draw.someFallbackReceivesShadows = loop.someFallbackReceivesShadows;
         auto drawOne = [&](const DeferredLightEntry& light) {
             if (lightBuffer == 0)
             {
@@ -181,7 +196,9 @@ int32_t LightBufferPass(LegacyLoop& loop, const DeferredLightList& lights, Mater
             drawOne(entry);
         if (lights.mainLight.light != nullptr)
             drawOne(lights.mainLight);
-        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{0, 0, 1, 1});
+        if (PassStateContext* state = GetPassStateContextPtr())
+            ClearShadowKeywords(*state);
+        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecLightmapFade, BuiltinVectorValue{fade[0], fade[1], 1, 1});
         device.SetStencilState(stencilOff, 0);
         if (lightBuffer == 0)
         {
@@ -297,6 +314,8 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
     sortParameters.legacyTieBreak = true;
     std::sort(opaque.begin(), opaque.end(),
               [&sortParameters](const ObjectDrawRecord& a, const ObjectDrawRecord& b) { return CompareDeferredObjects(sortParameters, a, b); });
+    float fade[4];
+    SetDeferredShadowFade(results, camera, fade);
     if (RenderSettings* render = GetRenderSettingsPtr())
     {
         const ColorRGBAf& a = render->GetAmbientSkyColor();
@@ -321,8 +340,9 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
 
     const int32_t normals = RenderNormalsSpecularPass(loop, depth, fallback);
     depthTexture = normals;
+    InflateShadowReceiverBounds(loop.receiverBounds);
     DeferredLightList lights;
-    BuildDeferredLightList(lights, results);
+    BuildDeferredLightList(lights, results, &camera, loop.receiverBounds);
     int32_t sampledDepth = target != 0 ? target : screenDepth;
     if (const int32_t copy = CreateDeferredDepthTarget(device, camera, depth); copy != 0)
     {
@@ -337,7 +357,7 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
         PrepareBuiltinShaderMaterial(legacy, g_LegacyMaterial, 2);
         material = legacy.m_Mode != 0 ? g_LegacyMaterial : nullptr;
     }
-    const int32_t lightBuffer = LightBufferPass(loop, lights, material, normals, sampledDepth, depth, hdr);
+    const int32_t lightBuffer = LightBufferPass(loop, lights, material, normals, sampledDepth, depth, hdr, fade);
     if (global != nullptr)
         global->flag = true;
     if (screenDepth != 0)

@@ -784,20 +784,20 @@ TEST_F(DeferredPixelTest, DepthNormalsComeFromTheGBufferInTheForwardPassLayout)
 
 namespace
 {
-TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCaster)
+TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCasterInBothDeferredPaths)
 {
     REQUIRE_DEVICE();
     QualitySetting& level = quality->GetCurrentForWriting();
     level.shadows = 1;
     level.shadowDistance = 30.0f;
     level.shadowResolution = 1;
-    // A ball over the top of a large ground ball; the lamp right above both, pointing down.
-    Shader* lit = Load(VIVOV_SHADER_SOURCES, "Lit-Diffuse.json");
-    Material* white = Material::CreateMaterial(lit, 0);
-    materials.push_back(white);
+    // A ball (a forward object with a shadow caster pass) over the top of a large ground ball that
+    // both deferred paths draw; the lamp right above both, pointing down.
+    Material* caster = Material::CreateMaterial(Load(VIVOV_SHADER_SOURCES, "Lit-Diffuse.json"), 0);
+    materials.push_back(caster);
     Camera* camera = MakeSceneCamera(3);
-    AddSphere(white, Vector3f(0, -4, 0), 3.0f);
-    AddSphere(white, Vector3f(0, 0.2f, 0), 0.5f);
+    AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 10.0f), Vector3f(0, -4, 0), 3.0f);
+    AddSphere(caster, Vector3f(0, 0.2f, 0), 0.5f);
     auto redAt = [&](const std::vector<uint8_t>& frame, const Vector3f& world) {
         const Vector3f p = camera->WorldToScreenPoint(world);
         const int x = std::clamp(static_cast<int>(p.x), 0, kSize - 1);
@@ -807,17 +807,18 @@ TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCaster)
     const struct
     {
         const char* name;
+        int path;
         int shadowType;
-        bool shadowed;
-    } cases[] = {{"hard shadows", 1, true}, {"no shadows", 0, false}};
+    } cases[] = {{"deferred, hard shadows", 3, 1}, {"deferred, no shadows", 3, 0}, {"light pre-pass, hard shadows", 2, 1}};
     for (const auto& c : cases)
     {
+        camera->SetRenderingPath(c.path);
         Light* light = MakeLight("Lamp", Vector3f(0, 3, 0));
         light->SetType(kLightSpot);
         light->GetGameObject()->QueryComponent<Transform>()->SetRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
         light->SetRange(10.0f);
         light->SetSpotAngle(90.0f);
-        light->SetIntensity(4.0f);
+        light->SetIntensity(6.0f);
         light->GetWritableLightData().m_Shadows.m_Type = c.shadowType;
         // A small depth bias: the spot's perspective map leaves little depth between ball and ground.
         light->GetWritableLightData().m_Shadows.m_Bias = 0.002f;
@@ -827,7 +828,7 @@ TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCaster)
         const int shadowed = redAt(frame, Vector3f(0, -1.0f, 0));
         const int lit = redAt(frame, Vector3f(1.3f, -4.0f + std::sqrt(9.0f - 1.69f), 0));
         EXPECT_GT(lit, 150) << c.name << ": the ground beside the shadow";
-        if (c.shadowed)
+        if (c.shadowType != 0)
             EXPECT_LT(shadowed, lit - 60) << c.name << ": the ground under the ball";
         else
             EXPECT_GT(shadowed, 150) << c.name << ": the ground under the ball";
