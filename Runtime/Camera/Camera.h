@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/BitField.h"
 
 class Camera;
+struct CullingParameters;
 class Pass;
 struct RenderSurfaceBase;
 class GameObject;
@@ -383,6 +384,10 @@ public:
     RectInt GetPixelRectInt() const;
     Rectf GetRenderRectangle() const { return GetPixelRect(); }
     bool IsValidToRender() const;
+    // The culling parameters of this camera's view: planes, masks, layer distances, level-of-detail
+    // and light-culling view, and the renderer registry's node sets. False, filling nothing, when
+    // the camera cannot render. One view only: the stereo flag changes nothing.
+    bool FillCullingParameters(bool stereo, CullingParameters& parameters) const;
     // Width and height of the view at a distance.
     Vector2f GetFrustumSize(float distance) const;
     float CalculateFarPlaneWorldSpaceLength() const;

@@ -172,7 +172,11 @@ void CullCamera(Camera& camera, const CameraCullingRequest& request, CullResults
     }
     camera.SetInCull(true);
     CullingParameters& parameters = results.m_Parameters;
-    SetupCullingParametersFromCamera(camera, parameters);
+    if (!camera.FillCullingParameters(false, parameters))
+    {
+        camera.SetInCull(false); // a pre-cull callback left the camera unable to render
+        return;
+    }
     parameters.m_CullLights = (request.flags & kCullFlagNeedsLighting) != 0;
     parameters.m_CullReflectionProbes = (request.flags & kCullFlagNeedsReflectionProbes) != 0;
     parameters.m_AssignShadowRecords = true;

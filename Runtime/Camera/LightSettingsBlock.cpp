@@ -7,8 +7,10 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -374,6 +376,59 @@ uint64_t SetupLightForPass(const LightSettingsBlock& light, uint64_t keywords, B
     keywords = SetLightTypeKeywords(light, keywords);
     SetLightColorAndTexture(light, values, sheet, textures, multiplier);
     return keywords;
+}
+
+namespace
+{
+GfxRectInt LightScissorPixels(const Vector4f& r, const GfxRectInt& viewport, bool addViewportOrigin)
+{
+    const float w = static_cast<float>(viewport.width), h = static_cast<float>(viewport.height);
+    GfxRectInt out{static_cast<int32_t>(std::lround(r.x * w)), static_cast<int32_t>(std::lround(r.y * h)),
+                   static_cast<int32_t>(std::lround(r.z * w)), static_cast<int32_t>(std::lround(r.w * h))};
+    if (addViewportOrigin)
+    {
+        out.x += viewport.x;
+        out.y += viewport.y;
+    }
+    return out;
+}
+} // namespace
+
+void SetLightScissorRect(const Vector4f rects[2], bool perEye, const GfxRectInt& viewport, bool addViewportOrigin, int eyeWidth,
+                         GfxDevice& device)
+{
+    const uint32_t stereo = device.GetSinglePassStereo();
+    if (stereo == 0)
+    {
+        const int eye = perEye && device.GetStereoActiveEye() == 1 ? 1 : 0;
+        device.SetScissorRect(LightScissorPixels(rects[eye], viewport, addViewportOrigin));
+        return;
+    }
+    const GfxRectInt a = LightScissorPixels(rects[0], viewport, addViewportOrigin);
+    const GfxRectInt b = LightScissorPixels(rects[1], viewport, addViewportOrigin);
+    GfxRectInt merged;
+    if (a.width < 1 || a.height < 1)
+        merged = b;
+    else if (b.width < 1 || b.height < 1)
+        merged = a;
+    else
+    {
+        const int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        merged = GfxRectInt{x0, y0, x1 - x0, y1 - y0};
+    }
+    if (stereo == 1)
+        merged.x += std::max(eyeWidth, 1) / 2;
+    const GfxRectInt both[2] = {merged, merged};
+    device.SetStereoScissorRects(both);
+}
+
+void EnableLightScissor(bool enable, const GfxRectInt& rect, GfxDevice& device)
+{
+    if (enable)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }
 
 int32_t LightBakeCategory(const LightSettingsBlock& light)

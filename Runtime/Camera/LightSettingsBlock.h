@@ -75,6 +75,10 @@ struct LightCookieInfo
     int32_t height = 0;
 };
 
+class GfxDevice;
+struct GfxRectInt;
+struct Vector4f;
+
 class LightSettingsBlock
 {
 public:
@@ -155,6 +159,14 @@ void LightAttenuation4(const float squaredDistances[4], const float squaredRange
 // Importance bias of a render mode: forced pixel lights first, forced vertex lights last.
 float LightRenderModeBias(int32_t renderMode);
 bool IsLightEffective(const LightSettingsBlock& light);
+// The colour shaders get for the light: the final colour, in gamma when the project's colour space
+// is not linear (words 8-11 of the shader record). Lighting sums in the shader's own space, so the
+// forward, vertex and deferred passes all take this one.
+inline ColorRGBAf LightColorForShaders(const LightSettingsBlock& light)
+{
+    const float* c = light.m_ShaderData.words + 8;
+    return ColorRGBAf(c[0], c[1], c[2], c[3]);
+}
 // Fills the light's shader record; a type above 4 logs "Unsupported light type".
 void ComputeLightShaderData(const LightSettingsBlock& light, bool linearColorSpace, LightShaderData& out);
 // The world-to-light matrix of the light's pass; false when the light type writes none.
@@ -175,6 +187,13 @@ void SetLightColorAndTexture(const LightSettingsBlock& light, BuiltinShaderParam
 // 1)), "vivov_WorldToLight", the type keywords, then colour and texture. Answers the keywords.
 uint64_t SetupLightForPass(const LightSettingsBlock& light, uint64_t keywords, BuiltinShaderParamValues& values, ShaderPropertySheet& sheet,
                            const LightPassTextures& textures, float multiplier);
+// The light's screen rectangles (per eye, x, y, width, height in 0..1 of the viewport) as the
+// device scissor, in whole pixels of the viewport (offset by its origin when asked). With
+// single-pass stereo the two eyes' rectangles merge into one stereo scissor.
+void SetLightScissorRect(const Vector4f rects[2], bool perEye, const GfxRectInt& viewport, bool addViewportOrigin, int eyeWidth,
+                         GfxDevice& device);
+// The rectangle as the device scissor when enabled, else scissoring off.
+void EnableLightScissor(bool enable, const GfxRectInt& rect, GfxDevice& device);
 // 2 for area lights, else from the baking output: 2 baked, 1 mixed subtractive, 0 realtime.
 int32_t LightBakeCategory(const LightSettingsBlock& light);
 bool LightExcludesLightmappedCasters(const LightSettingsBlock& light, bool defaultAnswer);

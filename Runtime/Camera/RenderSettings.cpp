@@ -20,6 +20,15 @@
 
 namespace
 {
+BuiltinTextureLookup g_BuiltinTextureLookup = nullptr;
+
+// The built-in "Soft.psd" texture's instance ID; 0 (the resource manager logs why) when it is missing.
+int32_t BuiltinSpotCookie()
+{
+    Texture2D* cookie = g_BuiltinTextureLookup != nullptr ? g_BuiltinTextureLookup("Soft.psd") : nullptr;
+    return cookie != nullptr ? cookie->GetInstanceID() : 0;
+}
+
 // The fog keywords of the built-in keyword set.
 constexpr ShaderKeyword kKeywordFogLinear = 17;
 constexpr ShaderKeyword kKeywordFogExp = 18;
@@ -98,8 +107,7 @@ void RenderSettings::Reset()
     m_LinearFogStart = 0.0f;
     m_LinearFogEnd = 300.0f;
     m_FogDensity = 0.01f;
-    // No built-in "Soft.psd" texture exists here: the spot cookie stays none.
-    m_SpotCookie = PPtr<Texture2D>();
+    m_SpotCookie = PPtr<Texture2D>(BuiltinSpotCookie());
     m_HaloTexture = PPtr<Texture2D>();
     m_ReflectionIntensity = 1.0f;
     m_DefaultReflectionMode = 0;
@@ -215,12 +223,25 @@ void RenderSettings::ApplyAll()
         SetGlobalTextureProperty(*sheet, "_LightTexture0", builtintex::GetWhiteTexture());
         SetGlobalTextureProperty(*sheet, "_ShadowMapTexture", builtintex::GetWhiteTexture());
     }
+    if (static_cast<Texture2D*>(m_SpotCookie) == nullptr)
+        m_SpotCookie = PPtr<Texture2D>(BuiltinSpotCookie());
     UpdateAmbientProbe();
     UpdateFog();
     UpdateHaloFalloff();
     RefreshLightHalosAndFlares(0);
     UpdateDefaultReflection();
     UpdateIndirectSpecularColor();
+}
+
+void SetBuiltinTextureLookup(BuiltinTextureLookup lookup)
+{
+    g_BuiltinTextureLookup = lookup;
+}
+
+int32_t RenderSettings::GetSpotCookieTextureID() const
+{
+    const Texture2D* cookie = m_SpotCookie;
+    return cookie != nullptr ? static_cast<int32_t>(cookie->GetTextureID()) : 0;
 }
 
 void RenderSettings::UpdateHaloFalloff()

@@ -30,6 +30,11 @@ struct StoredSphericalHarmonics
     }
 };
 
+// The built-in resources' textures by name (the player installs it; without it the default spot
+// cookie stays none).
+typedef Texture2D* (*BuiltinTextureLookup)(const char* name);
+void SetBuiltinTextureLookup(BuiltinTextureLookup lookup);
+
 class RenderSettings : public LevelGameManager
 {
     DECLARE_NATIVE_CLASS(RenderSettings, LevelGameManager, RenderSettings)
@@ -84,6 +89,8 @@ public:
     bool GetUseRadianceAmbientProbe() const { return m_UseRadianceAmbientProbe; }
     int32_t GetSkyboxMaterial() const { return m_SkyboxMaterial.GetInstanceID(); }
     int32_t GetSpotCookie() const { return m_SpotCookie.GetInstanceID(); }
+    // The device texture of the default spot cookie; 0 when it does not resolve.
+    int32_t GetSpotCookieTextureID() const;
     int32_t GetSun() const { return m_Sun.GetInstanceID(); }
     void SetSun(int32_t lightInstanceID) { m_Sun = PPtr<Light>(lightInstanceID); }
 

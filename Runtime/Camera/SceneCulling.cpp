@@ -143,8 +143,12 @@ void CullResults::WaitAll()
 
 // ---- the pass ----
 
-void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p)
+bool Camera::FillCullingParameters(bool stereo, CullingParameters& p) const
 {
+    (void)stereo;
+    if (!IsValidToRender())
+        return false;
+    const Camera& camera = *this;
     // Probe lookups of this camera's renderers read anchor positions that are up to date.
     if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
         anchors->Update();
@@ -186,7 +190,7 @@ void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p
     view.nearPlane = camera.GetNear();
     view.farPlane = camera.GetFar();
     const QualitySettings* quality = GetQualitySettingsPtr();
-    view.shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+    view.shadowDistance = quality != nullptr ? std::min(camera.GetFar(), quality->GetShadowDistance()) : 0.0f;
     RendererRegistry& registry = GetRendererRegistry();
     const size_t staticCount = registry.GetStaticNodeCount();
     p.m_NodeSets[kCullingNodesStatic] = CullingNodeSet{registry.GetBounds(), registry.GetNodes(), staticCount};
@@ -195,6 +199,7 @@ void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& p
     p.m_NodeSets[kCullingNodesIntermediate] =
         CullingNodeSet{registry.GetIntermediateBounds(), registry.GetIntermediateNodes(), registry.GetIntermediateCount()};
     registry.MarkIntermediateCulled();
+    return true;
 }
 
 void ScheduleSceneCulling(CullResults& results)

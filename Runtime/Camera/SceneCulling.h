@@ -214,8 +214,6 @@ struct LightingSourceInputs
 };
 int GetLightingSourceKind(uint32_t passFlags, const LightingSourceInputs& node, bool flag);
 
-// Fills the parameters from a camera: planes, masks, layer distances and the registry's node sets.
-void SetupCullingParametersFromCamera(const Camera& camera, CullingParameters& parameters);
 // Schedules one job group per non-empty node set (ranges of at least 256 nodes) whose fences end
 // in the record's scene culling fence; nothing for empty sets.
 void ScheduleSceneCulling(CullResults& results);

@@ -71,6 +71,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/BuiltinShaderLookup.h"
 #include "Runtime/Shaders/TextureReference.h"
 #include "Runtime/Shaders/Shader.h"
@@ -245,6 +246,11 @@ void InstallShaderPlayerHooks()
     SetBuiltinMeshLookup([](const char* name) -> Mesh* {
         Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Mesh, name) : nullptr;
         return o != nullptr ? static_cast<Mesh*>(o) : nullptr;
+    });
+    // The render settings' default spot cookie is the built-in "Soft.psd".
+    SetBuiltinTextureLookup([](const char* name) -> Texture2D* {
+        Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Texture2D, name) : nullptr;
+        return o != nullptr ? static_cast<Texture2D*>(o) : nullptr;
     });
     // The motion-vector pass compares renderers' transform frames with the update pass's counter.
     GetCameraRenderHooks().rendererFrameCounter = [] { return GetRendererUpdateRegistry().GetUpdateCount(); };

@@ -494,7 +494,8 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
     SetGlobalVector("_LightPos", position.x, position.y, position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f);
     const Vector3f direction = Vector3f(light.m_LocalToWorld.Get(0, 2), light.m_LocalToWorld.Get(1, 2), light.m_LocalToWorld.Get(2, 2));
     SetGlobalVector("_LightDir", direction.x, direction.y, direction.z, 0.0f);
-    SetGlobalVector("_LightColor", light.m_FinalColor.r, light.m_FinalColor.g, light.m_FinalColor.b, light.m_FinalColor.a);
+    const ColorRGBAf color = LightColorForShaders(light);
+    SetGlobalVector("_LightColor", color.r, color.g, color.b, color.a);
     SetLightAttenuationTexture(material);
     int32_t releaseAfterLight = 0;
     if (!DeferredLightShadow(draw, entry, *state, releaseAfterLight))

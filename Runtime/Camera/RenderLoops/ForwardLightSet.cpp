@@ -206,7 +206,7 @@ void BuildForwardLightSet(ForwardLightSet& out, const RendererLightEntry* candid
     out.occlusion.assign(out.lights.size(), 1.0f);
 }
 
-void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassStateContext& state)
+void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassStateContext& state, const LightPassTextures& textures)
 {
     BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
     if (set.vertexCount > 0)
@@ -231,7 +231,8 @@ void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassS
                 posZ[i] = p.z;
                 const float range = l.GetEffectiveRange();
                 atten[i] = 25.0f / (range * range);
-                color = BuiltinVectorValue{l.m_FinalColor.r * weight, l.m_FinalColor.g * weight, l.m_FinalColor.b * weight, l.m_FinalColor.a * weight};
+                const ColorRGBAf c = LightColorForShaders(l);
+                color = BuiltinVectorValue{c.r * weight, c.g * weight, c.b * weight, c.a * weight};
             }
             values.SetVector(kShaderVecLightColor0 + i, color);
         }
@@ -247,12 +248,8 @@ void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassS
     }
     if (set.mainLight != nullptr && set.mainLight->light != nullptr)
     {
-        const LightSettingsBlock& l = *set.mainLight->light;
-        const Vector3f forward = l.m_LocalToWorld.GetColumn3(2);
-        values.SetVector(kShaderVecWorldSpaceLightPos0, BuiltinVectorValue{-forward.x, -forward.y, -forward.z, 0.0f});
-        const float m = set.mainOcclusion;
-        values.SetVector(kShaderVecMainLightColor0, BuiltinVectorValue{l.m_FinalColor.r * m, l.m_FinalColor.g * m, l.m_FinalColor.b * m, l.m_FinalColor.a * m});
-        state.keywords.words[0] = SetLightTypeKeywords(l, state.keywords.words[0]);
+        // The main light is directional: its pass set-up is the one of any pass light.
+        state.keywords.words[0] = SetupLightForPass(*set.mainLight->light, state.keywords.words[0], values, state.properties, textures, set.mainOcclusion);
     }
     else
     {

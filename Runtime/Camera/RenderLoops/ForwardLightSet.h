@@ -12,6 +12,7 @@
 struct PerCameraLight;
 typedef PerCameraLight CulledLight;
 struct PassStateContext;
+struct LightPassTextures;
 class GfxDevice;
 
 // One light of a renderer's list, most important first.
@@ -71,5 +72,6 @@ void BuildForwardLightSet(ForwardLightSet& out, const RendererLightEntry* candid
                           const ForwardLightSettings& settings, bool filterBakedOnly, float occlusionOffset);
 // Folds one light into the SH accumulator as a directional contribution.
 void AddLightToSH(const AABB& bounds, const CulledLight& light, SphericalHarmonicsL2& sh, float weight);
-// The forward-base parameters (vertex lights, main light) into the device and the keywords.
-void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassStateContext& state);
+// The forward-base parameters (vertex lights, main light) into the device, the keywords and the
+// pass's property sheet (the main light's cookie).
+void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassStateContext& state, const LightPassTextures& textures);

@@ -19,6 +19,8 @@
 #include "Runtime/Camera/Shadows/ForwardShadows.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -58,6 +60,9 @@ public:
     std::vector<ForwardPassEntry> m_Passes;
     SphericalHarmonicsL2 m_Ambient;
     LightmapTable m_Lightmaps;
+    // The render settings' default spot cookie and the built-in attenuation texture, for lights
+    // without a cookie.
+    LightPassTextures m_LightTextures;
     uint8_t m_Flags = 0; // bit 1 dynamic batching, bit 2 instancing allowed, bit 4 a grab pass is listed
     ForwardShadows m_Shadows;
     void* m_GrabPassMap = nullptr;
@@ -109,6 +114,9 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
     ReflectionProbeBlend probes;
     InitReflectionProbeState(probes, device, loop.m_DefaultReflectionProbes);
 
+    const bool savedScissorOn = device.IsScissorEnabled();
+    const GfxRectInt savedScissor = device.GetScissorRect();
+    bool scissored = false;
     const ForwardPassEntry* previous = nullptr;
     for (int32_t e = scratch.begin; e < scratch.end; ++e)
     {
@@ -179,21 +187,29 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
                 const CulledLight& light = *lights.lights[static_cast<size_t>(i)];
                 if (light.light != nullptr)
                 {
-                    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
                     float weight = lights.occlusion[static_cast<size_t>(i)];
                     if (i == lights.pixelCount - 1)
                         weight *= lights.pixelFade;
-                    const ColorRGBAf& c = light.light->m_FinalColor;
-                    values.SetVector(kShaderVecMainLightColor0, BuiltinVectorValue{c.r * weight, c.g * weight, c.b * weight, c.a * weight});
-                    const Vector3f p = light.light->m_LocalToWorld.GetPosition();
-                    values.SetVector(kShaderVecWorldSpaceLightPos0, BuiltinVectorValue{p.x, p.y, p.z, 1.0f});
-                    state.keywords.words[0] = SetLightTypeKeywords(*light.light, state.keywords.words[0]);
+                    state.keywords.words[0] = SetupLightForPass(*light.light, state.keywords.words[0], device.GetBuiltinParamValuesForWriting(),
+                                                                state.properties, loop.m_LightTextures, weight);
+                    // A local light only touches its screen rectangle.
+                    scissored = light.light->m_Type != kLightDirectional;
+                    if (scissored)
+                    {
+                        batcher.Flush();
+                        SetLightScissorRect(light.screenRects, true, device.GetViewport(), true, device.GetViewport().width, device);
+                    }
                     if (loop.m_Shadows.renderMaps && node.receiveShadows)
                         SetupLightShadowForDraw(loop.m_Shadows, device, state, light);
                     else
                         ClearShadowKeywords(state);
                 }
                 batcher.ApplyPassAndDraw(*slot.shared, object.shader, *entry.pass, entry.PassIndex(), object.nodeIndex, object.subMesh, 0);
+                if (scissored)
+                {
+                    EnableLightScissor(savedScissorOn, savedScissor, device);
+                    scissored = false;
+                }
             }
             previous = &entry;
             continue;
@@ -202,7 +218,7 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
         {
             if (type == kLightModeForwardBase)
             {
-                SetupForwardBaseLights(lights, device, state);
+                SetupForwardBaseLights(lights, device, state, loop.m_LightTextures);
                 if (loop.m_Shadows.renderMaps && node.receiveShadows && lights.mainLight != nullptr)
                     SetupLightShadowForDraw(loop.m_Shadows, device, state, *lights.mainLight);
                 else
@@ -218,6 +234,7 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
     }
     batcher.Flush();
     batcher.FinishPass();
+    EnableLightScissor(savedScissorOn, savedScissor, device);
 }
 
 bool PrepareForwardGrab(ForwardShaderRenderLoop& loop, const Pass& pass, const Camera& camera)
@@ -391,7 +408,12 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     loop->m_Objects = objects;
     loop->m_LightSets.resize(objects.size());
     if (RenderSettings* settings = GetRenderSettingsPtr())
+    {
         loop->m_Ambient = settings->GetAmbientProbeInUse();
+        loop->m_LightTextures.defaultSpot = settings->GetSpotCookieTextureID();
+    }
+    if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
+        loop->m_LightTextures.defaultPoint = static_cast<int32_t>(attenuation->GetTextureID());
     FillLightmapTableFromSettings(loop->m_Lightmaps);
 
     RendererLightLists lightLists;

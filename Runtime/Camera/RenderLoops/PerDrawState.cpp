@@ -247,7 +247,7 @@ void MainLightColourTracker::SetBeforePass(const ForwardLightSet& set)
     float color[4] = {0, 0, 0, 0};
     if (set.mainLight != nullptr && set.mainLight->light != nullptr)
     {
-        const ColorRGBAf& c = set.mainLight->light->m_FinalColor;
+        const ColorRGBAf c = LightColorForShaders(*set.mainLight->light);
         color[0] = c.r * m_Occlusion;
         color[1] = c.g * m_Occlusion;
         color[2] = c.b * m_Occlusion;

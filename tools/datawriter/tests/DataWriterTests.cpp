@@ -351,6 +351,17 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     EXPECT_EQ(greeter->GetScriptFullClassName(), "VivovSample.Greeter");
     EXPECT_EQ(counter->GetScriptFullClassName(), "VivovSample.Counter");
     EXPECT_NE(counter->GetInstance(), nullptr);
+
+    // The built-in resources carry the default spot cookie: a 32 x 32 alpha falloff that clamps at
+    // its dark border.
+    Texture2D* cookie = Load<Texture2D>("vivov default resources", 10001);
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_EQ(std::string(cookie->GetName()), "Soft");
+    EXPECT_EQ(cookie->GetDataWidth(), 32);
+    EXPECT_EQ(cookie->GetDataHeight(), 32);
+    EXPECT_EQ(cookie->GetTextureFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(cookie->GetSettings().m_WrapU, 1);
+    EXPECT_EQ(cookie->GetSettings().m_WrapV, 1);
 }
 
 // The machine component of a loaded level (the first script component of the machine class).

@@ -465,6 +465,49 @@ TEST(ForwardLightSets, CutsAndFades)
         EXPECT_EQ(&f.lights[7], set.lights[7]);
     }
 }
+
+// The forward-base pass gets each light's colour as shaders take it (gamma in a gamma project, the
+// linear final colour only in a linear one), and the main light's cookie through the pass set-up.
+TEST(ForwardLightSets, BaseLightsTakeTheShaderColourAndTheMainLightsCookie)
+{
+    const struct
+    {
+        const char* name;
+        bool linear;
+        float green; // what the shaders get for a colour channel of 0.3
+    } rows[] = {
+        {"gamma project", false, 0.3f},
+        {"linear project", true, GammaToLinearSpace(0.3f)},
+    };
+    for (const auto& r : rows)
+    {
+        LightFixture f;
+        f.Add(kLightDirectional, 2.0f);
+        f.Add(kLightPoint, 1.0f);
+        for (LightSettingsBlock* b : f.blocks)
+        {
+            b->m_Color = ColorRGBAf(0.9f, 0.3f, 0.2f, 1.0f);
+            b->m_Intensity = 1.0f;
+            b->Precompute(false, r.linear);
+        }
+        f.blocks[0]->m_HasCookie = true;
+        f.blocks[0]->m_CookieTextureRef = LightCookieInfo{40, 2, 64, 64};
+        ForwardLightSet set = f.Build(0, 0);
+        ASSERT_EQ(f.lights.data(), set.mainLight) << r.name;
+        ASSERT_EQ(1, set.vertexCount) << r.name;
+        set.mainOcclusion = 0.5f;
+        GfxDevice device(kMemGfxDevice);
+        PassStateContext state;
+        SetupForwardBaseLights(set, device, state, LightPassTextures{11, 12});
+        const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        EXPECT_NEAR(r.green * 0.5f, values.vectors[kShaderVecMainLightColor0].y, 1e-5f) << r.name;
+        EXPECT_NEAR(r.green, values.vectors[kShaderVecLightColor0].y, 1e-5f) << r.name;
+        EXPECT_EQ(0.0f, values.vectors[kShaderVecWorldSpaceLightPos0].w) << r.name;
+        EXPECT_TRUE(state.keywords.IsEnabled(kKeywordDirectionalCookie)) << r.name;
+        const ShaderTextureSlot* slot = state.properties.GetTextureSlot(FastPropertyName("_LightTexture0"));
+        EXPECT_EQ(40, slot != nullptr ? slot->textureID : 0) << r.name;
+    }
+}
 } // namespace
 
 namespace

@@ -42,7 +42,7 @@ protected:
     void Cull(Camera& camera)
     {
         CullingParameters parameters;
-        SetupCullingParametersFromCamera(camera, parameters);
+        ASSERT_TRUE(camera.FillCullingParameters(false, parameters));
         CullAndSendCullingGroupEvents(GetCullingGroupRegistry(), parameters, camera.GetInstanceID(), JobFence());
     }
 };
