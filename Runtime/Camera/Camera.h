@@ -176,6 +176,12 @@ struct CameraServiceHooks
     // its return.
     int32_t (*getTemporaryTexture)(const struct TemporaryTextureRequest& request) = nullptr;
     void (*releaseTemporaryTexture)(int32_t instanceID) = nullptr;
+    // A camera stack's intermediate target: a pooled texture pair (one texture outside stereo
+    // layouts) allocated into a holder; the texture of an index (instance ID, 0 when none); the
+    // holder's release back to the pool and its end.
+    void* (*allocateIntermediate)(const struct TemporaryTextureRequest& request) = nullptr;
+    int32_t (*intermediateTexture)(void* holder, int index) = nullptr;
+    void (*releaseIntermediate)(void* holder) = nullptr;
     // Names a render texture, sets its filter mode (0 point, 1 bilinear) and creates it; false when
     // it cannot be created.
     bool (*prepareRenderTexture)(int32_t instanceID, const char* name, int filterMode) = nullptr;

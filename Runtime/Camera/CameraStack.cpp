@@ -151,6 +151,7 @@ void CameraStackState::Clear()
 {
     std::fill(std::begin(m_BuiltinTextures), std::end(m_BuiltinTextures), 0);
     m_Intermediate = 0;
+    m_IntermediateHolder = nullptr;
     m_TargetType = kCameraStackBackBuffer;
     m_CurrentCamera = m_FirstCamera = m_LastCamera = nullptr;
     m_Description = CameraTargetDescription();
@@ -235,17 +236,18 @@ int32_t CameraStackState::GetIntermediateTarget()
         return m_Description.targetTexture;
     if (m_TargetType == kCameraStackBackBuffer)
         return 0;
-    if (m_Intermediate == 0)
+    if (m_IntermediateHolder == nullptr)
     {
         CameraServiceHooks& hooks = GetCameraServiceHooks();
-        if (hooks.getTemporaryTexture == nullptr)
+        if (hooks.allocateIntermediate == nullptr || hooks.intermediateTexture == nullptr)
             return 0;
         TemporaryTextureRequest request;
         request.samples = m_MSAA ? GetQualityMSAASamples() : 1;
         request.colorFormat = ChooseIntermediateFormat(m_HDR, m_Deferred ? 1 : 0, 0);
         request.depthFormat = 2;
         request.flags = 0x86u | (IsDynamicallyScaled() ? 0x400u : 0u);
-        m_Intermediate = hooks.getTemporaryTexture(request);
+        m_IntermediateHolder = hooks.allocateIntermediate(request);
+        m_Intermediate = m_IntermediateHolder != nullptr ? hooks.intermediateTexture(m_IntermediateHolder, 0) : 0;
     }
     return m_Intermediate;
 }
@@ -304,8 +306,9 @@ void CameraStackState::ReleaseTemporaryTextures()
             hooks.releaseTemporaryTexture(texture);
         texture = 0;
     }
-    if (m_Intermediate != 0 && hooks.releaseTemporaryTexture != nullptr)
-        hooks.releaseTemporaryTexture(m_Intermediate);
+    if (m_IntermediateHolder != nullptr && hooks.releaseIntermediate != nullptr)
+        hooks.releaseIntermediate(m_IntermediateHolder);
+    m_IntermediateHolder = nullptr;
     m_Intermediate = 0;
 }
 

@@ -103,7 +103,8 @@ private:
     bool IsDynamicallyScaled() const;
 
     int32_t m_BuiltinTextures[kCameraStackBuiltinTextureCount];
-    int32_t m_Intermediate = 0;
+    int32_t m_Intermediate = 0;      // the holder's texture for the intermediate index
+    void* m_IntermediateHolder = nullptr; // the pooled pair, made on first use
     CameraStackTargetType m_TargetType = kCameraStackBackBuffer;
     Camera* m_CurrentCamera = nullptr;
     Camera* m_FirstCamera = nullptr;

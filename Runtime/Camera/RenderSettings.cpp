@@ -22,11 +22,10 @@ namespace
 {
 BuiltinTextureLookup g_BuiltinTextureLookup = nullptr;
 
-// The built-in "Soft.psd" texture's instance ID; 0 (the resource manager logs why) when it is missing.
-int32_t BuiltinSpotCookie()
+// The built-in "Soft.psd" texture's instance ID (see BuiltinTextureLookup).
+int32_t BuiltinSpotCookie(bool load)
 {
-    Texture2D* cookie = g_BuiltinTextureLookup != nullptr ? g_BuiltinTextureLookup("Soft.psd") : nullptr;
-    return cookie != nullptr ? cookie->GetInstanceID() : 0;
+    return g_BuiltinTextureLookup != nullptr ? g_BuiltinTextureLookup("Soft.psd", load) : 0;
 }
 
 // The fog keywords of the built-in keyword set.
@@ -107,7 +106,7 @@ void RenderSettings::Reset()
     m_LinearFogStart = 0.0f;
     m_LinearFogEnd = 300.0f;
     m_FogDensity = 0.01f;
-    m_SpotCookie = PPtr<Texture2D>(BuiltinSpotCookie());
+    m_SpotCookie = PPtr<Texture2D>(BuiltinSpotCookie(false));
     m_HaloTexture = PPtr<Texture2D>();
     m_ReflectionIntensity = 1.0f;
     m_DefaultReflectionMode = 0;
@@ -224,7 +223,7 @@ void RenderSettings::ApplyAll()
         SetGlobalTextureProperty(*sheet, "_ShadowMapTexture", builtintex::GetWhiteTexture());
     }
     if (static_cast<Texture2D*>(m_SpotCookie) == nullptr)
-        m_SpotCookie = PPtr<Texture2D>(BuiltinSpotCookie());
+        m_SpotCookie = PPtr<Texture2D>(BuiltinSpotCookie(true));
     UpdateAmbientProbe();
     UpdateFog();
     UpdateHaloFalloff();

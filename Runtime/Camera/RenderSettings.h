@@ -30,9 +30,11 @@ struct StoredSphericalHarmonics
     }
 };
 
-// The built-in resources' textures by name (the player installs it; without it the default spot
-// cookie stays none).
-typedef Texture2D* (*BuiltinTextureLookup)(const char* name);
+// The instance ID of a built-in texture by name, 0 when it is not listed (the player installs it;
+// without it the default spot cookie stays none). Without load only the listed ID is answered
+// (safe while a scene loads on another thread); with load the texture is loaded, and a texture
+// missing from the file answers 0 after the resource manager's error.
+typedef int32_t (*BuiltinTextureLookup)(const char* name, bool load);
 void SetBuiltinTextureLookup(BuiltinTextureLookup lookup);
 
 class RenderSettings : public LevelGameManager

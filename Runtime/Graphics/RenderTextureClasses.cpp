@@ -10,6 +10,8 @@
 #include "Runtime/Graphics/RenderTargetUtilities.h"
 #include "Runtime/Graphics/ReflectionProbeTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "serialization/ObjectTransferRegistration.h"
 
 namespace
@@ -118,6 +120,40 @@ void ReleaseTemporaryTextureForCamera(int32_t instanceID)
             pool->ReleaseTempBuffer(texture);
 }
 
+// A camera stack's intermediate target lives in a stereo texture holder: one pooled texture here,
+// where no stereo layout asks for a second. The request's flags are the texture's creation flags.
+void* AllocateIntermediateForCamera(const TemporaryTextureRequest& request)
+{
+    if (GetRenderBufferManagerPtr() == nullptr)
+        return nullptr;
+    RenderTextureDesc desc;
+    desc.width = request.width;
+    desc.height = request.height;
+    desc.antiAliasing = request.samples;
+    desc.volumeDepth = 1;
+    desc.colorFormat = request.colorFormat;
+    desc.depthFormat = request.depthFormat;
+    desc.dimension = 2;
+    desc.flags = request.flags;
+    StereoRenderTexture* holder = VIVOV_NEW(StereoRenderTexture, kMemDefault);
+    holder->Allocate(desc);
+    return holder;
+}
+
+int32_t IntermediateTextureOf(void* holder, int index)
+{
+    const RenderTexture* texture = static_cast<StereoRenderTexture*>(holder)->GetTexture(index);
+    return texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+void ReleaseIntermediateForCamera(void* holder)
+{
+    StereoRenderTexture* pair = static_cast<StereoRenderTexture*>(holder);
+    if (pair->IsAllocated())
+        pair->Release();
+    VIVOV_DELETE(pair, kMemDefault);
+}
+
 bool RenderTextureSurfacesOf(int32_t instanceID, RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
 {
     RenderTexture* texture = RenderTextureOfID(instanceID);
@@ -178,6 +214,9 @@ void RenderTextureStaticInitialize()
     camera.renderTextureInfo = &RenderTextureTargetInfoOf;
     camera.getTemporaryTexture = &GetTemporaryTextureForCamera;
     camera.releaseTemporaryTexture = &ReleaseTemporaryTextureForCamera;
+    camera.allocateIntermediate = &AllocateIntermediateForCamera;
+    camera.intermediateTexture = &IntermediateTextureOf;
+    camera.releaseIntermediate = &ReleaseIntermediateForCamera;
     camera.activeRenderTexture = &ActiveRenderTextureID;
     camera.prepareRenderTexture = &PrepareRenderTextureByID;
     camera.activateRenderTextureFace = &ActivateRenderTextureFaceByID;
@@ -203,6 +242,9 @@ void RenderTextureCleanup()
     camera.renderTextureInfo = nullptr;
     camera.getTemporaryTexture = nullptr;
     camera.releaseTemporaryTexture = nullptr;
+    camera.allocateIntermediate = nullptr;
+    camera.intermediateTexture = nullptr;
+    camera.releaseIntermediate = nullptr;
     camera.activeRenderTexture = nullptr;
     camera.prepareRenderTexture = nullptr;
     camera.activateRenderTextureFace = nullptr;

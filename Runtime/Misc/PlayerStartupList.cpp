@@ -1,5 +1,7 @@
 #include "Runtime/Misc/PlayerStartupList.h"
 
+#include <cstring>
+
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
@@ -71,7 +73,6 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/BuiltinShaderLookup.h"
 #include "Runtime/Shaders/TextureReference.h"
 #include "Runtime/Shaders/Shader.h"
@@ -248,9 +249,19 @@ void InstallShaderPlayerHooks()
         return o != nullptr ? static_cast<Mesh*>(o) : nullptr;
     });
     // The render settings' default spot cookie is the built-in "Soft.psd".
-    SetBuiltinTextureLookup([](const char* name) -> Texture2D* {
-        Object* o = AreBuiltinResourcesInitialized() ? GetBuiltinResourceManager().GetResource(&NativeType::Texture2D, name) : nullptr;
-        return o != nullptr ? static_cast<Texture2D*>(o) : nullptr;
+    SetBuiltinTextureLookup([](const char* name, bool load) -> int32_t {
+        if (!AreBuiltinResourcesInitialized())
+            return 0;
+        BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+        if (load)
+        {
+            Object* o = builtin.GetResource(&NativeType::Texture2D, name);
+            return o != nullptr ? o->GetInstanceID() : 0;
+        }
+        for (const BuiltinResourceManager::Entry& e : builtin.GetEntries())
+            if (e.type == &NativeType::Texture2D && std::strcmp(e.name, name) == 0)
+                return e.instanceID;
+        return 0;
     });
     // The motion-vector pass compares renderers' transform frames with the update pass's counter.
     GetCameraRenderHooks().rendererFrameCounter = [] { return GetRendererUpdateRegistry().GetUpdateCount(); };

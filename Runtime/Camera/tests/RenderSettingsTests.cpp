@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
@@ -163,6 +165,39 @@ TEST_F(RenderSettingsTest, ApplyAllBindsTheBuiltinLightShadowAndHaloTextures)
     builtintex::ClearBuiltinTextures();
     if (ownRegistry)
         CleanupPropertyNameRegistry();
+}
+
+// The default spot cookie is the built-in "Soft.psd": a reset takes its listed instance ID without
+// loading anything; applying loads it when that does not resolve; no lookup leaves it none.
+std::vector<bool> g_CookieLookups;
+int32_t g_CookieID = 0;
+
+TEST_F(RenderSettingsTest, TheDefaultSpotCookieIsTheBuiltinSoftTexture)
+{
+    Texture2D* cookie = static_cast<Texture2D*>(
+        Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    cookie->Reset();
+    g_CookieID = cookie->GetInstanceID();
+    g_CookieLookups.clear();
+    SetBuiltinTextureLookup([](const char* name, bool load) -> int32_t {
+        g_CookieLookups.push_back(load);
+        // Listed under a reserved ID that has no object yet; loading makes the texture.
+        return std::strcmp(name, "Soft.psd") != 0 ? 0 : (load ? g_CookieID : g_CookieID + 1000);
+    });
+    m_Settings->Reset();
+    EXPECT_EQ(g_CookieID + 1000, m_Settings->GetSpotCookie());
+    EXPECT_EQ(std::vector<bool>{false}, g_CookieLookups);
+    m_Settings->ApplyAll();
+    EXPECT_EQ(g_CookieID, m_Settings->GetSpotCookie());
+    EXPECT_EQ(static_cast<int32_t>(cookie->GetTextureID()), m_Settings->GetSpotCookieTextureID());
+    m_Settings->ApplyAll(); // resolved now: no further lookup
+    EXPECT_EQ((std::vector<bool>{false, true}), g_CookieLookups);
+
+    SetBuiltinTextureLookup(nullptr);
+    m_Settings->Reset();
+    EXPECT_EQ(0, m_Settings->GetSpotCookie());
+    EXPECT_EQ(0, m_Settings->GetSpotCookieTextureID());
+    DeleteObject(cookie);
 }
 
 TEST_F(RenderSettingsTest, ApplyAllWritesFogAmbientAndKeywords)
