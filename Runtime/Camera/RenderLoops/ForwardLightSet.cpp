@@ -257,3 +257,85 @@ void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassS
         values.SetVector(kShaderVecWorldSpaceLightPos0, BuiltinVectorValue{0, 0, 0, 0});
     }
 }
+
+void GatherFixedFunctionLights(const ForwardLightSet& set, GfxDevice& device, PassStateContext& state)
+{
+    LightShaderData records[8];
+    for (LightShaderData& r : records)
+    {
+        const float initial[15] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0};
+        std::copy(initial, initial + 15, r.words);
+        r.type = kLightDirectional;
+    }
+    const int count = std::min(set.vertexCount, 8);
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t index = static_cast<size_t>(set.pixelCount + i);
+        const CulledLight& culled = *set.lights[index];
+        if (culled.light == nullptr)
+            continue;
+        LightShaderData& r = records[i];
+        r = culled.light->m_ShaderData;
+        const float scale = culled.fade * set.occlusion[index];
+        r.words[8] *= scale;
+        r.words[9] *= scale;
+        r.words[10] *= scale;
+        r.words[11] = 1.0f;
+    }
+    SetupFixedFunctionLights(count, records, device, state);
+}
+
+void SetupFixedFunctionLights(int count, const LightShaderData* records, GfxDevice& device, PassStateContext& state)
+{
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
+    const Matrix4x4f view = device.GetViewMatrix();
+    bool anySpot = false, anyLocal = false;
+    count = std::clamp(count, 0, 8);
+    for (int i = 0; i < count; ++i)
+    {
+        const float* w = records[i].words;
+        values.SetVector(kShaderVecLightColor0 + i, BuiltinVectorValue{w[8], w[9], w[10], w[11]});
+        const int type = records[i].type;
+        if (type == kLightDirectional)
+        {
+            const Vector3f d = view.MultiplyVector3(Vector3f(w[0], w[1], w[2]));
+            values.SetVector(kShaderVecLightPosition0 + i, BuiltinVectorValue{-d.x, -d.y, -d.z, 0.0f});
+        }
+        else
+        {
+            const Vector3f p = view.MultiplyPoint3(Vector3f(w[0], w[1], w[2]));
+            values.SetVector(kShaderVecLightPosition0 + i, BuiltinVectorValue{p.x, p.y, p.z, 1.0f});
+            anyLocal = true;
+        }
+        const float range = w[12];
+        const float rangeSquared = range * range;
+        const float falloff = rangeSquared > 0.0f ? 25.0f / rangeSquared : 0.0f;
+        if (w[14] > 0.0f)
+        {
+            anySpot = true;
+            const Vector3f s = view.MultiplyVector3(Vector3f(w[4], w[5], w[6]));
+            values.SetVector(kShaderVecSpotDirection0 + i, BuiltinVectorValue{-s.x, -s.y, -s.z, 0.0f});
+            const float a = w[14] * (3.14159265358979f / 180.0f); // degrees to radians
+            const float outer = std::cos(a * 0.5f);
+            const float difference = std::cos(a * 0.25f) - outer;
+            values.SetVector(kShaderVecLightAtten0 + i, BuiltinVectorValue{outer, difference != 0.0f ? 1.0f / difference : 1.0f, falloff, rangeSquared});
+        }
+        else
+        {
+            values.SetVector(kShaderVecSpotDirection0 + i, BuiltinVectorValue{0.0f, 0.0f, 1.0f, 0.0f});
+            values.SetVector(kShaderVecLightAtten0 + i, BuiltinVectorValue{-1.0f, 1.0f, falloff, rangeSquared});
+        }
+    }
+    for (int i = count; i < 8; ++i)
+    {
+        values.SetVector(kShaderVecLightColor0 + i, BuiltinVectorValue{0.0f, 0.0f, 0.0f, 0.0f});
+        values.SetVector(kShaderVecLightPosition0 + i, BuiltinVectorValue{0.0f, 0.0f, 1.0f, 0.0f});
+    }
+    values.SetVector(kShaderVecVertexLightParams, BuiltinVectorValue{static_cast<float>(count), 0.0f, 1.0f, 0.0f});
+    uint64_t& keywords = state.keywords.words[0];
+    keywords &= ~uint64_t(0x1F);
+    if (anySpot)
+        keywords |= 1u;
+    else if (anyLocal)
+        keywords |= 8u;
+}

@@ -13,6 +13,7 @@ struct PerCameraLight;
 typedef PerCameraLight CulledLight;
 struct PassStateContext;
 struct LightPassTextures;
+struct LightShaderData;
 class GfxDevice;
 
 // One light of a renderer's list, most important first.
@@ -75,3 +76,10 @@ void AddLightToSH(const AABB& bounds, const CulledLight& light, SphericalHarmoni
 // The forward-base parameters (vertex lights, main light) into the device, the keywords and the
 // pass's property sheet (the main light's cookie).
 void SetupForwardBaseLights(const ForwardLightSet& set, GfxDevice& device, PassStateContext& state, const LightPassTextures& textures);
+// Vertex-lit passes: the set's first eight lights as light records (colour scaled by the light's
+// fade-in factor and occlusion), handed to SetupFixedFunctionLights.
+void GatherFixedFunctionLights(const ForwardLightSet& set, GfxDevice& device, PassStateContext& state);
+// The eight fixed-function light slots in view space (the device's view matrix): colour, position
+// (direction for directional lights), spot direction and attenuation; the light count in
+// "vivov_VertexLightParams"; "SPOT" when any light is a spot, else "POINT" when any is local.
+void SetupFixedFunctionLights(int count, const LightShaderData* records, GfxDevice& device, PassStateContext& state);

@@ -224,6 +224,11 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
                 else
                     ClearShadowKeywords(state);
             }
+            else if (type == kLightModeVertex || type == kLightModeVertexLM)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                GatherFixedFunctionLights(lights, device, state);
+            }
             // Without lightmap sets only the keywords follow the node's indices.
             const uint16_t indices[2] = {node.lightmapIndex, node.dynamicLightmapIndex};
             SetLightmapTextures(loop.m_Lightmaps, indices, state, device, loop.m_Lightmaps.staticLightmaps.empty());

@@ -466,6 +466,87 @@ TEST(ForwardLightSets, CutsAndFades)
     }
 }
 
+// Vertex-lit passes light with up to eight view-space light slots: directional lights by their
+// negated direction, local lights by position, spots with their cone terms; the rest are dark.
+TEST(ForwardLightSets, VertexLitPassesFillTheEightFixedFunctionSlots)
+{
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0, 0, -5)); // the camera five units back along z
+    const struct
+    {
+        const char* name;
+        std::vector<int> types;
+        uint64_t keywords; // bits 0-4
+    } rows[] = {
+        {"directional only", {kLightDirectional}, 0},
+        {"a point light", {kLightDirectional, kLightPoint}, 8},
+        {"a spot light wins", {kLightPoint, kLightSpot}, 1},
+        {"twelve lights, eight slots", std::vector<int>(12, kLightPoint), 8},
+    };
+    for (const auto& r : rows)
+    {
+        LightFixture f;
+        for (size_t i = 0; i < r.types.size(); ++i)
+            f.Add(r.types[i], 20.0f - static_cast<float>(i));
+        for (size_t i = 0; i < f.blocks.size(); ++i)
+        {
+            LightSettingsBlock& b = *f.blocks[i];
+            Matrix4x4f localToWorld;
+            localToWorld.SetTranslate(Vector3f(1, 2, 3)); // forward is +z
+            b.SetTransformMatrices(localToWorld, Matrix4x4f::identity);
+            b.m_Range = 2.0f;
+            b.m_SpotAngle = 90.0f;
+            b.Precompute(false, true);
+            f.lights[i].fade = 0.5f;
+        }
+        const ForwardLightSet set = f.Build(kForwardVertexLit, 4);
+        GfxDevice device(kMemGfxDevice);
+        device.SetViewMatrix(view);
+        PassStateContext state;
+        state.keywords.words[0] = 0x1F | 0x20;
+        GatherFixedFunctionLights(set, device, state);
+        const BuiltinShaderParamValues& v = device.GetBuiltinParamValues();
+        const int count = std::min(static_cast<int>(r.types.size()), 8);
+        EXPECT_EQ(static_cast<float>(count), v.vectors[kShaderVecVertexLightParams].x) << r.name;
+        EXPECT_EQ(0x20u | r.keywords, state.keywords.words[0]) << r.name;
+        for (int i = 0; i < 8; ++i)
+        {
+            const BuiltinVectorValue& colour = v.vectors[kShaderVecLightColor0 + i];
+            const BuiltinVectorValue& position = v.vectors[kShaderVecLightPosition0 + i];
+            if (i >= count)
+            {
+                EXPECT_EQ(0.0f, colour.x) << r.name << " slot " << i;
+                EXPECT_EQ(1.0f, position.z) << r.name << " slot " << i;
+                continue;
+            }
+            EXPECT_FLOAT_EQ(0.5f, colour.x) << r.name << " slot " << i; // white times the fade
+            EXPECT_EQ(1.0f, colour.w) << r.name << " slot " << i;
+            const int type = r.types[static_cast<size_t>(i)];
+            const BuiltinVectorValue& atten = v.vectors[kShaderVecLightAtten0 + i];
+            if (type == kLightDirectional)
+            {
+                EXPECT_EQ(-1.0f, position.z) << r.name; // minus the forward axis, not moved by the view
+                EXPECT_EQ(0.0f, position.w) << r.name;
+            }
+            else
+            {
+                EXPECT_FLOAT_EQ(-2.0f, position.z) << r.name; // 3 - 5 in view space
+                EXPECT_EQ(1.0f, position.w) << r.name;
+                EXPECT_FLOAT_EQ(25.0f / 4.0f, atten.z) << r.name;
+            }
+            if (type == kLightSpot)
+            {
+                EXPECT_NEAR(std::cos(0.25f * 3.14159265f), atten.x, 1e-5f) << r.name;
+                EXPECT_EQ(-1.0f, v.vectors[kShaderVecSpotDirection0 + i].z) << r.name;
+            }
+            else
+            {
+                EXPECT_EQ(-1.0f, atten.x) << r.name;
+            }
+        }
+    }
+}
+
 // The forward-base pass gets each light's colour as shaders take it (gamma in a gamma project, the
 // linear final colour only in a linear one), and the main light's cookie through the pass set-up.
 TEST(ForwardLightSets, BaseLightsTakeTheShaderColourAndTheMainLightsCookie)
