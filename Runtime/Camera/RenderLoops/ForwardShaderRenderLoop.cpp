@@ -428,6 +428,8 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     loop->m_DefaultReflectionProbes = probeTable.defaults;
     loop->m_ReflectionProbes.assign(objects.size(), probeTable.defaults);
     InitForwardShadows(loop->m_Shadows, results, camera, opaque);
+    loop->m_Shadows.defaultSpotCookie = loop->m_LightTextures.defaultSpot;
+    loop->m_Shadows.attenuationTexture = loop->m_LightTextures.defaultPoint;
     const float viewRow2[4] = {context.viewMatrix.Get(2, 0), context.viewMatrix.Get(2, 1), context.viewMatrix.Get(2, 2), context.viewMatrix.Get(2, 3)};
     RenderPathBuildSwitches& buildSwitches = GetRenderPathBuildSwitches();
     const bool localLightShadows = buildSwitches.hasLocalLightShadows == nullptr || buildSwitches.hasLocalLightShadows();

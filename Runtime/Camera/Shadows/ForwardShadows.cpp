@@ -191,6 +191,9 @@ void RenderForwardShadowMaps(ForwardShadows& shadows, Camera& camera, const Cull
                 SetShadowMapGlobals(shadows, device, state, *record.light, record.shadowMap, record.result.worldToShadow[0]);
                 SetCascadeShaderParams(device, record.result.worldToShadow, record.result.cascadeCount, record.result.splitDistances,
                                        record.result.splitSpheres, state);
+                // The mask pass sees the light as any pass does: its parameters, cookie or fallback texture.
+                state.keywords.words[0] = SetupLightForPass(light, state.keywords.words[0], device.GetBuiltinParamValuesForWriting(), state.properties,
+                                                            LightPassTextures{shadows.defaultSpotCookie, shadows.attenuationTexture}, 1.0f);
                 // The map goes back to the pool inside; only the mask remains.
                 record.shadowMap = RenderScreenSpaceShadowMask(camera, light, record.shadowMap, light.m_Shadows.m_Type, shadows.shadowProjection,
                                                                state, 32);

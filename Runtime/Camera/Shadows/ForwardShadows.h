@@ -44,6 +44,10 @@ struct ForwardShadows
     bool renderMaps = false;
     bool hardShadows = false;
     bool enabled = false;
+    // The loop's fallback light textures (device IDs): the render settings' default spot cookie and
+    // the point-light attenuation texture, for a light drawn into the screen-space mask.
+    int32_t defaultSpotCookie = 0;
+    int32_t attenuationTexture = 0;
 
     // The record of a light (main first), or null.
     const ForwardShadowedLight* Find(const CulledLight* light) const;
