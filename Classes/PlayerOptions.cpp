@@ -115,12 +115,13 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& o, std
         {
             if (!value(v))
                 return false;
-            if (v != "gles" && v != "metal")
+            if (v != "gles" && v != "gles2" && v != "metal")
             {
-                error = "--graphics-api takes gles or metal, not \"" + v + "\"";
+                error = "--graphics-api takes gles, gles2 or metal, not \"" + v + "\"";
                 return false;
             }
             o.metal = v == "metal";
+            o.gles2 = v == "gles2";
         }
         else if (a == "--snapshot")
         {
@@ -169,6 +170,7 @@ const char* PlayerOptionsUsage()
            "  --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG\n"
            "  --realtime               headless on the real clock\n"
            "  --allow-network          let links, web requests and uploads leave the machine (https only)\n"
-           "  --graphics-api NAME      gles (default) or metal (the Metal device over a recording stand-in)\n"
+           "  --graphics-api NAME      gles (default), gles2 (an OpenGL ES 2 device) or metal (the Metal device over a\n"
+           "                           recording stand-in)\n"
            "  --help                   print these options\n";
 }

@@ -12,7 +12,7 @@
 //   --snapshot FRAME:FILE    save the back buffer of presented frame FRAME (from 1) as PNG
 //   --realtime               headless on the real clock
 //   --allow-network          let links, web requests and uploads leave the machine (https only)
-//   --graphics-api NAME      gles (default) or metal (the Metal device over our recording stand-in)
+//   --graphics-api NAME      gles (default), gles2 or metal (the Metal device over our recording stand-in)
 //   --help                   prints these options
 
 #include <cstdint>
@@ -47,6 +47,9 @@ struct PlayerOptions
     bool allowNetwork = false;
     // --graphics-api metal: the player renders through the Metal device.
     bool metal = false;
+    // --graphics-api gles2: the OpenGL ES device at OpenGL ES 2 level (its shaders' GLSL ES 1.00
+    // programs).
+    bool gles2 = false;
     std::vector<std::string> engineWords;
 };
 

@@ -162,7 +162,7 @@ int ProgramEntry(int argc, const char* const* argv, const PlayerEntryPoints& pla
         std::fputs(PlayerOptionsUsage(), stdout);
         return 0;
     }
-    VivovSetRenderingAPIOverride(options.metal ? kRenderingApiMetal : kRenderingApiNone);
+    VivovSetRenderingAPIOverride(options.metal ? kRenderingApiMetal : options.gles2 ? kRenderingApiOpenGLES2 : kRenderingApiNone);
     const char* x11Display = std::getenv("DISPLAY");
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     const bool haveDisplay = (x11Display != nullptr && *x11Display != '\0') ||
