@@ -263,6 +263,8 @@ void VivovShutdownEngine()
     }
     if (g_Player.playerCleanup)
         g_Player.playerCleanup(true);
+    if (g_Player.destroyDisplaysRenderBuffers)
+        g_Player.destroyDisplaysRenderBuffers();
     VivovShutdownInput();
     VivovResetTouchTable();
     if (g_Player.cleanupPlayerRuntime)

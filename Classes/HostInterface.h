@@ -54,6 +54,9 @@ struct PlayerEntryPoints
     std::function<void()> playerLoop;                     // one frame of the player loop
     std::function<bool()> drawSplashScreen;               // one splash frame; true once the splash is done or not shown
     std::function<void(bool force)> playerCleanup;
+    // Tears down the engine surfaces of every display (between the player's clean-up and the
+    // runtime's).
+    std::function<void()> destroyDisplaysRenderBuffers;
     std::function<void()> cleanupPlayerRuntime;
     std::function<int()> getPlayerState; // 0 running, 2 paused
     std::function<void(int state, bool notify)> setPlayerPause;

@@ -300,6 +300,16 @@ int VivovDisplayManagerDisplayCount()
     return g_Instance != nullptr ? g_Instance->displayCount() : 0;
 }
 
+void VivovDestroyDisplaysRenderBuffers()
+{
+    if (g_Instance == nullptr || !RenderingReady())
+        return;
+    g_Instance->enumerateDisplays([](DisplayConnection& c) {
+        if (c.surface()->api != apiMetal)
+            DestroyRenderBuffersGLES(*c.surfaceGLES());
+    });
+}
+
 void VivovActivateDisplay(DisplayConnection* connection)
 {
     if (connection == nullptr)

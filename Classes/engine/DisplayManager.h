@@ -109,6 +109,9 @@ struct DisplayManagerHost
 void SetDisplayManagerHost(const DisplayManagerHost& host);
 
 int VivovDisplayManagerDisplayCount();
+// Destroys the engine surfaces of every display with a record (engine shutdown); the displays' GL
+// objects stay.
+void VivovDestroyDisplaysRenderBuffers();
 void VivovActivateDisplay(DisplayConnection* connection);
 void VivovDisplaySystemResolution(const void* screen, unsigned* width, unsigned* height);
 void VivovDisplayRenderingResolution(const void* screen, unsigned* width, unsigned* height);

@@ -199,6 +199,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         return false;
     };
     p.playerCleanup = [](bool force) { PlayerCleanup(force); };
+    p.destroyDisplaysRenderBuffers = [] { VivovDestroyDisplaysRenderBuffers(); };
     p.cleanupPlayerRuntime = [] { CleanupPlayerRuntime(); };
     p.getPlayerState = [] { return static_cast<int>(GetPlayerState()); };
     p.setPlayerPause = [](int state, bool notify) { SetPlayerPause(state, notify); };

@@ -8,6 +8,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "Classes/engine/DisplayManager.h"
 #include "Classes/engine/DisplaySurfaceGLES.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
@@ -46,35 +47,53 @@ RenderingSurfaceParams Params(int32_t renderWidth, int32_t renderHeight)
     p.renderHeight = renderHeight;
     return p;
 }
-} // namespace
 
-TEST(DisplayBlit, SmallerRenderingIsDrawnOverTheScreenThroughTheBlitTexture)
+// The OpenGL ES device on a 64x64 EGL back buffer, with a screen manager.
+struct DisplayBlitFixture : ::testing::Test
 {
     host::EGLHost egl;
     std::string error;
-    if (!egl.Create(3, 64, 64, error))
-        GTEST_SKIP() << "no EGL context on this machine: " << error;
-    g_EGL = &egl;
-    HostGLESHooks hooks;
-    hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
-    hooks.createMasterContext = [](int) { return g_EGL->MakeCurrent(); };
-    hooks.makeMasterContextCurrent = [] { return g_EGL->MakeCurrent(); };
-    hooks.getCurrentContext = [] { return host::EGLHost::CurrentContext(); };
-    hooks.clearCurrentContext = [] {};
-    hooks.presentFrame = [] {};
-    hooks.getBackBuffer = [](uint32_t& framebuffer, int& width, int& height) {
-        framebuffer = g_EGL->BackBuffer().Framebuffer();
-        width = height = 64;
-    };
-    SetHostGLESHooks(hooks);
-    RegisterGfxDeviceGLES();
-    GfxDevice* device = InitializeGfxDevice(kHostRenderingAPIOpenGLES3);
-    ASSERT_NE(nullptr, device);
-    auto* gles = dynamic_cast<GfxDeviceGLES*>(device);
-    ASSERT_NE(nullptr, gles);
+    GfxDevice* device = nullptr;
+    GfxDeviceGLES* gles = nullptr;
     ScreenManager screen;
-    SetScreenManager(&screen);
-    InitRenderingGLES(apiOpenGLES3);
+    void SetUp() override
+    {
+        if (!egl.Create(3, 64, 64, error))
+            return;
+        g_EGL = &egl;
+        HostGLESHooks hooks;
+        hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
+        hooks.createMasterContext = [](int) { return g_EGL->MakeCurrent(); };
+        hooks.makeMasterContextCurrent = [] { return g_EGL->MakeCurrent(); };
+        hooks.getCurrentContext = [] { return host::EGLHost::CurrentContext(); };
+        hooks.clearCurrentContext = [] {};
+        hooks.presentFrame = [] {};
+        hooks.getBackBuffer = [](uint32_t& framebuffer, int& width, int& height) {
+            framebuffer = g_EGL->BackBuffer().Framebuffer();
+            width = height = 64;
+        };
+        SetHostGLESHooks(hooks);
+        RegisterGfxDeviceGLES();
+        device = InitializeGfxDevice(kHostRenderingAPIOpenGLES3);
+        gles = dynamic_cast<GfxDeviceGLES*>(device);
+        SetScreenManager(&screen);
+        InitRenderingGLES(apiOpenGLES3);
+    }
+    void TearDown() override
+    {
+        SetScreenManager(nullptr);
+        if (device != nullptr)
+            DestroyGfxDevice();
+        SetHostGLESHooks(HostGLESHooks());
+        g_EGL = nullptr;
+    }
+};
+} // namespace
+
+TEST_F(DisplayBlitFixture, SmallerRenderingIsDrawnOverTheScreenThroughTheBlitTexture)
+{
+    if (gles == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << error;
 
     DisplayLayerGLES layer{egl.BackBufferColorRenderbuffer(), 64, 64};
     VivovDisplaySurfaceGLES surface{};
@@ -129,7 +148,31 @@ TEST(DisplayBlit, SmallerRenderingIsDrawnOverTheScreenThroughTheBlitTexture)
     const TextureID blitID = blit->GetTextureID();
     DestroyWithoutChecks(blit);
     EXPECT_EQ(nullptr, GetTextureGLES(blitID));
-    SetScreenManager(nullptr);
-    DestroyGfxDevice();
-    SetHostGLESHooks(HostGLESHooks());
+}
+
+// At engine shutdown every display's engine surfaces go; its GL objects stay.
+TEST_F(DisplayBlitFixture, ShutdownDestroysEveryDisplaysEngineSurfaces)
+{
+    if (gles == nullptr)
+        GTEST_SKIP() << "no OpenGL ES device on this machine: " << error;
+    DisplayManagerHost host;
+    host.selectedRenderingAPI = [] { return static_cast<int>(apiOpenGLES3); };
+    host.renderingReady = [] { return true; };
+    SetDisplayManagerHost(host);
+    DisplayScreen main;
+    main.widthPoints = 64;
+    main.heightPoints = 64;
+    DisplayManager::Initialize(&main);
+    DisplayLayerGLES layer{egl.BackBufferColorRenderbuffer(), 64, 64};
+    DisplayConnection* connection = DisplayManager::Instance()->mainDisplay();
+    connection->createWithLayer(&layer, 1.0f);
+    VivovActivateDisplay(connection);
+    ASSERT_NE(nullptr, connection->surfaceGLES());
+    ASSERT_NE(nullptr, connection->surfaceGLES()->renderColorBuffer);
+    VivovDestroyDisplaysRenderBuffers();
+    EXPECT_EQ(nullptr, connection->surfaceGLES()->renderColorBuffer);
+    EXPECT_EQ(nullptr, connection->surfaceGLES()->renderDepthBuffer);
+    EXPECT_NE(0u, connection->surfaceGLES()->systemFramebuffer);
+    DisplayManager::Shutdown();
+    SetDisplayManagerHost({});
 }
