@@ -203,11 +203,22 @@ Material* GetStencilWriteMaterial()
 
 int32_t SetLightCookie(const LightSettingsBlock& light, Material& material)
 {
+    (void)material;
     int32_t cookie = light.m_HasCookie ? light.m_Cookie : 0;
     if (cookie == 0)
         if (RenderSettings* settings = GetRenderSettingsPtr())
             cookie = settings->GetSpotCookie();
-    material.SetTexture(FastPropertyName("_LightTexture0").index, cookie);
+    // Bound with the texture's own kind (a point light's cookie is a cube) on the global state: the
+    // light materials declare no cookie of their own that would stand in front of it.
+    PassStateContext* state = GetPassStateContextPtr();
+    TextureBindingInfo info;
+    if (state != nullptr)
+    {
+        if (cookie != 0 && GetTextureBindingInfo(cookie, info))
+            state->properties.SetTextureByID(FastPropertyName("_LightTexture0"), info.textureID, info.dimension, 0);
+        else
+            state->properties.SetTextureByID(FastPropertyName("_LightTexture0"), 0, kTexDim2D, 0);
+    }
     return cookie;
 }
 

@@ -65,8 +65,8 @@ void ReleaseDeferredLightList(DeferredLightList& list);
 // (null when the shader is missing).
 Material* GetStencilWriteMaterial();
 
-// "_LightTexture0" on a light pass's material: the light's cookie, else the render settings'
-// default (spot) cookie. Answers the texture's instance ID (0: the material's own default).
+// "_LightTexture0" for a light pass's material: the light's cookie, else the render settings'
+// default (spot) cookie. Answers the texture's instance ID (0: none).
 int32_t SetLightCookie(const LightSettingsBlock& light, Material& material);
 // "_LightTextureB0" on a light pass's material: the built-in distance attenuation ramp.
 void SetLightAttenuationTexture(Material& material);

@@ -838,3 +838,38 @@ TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCasterInBothD
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(DeferredPixelTest, APointLightsCubeCookieMasksTheLight)
+{
+    REQUIRE_DEVICE();
+    MakeSceneCamera(3);
+    AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 4.0f), Vector3f(0, 0, 0), 1.2f);
+    Light* bulb = MakePoint(Vector3f(0, 0, -2.0f), 4.0f, ColorRGBAf(1, 0, 0, 1));
+    bulb->SetIntensity(4.0f);
+    const uint8_t clear[4] = {255, 255, 255, 0}, opaque[4] = {255, 255, 255, 255};
+    Cubemap* dark = builtintex::CreateBuiltinCubemap("Test Dark Cookie", clear);
+    Cubemap* bright = builtintex::CreateBuiltinCubemap("Test Bright Cookie", opaque);
+    const struct
+    {
+        const char* name;
+        Cubemap* cookie;
+        bool lit;
+    } cases[] = {{"a transparent cookie", dark, false}, {"an opaque cookie", bright, true}};
+    for (const auto& c : cases)
+    {
+        bulb->SetCookie(PPtr<Texture>(c.cookie->GetInstanceID()));
+        ASSERT_TRUE(bulb->GetSharedLightData()->m_HasCookie) << c.name;
+        const std::vector<uint8_t> frame = RenderFrame();
+        const int red = Pixel(frame, kSize / 2, kSize / 2)[0];
+        if (c.lit)
+            EXPECT_GT(red, 150) << c.name;
+        else
+            EXPECT_LT(red, 10) << c.name;
+    }
+    bulb->SetCookie(PPtr<Texture>());
+    DestroyWithoutChecks(dark);
+    DestroyWithoutChecks(bright);
+}
+} // namespace
