@@ -88,21 +88,11 @@ bool CopyProbeCubemap(int32_t source, int32_t destination)
     return CopyCubemapMips(FindRenderTexture(source), FindRenderTexture(destination));
 }
 
-// The mips of a capture come from the device's own down-sampling once the capture is finished;
-// the intermediate (non-finishing) rounds have nothing to do. Answers as the convolution does:
-// -1 without textures, 1 when the last mip was filled and face bit 5 is set.
+// The capture's mips are blurred from the mip above through the convolution passes; -1 without
+// the textures or the cube shaders.
 int ConvolveProbeMips(int32_t source, int32_t destination, int skipCopy, int faceMask, int firstMip, int lastMip, int finish)
 {
-    (void)skipCopy;
-    (void)firstMip;
-    (void)lastMip;
-    RenderTexture* s = FindRenderTexture(source);
-    if (s == nullptr || FindRenderTexture(destination) == nullptr)
-        return -1;
-    if (finish == 0)
-        return 0;
-    s->GenerateMips();
-    return (faceMask >> 5) & 1;
+    return ConvolveCubemap(FindRenderTexture(source), FindRenderTexture(destination), skipCopy, faceMask, firstMip, lastMip, finish != 0);
 }
 
 bool HDRFormatRenders()
@@ -134,6 +124,7 @@ void InstallReflectionProbeTextureHooks()
 
 void UninstallReflectionProbeTextureHooks()
 {
+    CleanupCubemapMaterials();
     ReflectionProbeRenderHooks& hooks = GetReflectionProbeRenderHooks();
     hooks.createTexture = nullptr;
     hooks.destroyTexture = nullptr;

@@ -107,7 +107,7 @@ void VivovPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) c
         const TexturePropertyNames names(id);
         TextureBindingInfo info;
         if (GetTextureBindingInfo(kv.second.m_Texture.GetInstanceID(), info))
-            sheet.SetTextureWithSize(names, info.textureID, info.width, info.height, info.texelWidth, info.texelHeight);
+            sheet.SetTextureWithSize(names, info.textureID, info.width, info.height, info.texelWidth, info.texelHeight, info.dimension);
         else
             sheet.SetTextureByID(id, 0, 0, 0);
         const float scale[2] = {kv.second.m_Scale.x, kv.second.m_Scale.y};
@@ -571,7 +571,8 @@ void Material::SetTexture(int32_t id, int32_t textureInstanceID)
     const TexturePropertyNames names(FastPropertyName::FromID(id));
     TextureBindingInfo info;
     if (GetTextureBindingInfo(textureInstanceID, info))
-        m_SharedData->properties.SetTextureWithSize(names, info.textureID, info.width, info.height, info.texelWidth, info.texelHeight);
+        m_SharedData->properties.SetTextureWithSize(names, info.textureID, info.width, info.height, info.texelWidth, info.texelHeight,
+                                                     info.dimension);
     else
         m_SharedData->properties.SetTextureWithSize(names, 0, 0, 0, 1.0f, 1.0f);
     UpdateHashesOnPropertyChange(id);

@@ -379,7 +379,8 @@ void ShaderPropertySheet::SetTextureSlot(FastPropertyName name, const ShaderText
     std::memcpy(SlotAtOffset(offset), &slot, sizeof(slot));
 }
 
-void ShaderPropertySheet::SetTextureWithSize(const TexturePropertyNames& names, int32_t textureID, int width, int height, float texelWidth, float texelHeight)
+void ShaderPropertySheet::SetTextureWithSize(const TexturePropertyNames& names, int32_t textureID, int width, int height, float texelWidth, float texelHeight,
+                                             int32_t dimension)
 {
     const int offset = GetOrCreateTextureSlot(names);
     float texelSize[4] = {1, 1, 1, 1};
@@ -387,7 +388,7 @@ void ShaderPropertySheet::SetTextureWithSize(const TexturePropertyNames& names, 
         WriteSlot(names.names[0], offset, 0, 0, 0, 0);
     else
     {
-        WriteSlot(names.names[0], offset, textureID, kTexDim2D, 0, 0);
+        WriteSlot(names.names[0], offset, textureID, dimension, 0, 0);
         texelSize[0] = texelWidth;
         texelSize[1] = texelHeight;
         texelSize[2] = (float)width;

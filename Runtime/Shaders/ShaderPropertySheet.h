@@ -130,7 +130,8 @@ public:
     int GetOrCreateTextureSlot(const TexturePropertyNames& names);
     int AddTextureSlot(const TexturePropertyNames& names, const ShaderTexturePropertyDefault* declared);
     void SetTextureByID(FastPropertyName name, int32_t textureID, int32_t dimension, int32_t value);
-    void SetTextureWithSize(const TexturePropertyNames& names, int32_t textureID, int width, int height, float texelWidth, float texelHeight);
+    void SetTextureWithSize(const TexturePropertyNames& names, int32_t textureID, int width, int height, float texelWidth, float texelHeight,
+                            int32_t dimension = 2);
     void SetTextureFromSource(const TexturePropertyNames& names, const ShaderTextureSource* source);
     void SetTextureSlot(FastPropertyName name, const ShaderTextureSlot& slot);
     void SetTextureScaleOffset(const TexturePropertyNames& names, const float scale[2], const float offset[2]);

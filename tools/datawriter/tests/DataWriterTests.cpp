@@ -8,6 +8,7 @@
 #include "Runtime/2D/SortingGroup.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -32,6 +33,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Time/TimeManager.h"
 #include "serialization/PersistentManager.h"
 #include "serialization/SerializedFile.h"
@@ -362,6 +365,42 @@ TEST_F(DataWriterTest, TheSampleAppFolderLoadsBack)
     EXPECT_EQ(cookie->GetTextureFormat(), kTexFormatAlpha8);
     EXPECT_EQ(cookie->GetSettings().m_WrapU, 1);
     EXPECT_EQ(cookie->GetSettings().m_WrapV, 1);
+}
+
+// The sample's graphics settings name the shadow mask and depth-normals shaders the camera uses,
+// and its script mapper finds the cube-map passes of the reflection probes by name.
+TEST_F(DataWriterTest, TheSampleNamesItsBuiltinShaders)
+{
+    datawriter::SetSourceFolder(std::string(VIVOV_SOURCE_DIR) + "/data");
+    datawriter::Result result = datawriter::WriteAppFolder(ReadAll(std::string(VIVOV_SOURCE_DIR) + "/data/minimal-app.json"), m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    GraphicsSettings* graphics = Load<GraphicsSettings>("globalgamemanagers", 7);
+    ASSERT_NE(graphics, nullptr);
+    const struct
+    {
+        int kind;
+        const char* shader;
+    } builtins[] = {{kBuiltinShaderScreenSpaceShadows, "Hidden/ScreenSpaceShadowMask"}, {kBuiltinShaderDepthNormals, "Hidden/DepthNormalsTexture"}};
+    for (const auto& b : builtins)
+    {
+        const BuiltinShaderSettings& settings = graphics->SettingsForBuiltinKind(b.kind);
+        EXPECT_EQ(settings.m_Mode, 1) << b.shader;
+        Shader* shader = settings.m_Shader.Dereference();
+        ASSERT_NE(shader, nullptr) << b.shader;
+        EXPECT_STREQ(shader->GetName(), b.shader);
+    }
+    ScriptMapper* mapper = nullptr;
+    for (const SerializedObjectInfo& info : m_Manager->GetStreamFileForPath(core::string("globalgamemanagers"))->GetObjects())
+        if (mapper == nullptr)
+            mapper = dynamic_cast<ScriptMapper*>(PPtr<Object>(m_Manager->InstanceIDForPath(core::string("globalgamemanagers"), info.pathID)).Dereference());
+    ASSERT_NE(mapper, nullptr);
+    for (const char* name : {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"})
+    {
+        Shader* shader = mapper->FindShaderByName(name);
+        ASSERT_NE(shader, nullptr) << name;
+        EXPECT_STREQ(shader->GetName(), name);
+    }
 }
 
 // The machine component of a loaded level (the first script component of the machine class).

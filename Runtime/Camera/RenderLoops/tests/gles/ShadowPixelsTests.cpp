@@ -2,7 +2,8 @@
 // Shadows and camera depth textures on the OpenGL ES device (EGL without a window): a box over a
 // ground plane under a directional light, with the map sampled directly and through the
 // screen-space mask of four cascades; a point light's six faces; the depth pass's entries; the
-// depth and depth-normals textures; the mask shader's pass choice.
+// depth and depth-normals textures; the mask shader's pass choice; cube maps rendered from a camera,
+// blended and convolved.
 
 #include "Runtime/Camera/tests/CameraTestFixture.h"
 
@@ -12,7 +13,9 @@
 
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
@@ -22,7 +25,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
+#include "Runtime/Graphics/CubemapRendering.h"
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -547,6 +553,261 @@ TEST_F(ShadowPixelTest, MaskPassIsChosenByItsFilterTagWithFallbacks)
     EXPECT_FALSE(NeedsInverseProjectionShadowPass(kProjectionExplicit, ortho));
     EXPECT_TRUE(NeedsInverseProjectionShadowPass(kProjectionExplicit, perspective));
     EXPECT_FALSE(NeedsInverseProjectionShadowPass(kProjectionImplicit, perspective));
+}
+
+// Cube maps: the three cube shaders found by name, cube render textures made and filled per face.
+class CubemapPixelTest : public ShadowPixelTest
+{
+public:
+    ScriptMapper* mapper = nullptr;
+    std::vector<RenderTexture*> cubes;
+
+    void SetUp() override
+    {
+        ShadowPixelTest::SetUp();
+        if (device == nullptr)
+            return;
+        mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(mapper);
+    }
+    void TearDown() override
+    {
+        CleanupCubemapMaterials();
+        CleanupBlitMaterials();
+        if (mapper != nullptr)
+        {
+            SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+            DeleteObject(mapper);
+        }
+        for (RenderTexture* t : cubes)
+            GetRenderBufferManager().ReleaseTempBuffer(t);
+        // Pooled textures belong to this test's device.
+        GetRenderBufferManager().Cleanup();
+        ShadowPixelTest::TearDown();
+    }
+    void LoadCubeShaders()
+    {
+        for (const char* description : {"Hidden-CubeBlend.json", "Hidden-CubeCopy.json", "Hidden-CubeBlur.json", "BlitCopy.json"})
+        {
+            Shader* shader = Load(description);
+            mapper->AddShader(shader, shader->GetName());
+        }
+        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+    }
+    RenderTexture* MakeCube(int size, bool mips)
+    {
+        RenderTexture* t = GetRenderBufferManager().GetTempBuffer(size, size, 0, 0, 1, 0x1u | (mips ? 0x100u | 0x200u : 0u), 1);
+        EXPECT_NE(nullptr, t);
+        if (t != nullptr)
+        {
+            cubes.push_back(t);
+            if (!t->IsCreated())
+                EXPECT_TRUE(t->Create());
+        }
+        return t;
+    }
+    // Every mip of the listed faces cleared to one colour.
+    void FillFaces(RenderTexture* t, int faceMask, const float colour[4])
+    {
+        for (int mip = 0; (t->GetDataWidth() >> mip) > 0; ++mip)
+        {
+            for (int face = 0; face < 6; ++face)
+                if ((faceMask & (1 << face)) != 0)
+                {
+                    RenderTexture::SetActive(t, mip, face, 0, 0);
+                    device->Clear(kGfxClearAll, colour, 1.0f, 0);
+                }
+            if (!t->HasMipMap())
+                break;
+        }
+    }
+    // Texel (x, y) of a face and mip as r, g, b.
+    std::vector<int> Texel(RenderTexture* t, int mip, int face, int x, int y)
+    {
+        const int size = std::max(t->GetDataWidth() >> mip, 1);
+        std::vector<uint8_t> texels(static_cast<size_t>(size * size * 4), 0);
+        RenderTexture::SetActive(t, mip, face, 0, 0);
+        ImageView view(size, size, kTexFormatRGBA32, texels.data());
+        EXPECT_TRUE(device->ReadbackImage(view, 0, 0, size, size, 0, 0));
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4;
+        return {texels[i], texels[i + 1], texels[i + 2]};
+    }
+};
+
+TEST_F(CubemapPixelTest, BlendAndConvolutionFailWithoutTheirShaders)
+{
+    VIVOV_REQUIRE_DEVICE();
+    RenderTexture* a = MakeCube(16, true);
+    RenderTexture* b = MakeCube(16, true);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    EXPECT_FALSE(BlendCubemaps(a, b, b, 0.5f));
+    EXPECT_EQ(-1, ConvolveCubemap(a, b, 0, 63, 1, 4, true));
+    LoadCubeShaders();
+    EXPECT_EQ(-1, ConvolveCubemap(a, nullptr, 0, 63, 1, 4, true));
+    EXPECT_FALSE(BlendCubemaps(a, b, nullptr, 0.5f));
+}
+
+TEST_F(CubemapPixelTest, BlendMixesTwoCubesOnEveryFaceAndMip)
+{
+    VIVOV_REQUIRE_DEVICE();
+    LoadCubeShaders();
+    RenderTexture* a = MakeCube(16, true);
+    RenderTexture* b = MakeCube(16, true);
+    RenderTexture* blended = MakeCube(16, true);
+    ASSERT_TRUE(a != nullptr && b != nullptr && blended != nullptr);
+    struct Case
+    {
+        float t;
+        int red, green;
+    };
+    // The factor is clamped to 0..1.
+    const Case cases[] = {{0.25f, 191, 64}, {0.0f, 255, 0}, {1.5f, 0, 255}};
+    device->BeginFrame();
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    FillFaces(a, 63, red);
+    FillFaces(b, 63, green);
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(BlendCubemaps(a, b, blended, c.t));
+        for (int face = 0; face < 6; ++face)
+            for (int mip : {0, 2})
+            {
+                const std::vector<int> texel = Texel(blended, mip, face, 1, 1);
+                EXPECT_NEAR(c.red, texel[0], 2) << c.t << " face " << face << " mip " << mip;
+                EXPECT_NEAR(c.green, texel[1], 2) << c.t << " face " << face << " mip " << mip;
+                EXPECT_EQ(0, texel[2]);
+            }
+    }
+    RenderTexture::SetActive(nullptr);
+    device->EndFrame();
+}
+
+TEST_F(CubemapPixelTest, ProbeConvolutionBlursEachMipAcrossFaceEdges)
+{
+    VIVOV_REQUIRE_DEVICE();
+    LoadCubeShaders();
+    ProbeRenderTargets targets;
+    RenderTexture* capture = MakeCube(64, true);
+    RenderTexture* second = MakeCube(64, true);
+    ASSERT_TRUE(capture != nullptr && second != nullptr);
+    targets.capture = capture->GetInstanceID();
+    targets.second = second->GetInstanceID();
+    // +X red, every other face green; the mips below start black, as a fresh capture's do.
+    device->BeginFrame();
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, black[4] = {0, 0, 0, 1};
+    FillFaces(capture, 63, black);
+    FillFaces(second, 63, black);
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(capture, 0, face, 0, 0);
+        device->Clear(kGfxClearAll, face == 0 ? red : green, 1.0f, 0);
+    }
+    device->EndFrame();
+    // The probe manager's two rounds: the convolution, then the finishing copy.
+    ConvolveProbeTextures(targets, 1, 63, 1, 1, 0);
+    EXPECT_TRUE(ConvolveProbeTextures(targets, 1, 63, 2, -1, 1));
+    device->BeginFrame();
+    // Mip 1 of +X (32 texels): red in the middle, green mixed in at the edge from the next faces;
+    // an average within the face alone would stay pure red.
+    const std::vector<int> middle = Texel(capture, 1, 0, 16, 16);
+    const std::vector<int> edge = Texel(capture, 1, 0, 0, 16);
+    EXPECT_GT(middle[0], 150);
+    EXPECT_GT(edge[1], 20);
+    EXPECT_LT(edge[0], middle[0]);
+    // Every mip down to the last texel is filled, darker green faces with red mixed in.
+    for (int mip = 1; mip <= 6; ++mip)
+    {
+        const std::vector<int> texel = Texel(capture, mip, 2, 0, 0);
+        EXPECT_GT(texel[0] + texel[1], 100) << "mip " << mip;
+    }
+    const std::vector<int> last = Texel(capture, 6, 3, 0, 0);
+    EXPECT_GT(last[0], 0);
+    EXPECT_GT(last[1], last[0]);
+    RenderTexture::SetActive(nullptr);
+    device->EndFrame();
+}
+
+TEST_F(CubemapPixelTest, CameraRendersTheSceneIntoTheFacesOfCubeTextures)
+{
+    VIVOV_REQUIRE_DEVICE();
+    LoadCubeShaders();
+    MakeScene();
+    MakeSun();
+    Camera* camera = MakeCamera("Probe", Vector3f(0, 4, 0));
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    camera->SetRenderingPath(2);
+    camera->SetEnabled(false);
+    const float fov = camera->GetFov();
+
+    // Refusals, each with its message.
+    RenderTexture* flat = GetRenderBufferManager().GetTempBuffer(16, 16, 0, 0, 1, 0, 1);
+    ASSERT_NE(nullptr, flat);
+    Cubemap* unreadable = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(unreadable);
+    ASSERT_TRUE(unreadable->InitTexture(16, 16, kTexFormatRGBA32, 0, 6, 1));
+    unreadable->SetIsReadable(false);
+    Cubemap* alpha = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(alpha);
+    ASSERT_TRUE(alpha->InitTexture(16, 16, kTexFormatAlpha8, 0, 6, 1));
+    struct Refusal
+    {
+        Texture* target;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {nullptr, "A valid cubemap texture or render texture must be provided for camera with name 'Probe'."},
+        {flat, "Render texture must be a cubemap for camera with name 'Probe'"},
+        {unreadable, "Unable to render to cubemap for camera with name 'Probe'. Make sure it's marked as 'Readable'."},
+        {alpha, "Unsupported texture format while rendering to cubemap for camera with name 'Probe'. Needs to be RGBA32, ARGB32, RGB24, RGBAFloat or "
+                "RGBAHalf."},
+    };
+    for (const Refusal& r : refusals)
+    {
+        EXPECT_FALSE(RenderToCubemap(*camera, r.target, 63));
+        EXPECT_EQ(1u, TestLog::Count(r.message)) << r.message;
+    }
+    GetRenderBufferManager().ReleaseTempBuffer(flat);
+    DeleteObject(unreadable);
+    DeleteObject(alpha);
+
+    // A cube render texture: the box top below, the clear colour above; the camera is given back
+    // its own settings.
+    RenderTexture* faces = MakeCube(16, false);
+    ASSERT_NE(nullptr, faces);
+    ASSERT_TRUE(RenderToCubemap(*camera, faces, 63));
+    EXPECT_EQ(2, camera->GetRenderingPath());
+    EXPECT_FLOAT_EQ(fov, camera->GetFov());
+    EXPECT_EQ(nullptr, camera->GetTargetTexture().Dereference());
+    device->BeginFrame();
+    const std::vector<int> down = Texel(faces, 0, 3, 8, 8);
+    const std::vector<int> up = Texel(faces, 0, 2, 8, 8);
+    RenderTexture::SetActive(nullptr);
+    device->EndFrame();
+    EXPECT_GT(down[0], 40);
+    EXPECT_EQ(down[0], down[2]); // grey, not the clear colour
+    EXPECT_EQ(0, up[0]);
+    EXPECT_EQ(255, up[2]);
+
+    // A readable cube map texture, with only the faces of the mask rendered (twice as large first).
+    Cubemap* cubemap = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(cubemap);
+    ASSERT_TRUE(cubemap->InitTexture(16, 16, kTexFormatRGB24, 0, 6, 1));
+    for (int face = 0; face < 6; ++face)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                cubemap->SetPixel(face, x, y, ColorRGBAf(0, 1, 0, 1));
+    ASSERT_TRUE(RenderToCubemap(*camera, cubemap, (1 << 2) | (1 << 3), 2));
+    const ColorRGBAf below = cubemap->GetPixel(3, 8, 8);
+    const ColorRGBAf above = cubemap->GetPixel(2, 8, 8);
+    const ColorRGBAf untouched = cubemap->GetPixel(0, 8, 8);
+    EXPECT_GT(below.r, 0.15f);
+    EXPECT_NEAR(below.r, below.b, 0.01f);
+    EXPECT_NEAR(0.0f, above.r, 0.01f);
+    EXPECT_NEAR(1.0f, above.b, 0.01f);
+    EXPECT_NEAR(1.0f, untouched.g, 0.01f);
+    EXPECT_NEAR(0.0f, untouched.b, 0.01f);
+    DeleteObject(cubemap);
 }
 } // namespace
 
