@@ -83,16 +83,27 @@ bool RenderProbeFaces(Camera& camera, int32_t texture, int faceMask)
     return RenderToCubemap(camera, FindRenderTexture(texture), faceMask);
 }
 
+// Through the blend pass at factor 1, so that a destination of another size or format gets every
+// one of its mips; a face-by-face copy when the blend shader is missing.
 bool CopyProbeCubemap(int32_t source, int32_t destination)
 {
-    return CopyCubemapMips(FindRenderTexture(source), FindRenderTexture(destination));
+    RenderTexture* from = FindRenderTexture(source);
+    RenderTexture* to = FindRenderTexture(destination);
+    if (from == nullptr || to == nullptr)
+        return false;
+    return BlendCubemaps(from, from, to, 1.0f) || CopyCubemapMips(from, to);
 }
 
 // The capture's mips are blurred from the mip above through the convolution passes; -1 without
-// the textures or the cube shaders.
+// the textures or the cube shaders. A build without the cube shaders still gets mips on the
+// finishing call, from the device's own down-sampling, rather than black reflections.
 int ConvolveProbeMips(int32_t source, int32_t destination, int skipCopy, int faceMask, int firstMip, int lastMip, int finish)
 {
-    return ConvolveCubemap(FindRenderTexture(source), FindRenderTexture(destination), skipCopy, faceMask, firstMip, lastMip, finish != 0);
+    RenderTexture* s = FindRenderTexture(source);
+    const int result = ConvolveCubemap(s, FindRenderTexture(destination), skipCopy, faceMask, firstMip, lastMip, finish != 0);
+    if (result == -1 && finish != 0 && s != nullptr)
+        s->GenerateMips();
+    return result;
 }
 
 bool HDRFormatRenders()
