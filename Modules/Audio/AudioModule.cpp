@@ -17,6 +17,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerStartupList.h"
 #include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/FeatureModuleScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/StaticModules.h"
@@ -63,36 +64,20 @@ void ShutdownAudioOutputHook()
         m->ShutdownAudioSystem();
 }
 
-// The engine's calls into the script side, found by name on "VivovEngine.AudioSettings".
-void InvokeAudioSettings(const char* method, ScriptingArguments* arguments)
-{
-    Scripting::MethodPtr m = FindScriptingMethod("VivovEngine.AudioModule.dll", "VivovEngine", "AudioSettings", method);
-    if (m == nullptr)
-        return;
-    ScriptingInvocation invocation(m);
-    if (arguments != nullptr)
-        invocation.arguments = *arguments;
-    Scripting::ObjectPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
+// The engine's calls into the script side, through the audio module's class registry.
 void NotifyConfigurationChanged(bool deviceWasChanged)
 {
-    ScriptingArguments arguments;
-    arguments.AddBoolean(deviceWasChanged);
-    InvokeAudioSettings("InvokeOnAudioConfigurationChanged", &arguments);
+    InvokeOnAudioConfigurationChanged(deviceWasChanged);
 }
 
 void NotifyManagerUpdate()
 {
-    InvokeAudioSettings("InvokeOnAudioManagerUpdate", nullptr);
+    InvokeOnAudioManagerUpdate();
 }
 
 void NotifySourcePlay(AudioSource* source)
 {
-    ScriptingArguments arguments;
-    arguments.AddObject(Scripting::ScriptingWrapperFor(source));
-    InvokeAudioSettings("InvokeOnAudioSourcePlay", &arguments);
+    InvokeOnAudioSourcePlay(Scripting::ScriptingWrapperFor(source));
 }
 
 void InitializeAudioModule()
@@ -360,7 +345,7 @@ void ManagedClipRead(void* userData, float* data, int floatCount)
     if (wrapper == nullptr || floatCount <= 0)
         return;
     ScriptingThreadAttachScope attach;
-    Scripting::MethodPtr method = FindScriptingMethodByName(wrapper->GetClass(), "InvokePCMReaderCallback_Internal", 1);
+    Scripting::MethodPtr method = GetAudioScriptingClasses().GetMethod(kAudio_AudioClip_InvokePCMReaderCallback_Internal);
     if (method == nullptr)
         return;
     ScriptSampleBuffers& buffers = GetScriptSampleBuffers();
@@ -384,7 +369,7 @@ void ManagedClipSetPosition(void* userData, int position)
     if (wrapper == nullptr)
         return;
     ScriptingThreadAttachScope attach;
-    Scripting::MethodPtr method = FindScriptingMethodByName(wrapper->GetClass(), "InvokePCMSetPositionCallback_Internal", 1);
+    Scripting::MethodPtr method = GetAudioScriptingClasses().GetMethod(kAudio_AudioClip_InvokePCMSetPositionCallback_Internal);
     if (method == nullptr)
         return;
     ScriptingInvocation invocation(wrapper, method);

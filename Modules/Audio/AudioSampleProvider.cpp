@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/FeatureModuleScriptingClasses.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -139,14 +140,14 @@ uint32_t AudioSampleProvider::DiscardSamples(uint32_t count)
     return n;
 }
 
-void AudioSampleProvider::NotifyScript(const char* method, uint32_t count)
+void AudioSampleProvider::NotifyScript(uint32_t tableEntry, uint32_t count)
 {
     std::lock_guard<std::mutex> guard(m_ScriptLock);
     Scripting::ObjectPtr object = m_Script.HasTarget() ? ScriptingGCHandleTarget(m_Script) : nullptr;
     if (object == nullptr)
         return;
     ScriptingThreadAttachScope attach;
-    Scripting::MethodPtr m = FindScriptingMethodByName(object->GetClass(), method, 1);
+    Scripting::MethodPtr m = GetAudioScriptingClasses().GetMethod(tableEntry);
     if (m == nullptr)
         return;
     ScriptingInvocation invocation(object, m);
@@ -174,14 +175,14 @@ uint32_t AudioSampleProvider::QueueSampleFrames(const float* frames, uint32_t fr
         if (m_AvailableHandler != nullptr)
             m_AvailableHandler(m_AvailableUserData, m_ID, uint32_t(available));
         if (m_ScriptEvents)
-            NotifyScript("InvokeSampleFramesAvailable", uint32_t(available));
+            NotifyScript(kAudio_AudioSampleProvider_InvokeSampleFramesAvailable, uint32_t(available));
     }
     if (written < frameCount)
     {
         const uint32_t dropped = frameCount - written;
         if (m_OverflowHandler != nullptr)
             m_OverflowHandler(m_OverflowUserData, m_ID, dropped);
-        NotifyScript("InvokeSampleFramesOverflow", dropped);
+        NotifyScript(kAudio_AudioSampleProvider_InvokeSampleFramesOverflow, dropped);
         WarningString(FormatString("AudioSampleProvider buffer overflow. %u sample frames discarded.", dropped).c_str());
     }
     return written;

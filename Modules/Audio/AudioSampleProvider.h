@@ -66,7 +66,8 @@ private:
     uint32_t ReadAtSpeed(float* out, uint32_t frames);
     void FadeIn(float* samples, uint32_t frames);
     void FadeOut(float* samples, uint32_t frames);
-    void NotifyScript(const char* method, uint32_t count);
+    // Calls the audio table's method entry (frames available or overflow) on the script object.
+    void NotifyScript(uint32_t tableEntry, uint32_t count);
 
     uint32_t m_ID;
     uint16_t m_Channels;

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ApplicationSupport.h"
 #include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/FeatureModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptProfilerState.h"
 #include "Runtime/Scripting/ScriptingAttributeCache.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
@@ -304,6 +305,9 @@ void MonoManager::AwakeAfterLoad(int32_t mode)
     }
 
     FillCommonScriptingClasses(m_CommonClasses);
+    // The feature modules' tables are built here, on the main thread, for every module whose
+    // assembly is loaded; none is then first built from the audio thread.
+    BuildFeatureModuleScriptingClasses();
     if (MethodPtr setFolder = GetCoreScriptingClasses().GetMethod(kCore_StackTraceUtility_SetProjectFolder))
     {
         char cwd[4096];

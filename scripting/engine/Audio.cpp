@@ -345,6 +345,12 @@ void RegisterAudioClasses()
             .Value("CompressedInMemory", AudioClipLoadType::CompressedInMemory)
             .Value("Streaming", AudioClipLoadType::Streaming);
         DefineClass<Audio::AudioMixerGroup>(image, "VivovEngine.Audio", "AudioMixerGroup");
+        DefineValueType<Audio::AudioClipPlayable>(image, "VivovEngine.Audio", "AudioClipPlayable")
+            .Field("m_Handle", &Audio::AudioClipPlayable::m_Handle, kFieldPrivate);
+        DefineValueType<Audio::AudioMixerPlayable>(image, "VivovEngine.Audio", "AudioMixerPlayable")
+            .Field("m_Handle", &Audio::AudioMixerPlayable::m_Handle, kFieldPrivate);
+        DefineValueType<Audio::AudioPlayableOutput>(image, "VivovEngine.Audio", "AudioPlayableOutput")
+            .Field("m_Handle", &Audio::AudioPlayableOutput::m_Handle, kFieldPrivate);
         DefineClass<AudioClip>(image, "VivovEngine", "AudioClip")
             .Sealed()
             .Field("m_PCMReaderCallback", &AudioClip::m_PCMReaderCallback, kFieldPrivate)

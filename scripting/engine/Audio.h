@@ -34,6 +34,20 @@ class AudioMixerGroup : public Object
 public:
     using Super = Object;
 };
+
+// The script types of the audio playables: a clip, a mixer and an audio output of a playable graph.
+struct AudioClipPlayable
+{
+    Playables::PlayableHandle m_Handle;
+};
+struct AudioMixerPlayable
+{
+    Playables::PlayableHandle m_Handle;
+};
+struct AudioPlayableOutput
+{
+    Playables::PlayableOutputHandle m_Handle;
+};
 } // namespace Audio
 
 class AudioClip : public Object
