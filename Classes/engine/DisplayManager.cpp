@@ -7,6 +7,8 @@
 #include <GLES3/gl3.h>
 
 #include "Classes/HostInterface.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "platform/metal/Metal.h"
 
 namespace
 {
@@ -45,6 +47,11 @@ DisplayConnection::DisplayConnection(DisplayScreen* screen) : m_Screen(screen)
 
 DisplayConnection::~DisplayConnection()
 {
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+    {
+        FreeDisplaySurfaceMTL(surfaceMTL());
+        m_Surface = nullptr;
+    }
     if (m_Surface != nullptr)
     {
         if (m_Surface->api != apiMetal && RenderingReady())
@@ -65,6 +72,16 @@ void DisplayConnection::createWithLayer(DisplayLayerGLES* layer, float contentSc
     m_ScreenSize[1] = contentScale * std::round(layer->height / contentScale);
 }
 
+void DisplayConnection::createWithMetalLayer(mtl::DisplaySurface* layer, float contentScale)
+{
+    m_MetalLayer = layer;
+    m_ContentScale = contentScale;
+    if (layer == nullptr)
+        return;
+    m_ScreenSize[0] = contentScale * std::round(layer->width() / contentScale);
+    m_ScreenSize[1] = contentScale * std::round(layer->height() / contentScale);
+}
+
 void DisplayConnection::createView(bool forRendering)
 {
     (void)forRendering;
@@ -73,8 +90,20 @@ void DisplayConnection::createView(bool forRendering)
         DisplayManagerAssert(86, "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
         return;
     }
-    if (m_Layer != nullptr)
+    if (m_Layer != nullptr || m_MetalLayer != nullptr)
         return;
+    if (SelectedAPI() == apiMetal)
+    {
+        // The screen's own Metal layer, on the host's device, with drawables of its pixel size.
+        mtl::Device* device = GetMetalHost().device.Get();
+        const float scale = VivovScreenScaleFactor(m_Screen);
+        const uint32_t w = static_cast<uint32_t>(m_Screen->widthPoints * scale), h = static_cast<uint32_t>(m_Screen->heightPoints * scale);
+        if (device == nullptr || w == 0 || h == 0)
+            return;
+        m_OwnMetalLayer = std::make_unique<mtl::DisplaySurface>(device, w, h, kDisplayFormatBGRA8Unorm);
+        createWithMetalLayer(m_OwnMetalLayer.get(), scale);
+        return;
+    }
     // The screen's own storage: a colour renderbuffer of its pixel size, made once the device's
     // context exists.
     const float scale = VivovScreenScaleFactor(m_Screen);
@@ -99,7 +128,20 @@ void DisplayConnection::initRendering()
         return;
     const int api = SelectedAPI();
     if (api == apiMetal)
+    {
+        mtl::Device* device = GetMetalHost().device.Get();
+        if (device == nullptr)
+            return;
+        if (m_MetalLayer != nullptr && m_MetalLayer == GetMetalHost().display)
+        {
+            m_Surface = AllocDisplaySurfaceMTL(m_MetalLayer, device, m_MetalLayer->commandQueue(), m_MetalLayer->secondCommandQueue());
+            return;
+        }
+        mtl::Ref<mtl::CommandQueue> queue = device->newCommandQueue();
+        mtl::Ref<mtl::CommandQueue> drawableQueue = device->newCommandQueue();
+        m_Surface = AllocDisplaySurfaceMTL(m_MetalLayer, device, queue.Get(), drawableQueue.Get());
         return;
+    }
     auto* record = static_cast<VivovDisplaySurfaceGLES*>(std::calloc(1, sizeof(VivovDisplaySurfaceGLES)));
     if (record == nullptr)
         return;
@@ -109,6 +151,16 @@ void DisplayConnection::initRendering()
     record->context = nullptr;
     record->api = api;
     m_Surface = record;
+}
+
+VivovDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
+{
+    if (m_Surface != nullptr && m_Surface->api != apiMetal)
+    {
+        DisplayManagerAssert(0, "_surface->api == apiMetal");
+        return nullptr;
+    }
+    return static_cast<VivovDisplaySurfaceMTL*>(m_Surface);
 }
 
 VivovDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
@@ -127,6 +179,17 @@ DisplaySurfaceRebuild DisplayConnection::recreateSurface(const RenderingSurfaceP
     if (!RenderingReady())
         return {};
     initRendering();
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+    {
+        if (m_MetalLayer == nullptr)
+            return {};
+        VivovDisplaySurfaceMTL& s = *surfaceMTL();
+        s.layer = m_MetalLayer;
+        const DisplaySurfaceRebuild rebuilt =
+            RecreateDisplaySurfaceMTL(s, params, static_cast<uint32_t>(m_ScreenSize[0]), static_cast<uint32_t>(m_ScreenSize[1]));
+        VivovMarkDisplaySurfaceStale(m_Screen);
+        return rebuilt;
+    }
     if (m_Surface == nullptr || m_Layer == nullptr)
         return {};
     VivovDisplaySurfaceGLES& s = *surfaceGLES();
@@ -145,8 +208,44 @@ void DisplayConnection::requestRenderingResolution(double width, double height)
     m_NeedRecreateSurface = true;
 }
 
+void DisplayConnection::presentMetal()
+{
+    VivovDisplaySurfaceMTL& s = *surfaceMTL();
+    const bool main = g_Instance != nullptr && g_Instance->mainDisplay() == this;
+    PreparePresentMTL(s);
+    // The main display's drawable goes with the engine's command buffer; another display's with a
+    // buffer of its own drawable queue, committed at frame end.
+    if (main)
+        PresentMTL(s);
+    else
+        SchedulePresentMTL(s);
+    if (main && g_Host.presentMain != nullptr)
+        g_Host.presentMain();
+    if (!m_NeedRecreateSurface)
+        return;
+    RenderingSurfaceParams params{};
+    params.msaaSampleCount = s.msaaSampleCount;
+    params.srgb = s.srgb;
+    params.wideColor = s.wideColor;
+    params.disableDepthAndStencil = s.disableDepthAndStencil;
+    params.renderWidth = static_cast<int32_t>(m_RequestedRenderingSize[0]);
+    params.renderHeight = static_cast<int32_t>(m_RequestedRenderingSize[1]);
+    params.metalFramebufferOnly = 0;
+    params.metalMemorylessDepth = 0;
+    params.useCVTextureCache = s.cvTextureCache != nullptr ? 1 : 0;
+    recreateSurface(params);
+    m_NeedRecreateSurface = false;
+    m_RequestedRenderingSize[0] = s.renderWidth;
+    m_RequestedRenderingSize[1] = s.renderHeight;
+}
+
 void DisplayConnection::present()
 {
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+    {
+        presentMetal();
+        return;
+    }
     VivovDisplaySurfaceGLES* s = surfaceGLES();
     if (s == nullptr)
         return;
@@ -248,10 +347,18 @@ void DisplayManager::enumerateNonMainDisplays(const std::function<void(DisplayCo
 void DisplayManager::startFrameRendering()
 {
     // OpenGL ES displays have no per-frame start on this host.
+    enumerateDisplays([](DisplayConnection& c) {
+        if (c.surface()->api == apiMetal)
+            StartFrameRenderingMTL(*c.surfaceMTL());
+    });
 }
 
 void DisplayManager::endFrameRendering()
 {
+    enumerateDisplays([](DisplayConnection& c) {
+        if (c.surface()->api == apiMetal)
+            EndFrameRenderingMTL(*c.surfaceMTL());
+    });
 }
 
 void DisplayManager::present()
@@ -317,7 +424,8 @@ void VivovActivateDisplay(DisplayConnection* connection)
     if (!connection->hasView())
         connection->createView(true);
     const VivovDisplaySurfaceGLES* s = connection->surface() != nullptr && connection->surface()->api != apiMetal ? connection->surfaceGLES() : nullptr;
-    if (connection->surface() == nullptr || (s != nullptr && s->systemFramebuffer == 0))
+    const VivovDisplaySurfaceMTL* m = connection->surface() != nullptr && connection->surface()->api == apiMetal ? connection->surfaceMTL() : nullptr;
+    if (connection->surface() == nullptr || (s != nullptr && s->systemFramebuffer == 0) || (m != nullptr && m->layer == nullptr))
     {
         RenderingSurfaceParams params{};
         params.msaaSampleCount = VivovDesiredMSAASampleCount(1);

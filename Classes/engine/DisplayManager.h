@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Classes/engine/DisplaySurfaceGLES.h"
+#include "Classes/engine/DisplaySurfaceMTL.h"
 
 // A screen of the host.
 struct DisplayScreen
@@ -36,8 +37,11 @@ public:
     void createWithLayer(DisplayLayerGLES* layer, float contentScale);
     // Another screen's layer, made here; asserts for the main screen.
     void createView(bool forRendering);
-    // Allocates the zero-filled record of the selected API (none for Metal: its displays are the
-    // Metal host's).
+    // Metal: the screen's Metal layer (the main screen's is the host's display; its storage stays
+    // the owner's).
+    void createWithMetalLayer(mtl::DisplaySurface* layer, float contentScale);
+    // Allocates the zero-filled record of the selected API; a Metal record takes the host's Metal
+    // device and two queues (the main screen's are its layer's, which the device submits to).
     void initRendering();
     DisplaySurfaceRebuild recreateSurface(const RenderingSurfaceParams& params);
     void requestRenderingResolution(double width, double height);
@@ -46,11 +50,13 @@ public:
 
     DisplayScreen* screen() const { return m_Screen; }
     DisplayLayerGLES* layer() const { return m_Layer; }
-    bool hasView() const { return m_Layer != nullptr; }
+    bool hasView() const { return m_Layer != nullptr || m_MetalLayer != nullptr; }
+    mtl::DisplaySurface* metalLayer() const { return m_MetalLayer; }
     double screenWidth() const { return m_ScreenSize[0]; }
     double screenHeight() const { return m_ScreenSize[1]; }
     VivovDisplaySurfaceBase* surface() const { return m_Surface; }
     VivovDisplaySurfaceGLES* surfaceGLES() const;
+    VivovDisplaySurfaceMTL* surfaceMTL() const;
     bool needRecreateSurface() const { return m_NeedRecreateSurface; }
 
 private:
@@ -63,6 +69,10 @@ private:
     float m_ContentScale = 1.0f;
     double m_ScreenSize[2] = {0.0, 0.0};
     VivovDisplaySurfaceBase* m_Surface = nullptr;
+    mtl::DisplaySurface* m_MetalLayer = nullptr;
+    // A Metal layer this connection made (other screens).
+    std::unique_ptr<mtl::DisplaySurface> m_OwnMetalLayer;
+    void presentMetal();
 };
 
 class DisplayManager

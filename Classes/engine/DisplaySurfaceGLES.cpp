@@ -1,9 +1,11 @@
 #include "Classes/engine/DisplaySurfaceGLES.h"
+#include "Classes/engine/DisplaySurfaceMTL.h"
 
 #include <string_view>
 
 #include <GLES3/gl3.h>
 
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/GfxDevice/opengles/ShaderGLES.h"
@@ -63,6 +65,11 @@ void InitRenderingGLES(int api)
 bool IsDisplayMSAASupported()
 {
     return g_MSAASupported;
+}
+
+void SetDisplayMSAASupported(bool supported)
+{
+    g_MSAASupported = supported;
 }
 
 void CreateSystemSurfaceGLES(VivovDisplaySurfaceGLES& s)
@@ -246,6 +253,12 @@ void PreparePresentGLES(VivovDisplaySurfaceGLES& s)
 DisplaySurfaceRebuild DecideDisplaySurfaceRebuild(VivovDisplaySurfaceGLES& s, const RenderingSurfaceParams& p, uint32_t screenWidth,
                                                   uint32_t screenHeight, bool msaaSupported)
 {
+    return DecideDisplaySurfaceRebuild(static_cast<VivovDisplaySurfaceBase&>(s), p, screenWidth, screenHeight, msaaSupported, s.systemFramebuffer == 0);
+}
+
+DisplaySurfaceRebuild DecideDisplaySurfaceRebuild(VivovDisplaySurfaceBase& s, const RenderingSurfaceParams& p, uint32_t screenWidth,
+                                                  uint32_t screenHeight, bool msaaSupported, bool systemMissing)
+{
     const bool systemSizeChanged = screenWidth != s.systemWidth || screenHeight != s.systemHeight;
     const bool msaaChanged = msaaSupported && p.msaaSampleCount != s.msaaSampleCount;
     const bool renderSizeChanged = (p.renderWidth > 0 && static_cast<uint32_t>(p.renderWidth) != s.renderWidth) ||
@@ -268,7 +281,7 @@ DisplaySurfaceRebuild DecideDisplaySurfaceRebuild(VivovDisplaySurfaceGLES& s, co
     s.memorylessDepth = p.metalMemorylessDepth;
 
     DisplaySurfaceRebuild r;
-    r.system = systemSizeChanged || s.systemFramebuffer == 0;
+    r.system = systemSizeChanged || systemMissing;
     r.rendering = renderSizeChanged || systemSizeChanged || cacheChanged || msaaChanged;
     r.depth = memorylessChanged || depthDisabledChanged || renderSizeChanged || systemSizeChanged || msaaChanged;
     r.engineSurfaces = r.system || r.rendering || r.depth;
@@ -306,6 +319,12 @@ GfxDeviceGLES* DisplayDevice()
     return dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevicePtr());
 }
 
+// Metal displays' surfaces come from the Metal device.
+GfxDeviceMetal* DisplayDeviceMetal()
+{
+    return GetGfxDeviceMetal();
+}
+
 void DestroyAndClear(RenderSurfaceBase*& surface)
 {
     VivovDestroyExternalSurface(surface);
@@ -325,6 +344,8 @@ RenderSurfaceBase* VivovCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bo
 
 RenderSurfaceBase* VivovCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const DisplayBufferDesc& desc)
 {
+    if (GfxDeviceMetal* metal = DisplayDeviceMetal())
+        return metal->CreateDummySurface(surface, isColor, desc.width, desc.height, desc.samples, desc.backbuffer != 0);
     GfxDeviceGLES* device = DisplayDevice();
     if (device == nullptr)
         return surface;
@@ -336,7 +357,9 @@ void VivovDestroyExternalSurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
-    if (GfxDeviceGLES* device = DisplayDevice())
+    if (GfxDeviceMetal* metal = DisplayDeviceMetal())
+        metal->DestroyExternalSurface(surface);
+    else if (GfxDeviceGLES* device = DisplayDevice())
         device->DestroyExternalSurface(surface);
 }
 
@@ -483,6 +506,11 @@ ScreenBlitterGLES g_ScreenBlitter;
 
 void VivovBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth)
 {
+    if (GetGfxDeviceMetal() != nullptr)
+    {
+        BlitToBackbufferMTL(source, destinationColor, destinationDepth);
+        return;
+    }
     GfxDeviceGLES* device = DisplayDeviceForBlit();
     LowerResBlitTexture* blit = GetLowerResBlitTexture(GetScreenManagerPtr());
     if (device == nullptr || blit == nullptr || source == nullptr || destinationColor == nullptr)

@@ -109,6 +109,8 @@ void VivovDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* dept
 // (OpenGL ES 3 has all three; OpenGL ES 2 asks the extensions).
 void InitRenderingGLES(int api);
 bool IsDisplayMSAASupported();
+// The flag is shared with the Metal displays, which set it when their device starts.
+void SetDisplayMSAASupported(bool supported);
 
 void CreateSystemSurfaceGLES(VivovDisplaySurfaceGLES& surface);
 void DestroySystemSurfaceGLES(VivovDisplaySurfaceGLES& surface);
@@ -134,6 +136,9 @@ struct DisplaySurfaceRebuild
 // (no GL call).
 DisplaySurfaceRebuild DecideDisplaySurfaceRebuild(VivovDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params, uint32_t screenWidth,
                                                   uint32_t screenHeight, bool msaaSupported);
+// The same rule for a record of any API; systemMissing: the system surface was never built.
+DisplaySurfaceRebuild DecideDisplaySurfaceRebuild(VivovDisplaySurfaceBase& surface, const RenderingSurfaceParams& params, uint32_t screenWidth,
+                                                  uint32_t screenHeight, bool msaaSupported, bool systemMissing);
 // Decides, then rebuilds the groups (system, rendering, depth, engine surfaces in that order).
 DisplaySurfaceRebuild RecreateDisplaySurfaceGLES(VivovDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params, uint32_t screenWidth,
                                                  uint32_t screenHeight);

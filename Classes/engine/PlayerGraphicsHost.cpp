@@ -58,6 +58,7 @@ struct PlayerGraphicsHost
     DisplayLayerGLES layer;
     int api = apiOpenGLES3;
     bool glesReady = false;
+    bool metalReady = false;
 };
 
 PlayerGraphicsHost& Host()
@@ -186,11 +187,17 @@ bool ReadMetalFrame(mtl::Texture* texture, std::vector<uint8_t>& rgba, int& widt
     return true;
 }
 
-void PresentMetalFrame(mtl::Drawable* drawable, const GfxDeviceStats&)
+// The main display's Metal record (null before the Metal device is up).
+VivovDisplaySurfaceMTL* MainSurfaceMTL()
+{
+    DisplayConnection* main = MainDisplay();
+    return main != nullptr && main->surface() != nullptr && main->surface()->api == apiMetal ? main->surfaceMTL() : nullptr;
+}
+
+// The frames asked for are saved from the drawable the frame presents.
+void SaveMetalSnapshots(mtl::Drawable* drawable)
 {
     PlayerGraphicsHost& h = Host();
-    if (h.metalDisplay != nullptr)
-        h.metalDisplay->present(drawable);
     ++h.presents;
     for (const auto& [frame, path] : h.snapshots)
     {
@@ -207,6 +214,32 @@ void PresentMetalFrame(mtl::Drawable* drawable, const GfxDeviceStats&)
     }
 }
 
+// The device's present: every display is prepared and presented (the main one on the engine's
+// command buffer, which the device commits next).
+void PresentMetalFrame(mtl::Drawable* drawable, const GfxDeviceStats&)
+{
+    PlayerGraphicsHost& h = Host();
+    DisplayManager* manager = DisplayManager::Instance();
+    if (manager != nullptr && MainSurfaceMTL() != nullptr)
+    {
+        manager->present();
+        return;
+    }
+    if (h.metalDisplay != nullptr)
+        h.metalDisplay->present(drawable);
+    SaveMetalSnapshots(drawable);
+}
+
+// The engine renders into the main display's surfaces: the device's back buffer takes them.
+void UseMainDisplayAsBackBuffer()
+{
+    VivovDisplaySurfaceMTL* main = MainSurfaceMTL();
+    if (main == nullptr || main->renderColorBuffer == nullptr)
+        return;
+    if (GfxDeviceMetal* device = GetGfxDeviceMetal())
+        device->SetBackBufferSurfaces(main->renderColorBuffer, main->renderDepthBuffer);
+}
+
 GfxDevice* CreatePlayerMetalDevice(uint32_t)
 {
     PlayerGraphicsHost& h = Host();
@@ -219,13 +252,43 @@ GfxDevice* CreatePlayerMetalDevice(uint32_t)
     metal.device = device;
     metal.display = h.metalDisplay.get();
     metal.present = &PresentMetalFrame;
+    metal.resolveSurfaceDrawable = [](RenderSurfaceMetal& surface) { ResolveSurfaceDrawableMTL(&surface); };
+    metal.frameEnded = [] {
+        if (DisplayManager* manager = DisplayManager::Instance())
+            manager->endFrameRendering();
+    };
+    metal.frameStarted = [] {
+        if (DisplayManager* manager = DisplayManager::Instance())
+            manager->startFrameRendering();
+        UseMainDisplayAsBackBuffer();
+    };
     RegisterGfxDeviceMetal(metal);
     host::SetDesktopFrameSource([](std::vector<uint8_t>& rgba, int& width, int& height) {
         PlayerGraphicsHost& host = Host();
         return host.metalDisplay != nullptr && ReadMetalFrame(host.metalDisplay->LastPresented(), rgba, width, height);
     });
     std::fprintf(stderr, "vivov-player: rendering through the Metal device on the recording stand-in\n");
-    return CreateGfxDeviceMetal();
+    GfxDevice* gfx = CreateGfxDeviceMetal();
+    // The display manager's screens are Metal displays: the main one over the host's display.
+    h.metalReady = true;
+    InitRenderingMTL();
+    if (DisplayConnection* main = MainDisplay())
+    {
+        main->createWithMetalLayer(h.metalDisplay.get(), 1.0f);
+        RenderingSurfaceParams params{};
+        params.msaaSampleCount = VivovDesiredMSAASampleCount(1);
+        params.renderWidth = params.renderHeight = -1;
+        params.srgb = VivovSRGBRequested();
+        params.wideColor = VivovWideColorRequested();
+        params.metalFramebufferOnly = VivovMetalFramebufferOnly();
+        params.metalMemorylessDepth = VivovMetalMemorylessDepth();
+        params.disableDepthAndStencil = VivovDisableDepthAndStencilBuffers();
+        main->recreateSurface(params);
+        if (VivovDisplaySurfaceMTL* surface = MainSurfaceMTL())
+            surface->allowScreenshot = 1;
+        UseMainDisplayAsBackBuffer();
+    }
+    return gfx;
 }
 
 GfxDevice* CreatePlayerGfxDevice(uint32_t rendererType)
@@ -322,8 +385,13 @@ void RegisterPlayerGraphicsHost()
     };
     DisplayManagerHost displays;
     displays.selectedRenderingAPI = [] { return Host().api; };
-    displays.renderingReady = [] { return Host().glesReady; };
-    displays.presentMain = &PresentMainScreen;
+    displays.renderingReady = [] { return Host().glesReady || Host().metalReady; };
+    displays.presentMain = [] {
+        if (VivovDisplaySurfaceMTL* main = MainSurfaceMTL())
+            SaveMetalSnapshots(main->drawable);
+        else
+            PresentMainScreen();
+    };
     SetDisplayManagerHost(displays);
     SetWideColorSupportQuery([] { return VivovWideColorSupported() != 0; });
     hooks.getBackBuffer = [](uint32_t& framebuffer, int& width, int& height) {

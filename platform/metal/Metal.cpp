@@ -903,6 +903,8 @@ DisplaySurface::DisplaySurface(Device* device, uint32_t width, uint32_t height, 
 
 Ref<Drawable> DisplaySurface::nextDrawable()
 {
+    if (!drawablesAvailable)
+        return nullptr;
     // Three drawables in turn, as a layer keeps them.
     if (m_Textures.empty())
     {
@@ -916,7 +918,9 @@ Ref<Drawable> DisplaySurface::nextDrawable()
     }
     Ref<Drawable> drawable = Ref<Drawable>::Adopt(new Drawable());
     drawable->texture = m_Textures[m_Next];
+    drawable->layer = this;
     m_Next = (m_Next + 1) % m_Textures.size();
+    ++drawablesHandedOut;
     return drawable;
 }
 
@@ -926,6 +930,40 @@ void DisplaySurface::present(Drawable* drawable)
         return;
     m_Presented = drawable->texture;
     ++presentCount;
+}
+
+void DisplaySurface::setPixelFormat(uint32_t format)
+{
+    if (format == m_Format)
+        return;
+    m_Format = format;
+    m_Textures.clear();
+    m_Next = 0;
+}
+
+void DisplaySurface::setDrawableSize(uint32_t width, uint32_t height)
+{
+    if (width == m_Width && height == m_Height)
+        return;
+    m_Width = width;
+    m_Height = height;
+    m_Textures.clear();
+    m_Next = 0;
+}
+
+void CommandBuffer::presentDrawable(Drawable* drawable)
+{
+    if (drawable == nullptr)
+        return;
+    Command c;
+    c.op = "presentDrawable";
+    c.objects.push_back(Share<Object>(drawable));
+    commands.push_back(std::move(c));
+    Ref<Drawable> held = Share(drawable);
+    addCompletedHandler([held](CommandBuffer*) {
+        if (held->layer != nullptr)
+            held->layer->present(held.Get());
+    });
 }
 
 void RunInAutoreleasePool(const std::function<void()>& f)

@@ -289,6 +289,9 @@ public:
     size_t ImageBytes(uint32_t level) const;
     // Fills a slice, level and depth plane with a value per pixel (the bytes of one pixel).
     void Fill(uint32_t level, uint32_t slice, uint32_t plane, const uint8_t* pixel, size_t pixelBytes);
+    // Purgeable state (2 non-volatile, 3 volatile, 4 empty); answers the previous one.
+    uint32_t setPurgeableState(uint32_t state) { uint32_t old = m_Purgeable; m_Purgeable = state; return old; }
+    uint32_t purgeableState() const { return m_Purgeable; }
 
 private:
     TextureDescriptor m_Desc;
@@ -297,6 +300,7 @@ private:
     uint32_t m_FirstSlice = 0;
     uint32_t m_StorageLevels = 1;
     Ref<Texture> m_Parent;
+    uint32_t m_Purgeable = 2;
 };
 
 class SamplerDescriptor
@@ -595,6 +599,8 @@ public:
     double GPUStartTime() const { return m_GPUStart; }
     double GPUEndTime() const { return m_GPUEnd; }
     Ref<RenderCommandEncoder> renderCommandEncoder(const RenderPassDescriptor& pass);
+    // The drawable is shown by its display once this buffer has completed.
+    void presentDrawable(class Drawable* drawable);
     Ref<ComputeCommandEncoder> computeCommandEncoder();
     Ref<BlitCommandEncoder> blitCommandEncoder();
     CommandQueue* commandQueue() const { return m_Queue; }
@@ -746,20 +752,26 @@ private:
     Timeline m_Timeline;
 };
 
-// The host's display: its layer hands out drawables (textures of the screen size) and keeps the
-// last presented one; two command queues (the second for an active display provider).
+// The host's display: its layer hands out drawables (textures of the drawable size in the layer's
+// pixel format) and keeps the last presented one; two command queues (the second for an active
+// display provider).
+class DisplaySurface;
 class Drawable : public Object
 {
 public:
     Ref<Texture> texture;
+    // The layer that handed it out (presenting shows it there).
+    DisplaySurface* layer = nullptr;
 };
 class DisplaySurface
 {
 public:
     DisplaySurface(Device* device, uint32_t width, uint32_t height, uint32_t pixelFormat);
     Device* device() const { return m_Device; }
+    void setDevice(Device* device) { m_Device = device; }
     CommandQueue* commandQueue() const { return m_Queue.Get(); }
     CommandQueue* secondCommandQueue() const { return m_SecondQueue.Get(); }
+    // Null when the layer has no drawable to give (drawablesAvailable off).
     Ref<Drawable> nextDrawable();
     void present(Drawable* drawable);
     // The texture of the last presented drawable (null before the first present).
@@ -767,7 +779,17 @@ public:
     uint32_t width() const { return m_Width; }
     uint32_t height() const { return m_Height; }
     uint32_t pixelFormat() const { return m_Format; }
+    // Later drawables take the new format or size.
+    void setPixelFormat(uint32_t format);
+    void setDrawableSize(uint32_t width, uint32_t height);
+    // The layer object's own lock (what "synchronized on the layer" takes).
+    std::mutex& LayerLock() { return m_Lock; }
     int presentCount = 0;
+    int drawablesHandedOut = 0;
+    bool drawablesAvailable = true;
+    bool framebufferOnly = true;
+    bool presentsWithTransaction = false;
+    bool drawsAsynchronously = false;
 
 private:
     Device* m_Device;
@@ -777,6 +799,7 @@ private:
     size_t m_Next = 0;
     Ref<Texture> m_Presented;
     uint32_t m_Width, m_Height, m_Format;
+    std::mutex m_Lock;
 };
 
 // Runs f inside a pool scope: objects handed out as "autoreleased" inside are released at its end.

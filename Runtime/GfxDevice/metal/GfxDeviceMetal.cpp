@@ -504,18 +504,7 @@ void GfxDeviceMetalBase::BeginRenderPass(uint32_t clearFlags, const float clearC
         if (s == nullptr)
             continue;
         // The display's drawable is taken as late as possible: when the first pass needs it.
-        if (s->display != nullptr && !s->drawable)
-        {
-            s->drawable = s->display->nextDrawable();
-            if (s->drawable)
-            {
-                if (s->resolvedTexture)
-                    s->resolvedTexture = s->drawable->texture;
-                else
-                    s->texture = s->drawable->texture;
-                s->display = nullptr;
-            }
-        }
+        TakeDisplayDrawable(*s);
         if (!s->texture)
             continue;
         mtl::RenderPassColorAttachmentDescriptor& a = d.colorAttachments[i];
@@ -1015,6 +1004,8 @@ void GfxDeviceMetal::PresentFrame()
     if (g_Host.present)
         g_Host.present(m_BackColor.drawable.Get(), GetFrameStats());
     EndOfFrame();
+    if (g_Host.frameEnded)
+        g_Host.frameEnded();
     AcquireBackBuffer();
 }
 
@@ -1026,8 +1017,11 @@ void GfxDeviceMetal::AcquireBackBuffer()
     m_BackColor.drawable = nullptr;
     m_BackColor.texture = nullptr;
     m_BackColor.display = g_Host.display;
+    m_BackColor.displayLink = nullptr;
     if (GetGraphicsCapsMetal().family3Depth)
         m_BackColor.flags &= ~(2u << 16);
+    if (g_Host.frameStarted)
+        g_Host.frameStarted();
     SetBackBufferActive();
 }
 
@@ -1250,6 +1244,7 @@ void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const
     d->resolvedStencilTexture = s->resolvedStencilTexture;
     d->display = s->display;
     d->drawable = s->drawable;
+    d->displayLink = s->displayLink;
     d->modeFlags = modeFlags;
     d->colorFormat = colorFormat;
     d->depthFormat = depthFormat;

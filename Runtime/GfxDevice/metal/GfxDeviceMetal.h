@@ -25,6 +25,7 @@
 
 class GpuProgramMetal;
 class MetalConstantBufferManager;
+struct RenderSurfaceMetal;
 
 // ---- what the host hands the device ----
 struct MetalHost
@@ -38,6 +39,14 @@ struct MetalHost
     // An optional display provider that wants back-buffer passes on the second queue.
     std::function<bool()> displayProviderActive;
     bool enableFrameTimingStats = false;
+    // A render surface linked to one of the host's display records (displayLink) takes that
+    // display's drawable here the first time a pass or a native plug-in really uses it.
+    std::function<void(RenderSurfaceMetal& surface)> resolveSurfaceDrawable;
+    // Frame edges: after the frame's command buffer is committed, and once the next frame's back
+    // buffer is set up (the host starts its displays' frames and may hand the device new
+    // back-buffer surfaces).
+    std::function<void()> frameEnded;
+    std::function<void()> frameStarted;
 };
 void SetMetalHost(const MetalHost& host);
 MetalHost& GetMetalHost();
@@ -101,6 +110,9 @@ struct RenderSurfaceMetal : RenderSurfaceBase
     // Back-buffer records: the display whose next drawable supplies the texture on first use.
     mtl::DisplaySurface* display = nullptr;
     mtl::Ref<mtl::Drawable> drawable;
+    // Surfaces over a host display record's textures: the record whose drawable replaces the
+    // stand-in texture on first real use (cleared once taken).
+    void* displayLink = nullptr;
     int32_t colorFormat = 0;
     mtl::Ref<mtl::Texture> depthTexture;
     mtl::Ref<mtl::Texture> stencilTexture;
@@ -108,6 +120,10 @@ struct RenderSurfaceMetal : RenderSurfaceBase
     mtl::Ref<mtl::Texture> resolvedStencilTexture;
     int32_t depthFormat = 0;
 };
+
+// A colour surface still waiting for its display's drawable takes it now: through the host's
+// display record when the surface is linked to one, else straight from the display.
+void TakeDisplayDrawable(RenderSurfaceMetal& surface);
 
 // ---- state objects ----
 // The device's render-state objects, one per distinct description; read on every state change
@@ -460,6 +476,18 @@ public:
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
 
     // Render surfaces.
+    // Engine surfaces over a host display's textures: made when surface is null, else updated in
+    // place (the texture table entry of the surface follows the new textures). A colour surface
+    // takes texture and its resolve texture (or none); a depth surface its depth and stencil
+    // textures. The memoryless flag follows the texture's storage.
+    RenderSurfaceBase* RegisterExternalSurface(RenderSurfaceBase* surface, bool isColor, mtl::Texture* texture, mtl::Texture* second,
+                                               uint32_t width, uint32_t height, uint32_t samples, bool backBuffer, void* displayLink);
+    // A surface with a size and no storage.
+    RenderSurfaceBase* CreateDummySurface(RenderSurfaceBase* surface, bool isColor, uint32_t width, uint32_t height, uint32_t samples,
+                                          bool backBuffer);
+    void DestroyExternalSurface(RenderSurfaceBase* surface);
+    // Draws the whole of source over the whole of destination with the final blitter.
+    void BlitTextureToDisplay(mtl::Texture* source, mtl::Texture* destination);
     RenderSurfaceBase* GetBackBufferColorSurface() override { return &m_BackColor; }
     RenderSurfaceBase* GetBackBufferDepthSurface() override { return &m_BackDepth; }
     void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;

@@ -10,22 +10,6 @@
 namespace
 {
 
-// A colour surface still waiting for the display's drawable takes it now.
-void TakePendingDrawable(RenderSurfaceMetal* s)
-{
-    if (s == nullptr || !s->isColor || s->display == nullptr || s->drawable)
-        return;
-    mtl::Ref<mtl::Drawable> drawable = s->display->nextDrawable();
-    if (!drawable)
-        return;
-    s->drawable = drawable;
-    if (s->resolvedTexture)
-        s->resolvedTexture = drawable->texture;
-    else
-        s->texture = drawable->texture;
-    s->display = nullptr;
-}
-
 MetalPluginInterface MakeTable()
 {
     MetalPluginInterface t;
@@ -51,14 +35,14 @@ MetalPluginInterface MakeTable()
         auto* s = static_cast<RenderSurfaceMetal*>(surface);
         if (s == nullptr)
             return nullptr;
-        TakePendingDrawable(s);
+        TakeDisplayDrawable(*s);
         return s->isColor ? s->texture.Get() : s->depthTexture.Get();
     };
     t.GetRenderBufferResolvedTexture = [](RenderSurfaceBase* surface) -> mtl::Texture* {
         auto* s = static_cast<RenderSurfaceMetal*>(surface);
         if (s == nullptr || !s->isColor)
             return nullptr;
-        TakePendingDrawable(s);
+        TakeDisplayDrawable(*s);
         return s->resolvedTexture.Get();
     };
     t.GetRenderBufferStencilTexture = [](RenderSurfaceBase* surface) -> mtl::Texture* {
