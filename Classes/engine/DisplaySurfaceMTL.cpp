@@ -13,7 +13,7 @@ namespace
 {
 // The record holds one reference to each object it names.
 template<class T>
-void Hold(T*& slot, T* value)
+void HoldMtl(T*& slot, T* value)
 {
     if (value != nullptr)
         value->Retain();
@@ -23,7 +23,7 @@ void Hold(T*& slot, T* value)
 }
 
 template<class T>
-void Take(T*& slot, mtl::Ref<T> value)
+void TakeMtl(T*& slot, mtl::Ref<T> value)
 {
     T* p = value.Detach();
     if (slot != nullptr)
@@ -32,7 +32,7 @@ void Take(T*& slot, mtl::Ref<T> value)
 }
 
 template<class T>
-void Drop(T*& slot)
+void DropMtl(T*& slot)
 {
     if (slot != nullptr)
         slot->Release();
@@ -110,9 +110,9 @@ VivovDisplaySurfaceMTL* AllocDisplaySurfaceMTL(mtl::DisplaySurface* layer, mtl::
         return nullptr;
     s->api = apiMetal;
     s->layer = layer;
-    Hold(s->device, device);
-    Hold(s->commandQueue, commandQueue);
-    Hold(s->drawableCommandQueue, drawableCommandQueue);
+    HoldMtl(s->device, device);
+    HoldMtl(s->commandQueue, commandQueue);
+    HoldMtl(s->drawableCommandQueue, drawableCommandQueue);
     return s;
 }
 
@@ -124,14 +124,14 @@ void FreeDisplaySurfaceMTL(VivovDisplaySurfaceMTL* s)
     DestroySystemSurfaceMTL(*s);
     DestroyRenderingSurfaceMTL(*s);
     DestroySharedDepthbufferMTL(*s);
-    Drop(s->drawableProxyRT[0]);
-    Drop(s->drawableProxyRT[1]);
-    Drop(s->systemColorRB);
-    Drop(s->drawable);
-    Drop(s->presentCommandBuffer);
-    Drop(s->commandQueue);
-    Drop(s->drawableCommandQueue);
-    Drop(s->device);
+    DropMtl(s->drawableProxyRT[0]);
+    DropMtl(s->drawableProxyRT[1]);
+    DropMtl(s->systemColorRB);
+    DropMtl(s->drawable);
+    DropMtl(s->presentCommandBuffer);
+    DropMtl(s->commandQueue);
+    DropMtl(s->drawableCommandQueue);
+    DropMtl(s->device);
     std::free(s);
 }
 
@@ -162,7 +162,7 @@ void CreateSystemSurfaceMTL(VivovDisplaySurfaceMTL& s)
     __atomic_store_n(&s.drawableProxyFlags[1], 0, __ATOMIC_SEQ_CST);
     for (mtl::Texture*& proxy : s.drawableProxyRT)
     {
-        Take(proxy, s.device->newTexture(d));
+        TakeMtl(proxy, s.device->newTexture(d));
         if (proxy == nullptr)
             continue;
         proxy->label = "DrawableProxy";
@@ -190,7 +190,7 @@ void CreateRenderingSurfaceMTL(VivovDisplaySurfaceMTL& s)
         d.width = s.renderWidth;
         d.height = s.renderHeight;
         d.usage = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
-        Take(s.targetColorRT, s.device->newTexture(d));
+        TakeMtl(s.targetColorRT, s.device->newTexture(d));
         if (s.targetColorRT != nullptr)
             s.targetColorRT->label = "targetColorRT";
     }
@@ -203,7 +203,7 @@ void CreateRenderingSurfaceMTL(VivovDisplaySurfaceMTL& s)
         d.height = s.renderHeight;
         d.sampleCount = SupportedSamples(s);
         d.usage = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
-        Take(s.targetAAColorRT, s.device->newTexture(d));
+        TakeMtl(s.targetAAColorRT, s.device->newTexture(d));
         if (s.targetAAColorRT != nullptr)
             s.targetAAColorRT->label = "targetAAColorRT";
     }
@@ -211,8 +211,8 @@ void CreateRenderingSurfaceMTL(VivovDisplaySurfaceMTL& s)
 
 void DestroyRenderingSurfaceMTL(VivovDisplaySurfaceMTL& s)
 {
-    Drop(s.targetColorRT);
-    Drop(s.targetAAColorRT);
+    DropMtl(s.targetColorRT);
+    DropMtl(s.targetAAColorRT);
     s.cvTextureCacheTexture = s.cvPixelBuffer = s.cvTextureCache = nullptr;
 }
 
@@ -229,23 +229,23 @@ void CreateSharedDepthbufferMTL(VivovDisplaySurfaceMTL& s)
     d.height = s.renderHeight;
     d.usage = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
     d.storageMode = s.memorylessDepth != 0 ? mtl::StorageModeMemoryless : mtl::StorageModePrivate;
-    Take(s.depthRB, s.device->newTexture(d));
+    TakeMtl(s.depthRB, s.device->newTexture(d));
     d.pixelFormat = kDisplayFormatStencil8;
     d.storageMode = mtl::StorageModePrivate;
-    Take(s.stencilRB, s.device->newTexture(d));
+    TakeMtl(s.stencilRB, s.device->newTexture(d));
 }
 
 void DestroySharedDepthbufferMTL(VivovDisplaySurfaceMTL& s)
 {
-    Drop(s.depthRB);
-    Drop(s.stencilRB);
+    DropMtl(s.depthRB);
+    DropMtl(s.stencilRB);
 }
 
 void CreateRenderBuffersMTL(VivovDisplaySurfaceMTL& s)
 {
     if (SurfaceDevice() == nullptr)
         return;
-    Hold(s.systemColorRB, s.drawableProxyRT[0]);
+    HoldMtl(s.systemColorRB, s.drawableProxyRT[0]);
     if (s.targetColorRT != nullptr)
     {
         if (s.targetAAColorRT != nullptr)
@@ -292,8 +292,8 @@ DisplaySurfaceRebuild RecreateDisplaySurfaceMTL(VivovDisplaySurfaceMTL& s, const
 
 void StartFrameRenderingMTL(VivovDisplaySurfaceMTL& s)
 {
-    Drop(s.drawable);
-    Hold(s.systemColorRB, s.drawableProxyRT[0]);
+    DropMtl(s.drawable);
+    HoldMtl(s.systemColorRB, s.drawableProxyRT[0]);
     if (s.systemColorBuffer == nullptr)
         return;
     s.systemColorBuffer = VivovRegisterExternalColorSurfaceMTL(s.systemColorBuffer, s.systemColorRB, nullptr, SystemDesc(s), &s);
@@ -312,8 +312,8 @@ mtl::Texture* AcquireDrawableMTL(VivovDisplaySurfaceMTL* s)
         mtl::Ref<mtl::Drawable> drawable = s->layer->nextDrawable();
         if (!drawable)
             return nullptr;
-        Take(s->drawable, drawable);
-        Hold(s->systemColorRB, s->drawable->texture.Get());
+        TakeMtl(s->drawable, drawable);
+        HoldMtl(s->systemColorRB, s->drawable->texture.Get());
     }
     return s->drawable->texture.Get();
 }
@@ -356,7 +356,7 @@ void SchedulePresentMTL(VivovDisplaySurfaceMTL& s)
         return;
     mtl::Ref<mtl::CommandBuffer> buffer = s.drawableCommandQueue->commandBuffer();
     buffer->presentDrawable(s.drawable);
-    Take(s.presentCommandBuffer, buffer);
+    TakeMtl(s.presentCommandBuffer, buffer);
 }
 
 void EndFrameRenderingMTL(VivovDisplaySurfaceMTL& s)
@@ -367,10 +367,10 @@ void EndFrameRenderingMTL(VivovDisplaySurfaceMTL& s)
             DisplayAssert(0, "VivovCurrentMTLCommandBuffer() == nil");
         s.presentCommandBuffer->enqueue();
         s.presentCommandBuffer->commit();
-        Drop(s.presentCommandBuffer);
+        DropMtl(s.presentCommandBuffer);
     }
-    Drop(s.systemColorRB);
-    Drop(s.drawable);
+    DropMtl(s.systemColorRB);
+    DropMtl(s.drawable);
 }
 
 RenderSurfaceBase* VivovRegisterExternalColorSurfaceMTL(RenderSurfaceBase* surface, mtl::Texture* texture, mtl::Texture* resolveTexture,

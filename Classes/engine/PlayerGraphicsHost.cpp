@@ -138,8 +138,26 @@ void RecreateMainDisplay(const RenderingSurfaceParams& params)
     main->recreateSurface(params);
 }
 
+VivovDisplaySurfaceMTL* MainSurfaceMTL();
+void UseMainDisplayAsBackBuffer();
+
 void RecreateMainDisplayForView(const ViewSurfaceParams& view)
 {
+    if (VivovDisplaySurfaceMTL* metal = MainSurfaceMTL())
+    {
+        // A Metal main display is remade over its own layer with the view's parameters.
+        RenderingSurfaceParams params{};
+        params.msaaSampleCount = VivovDesiredMSAASampleCount(view.msaaSampleCount);
+        params.renderWidth = params.renderHeight = -1;
+        params.srgb = view.srgb;
+        params.wideColor = metal->wideColor;
+        params.metalFramebufferOnly = metal->framebufferOnly;
+        params.metalMemorylessDepth = metal->memorylessDepth;
+        params.disableDepthAndStencil = view.disableDepthAndStencil;
+        if (MainDisplay()->recreateSurface(params).engineSurfaces)
+            UseMainDisplayAsBackBuffer();
+        return;
+    }
     const VivovDisplaySurfaceGLES* surface = MainSurface();
     if (surface == nullptr || surface->systemFramebuffer == 0)
         return;
