@@ -675,6 +675,58 @@ TEST_F(DriverTest, CameraTexturesAreRequestedOnlyByTheDepthTextureMode)
 }
 } // namespace
 
+// A light's screen rectangles become whole-pixel scissors of the viewport; with single-pass stereo
+// the two eyes merge (an empty one gives way) and side-by-side moves the result half an eye right.
+struct StereoScissorRecorder : ISinglePassStereoImpl
+{
+    GfxRectInt enabled[2] = {};
+    void StereoEnableScissor(const GfxRectInt rects[2]) override
+    {
+        enabled[0] = rects[0];
+        enabled[1] = rects[1];
+    }
+};
+
+TEST(LightScissor, RectanglesBecomeViewportPixelsAndStereoEyesMerge)
+{
+    const GfxRectInt viewport{10, 20, 200, 100};
+    const struct
+    {
+        const char* name;
+        uint32_t stereo;
+        Vector4f eyes[2];
+        bool perEye;
+        int activeEye;
+        bool addOrigin;
+        GfxRectInt expected;
+    } rows[] = {
+        {"eye 0 without stereo", kSinglePassStereoNone, {Vector4f(0.25f, 0.5f, 0.5f, 0.25f), Vector4f(0, 0, 1, 1)}, false, 1, false, {50, 50, 100, 25}},
+        {"the current eye when asked", kSinglePassStereoNone, {Vector4f(0, 0, 1, 1), Vector4f(0.5f, 0, 0.5f, 1)}, true, 1, false, {100, 0, 100, 100}},
+        {"offset by the viewport origin", kSinglePassStereoNone, {Vector4f(0, 0, 0.5f, 0.5f), Vector4f()}, false, 0, true, {10, 20, 100, 50}},
+        {"stereo union", kSinglePassStereoInstancing, {Vector4f(0, 0, 0.25f, 0.5f), Vector4f(0.5f, 0.25f, 0.25f, 0.5f)}, false, 0, false, {0, 0, 150, 75}},
+        {"an empty first eye gives way", kSinglePassStereoInstancing, {Vector4f(0.5f, 0.5f, 0.001f, 0.5f), Vector4f(0, 0, 0.5f, 0.5f)}, false, 0, false,
+         {0, 0, 100, 50}},
+        {"side by side moves half an eye", kSinglePassStereoSideBySide, {Vector4f(0, 0, 0.5f, 0.5f), Vector4f(0, 0, 0, 0)}, false, 0, false,
+         {33, 0, 100, 50}},
+    };
+    for (const auto& r : rows)
+    {
+        GfxDevice device(kMemGfxDevice);
+        StereoScissorRecorder recorder;
+        device.SetSinglePassStereoImpl(&recorder);
+        device.SetSinglePassStereo(r.stereo);
+        device.SetStereoActiveEye(r.activeEye);
+        SetLightScissorRect(r.eyes, r.perEye, viewport, r.addOrigin, 67, device);
+        const GfxRectInt got = r.stereo == kSinglePassStereoNone ? device.GetScissorRect() : recorder.enabled[0];
+        EXPECT_EQ(r.expected, got) << r.name << ": " << got.x << "," << got.y << " " << got.width << "x" << got.height;
+        if (r.stereo == kSinglePassStereoNone)
+            EXPECT_TRUE(device.IsScissorEnabled()) << r.name;
+        EnableLightScissor(false, got, device);
+        EXPECT_FALSE(device.IsScissorEnabled()) << r.name;
+        device.SetSinglePassStereoImpl(nullptr);
+    }
+}
+
 // One light's pass set-up per light kind: position or direction, world-to-light matrix, type
 // keywords, the record's colour times the multiplier and the light texture it falls back to.
 TEST(LightPassSetup, EachLightKindWritesItsPositionMatrixKeywordsColourAndTexture)
