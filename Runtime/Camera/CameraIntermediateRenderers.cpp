@@ -1,9 +1,17 @@
 #include "Runtime/Camera/CameraIntermediateRenderers.h"
 
-void CameraIntermediateRendererMap::List::Add(BaseRenderer* renderer, uint64_t sceneCullingMask, void (*destroy)(BaseRenderer*))
+void CameraIntermediateRendererMap::List::Add(BaseRenderer* renderer, uint64_t sceneCullingMask, void (*destroyRenderer)(BaseRenderer*))
 {
-    renderers.push_back(Entry{renderer, destroy});
-    sceneCullingMasks.push_back(sceneCullingMask);
+    if (renderer == nullptr)
+        return;
+    RendererRegistryNode node;
+    node.m_Renderer = renderer;
+    node.m_Layer = renderer->GetRendererLayer();
+    node.m_SceneCullingMask = sceneCullingMask;
+    node.m_Flags = ((renderer->GetTypeWord() >> 6) & 3u) << RendererRegistryNode::kShadowCastingShift;
+    nodes.push_back(node);
+    bounds.push_back(renderer->GetRendererWorldBounds());
+    destroy.push_back(destroyRenderer);
 }
 
 CameraIntermediateRendererMap::~CameraIntermediateRendererMap()
@@ -14,15 +22,18 @@ CameraIntermediateRendererMap::~CameraIntermediateRendererMap()
 
 void CameraIntermediateRendererMap::TruncateList(List& list, size_t n)
 {
-    if (n >= list.renderers.size())
+    if (n >= list.nodes.size())
         return;
     // Copied out first: a destroy function may add to or cut lists.
-    std::vector<Entry> gone(list.renderers.begin() + static_cast<std::ptrdiff_t>(n), list.renderers.end());
-    list.renderers.resize(n);
-    list.sceneCullingMasks.resize(n);
-    for (const Entry& e : gone)
-        if (e.destroy != nullptr && e.renderer != nullptr)
-            e.destroy(e.renderer);
+    std::vector<std::pair<BaseRenderer*, void (*)(BaseRenderer*)> > gone;
+    for (size_t i = n; i < list.nodes.size(); ++i)
+        gone.emplace_back(list.nodes[i].m_Renderer, list.destroy[i]);
+    list.nodes.resize(n);
+    list.bounds.resize(n);
+    list.destroy.resize(n);
+    for (const auto& entry : gone)
+        if (entry.second != nullptr)
+            entry.second(entry.first);
 }
 
 CameraIntermediateRendererMap::List& CameraIntermediateRendererMap::GetOrCreate(int32_t cameraID)

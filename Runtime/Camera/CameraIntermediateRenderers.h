@@ -10,23 +10,21 @@
 #include <unordered_map>
 #include <vector>
 
-class BaseRenderer;
+#include "Runtime/Camera/RendererRegistry.h"
 
 class CameraIntermediateRendererMap
 {
 public:
-    struct Entry
-    {
-        BaseRenderer* renderer = nullptr;
-        void (*destroy)(BaseRenderer*) = nullptr;
-    };
-    // The renderer entries and, in step, their scene culling masks.
+    // In step: each renderer's culling node (renderer, layer, scene culling mask, shadow casting
+    // mode), its world bounds and the function that destroys it. Culling for the camera reads the
+    // nodes and bounds as its own node set.
     struct List
     {
-        std::vector<Entry> renderers;
-        std::vector<uint64_t> sceneCullingMasks;
-        size_t Size() const { return renderers.size(); }
-        void Add(BaseRenderer* renderer, uint64_t sceneCullingMask, void (*destroy)(BaseRenderer*));
+        std::vector<RendererRegistryNode> nodes;
+        std::vector<AABB> bounds;
+        std::vector<void (*)(BaseRenderer*)> destroy;
+        size_t Size() const { return nodes.size(); }
+        void Add(BaseRenderer* renderer, uint64_t sceneCullingMask, void (*destroyRenderer)(BaseRenderer*));
     };
 
     CameraIntermediateRendererMap() = default;

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
 
 #include <algorithm>
@@ -198,6 +199,9 @@ bool Camera::FillCullingParameters(bool stereo, CullingParameters& p) const
         CullingNodeSet{registry.GetBounds() + staticCount, registry.GetNodes() + staticCount, registry.GetDynamicNodeCount()};
     p.m_NodeSets[kCullingNodesIntermediate] =
         CullingNodeSet{registry.GetIntermediateBounds(), registry.GetIntermediateNodes(), registry.GetIntermediateCount()};
+    // What is drawn for this camera only.
+    if (const CameraIntermediateRendererMap::List* own = GetCameraIntermediateRenderers().Find(GetInstanceID()); own != nullptr && own->Size() != 0)
+        p.m_NodeSets[kCullingNodesCameraIntermediate] = CullingNodeSet{own->bounds.data(), own->nodes.data(), own->Size()};
     registry.MarkIntermediateCulled();
     return true;
 }

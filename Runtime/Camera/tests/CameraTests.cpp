@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/CameraIntermediateRenderers.h"
+#include "Runtime/Camera/CullingLoops.h"
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/GfxDevice/GfxRenderSurface.h"
 #include "Runtime/Graphics/TextureClasses.h"
@@ -379,19 +380,40 @@ void CountDestroyedIntermediate(BaseRenderer*)
 {
     ++g_DestroyedIntermediate;
 }
+
+// A renderer of one camera's list: bounds and layer only.
+class OwnIntermediateRenderer : public BaseRenderer
+{
+public:
+    explicit OwnIntermediateRenderer(AABB bounds = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1))) : BaseRenderer(12), m_Box(bounds)
+    {
+        SetRendererFlags(12u | (2u << 6));
+    }
+    AABB GetRendererWorldBounds() const override { return m_Box; }
+    uint32_t GetRendererLayer() const override { return 3; }
+
+private:
+    AABB m_Box;
+};
 } // namespace
 
 TEST(CameraIntermediateRenderers, ListsAreCutEmptiedAndDroppedWithTheirCamera)
 {
     CameraIntermediateRendererMap map;
     g_DestroyedIntermediate = 0;
-    // The entries are never dereferenced: only their destroy function runs.
-    BaseRenderer* const fake = reinterpret_cast<BaseRenderer*>(&map);
+    OwnIntermediateRenderer renderer;
     for (int i = 0; i < 3; ++i)
-        map.GetOrCreate(7).Add(fake, 0x8000000000000000ull, &CountDestroyedIntermediate);
-    map.GetOrCreate(9).Add(fake, 1, &CountDestroyedIntermediate);
+        map.GetOrCreate(7).Add(&renderer, 0x8000000000000000ull, &CountDestroyedIntermediate);
+    map.GetOrCreate(9).Add(&renderer, 1, &CountDestroyedIntermediate);
+    map.GetOrCreate(9).Add(nullptr, 1, &CountDestroyedIntermediate); // no renderer: nothing added
     ASSERT_EQ(3u, map.GetCount(7));
-    EXPECT_EQ(3u, map.Find(7)->sceneCullingMasks.size());
+    // The culling node of an entry: its renderer, layer, mask and shadow casting mode, with its bounds.
+    const CameraIntermediateRendererMap::List& list = *map.Find(7);
+    EXPECT_EQ(&renderer, list.nodes[0].m_Renderer);
+    EXPECT_EQ(3u, list.nodes[0].m_Layer);
+    EXPECT_EQ(0x8000000000000000ull, list.nodes[0].m_SceneCullingMask);
+    EXPECT_EQ(2u, list.nodes[0].GetShadowCastingMode());
+    EXPECT_EQ(renderer.GetRendererWorldBounds().m_Center, list.bounds[0].m_Center);
 
     struct Step
     {
@@ -406,27 +428,41 @@ TEST(CameraIntermediateRenderers, ListsAreCutEmptiedAndDroppedWithTheirCamera)
         {"cut to one", [](CameraIntermediateRendererMap& m) { m.Truncate(7, 1); }, 1, 1, 2, 2},
         {"a camera without a list", [](CameraIntermediateRendererMap& m) { m.Truncate(5, 0); m.Remove(5); }, 1, 1, 2, 2},
         {"every list emptied, the lists stay", [](CameraIntermediateRendererMap& m) { m.TruncateAll(); }, 0, 0, 4, 2},
-        {"a removed camera's list goes", [](CameraIntermediateRendererMap& m) { m.GetOrCreate(9).Add(nullptr, 0, nullptr); m.Remove(9); }, 0, 0, 4, 1},
+        {"a removed camera's list goes", [](CameraIntermediateRendererMap& m) { m.Remove(9); }, 0, 0, 4, 1},
     };
-    for (const Step& s : steps)
+    for (const Step& step : steps)
     {
-        SCOPED_TRACE(s.what);
-        s.run(map);
-        EXPECT_EQ(s.count7, map.GetCount(7));
-        EXPECT_EQ(s.count9, map.GetCount(9));
-        EXPECT_EQ(s.destroyed, g_DestroyedIntermediate);
-        EXPECT_EQ(s.cameras, map.GetCameraCount());
+        SCOPED_TRACE(step.what);
+        step.run(map);
+        EXPECT_EQ(step.count7, map.GetCount(7));
+        EXPECT_EQ(step.count9, map.GetCount(9));
+        EXPECT_EQ(step.destroyed, g_DestroyedIntermediate);
+        EXPECT_EQ(step.cameras, map.GetCameraCount());
     }
 }
 
-TEST_F(CameraTest, ADestroyedCameraTakesItsIntermediateRenderersAlong)
+// A camera culls its own list as a node set of its own; other cameras do not see it; the list goes
+// with its camera.
+TEST_F(CameraTest, ACameraCullsItsOwnIntermediateRenderersAndTakesThemAlong)
 {
     Camera* camera = MakeCamera("with list");
+    Camera* other = MakeCamera("other");
     const int32_t id = camera->GetInstanceID();
     g_DestroyedIntermediate = 0;
-    GetCameraIntermediateRenderers().GetOrCreate(id).Add(reinterpret_cast<BaseRenderer*>(camera), 0, &CountDestroyedIntermediate);
-    DestroyWithoutChecks(m_Objects.back());
-    m_Objects.pop_back();
+    OwnIntermediateRenderer renderer;
+    GetCameraIntermediateRenderers().GetOrCreate(id).Add(&renderer, 0x8000000000000000ull, &CountDestroyedIntermediate);
+    CullingParameters p;
+    ASSERT_TRUE(camera->FillCullingParameters(false, p));
+    const CullingNodeSet& own = p.m_NodeSets[kCullingNodesCameraIntermediate];
+    ASSERT_EQ(1u, own.m_Count);
+    EXPECT_EQ(&renderer, own.m_Nodes[0].m_Renderer);
+    CullingParameters q;
+    ASSERT_TRUE(other->FillCullingParameters(false, q));
+    EXPECT_EQ(0u, q.m_NodeSets[kCullingNodesCameraIntermediate].m_Count);
+    GetRendererRegistry().ClearIntermediateRenderers();
+
+    DestroyWithoutChecks(m_Objects.front());
+    m_Objects.erase(m_Objects.begin());
     EXPECT_EQ(1, g_DestroyedIntermediate);
     EXPECT_EQ(nullptr, GetCameraIntermediateRenderers().Find(id));
 }
