@@ -19,6 +19,7 @@
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/SpriteMask/SpriteMask.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/bindings/GraphicsBindings.h"
 #include "Runtime/Graphics/bindings/TextureBindings.h"
@@ -82,6 +83,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterSpriteModule();
         RegisterSpriteMaskModule();
         RegisterMeshComponentsModule();
+        RegisterLineRendererModule();
         RegisterTextureStreamingModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
@@ -126,6 +128,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterSpriteInternalCalls();
         RegisterSpriteMaskInternalCalls();
         RegisterMeshComponentInternalCalls();
+        RegisterLineRendererInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);

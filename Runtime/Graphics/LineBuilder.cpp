@@ -135,15 +135,55 @@ struct PointEmitter
 };
 } // namespace
 
-uint32_t GetLineVertexCount(int32_t pointCount, int32_t cornerVertices, int32_t capVertices, bool loop)
+uint64_t GetLineVertexCount(int32_t pointCount, int32_t cornerVertices, int32_t capVertices, bool loop)
 {
     if (pointCount < 2)
         return 0;
-    uint32_t n = 2u * static_cast<uint32_t>(pointCount) +
-                 2u * static_cast<uint32_t>(std::max(0, cornerVertices)) * static_cast<uint32_t>(pointCount + (loop ? 1 : 0) - 2);
+    const uint64_t p = static_cast<uint64_t>(pointCount);
+    uint64_t n = 2u * p + 2u * static_cast<uint64_t>(std::max(0, cornerVertices)) * (p + (loop ? 1u : 0u) - 2u);
     if (!loop && capVertices > 0)
-        n += 4u * static_cast<uint32_t>(capVertices) + 8u;
+        n += 4u * static_cast<uint64_t>(capVertices) + 8u;
     return n;
+}
+
+LineViewFrame ComputeCameraLineFrame(const Matrix4x4f& worldToCamera, bool orthographic, float nearClip)
+{
+    LineViewFrame frame;
+    frame.worldToView = worldToCamera;
+    if (orthographic)
+    {
+        Matrix4x4f shift;
+        shift.SetTranslate(Vector3f(0.0f, 0.0f, nearClip));
+        shift *= worldToCamera;
+        frame.worldToView = shift;
+    }
+    if (!InvertMatrix3DAffine(frame.worldToView, frame.viewToWorld))
+        frame.viewToWorld.SetIdentity();
+    return frame;
+}
+
+LineViewFrame ComputeTransformZLineFrame(const Matrix4x4f& world, const Vector3f& halfExtents, bool trail)
+{
+    const Vector3f X = world.GetColumn3(0), Y = world.GetColumn3(1), Z = world.GetColumn3(2), T = world.GetPosition();
+    const float D = std::max(halfExtents.x, std::max(halfExtents.y, halfExtents.z));
+    const Vector3f W = trail ? Z : Vector3f(-Z.x, -Z.y, -Z.z);
+    const float reach = trail ? 1.0f + D : -(1.0f + D);
+    const Vector3f E(T.x + Z.x * reach, T.y + Z.y * reach, T.z + Z.z * reach);
+    LineViewFrame frame;
+    frame.viewToWorld.SetIdentity();
+    const Vector3f columns[4] = {X, Y, W, E};
+    for (int c = 0; c < 4; ++c)
+    {
+        frame.viewToWorld.Get(0, c) = columns[c].x;
+        frame.viewToWorld.Get(1, c) = columns[c].y;
+        frame.viewToWorld.Get(2, c) = columns[c].z;
+    }
+    auto lengthSq = [](const Vector3f& v) { return v.x * v.x + v.y * v.y + v.z * v.z; };
+    const float meanSq = (lengthSq(X) + lengthSq(Y) + lengthSq(W)) / 3.0f;
+    // A collapsed transform draws nothing sensible: every point goes to the origin.
+    if (meanSq < 1e-30f || !InvertMatrix4x4Full(frame.viewToWorld, frame.worldToView))
+        frame.worldToView.SetZero();
+    return frame;
 }
 
 void EmitLineVertex(uint8_t*& writer, const Matrix4x4f& outputMatrix, const Vector3f& point, ColorRGBA32 color, float u, float v)

@@ -47,8 +47,22 @@ struct LineBuildData
     Vector2f* miters = nullptr; // E - 2 entries
 };
 
-// Vertices BuildLineGeometry writes (pointCount includes the closing point of a loop).
-uint32_t GetLineVertexCount(int32_t pointCount, int32_t cornerVertices, int32_t capVertices, bool loop);
+// Vertices BuildLineGeometry writes (pointCount includes the closing point of a loop), in 64 bits:
+// a script may ask for any count, and the callers compare it with their byte limit.
+uint64_t GetLineVertexCount(int32_t pointCount, int32_t cornerVertices, int32_t capVertices, bool loop);
+
+// The two matrices a build uses: points go to view space by the first, vertices back by the second.
+struct LineViewFrame
+{
+    Matrix4x4f worldToView;
+    Matrix4x4f viewToWorld;
+};
+
+// A camera's frame; an orthographic camera's view space is moved by its near clip distance.
+LineViewFrame ComputeCameraLineFrame(const Matrix4x4f& worldToCamera, bool orthographic, float nearClip);
+// The frame of a ribbon lying across the transform's Z axis, the eye at 1 + the largest half
+// extent along -Z (lines) or +Z (trails).
+LineViewFrame ComputeTransformZLineFrame(const Matrix4x4f& world, const Vector3f& halfExtents, bool trail);
 
 // positions: pointCount entries for an open line, pointCount - 1 for a loop. widths: one factor
 // per drawn point, or null for 1. writer advances by one vertex per emitted vertex.

@@ -1,4 +1,4 @@
-// Renderer, sorting-group, sorting-layer and trail forwards.
+// Renderer, sorting-group, sorting-layer, line and trail forwards.
 
 #include "scripting/engine/Renderer.h"
 
@@ -93,6 +93,51 @@ int32_t SortingLayer::GetLayerValueFromID(int32_t id)
     return Bound<"VivovEngine.SortingLayer::GetLayerValueFromID(System.Int32)", int32_t (*)(int32_t)>()(id);
 }
 
+int32_t LineRenderer::positionCount() { return Get<"VivovEngine.LineRenderer::get_positionCount()", int32_t>(this); }
+void LineRenderer::set_positionCount(int32_t v) { Set<"VivovEngine.LineRenderer::set_positionCount(System.Int32)">(this, v); }
+void LineRenderer::SetPosition(int32_t index, Vector3 position)
+{
+    Bound<"VivovEngine.LineRenderer::SetPosition_Injected(System.Int32,VivovEngine.Vector3&)", void (*)(LineRenderer*, int32_t, Vector3*)>()(
+        this, index, &position);
+}
+Vector3 LineRenderer::GetPosition(int32_t index)
+{
+    Vector3 result;
+    Bound<"VivovEngine.LineRenderer::GetPosition_Injected(System.Int32,VivovEngine.Vector3&)", void (*)(LineRenderer*, int32_t, Vector3*)>()(
+        this, index, &result);
+    return result;
+}
+void LineRenderer::SetPositions(Managed::ArrayOf<Vector3>* positions)
+{
+    Set<"VivovEngine.LineRenderer::SetPositions(VivovEngine.Vector3[])">(this, positions);
+}
+float LineRenderer::widthMultiplier() { return Get<"VivovEngine.LineRenderer::get_widthMultiplier()", float>(this); }
+void LineRenderer::set_widthMultiplier(float v) { Set<"VivovEngine.LineRenderer::set_widthMultiplier(System.Single)">(this, v); }
+void LineRenderer::set_startWidth(float v) { Set<"VivovEngine.LineRenderer::set_startWidth(System.Single)">(this, v); }
+void LineRenderer::set_endWidth(float v) { Set<"VivovEngine.LineRenderer::set_endWidth(System.Single)">(this, v); }
+Color LineRenderer::startColor()
+{
+    Color result;
+    Bound<"VivovEngine.LineRenderer::get_startColor_Injected(VivovEngine.Color&)", void (*)(LineRenderer*, Color*)>()(this, &result);
+    return result;
+}
+void LineRenderer::set_startColor(Color v)
+{
+    Bound<"VivovEngine.LineRenderer::set_startColor_Injected(VivovEngine.Color&)", void (*)(LineRenderer*, Color*)>()(this, &v);
+}
+void LineRenderer::set_endColor(Color v)
+{
+    Bound<"VivovEngine.LineRenderer::set_endColor_Injected(VivovEngine.Color&)", void (*)(LineRenderer*, Color*)>()(this, &v);
+}
+bool LineRenderer::useWorldSpace() { return Get<"VivovEngine.LineRenderer::get_useWorldSpace()", bool>(this); }
+void LineRenderer::set_useWorldSpace(bool v) { Set<"VivovEngine.LineRenderer::set_useWorldSpace(System.Boolean)">(this, v); }
+bool LineRenderer::loop() { return Get<"VivovEngine.LineRenderer::get_loop()", bool>(this); }
+void LineRenderer::set_loop(bool v) { Set<"VivovEngine.LineRenderer::set_loop(System.Boolean)">(this, v); }
+int32_t LineRenderer::numCornerVertices() { return Get<"VivovEngine.LineRenderer::get_numCornerVertices()", int32_t>(this); }
+void LineRenderer::set_numCornerVertices(int32_t v) { Set<"VivovEngine.LineRenderer::set_numCornerVertices(System.Int32)">(this, v); }
+int32_t LineRenderer::numCapVertices() { return Get<"VivovEngine.LineRenderer::get_numCapVertices()", int32_t>(this); }
+void LineRenderer::set_numCapVertices(int32_t v) { Set<"VivovEngine.LineRenderer::set_numCapVertices(System.Int32)">(this, v); }
+
 void TrailRenderer::set_time(float v) { Set<"VivovEngine.TrailRenderer::set_time(System.Single)">(this, v); }
 float TrailRenderer::startWidth() { return Get<"VivovEngine.TrailRenderer::get_startWidth()", float>(this); }
 void TrailRenderer::set_startWidth(float v) { Set<"VivovEngine.TrailRenderer::set_startWidth(System.Single)">(this, v); }
@@ -114,6 +159,7 @@ void RegisterRendererClasses(Managed::Image* image)
         .Method("set_sortingOrder", &Renderer::set_sortingOrder);
     DefineClass<SortingGroup>(image, "VivovEngine.Rendering", "SortingGroup").Sealed();
     DefineStubClass(image, "VivovEngine", "SortingLayer", GetCorlibClasses().object);
+    DefineClass<LineRenderer>(image, "VivovEngine", "LineRenderer").Sealed();
     DefineClass<TrailRenderer>(image, "VivovEngine", "TrailRenderer").Sealed();
     DefineClass<TextMesh>(image, "VivovEngine", "TextMesh").Sealed();
 }

@@ -1,14 +1,16 @@
 #pragma once
 // VivovEngine.Renderer, the base of every drawing component; VivovEngine.Rendering.SortingGroup,
-// VivovEngine.SortingLayer, VivovEngine.TrailRenderer and VivovEngine.TextMesh. All binding wrappers: the material copy
+// VivovEngine.SortingLayer, VivovEngine.LineRenderer, VivovEngine.TrailRenderer and VivovEngine.TextMesh. All binding wrappers: the material copy
 // that `material` hands out is made by the engine.
 
 #include <cstdint>
 
+#include "scripting/engine/Color.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/Material.h"
 #include "scripting/engine/Rect.h"
 #include "scripting/engine/Transform.h"
+#include "scripting/engine/Vector.h"
 
 namespace Managed
 {
@@ -82,6 +84,33 @@ struct SortingLayer
     // The unique ID of the named layer (0 for none), and a layer's value relative to the default.
     static int32_t NameToID(Managed::String* name);
     static int32_t GetLayerValueFromID(int32_t id);
+};
+
+// VivovEngine.LineRenderer: a polyline drawn as a ribbon (the world's cables and ropes).
+class LineRenderer : public Renderer
+{
+public:
+    using Super = Renderer;
+    int32_t positionCount();
+    void set_positionCount(int32_t value);
+    void SetPosition(int32_t index, Vector3 position);
+    Vector3 GetPosition(int32_t index);
+    void SetPositions(Managed::ArrayOf<Vector3>* positions);
+    float widthMultiplier();
+    void set_widthMultiplier(float value);
+    void set_startWidth(float value);
+    void set_endWidth(float value);
+    Color startColor();
+    void set_startColor(Color value);
+    void set_endColor(Color value);
+    bool useWorldSpace();
+    void set_useWorldSpace(bool value);
+    bool loop();
+    void set_loop(bool value);
+    int32_t numCornerVertices();
+    void set_numCornerVertices(int32_t value);
+    int32_t numCapVertices();
+    void set_numCapVertices(int32_t value);
 };
 
 class TrailRenderer : public Renderer

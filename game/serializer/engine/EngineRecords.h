@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/AnimationCurve.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
 
 class Object;
@@ -198,6 +199,22 @@ namespace RendererSerializer
 {
 void Write(Object* target, SerializationContext& context);
 void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+// The line renderer (tags 1 to 21): the end colour is not saved, the start colour comes back at
+// both ends.
+namespace LineRendererSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+// The curve value nested in records: tag 1 the keys (count, then per key its size and 25 bytes),
+// tags 2 and 3 the wrap modes. Read adds the keys to the curve given.
+namespace AnimationCurveSerializer
+{
+void Write(const AnimationCurve& curve, SerializationContext& context);
+void Read(AnimationCurve& curve, DeserializationContext& context, int32_t end);
 }
 
 // The sprite renderer (sparse: flips, a draw mode other than simple and the disabled state are

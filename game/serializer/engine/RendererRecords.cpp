@@ -1,6 +1,7 @@
 // vivov: own unit
 // The renderers' records: any renderer without a record of its own (probe and shadow settings, the
-// shared materials, enabled), the sprite renderer (sparse: flips, a draw mode other than simple
+// shared materials, enabled), the line renderer (its points, width curve as a nested curve value
+// and one colour: the start colour at 8 bits a channel comes back at both ends), the sprite renderer (sparse: flips, a draw mode other than simple
 // and the disabled state are written only when they differ from the usual), the sprite mask and
 // the sorting group.
 
@@ -15,6 +16,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NativeTypes.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
@@ -24,6 +26,7 @@
 #include "game/serializer/objects/ObjectReferences.h"
 #include "game/serializer/objects/SaveTypeRegistry.h"
 #include "game/serializer/objects/SerializationContext.h"
+#include "platform/managed/ManagedObject.h"
 
 namespace
 {
@@ -126,6 +129,185 @@ void RendererSerializer::Read(Object* target, DeserializationContext& context, i
             case 8: r.SetLightProbeVolumeOverride(IdOf(ReadObjectReference<GameObject>(context))); break;
             case 9: r.SetEnabled(reader.ReadBoolField()); break;
             default: reader.SkipField(); break;
+        }
+    }
+}
+
+// ---- animation curve value ----------------------------------------------------------------------
+
+namespace
+{
+constexpr int32_t kCurveKeySize = 25;
+}
+
+void AnimationCurveSerializer::Write(const AnimationCurve& curve, SerializationContext& context)
+{
+    TaggedBinaryWriter& w = context.GetWriter();
+    const int32_t start = w.BeginField();
+    w.WriteInt32(curve.GetKeyCount());
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+    {
+        w.Advance(4);
+        const int32_t keyStart = w.GetPosition();
+        const AnimationCurve::Keyframe& k = curve.GetKey(i);
+        w.WriteFloat32(k.time);
+        w.WriteFloat32(k.value);
+        w.WriteFloat32(k.inSlope);
+        w.WriteFloat32(k.outSlope);
+        w.WriteFloat32(k.inWeight);
+        w.WriteFloat32(k.outWeight);
+        w.WriteByte(static_cast<uint8_t>(k.weightedMode));
+        w.PatchInt32(keyStart - 4, w.GetPosition() - keyStart);
+    }
+    w.EndField(1, start);
+    w.WriteInt(2, curve.GetPreInfinity());
+    w.WriteInt(3, curve.GetPostInfinity());
+}
+
+void AnimationCurveSerializer::Read(AnimationCurve& curve, DeserializationContext& context, int32_t end)
+{
+    TaggedBinaryReader& r = context.GetReader();
+    while (r.HasMore(end))
+    {
+        switch (r.ReadInt32())
+        {
+            case 1:
+            {
+                const int32_t length = r.ReadInt32();
+                if (length == -1)
+                    break;
+                const int32_t fieldEnd = r.PayloadEnd(length);
+                const int32_t count = r.ReadInt32();
+                // Every key needs its size word and its 25 bytes inside the field.
+                if (count < 0 || static_cast<int64_t>(count) * (4 + kCurveKeySize) > fieldEnd - r.GetPosition())
+                    r.Fail("animation curve key count does not fit its field");
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    r.ReadInt32();
+                    AnimationCurve::Keyframe k;
+                    k.time = r.ReadFloat32();
+                    k.value = r.ReadFloat32();
+                    k.inSlope = r.ReadFloat32();
+                    k.outSlope = r.ReadFloat32();
+                    k.inWeight = r.ReadFloat32();
+                    k.outWeight = r.ReadFloat32();
+                    k.weightedMode = 3;
+                    k.weightedMode = r.ReadByte();
+                    curve.AddKey(k);
+                }
+                r.FinishPayload(fieldEnd);
+                break;
+            }
+            case 2: curve.SetPreInfinity(r.ReadIntField()); break;
+            case 3: curve.SetPostInfinity(r.ReadIntField()); break;
+            default: r.SkipField(); break;
+        }
+    }
+}
+
+// ---- line renderer ----------------------------------------------------------------------------------
+
+void LineRendererSerializer::Write(Object* target, SerializationContext& context)
+{
+    LineRenderer& l = ExactlyOf<LineRenderer>(target, "LineRendererSerializer");
+    TaggedBinaryWriter& w = context.GetWriter();
+    const LineParameters& p = l.GetParameters();
+    w.WriteInt(1, static_cast<int32_t>(l.GetFlagBits(kRendererShadowCastingShift, 3u)));
+    w.WriteBool(2, l.GetReceiveShadows());
+    w.WriteBool(3, l.GetDynamicOccludee());
+    w.WriteInt(4, static_cast<int32_t>(l.GetFlagBits(kRendererMotionVectorsShift, 3u)));
+    WriteMaterials(context, 5, l);
+    std::vector<Vector3f> points;
+    for (int32_t i = 0; i < l.GetPositionCount(); ++i)
+        points.push_back(l.GetPosition(i));
+    w.WriteBlittable(6, points.data(), static_cast<int32_t>(points.size()));
+    w.WriteBool(7, l.GetUseWorldSpace());
+    w.WriteBool(8, l.GetLoop());
+    w.WriteFloat(9, p.widthMultiplier);
+    const ColorRGBA32 start = ToColorRGBA32(p.GetStartColor());
+    w.WriteColor32(10, SaveColor32{start.r, start.g, start.b, start.a});
+    w.WriteInt(11, p.numCornerVertices);
+    w.WriteInt(12, p.numCapVertices);
+    w.WriteInt(13, p.alignment);
+    w.WriteInt(14, p.textureMode);
+    w.WriteBool(15, p.generateLightingData);
+    const std::u16string layer = Managed::UTF8ToUTF16(l.GetSortingLayerName().c_str());
+    w.WriteString(16, std::u16string_view(layer));
+    w.WriteInt(17, l.GetSortingOrder());
+    w.WriteInt(18, static_cast<int32_t>(l.GetFlagBits(kRendererLightProbeShift, 7u)));
+    w.WriteInt(19, static_cast<int32_t>(l.GetFlagBits(kRendererReflectionProbeShift, 3u)));
+    w.WriteBool(20, l.GetEnabled());
+    const int32_t start21 = w.BeginField();
+    AnimationCurveSerializer::Write(p.widthCurve, context);
+    w.EndField(21, start21);
+}
+
+void LineRendererSerializer::Read(Object* target, DeserializationContext& context, int32_t end)
+{
+    LineRenderer& l = ExactlyOf<LineRenderer>(target, "LineRendererSerializer");
+    TaggedBinaryReader& r = context.GetReader();
+    while (r.HasMore(end))
+    {
+        switch (r.ReadInt32())
+        {
+            case 1: l.SetShadowCastingMode(r.ReadIntField()); break;
+            case 2: l.SetReceiveShadows(r.ReadBoolField()); break;
+            case 3: l.SetDynamicOccludee(r.ReadBoolField()); break;
+            case 4: l.SetFlagBits(kRendererMotionVectorsShift, 3u, static_cast<uint32_t>(r.ReadIntField())); break;
+            case 5: ReadMaterials(context, l); break;
+            case 6:
+            {
+                const TaggedBinaryReader::Block block = r.ReadBlock(sizeof(Vector3f));
+                std::vector<Vector3f> points(static_cast<size_t>(block.count));
+                if (block.count > 0)
+                    TaggedBinaryReader::CopyBlock(block, points.data());
+                // The count follows the saved points: copying into the live count alone would drop
+                // the points past it.
+                l.SetPositionsCount(block.count);
+                l.SetPositions(points.data(), points.size());
+                break;
+            }
+            case 7: l.SetUseWorldSpace(r.ReadBoolField()); break;
+            case 8: l.SetLoop(r.ReadBoolField()); break;
+            case 9: l.UnsharedParameters().widthMultiplier = r.ReadFloatField(); break;
+            case 10:
+            {
+                // One colour for both ends: the end colour is set first, then the start colour.
+                const SaveColor32 c = r.ReadColor32Field();
+                const ColorRGBAf color = ToColorRGBAf(ColorRGBA32(c.r, c.g, c.b, c.a));
+                l.UnsharedParameters().SetEndColor(color);
+                l.UnsharedParameters().SetStartColor(color);
+                break;
+            }
+            case 11: l.UnsharedParameters().numCornerVertices = r.ReadIntField(); break;
+            case 12: l.UnsharedParameters().numCapVertices = r.ReadIntField(); break;
+            case 13: l.UnsharedParameters().alignment = r.ReadIntField(); break;
+            case 14: l.UnsharedParameters().textureMode = r.ReadIntField(); break;
+            case 15: l.UnsharedParameters().generateLightingData = r.ReadBoolField(); break;
+            case 16:
+            {
+                const std::optional<std::u16string> name = r.ReadStringField();
+                l.SetSortingLayerName(core::string(name ? Managed::UTF16ToUTF8(*name).c_str() : ""));
+                break;
+            }
+            case 17: l.SetSortingOrder(static_cast<int16_t>(r.ReadIntField())); break;
+            case 18: l.SetFlagBits(kRendererLightProbeShift, 7u, static_cast<uint32_t>(r.ReadIntField())); break;
+            case 19: l.SetFlagBits(kRendererReflectionProbeShift, 3u, static_cast<uint32_t>(r.ReadIntField())); break;
+            case 20: l.SetEnabled(r.ReadBoolField()); break;
+            case 21:
+            {
+                const int32_t length = r.ReadInt32();
+                if (length == -1)
+                    break;
+                const int32_t curveEnd = r.PayloadEnd(length);
+                TaggedBinaryReader::NestingScope nesting(r);
+                AnimationCurve curve;
+                AnimationCurveSerializer::Read(curve, context, curveEnd);
+                r.FinishPayload(curveEnd);
+                l.UnsharedParameters().widthCurve = curve;
+                break;
+            }
+            default: r.SkipField(); break;
         }
     }
 }
@@ -245,6 +427,7 @@ namespace
 {
 const SaveTypeRegistration kRendererRows[] = {
     {"VivovEngine.CoreModule", "VivovEngine.MeshRenderer", &RendererSerializer::Write, &RendererSerializer::Read},
+    {"VivovEngine.CoreModule", "VivovEngine.LineRenderer", &LineRendererSerializer::Write, &LineRendererSerializer::Read},
     {"VivovEngine.CoreModule", "VivovEngine.SpriteRenderer", &SpriteRendererSerializer::Write, &SpriteRendererSerializer::Read},
     {"VivovEngine.CoreModule", "VivovEngine.SortingGroup", &SortingGroupSerializer::Write, &SortingGroupSerializer::Read},
     {"VivovEngine.SpriteMaskModule", "VivovEngine.SpriteMask", &SpriteMaskSerializer::Write, &SpriteMaskSerializer::Read},

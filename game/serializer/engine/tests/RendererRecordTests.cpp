@@ -1,6 +1,7 @@
 // vivov: own unit
 // The renderers' records: the sprite renderer's sparse field set and its alpha-first colour, the
-// record of any renderer with its material slots, the sorting group and the sprite mask; each
+// record of any renderer with its material slots, the line renderer with its one colour and nested
+// width curve, the sorting group and the sprite mask; each
 // read back into a fresh component writes the same bytes.
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "game/serializer/TaggedBinaryReader.h"
@@ -102,7 +104,8 @@ TEST_F(RendererRecordTest, TheRenderersRecordsAreRegisteredUnderTheirTypes)
     } rows[] = {{&NativeType::SpriteRenderer, &SpriteRendererSerializer::Write},
                 {&NativeType::SpriteMask, &SpriteMaskSerializer::Write},
                 {&NativeType::SortingGroup, &SortingGroupSerializer::Write},
-                {&NativeType::MeshRenderer, &RendererSerializer::Write}};
+                {&NativeType::MeshRenderer, &RendererSerializer::Write},
+                {&NativeType::LineRenderer, &LineRendererSerializer::Write}};
     for (const Row& r : rows)
     {
         const SaveTypeEntry* entry = SaveTypeRegistry::Get(SaveType::Native(r.type));
@@ -220,3 +223,76 @@ TEST_F(RendererRecordTest, SortingGroupAndSpriteMaskRecords)
     EXPECT_EQ(BodyOf(copy, &SpriteMaskSerializer::Write), maskBody);
 }
 } // namespace
+
+TEST_F(RendererRecordTest, LineRendererRecordKeepsOneColourAtColor32Precision)
+{
+    GameObject* go = Keep(MakeObject("Cable"));
+    auto* line = Add<LineRenderer>(go);
+    ASSERT_NE(line, nullptr);
+    const Vector3f points[3] = {{0, 0, 0}, {1, 2, 0}, {3, 1, 0}};
+    line->SetPositionsCount(3);
+    line->SetPositions(points, 3);
+    line->SetLoop(true);
+    LineParameters& p = line->UnsharedParameters();
+    p.widthMultiplier = 0.25f;
+    p.numCornerVertices = 3;
+    p.SetStartColor(ColorRGBAf(0.1234f, 0.5f, 0.9f, 1.0f));
+    p.SetEndColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 0.5f));
+    p.SetEndWidth(2.0f);
+    const std::vector<uint8_t> body = BodyOf(line, &LineRendererSerializer::Write);
+    std::vector<int32_t> expected;
+    for (int32_t t = 1; t <= 21; ++t)
+        expected.push_back(t);
+    EXPECT_EQ(Tags(body), expected);
+
+    GameObject* other = Keep(MakeObject("Copy"));
+    auto* copy = Add<LineRenderer>(other);
+    ReadInto(copy, body, &LineRendererSerializer::Read);
+    // The saved count comes back, not only as many points as the fresh line had.
+    ASSERT_EQ(copy->GetPositionCount(), 3);
+    EXPECT_EQ(copy->GetPosition(2).x, 3.0f);
+    EXPECT_TRUE(copy->GetLoop());
+    const LineParameters& q = copy->GetParameters();
+    EXPECT_EQ(q.widthMultiplier, 0.25f);
+    EXPECT_EQ(q.numCornerVertices, 3);
+    // The end colour comes back equal to the start colour, both at 8 bits a channel.
+    const ColorRGBAf start = q.GetStartColor();
+    const int last = q.colorGradient.GetNumColorKeys() - 1;
+    EXPECT_FLOAT_EQ(start.r, 31.0f / 255.0f);
+    EXPECT_FLOAT_EQ(q.colorGradient.m_Keys[last].r, start.r);
+    EXPECT_FLOAT_EQ(q.colorGradient.m_Keys[last].b, start.b);
+    EXPECT_FLOAT_EQ(q.colorGradient.m_Keys[last].a, 1.0f);
+    ASSERT_EQ(q.widthCurve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(q.widthCurve.GetKey(1).value, 8.0f);
+}
+
+TEST_F(RendererRecordTest, CurveValueLayoutAndCorruptKeyCount)
+{
+    AnimationCurve curve;
+    for (float t : {0.0f, 0.5f, 1.0f})
+        curve.AddKey(AnimationCurve::Keyframe(t, t * 2.0f));
+    AssetBlobStore store;
+    TaggedBinaryWriter writer;
+    SerializationContext context(writer, &store);
+    AnimationCurveSerializer::Write(curve, context);
+    std::vector<uint8_t> body = Bytes(writer);
+    int32_t length = 0;
+    std::memcpy(&length, body.data() + 4, 4);
+    EXPECT_EQ(length, 4 + 3 * (4 + 25));
+    {
+        TaggedBinaryReader reader(body.data(), static_cast<int32_t>(body.size()));
+        DeserializationContext read(reader, &store);
+        AnimationCurve back;
+        AnimationCurveSerializer::Read(back, read, reader.GetLength());
+        ASSERT_EQ(back.GetKeyCount(), 3);
+        EXPECT_EQ(back.GetKey(2).value, 2.0f);
+    }
+    // A key count that does not fit the field is refused before any key is read.
+    const int32_t huge = 1000000;
+    std::memcpy(body.data() + 8, &huge, 4);
+    TaggedBinaryReader reader(body.data(), static_cast<int32_t>(body.size()));
+    DeserializationContext read(reader, &store);
+    AnimationCurve back;
+    EXPECT_ANY_THROW(AnimationCurveSerializer::Read(back, read, reader.GetLength()));
+    EXPECT_EQ(back.GetKeyCount(), 0);
+}

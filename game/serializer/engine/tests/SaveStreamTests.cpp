@@ -14,6 +14,7 @@
 
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Joint2D.h"
@@ -155,6 +156,7 @@ public:
             BindSpriteClasses();
             BindRendererClasses();
             BindSpriteRendererClasses();
+            BindLineRendererClasses();
             BindSpriteMaskClass();
             RegisterMaterialClass();
             InitializePhysics2DModule();
