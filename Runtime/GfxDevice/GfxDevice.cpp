@@ -128,6 +128,7 @@ GfxDevice::GfxDevice(MemLabelId label)
 
 GfxDevice::~GfxDevice()
 {
+    InstallDynamicVBO(nullptr, nullptr);
     for (TextureID id : m_OwnedTextureIDs)
         ::FreeTextureID(id);
     m_OwnedTextureIDs.clear();
@@ -137,6 +138,14 @@ GfxDevice::~GfxDevice()
     // Buffers a back end forgot to delete stay its memory; only the list is let go here.
     m_BufferListHead.prev = &m_BufferListHead;
     m_BufferListHead.next = &m_BufferListHead;
+}
+
+void GfxDevice::InstallDynamicVBO(DynamicVBO* vbo, void (*deleter)(DynamicVBO*))
+{
+    if (m_DynamicVBO != nullptr && m_DynamicVBODeleter != nullptr)
+        m_DynamicVBODeleter(m_DynamicVBO);
+    m_DynamicVBO = vbo;
+    m_DynamicVBODeleter = deleter;
 }
 
 // ---- state ----
@@ -1598,6 +1607,12 @@ GfxResourceReloaders& GetGfxResourceReloaders()
 {
     static GfxResourceReloaders reloaders;
     return reloaders;
+}
+
+GeneralBufferPool& GetGeneralBufferPool()
+{
+    static GeneralBufferPool pool;
+    return pool;
 }
 
 void ReloadResourcesAfterReset(uint32_t flags)

@@ -515,14 +515,37 @@ RenderBufferManager& GetRenderBufferManager()
     return *g_RenderBufferManager;
 }
 
+namespace
+{
+GfxBuffer* AcquirePooledDeviceBuffer(uint64_t size, uint32_t target, uint32_t stride)
+{
+    return g_RenderBufferManager != nullptr ? g_RenderBufferManager->AcquireBuffer(size, target, stride) : nullptr;
+}
+
+void ReleasePooledDeviceBuffer(GfxBuffer* buffer)
+{
+    if (g_RenderBufferManager != nullptr)
+        g_RenderBufferManager->ReleaseBuffer(buffer);
+    else if (buffer != nullptr && IsGfxDevice())
+        GetGfxDevice().DeleteBuffer(buffer);
+}
+} // namespace
+
 void InitializeRenderBufferManager()
 {
     if (g_RenderBufferManager == nullptr)
         g_RenderBufferManager = new RenderBufferManager();
+    // The manager's buffer pool is the device's general buffer pool.
+    GeneralBufferPool& pool = GetGeneralBufferPool();
+    pool.acquire = &AcquirePooledDeviceBuffer;
+    pool.release = &ReleasePooledDeviceBuffer;
 }
 
 void CleanupRenderBufferManager()
 {
+    GeneralBufferPool& pool = GetGeneralBufferPool();
+    pool.acquire = nullptr;
+    pool.release = nullptr;
     delete g_RenderBufferManager;
     g_RenderBufferManager = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxWorkerCommands.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -30,6 +31,11 @@ void InitClientRenderSurface(ClientRenderSurface& surface, bool isColor)
 
 namespace
 {
+void DeleteThreadedDynamicVBO(DynamicVBO* vbo)
+{
+    VIVOV_DELETE(vbo, kMemGfxDevice);
+}
+
 ClientRenderSurface* NewClientSurface(bool isColor)
 {
     void* memory = VIVOV_MALLOC_ALIGNED(kMemGfxThread, sizeof(ClientRenderSurface), 16);
@@ -100,6 +106,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, bool threaded, uint32_t mainQ
     m_BackBufferDepthRecord->isBackBuffer = 1;
     m_ActiveColors[0] = m_BackBufferColorRecord;
     m_ActiveDepth = m_BackBufferDepthRecord;
+    // Dynamic geometry goes through the client's own DynamicVBO, which stages it for the render thread.
+    InstallDynamicVBO(VIVOV_NEW(ThreadedDynamicVBO, kMemGfxDevice, *this), &DeleteThreadedDynamicVBO);
 }
 
 GfxDeviceClient::~GfxDeviceClient()

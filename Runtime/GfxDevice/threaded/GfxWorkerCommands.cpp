@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -650,6 +651,35 @@ WORKER_COMMAND(CallDisplayList)
     list->ApplyStreamedPatches(s);
     w.RunDisplayListCommands(list->GetBytes().data(), static_cast<uint32_t>(list->GetBytes().size()));
     list->Release();
+    return false;
+}
+WORKER_COMMAND(DynamicVBOChunk)
+{
+    const DynamicVBOChunkRecord record = ReadItem<DynamicVBOChunkRecord>(s);
+    GfxDevice& device = w.Device();
+    DynamicVBOChunk chunk;
+    bool granted = false;
+    if (device.IsValidState())
+        granted = GetDynamicVBO(device).BeginChunk(record.vertexStride, record.vertexCount, record.indexStride, record.indexCount, record.renderMode,
+                                                   chunk);
+    // The bytes are always read: dropped when there is nowhere to put them.
+    s.ReadChunked(granted ? chunk.vertices : nullptr, record.vertexCount * record.vertexStride, false, 4, kGfxStreamPieceSize);
+    if (record.indexCount != 0)
+        s.ReadChunked(granted ? chunk.indices : nullptr, record.indexCount * record.indexStride, false, 4, kGfxStreamPieceSize);
+    if (granted)
+        GetDynamicVBO(device).EndChunk(record.vertexCount, record.indexCount);
+    return false;
+}
+WORKER_COMMAND(DynamicVBODrawChunk)
+{
+    VertexDeclaration* declaration = ReadItem<VertexDeclaration*>(s);
+    if (w.Device().IsValidState())
+        GetDynamicVBO(w.Device()).DrawChunk(declaration);
+    return false;
+}
+WORKER_COMMAND(DynamicVBODeleteAllBuffers)
+{
+    GetDynamicVBO(w.Device()).ReleaseAllThreadPools();
     return false;
 }
 WORKER_COMMAND(EndRecording)

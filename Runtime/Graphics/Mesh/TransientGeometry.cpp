@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -103,10 +101,23 @@ DedicatedLists& Dedicated()
     return s_Lists;
 }
 
-std::map<GfxDevice*, std::unique_ptr<DynamicVBO>>& DynamicVBOs()
+// Serialises the lazy creation of a device's DynamicVBO: with a render thread, the main thread asks
+// for the client's and the render thread for the real device's.
+std::mutex g_DynamicVBOLock;
+
+void DeleteDynamicVBO(DynamicVBO* vbo)
 {
-    static std::map<GfxDevice*, std::unique_ptr<DynamicVBO>> s_VBOs;
-    return s_VBOs;
+    delete vbo;
+}
+
+// Buffers of the general pool go back to it; without one installed they are deleted.
+void GiveBackDedicatedBuffer(GfxDevice* device, GfxBuffer* buffer)
+{
+    const GeneralBufferPool& pool = GetGeneralBufferPool();
+    if (pool.release != nullptr)
+        pool.release(buffer);
+    else if (device != nullptr && buffer != nullptr)
+        device->DeleteBuffer(buffer);
 }
 } // namespace
 
@@ -195,26 +206,43 @@ TransientBufferHandle AllocateDedicatedTransientBuffer(GfxDevice& device, uint32
     const uint32_t size = (bytes + rounding - 1) / rounding * rounding;
     DedicatedLists& lists = Dedicated();
     lists.device = &device;
-    std::vector<TransientBufferHandle>& free = lists.free[KindIndex(kind)];
     TransientBufferHandle h;
-    // Reuse a free buffer that is large enough; otherwise make one. (Devices that map scratch
-    // memory and the others share this path: the general buffer pool is the free list.)
-    auto found = std::find_if(free.begin(), free.end(), [&](const TransientBufferHandle& f) { return f.buffer != nullptr && f.buffer->size >= size; });
-    if (found != free.end())
+    h.kind = kind;
+    h.dedicated = 1;
+    if (IsDiscardRenderer(device.GetRenderer()))
     {
-        h = *found;
-        free.erase(found);
+        // Devices that map scratch memory keep their own free lists of such buffers.
+        std::vector<TransientBufferHandle>& free = lists.free[KindIndex(kind)];
+        if (free.empty())
+        {
+            TransientBufferHandle made;
+            made.buffer = device.CreateBufferWithScratchMemory(&made.scratch, size, kind, 1);
+            made.kind = kind;
+            made.dedicated = 1;
+            free.push_back(made);
+        }
+        h = free.back();
+        free.pop_back();
+        if (h.scratch != nullptr)
+        {
+            device.PrepareScratchMemory(h.scratch, h.buffer, size);
+            h.mapped = device.BeginBufferWrite(h.buffer, 0, size);
+        }
     }
     else
     {
-        h.buffer = device.CreateBufferWithScratchMemory(&h.scratch, size, kind, 1);
-        h.kind = kind;
-        h.dedicated = 1;
-    }
-    if (IsDiscardRenderer(device.GetRenderer()) && h.scratch != nullptr)
-    {
-        device.PrepareScratchMemory(h.scratch, h.buffer, size);
-        h.mapped = device.BeginBufferWrite(h.buffer, 0, size);
+        const GeneralBufferPool& pool = GetGeneralBufferPool();
+        if (pool.acquire != nullptr)
+            h.buffer = pool.acquire(size, kind, 1);
+        else
+        {
+            GfxBufferDesc desc;
+            desc.size = size;
+            desc.target = kind;
+            h.buffer = device.CreateBuffer(desc);
+            if (h.buffer != nullptr)
+                device.UpdateBuffer(h.buffer, nullptr, 0);
+        }
     }
     lists.frame.push_back(h);
     return h;
@@ -226,7 +254,10 @@ void RecycleFrameTransientBuffers()
     for (TransientBufferHandle& h : lists.frame)
     {
         h.mapped = nullptr;
-        lists.free[KindIndex(h.kind)].push_back(h);
+        if (h.scratch != nullptr)
+            lists.free[KindIndex(h.kind)].push_back(h);
+        else
+            GiveBackDedicatedBuffer(lists.device, h.buffer);
     }
     lists.frame.clear();
 }
@@ -241,18 +272,7 @@ void ReleaseTransientDeviceResources(GfxDevice& device)
             device.DeleteBuffer(h.buffer);
         free.clear();
     }
-    auto& vbos = DynamicVBOs();
-    auto found = vbos.find(&device);
-    if (found != vbos.end())
-    {
-        found->second->ReleaseAllThreadPools();
-        vbos.erase(found);
-    }
-    else
-    {
-        DynamicVBO temporary(device);
-        temporary.ReleaseAllThreadPools();
-    }
+    GetDynamicVBO(device).ReleaseAllThreadPools();
 }
 
 void BuildQuadIndices(uint16_t* destination, const uint16_t* quadIndices, uint32_t count)
@@ -422,12 +442,15 @@ void DynamicVBO::ReleaseAllThreadPools()
     }
 }
 
+DynamicVBO& GetDynamicVBO(GfxDevice& device)
+{
+    std::lock_guard<std::mutex> guard(g_DynamicVBOLock);
+    if (device.GetInstalledDynamicVBO() == nullptr)
+        device.InstallDynamicVBO(new DynamicVBO(device), &DeleteDynamicVBO);
+    return *device.GetInstalledDynamicVBO();
+}
+
 DynamicVBO& GetDynamicVBO()
 {
-    GfxDevice& device = GetGfxDevice();
-    auto& vbos = DynamicVBOs();
-    std::unique_ptr<DynamicVBO>& vbo = vbos[&device];
-    if (!vbo)
-        vbo = std::make_unique<DynamicVBO>(device);
-    return *vbo;
+    return GetDynamicVBO(GetGfxDevice());
 }

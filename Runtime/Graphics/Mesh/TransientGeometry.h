@@ -78,7 +78,7 @@ public:
     uint32_t GetIndexCount() const { return m_IndexCount; }
     uint32_t GetVertexCount() const { return m_VertexCount; }
 
-private:
+protected:
     void Fail();
 
     GfxDevice& m_Device;
@@ -94,5 +94,8 @@ private:
     dynamic_array<uint16_t> m_QuadIndices{kMemTempAlloc};
 };
 
-// The current device's DynamicVBO (made on first request, deleted at device clean-up).
+// A device's DynamicVBO: the one installed (the render-thread client installs its proxy at
+// creation) or one made on first request; it goes with the device.
+DynamicVBO& GetDynamicVBO(GfxDevice& device);
+// The current device's.
 DynamicVBO& GetDynamicVBO();

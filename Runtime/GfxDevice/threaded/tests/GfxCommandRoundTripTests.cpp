@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/tests/RecordingThreadedDevice.h"
+#include "Runtime/Graphics/Mesh/TransientGeometry.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 namespace
@@ -218,6 +219,21 @@ void ExerciseEveryCommand(GfxDeviceClient& d)
     const DrawBuffersRange draws[2] = {{4, 0, 6, 0, 0, 4, 1}, {4, 12, 6, 0, 0, 4, 2}};
     d.DrawBuffers(buffer, 2, streams, 1, draws, 2, nullptr);
     d.DrawBuffersIndirect(buffer, 2, streams, 1, draws, 1, nullptr, 9, 16);
+    // Dynamic geometry: an indexed chunk of 4800 vertex bytes (two streamed pieces), one without
+    // indices, then every pool buffer released.
+    DynamicVBO& vbo = GetDynamicVBO(d);
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo.BeginChunk(16, 300, 2, 6, 0, chunk));
+    std::memcpy(chunk.vertices, caller, 4096);
+    std::memcpy(static_cast<uint8_t*>(chunk.vertices) + 4096, caller + 1000, 704);
+    std::memcpy(chunk.indices, caller + 300, 12);
+    vbo.EndChunk(300, 6);
+    vbo.DrawChunk(nullptr);
+    ASSERT_TRUE(vbo.BeginChunk(12, 3, 0, 0, 1, chunk));
+    std::memcpy(chunk.vertices, caller + 500, 36);
+    vbo.EndChunk(3, 0);
+    vbo.DrawChunk(nullptr);
+    vbo.ReleaseAllThreadPools();
     d.InvokePluginDeviceCallbacks(3);
     d.IssuePluginCustomEvent(&PluginEventAndData, caller);
     d.IssuePluginEventAndData(&PluginEventAndData, 4, caller);
@@ -329,13 +345,13 @@ TEST(GfxCommandStream, EveryCommandReplaysWithTheArgumentsOfTheDirectCall)
     EXPECT_EQ(g_PhaseDevice[1], &threaded.client);
 
     // Every code the client writes ran on the worker; what it never writes is exactly the codes of
-    // no command, the worker's own ones and the three of the dynamic vertex buffer.
+    // no command and the worker's own ones.
     GfxDeviceWorker& worker = *threaded.client.GetWorker();
     std::set<int32_t> notRun;
     for (int32_t code = kGfxCommandFirst; code <= kGfxCommandLast; ++code)
         if (worker.GetExecutedCount(code) == 0)
             notRun.insert(code);
-    std::set<int32_t> expectedNotRun = {10044, 10100, 10202, 10203, 10204, 10133, 10134, 10135, 10136, 10137, 10123,
+    std::set<int32_t> expectedNotRun = {10044, 10100, 10202, 10203, 10204, 10136, 10137, 10123,
                                         // records the stream cannot copy go to the device with the main thread holding it
                                         10046, 10047, 10048, 10049, 10052, 10061, 10129, 10163, 10186, 10211, 10212,
                                         // render passes are emulated without native support
@@ -344,4 +360,53 @@ TEST(GfxCommandStream, EveryCommandReplaysWithTheArgumentsOfTheDirectCall)
         if (GetGfxCommandEnd(code) == GfxCommandEnd::NotCommand)
             expectedNotRun.insert(code);
     EXPECT_EQ(notRun, expectedNotRun);
+}
+
+TEST(ThreadedDynamicVBO, OnlyReleasedChunksTravelAndDraw)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t stride, vertices, indexSize, indices;
+        uint32_t released, releasedIndices;
+        bool granted;
+        uint32_t chunksSent, drawsSent;
+    };
+    const Case cases[] = {
+        {"indexed chunk", 16, 4, 2, 6, 4, 6, true, 1, 1},
+        {"no vertices released", 16, 4, 2, 6, 0, 6, true, 0, 0},
+        {"indices asked, none released", 16, 4, 2, 6, 4, 0, true, 0, 0},
+        {"no indices asked", 12, 3, 0, 0, 3, 0, true, 1, 1},
+        {"more released than staged", 12, 3, 0, 0, 50, 0, true, 1, 1},
+        {"staging beyond 4 GiB refused", 0x10000, 0x10000, 0, 0, 1, 0, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClientWithRecorder threaded(true);
+        DynamicVBO& vbo = GetDynamicVBO(threaded.client);
+        DynamicVBOChunk chunk;
+        ASSERT_EQ(c.granted, vbo.BeginChunk(c.stride, c.vertices, c.indexSize, c.indices, 0, chunk));
+        if (!c.granted)
+        {
+            EXPECT_EQ(nullptr, chunk.vertices);
+            EXPECT_EQ(-1, vbo.GetPrimitiveType());
+        }
+        else if (chunk.vertices != nullptr)
+            std::memset(chunk.vertices, 7, size_t(c.stride) * c.vertices);
+        if (chunk.indices != nullptr)
+            std::memset(chunk.indices, 0, size_t(c.indexSize) * c.indices);
+        vbo.EndChunk(c.released, c.releasedIndices);
+        vbo.DrawChunk(nullptr);
+        threaded.client.FinishRendering();
+        GfxDeviceWorker& worker = *threaded.client.GetWorker();
+        EXPECT_EQ(c.chunksSent, worker.GetExecutedCount(static_cast<int32_t>(GfxCommand::DynamicVBOChunk)));
+        EXPECT_EQ(c.drawsSent, worker.GetExecutedCount(static_cast<int32_t>(GfxCommand::DynamicVBODrawChunk)));
+        size_t draws = 0;
+        for (const std::string& line : threaded.recorder->log)
+            draws += line.rfind("DrawBuffers ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(c.drawsSent, draws);
+        vbo.ReleaseAllThreadPools();
+        threaded.client.FinishRendering();
+    }
 }

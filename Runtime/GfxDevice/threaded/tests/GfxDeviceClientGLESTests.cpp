@@ -12,7 +12,10 @@
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Mesh/TransientGeometry.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/ShaderKitModule.h"
@@ -155,6 +158,31 @@ struct HostFixture : ::testing::Test
         device.ImmediateTexCoordAll(1, 0, 0);
         device.ImmediateVertex(0.5f, -0.5f, 0);
         device.ImmediateEnd();
+        // A blue triangle in a corner through the device's DynamicVBO (sampling the white texel).
+        struct Vertex
+        {
+            float x, y, z;
+            uint8_t color[4];
+            float u, v;
+        };
+        const Vertex triangle[3] = {{-1.0f, -1.0f, 0, {0, 0, 255, 255}, 0.9f, 0.9f},
+                                    {-0.5f, -1.0f, 0, {0, 0, 255, 255}, 0.9f, 0.9f},
+                                    {-1.0f, -0.5f, 0, {0, 0, 255, 255}, 0.9f, 0.9f}};
+        const uint16_t indices[3] = {0, 1, 2};
+        DynamicVBO& vbo = GetDynamicVBO(device);
+        DynamicVBOChunk chunk;
+        EXPECT_TRUE(vbo.BeginChunk(sizeof(Vertex), 3, 2, 3, 0, chunk));
+        if (chunk.vertices != nullptr && chunk.indices != nullptr)
+        {
+            std::memcpy(chunk.vertices, triangle, sizeof triangle);
+            std::memcpy(chunk.indices, indices, sizeof indices);
+            vbo.EndChunk(3, 3);
+            VertexChannelsInfo channels;
+            channels.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+            channels.channels[kShaderChannelColor] = {0, 12, kVertexFormatColor, 4};
+            channels.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat, 2};
+            vbo.DrawChunk(device.GetCachedVertexDeclaration(channels, 2));
+        }
         device.EndFrame();
 
         std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
@@ -181,6 +209,8 @@ TEST_F(HostFixture, RenderThreadFrameEqualsTheDirectFrame)
     if (direct == nullptr)
         GTEST_SKIP() << "no OpenGL ES device on this machine (Mesa's EGL is needed): " << eglError;
     const std::vector<uint8_t> expected = DrawFrame(*direct);
+    // What the device clean-up callbacks do in the player: transient buffers go with the device.
+    ReleaseTransientDeviceResources(*direct);
     DestroyGfxDevice();
 
     GfxDevice* device = MakeDevice(GfxThreadingMode::MultiThreaded);
@@ -198,6 +228,13 @@ TEST_F(HostFixture, RenderThreadFrameEqualsTheDirectFrame)
     EXPECT_NEAR(64, frame[0], 2);
     EXPECT_GT(frame[middle] + frame[middle + 1] + frame[middle + 2], 200) << int(frame[middle]) << "," << int(frame[middle + 1]) << "," << int(frame[middle + 2]);
     EXPECT_EQ(frame, expected);
+    // The dynamic geometry went to the render thread as a staged chunk and its draw.
+    EXPECT_EQ(1u, client->GetWorker()->GetExecutedCount(static_cast<int32_t>(GfxCommand::DynamicVBOChunk)));
+    EXPECT_EQ(1u, client->GetWorker()->GetExecutedCount(static_cast<int32_t>(GfxCommand::DynamicVBODrawChunk)));
+    size_t blue = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+        blue += frame[i + 2] > 200 && frame[i] < 50 && frame[i + 1] < 50 ? 1 : 0;
+    EXPECT_GT(blue, 20u);
 
     // The player's shutdown ends the render thread; the device keeps working on the main thread.
     EndGfxDeviceRenderThread();
@@ -206,5 +243,6 @@ TEST_F(HostFixture, RenderThreadFrameEqualsTheDirectFrame)
     const std::vector<uint8_t> after = DrawFrame(*device);
     EXPECT_EQ(after, expected) << int(after[middle]) << "," << int(after[middle + 1]) << "," << int(after[middle + 2]) << " instead of "
                                << int(expected[middle]) << "," << int(expected[middle + 1]) << "," << int(expected[middle + 2]);
+    ReleaseTransientDeviceResources(*device);
     DestroyGfxDevice();
 }

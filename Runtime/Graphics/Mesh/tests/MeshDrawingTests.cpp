@@ -205,6 +205,67 @@ TEST(TransientGeometry, IndexPoolGrowsToTheRequest)
     ResetTransientReservationModeForTests();
 }
 
+namespace
+{
+// A general buffer pool that remembers what it was asked and hands back the last buffer returned.
+struct TestBufferPool
+{
+    std::vector<std::pair<uint64_t, uint32_t>> acquired;
+    std::vector<GfxBuffer*> free;
+    int released = 0;
+};
+TestBufferPool* g_TestBufferPool = nullptr;
+
+GfxBuffer* AcquireFromTestPool(uint64_t size, uint32_t target, uint32_t)
+{
+    g_TestBufferPool->acquired.emplace_back(size, target);
+    if (!g_TestBufferPool->free.empty())
+    {
+        GfxBuffer* b = g_TestBufferPool->free.back();
+        g_TestBufferPool->free.pop_back();
+        return b;
+    }
+    GfxBufferDesc desc;
+    desc.size = static_cast<uint32_t>(size);
+    desc.target = target;
+    return GetGfxDevice().CreateBuffer(desc);
+}
+
+void ReleaseToTestPool(GfxBuffer* buffer)
+{
+    ++g_TestBufferPool->released;
+    g_TestBufferPool->free.push_back(buffer);
+}
+} // namespace
+
+TEST(TransientGeometry, DedicatedBuffersComeFromTheGeneralPoolForOneFrame)
+{
+    ScopedRecordingDevice device;
+    TestBufferPool pool;
+    g_TestBufferPool = &pool;
+    GeneralBufferPool& general = GetGeneralBufferPool();
+    general.acquire = &AcquireFromTestPool;
+    general.release = &ReleaseToTestPool;
+
+    const TransientBufferHandle vertices = AllocateDedicatedTransientBuffer(*device.device, kTransientVertices, 1000);
+    const TransientBufferHandle indices = AllocateDedicatedTransientBuffer(*device.device, kTransientIndices, 3000);
+    ASSERT_NE(nullptr, vertices.buffer);
+    EXPECT_EQ(1, vertices.dedicated);
+    const std::vector<std::pair<uint64_t, uint32_t>> expected = {{64u << 10, kTransientVertices}, {4u << 10, kTransientIndices}};
+    EXPECT_EQ(expected, pool.acquired);
+    EXPECT_EQ(0, pool.released);
+    // The frame's buffers go back at its end, and the next frame reuses them.
+    RecycleFrameTransientBuffers();
+    EXPECT_EQ(2, pool.released);
+    const TransientBufferHandle again = AllocateDedicatedTransientBuffer(*device.device, kTransientIndices, 3000);
+    EXPECT_EQ(indices.buffer, again.buffer);
+    RecycleFrameTransientBuffers();
+    EXPECT_EQ(2, device->buffersCreated);
+
+    general = GeneralBufferPool();
+    g_TestBufferPool = nullptr;
+}
+
 TEST(DynamicVBO, IndexedChunkUsesTheBaseVertex)
 {
     ScopedRecordingDevice device;
