@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -288,39 +289,82 @@ void Mesh::ProcessAfterLoad()
     }
 }
 
-bool GetMeshDrawBuffers(Mesh& mesh, uint32_t wantedChannels, MeshDrawBuffers& out)
+namespace
+{
+// The draw buffers of uploaded device buffers: the mesh's streams, an additional-streams mesh's
+// streams after the ones the wanted channels use (four streams in all), and the device's default
+// stream when a wanted channel is found in neither.
+bool FillMeshDrawBuffers(GfxDevice& device, const MeshDeviceBuffers& b, uint32_t vertexCount, const MeshDeviceBuffers* additional,
+                         GfxBuffer* replacementStream0, uint32_t wantedChannels, MeshDrawBuffers& out)
 {
     out = MeshDrawBuffers();
-    if ((mesh.IsReadable() || mesh.GetKeepVertices()) && (mesh.GetDirtyFlags() & (Mesh::kDirtyVertices | Mesh::kDirtyIndices)))
-        mesh.UploadDeviceData(false);
-    MeshDeviceBuffers& b = mesh.GetDeviceBuffers();
-    if (b.vertexFormat == nullptr || mesh.GetVertexCount() == 0 || !IsGfxDevice())
+    if (b.vertexFormat == nullptr || vertexCount == 0)
         return false;
-    GfxDevice& device = GetGfxDevice();
     out.indexBuffer = b.indexBuffer;
     for (int i = 0; i < kVertexStreamCount && b.streams[i].buffer != nullptr; ++i)
         out.streams[out.streamCount++] = b.streams[i];
-    GfxBuffer* buffers[kVertexStreamCount];
-    uint32_t strides[kVertexStreamCount];
-    for (uint32_t i = 0; i < out.streamCount; ++i)
+    uint32_t available = b.vertexFormat->GetChannelMask();
+    // The default stream takes the number one past the streams the declaration uses.
+    uint32_t defaultStream = b.vertexFormat->GetStreamCountTotal();
+    const MeshVertexFormat* additionalFormat = nullptr;
+    if (additional != nullptr && additional->vertexFormat != nullptr)
     {
-        buffers[i] = out.streams[i].buffer;
-        strides[i] = out.streams[i].stride;
-    }
-    // The default stream takes the number one past the format's own streams.
-    const int formatStreams = b.vertexFormat->GetStreamCountTotal();
-    if (NeedsDefaultVertexStream(wantedChannels, b.vertexFormat->GetChannelMask()) && formatStreams < kVertexStreamCount)
-    {
-        const int n = AddDefaultVertexStream(device, buffers, strides, formatStreams, static_cast<int>(mesh.GetVertexCount()), wantedChannels,
-                                             b.vertexFormat->GetChannelMask());
-        if (n > formatStreams)
+        const uint32_t n = b.vertexFormat->GetStreamCount(wantedChannels);
+        if (n <= 3)
         {
-            out.streams[formatStreams] = {buffers[formatStreams], strides[formatStreams]};
+            out.streamCount = n;
+            for (int i = 0; i < kVertexStreamCount && out.streamCount < kVertexStreamCount && additional->streams[i].buffer != nullptr; ++i)
+                out.streams[out.streamCount++] = additional->streams[i];
+            available |= additional->vertexFormat->GetChannelMask();
+            additionalFormat = additional->vertexFormat;
+            defaultStream = n + additional->vertexFormat->GetStreamCountTotal();
+        }
+    }
+    if (replacementStream0 != nullptr)
+    {
+        out.streams[0].buffer = replacementStream0;
+        out.streamCount = std::max<uint32_t>(out.streamCount, 1);
+    }
+    if (NeedsDefaultVertexStream(wantedChannels, available) && defaultStream < kVertexStreamCount)
+    {
+        GfxBuffer* buffers[kVertexStreamCount];
+        uint32_t strides[kVertexStreamCount];
+        for (uint32_t i = 0; i < kVertexStreamCount; ++i)
+        {
+            buffers[i] = out.streams[i].buffer;
+            strides[i] = out.streams[i].stride;
+        }
+        const int n = AddDefaultVertexStream(device, buffers, strides, static_cast<int>(defaultStream), static_cast<int>(vertexCount), wantedChannels,
+                                             available);
+        if (n > static_cast<int>(defaultStream))
+        {
+            out.streams[defaultStream] = {buffers[defaultStream], strides[defaultStream]};
             out.streamCount = static_cast<uint32_t>(n);
         }
     }
-    out.declaration = b.vertexFormat->GetVertexDeclaration(device, wantedChannels);
+    out.declaration = b.vertexFormat->GetVertexDeclaration(device, wantedChannels, additionalFormat);
     return out.indexBuffer != nullptr || out.streamCount != 0;
+}
+
+void UploadWhenDirty(Mesh& mesh)
+{
+    if ((mesh.IsReadable() || mesh.GetKeepVertices()) && (mesh.GetDirtyFlags() & (Mesh::kDirtyVertices | Mesh::kDirtyIndices)))
+        mesh.UploadDeviceData(false);
+}
+} // namespace
+
+bool GetMeshDrawBuffers(Mesh& mesh, uint32_t wantedChannels, MeshDrawBuffers& out, Mesh* additionalStreams)
+{
+    out = MeshDrawBuffers();
+    UploadWhenDirty(mesh);
+    if (additionalStreams == &mesh)
+        additionalStreams = nullptr;
+    if (additionalStreams != nullptr)
+        UploadWhenDirty(*additionalStreams);
+    if (!IsGfxDevice())
+        return false;
+    return FillMeshDrawBuffers(GetGfxDevice(), mesh.GetDeviceBuffers(), mesh.GetVertexCount(),
+                               additionalStreams != nullptr ? &additionalStreams->GetDeviceBuffers() : nullptr, nullptr, wantedChannels, out);
 }
 
 bool DrawMeshSubMesh(GfxDevice& device, Mesh& mesh, uint32_t subMesh, uint32_t wantedChannels)
@@ -402,32 +446,8 @@ MeshRenderSnapshot::~MeshRenderSnapshot()
 
 bool MeshRenderSnapshot::GetDrawBuffers(GfxDevice& device, uint32_t wantedChannels, MeshDrawBuffers& out) const
 {
-    out = MeshDrawBuffers();
-    if (m_Buffers->vertexFormat == nullptr || m_Geometry->vertexData.GetVertexCount() == 0)
-        return false;
-    out.indexBuffer = m_Buffers->indexBuffer;
-    for (int i = 0; i < kVertexStreamCount && m_Buffers->streams[i].buffer != nullptr; ++i)
-        out.streams[out.streamCount++] = m_Buffers->streams[i];
-    MeshVertexFormat* additional = nullptr;
-    if (m_AdditionalBuffers != nullptr && m_AdditionalBuffers->vertexFormat != nullptr)
-    {
-        // Additional streams follow the streams the wanted channels use, four streams in all.
-        const uint32_t n = m_Buffers->vertexFormat->GetStreamCount(wantedChannels);
-        if (n <= 3)
-        {
-            out.streamCount = n;
-            for (int i = 0; i < kVertexStreamCount && out.streamCount < kVertexStreamCount && m_AdditionalBuffers->streams[i].buffer != nullptr; ++i)
-                out.streams[out.streamCount++] = m_AdditionalBuffers->streams[i];
-            additional = m_AdditionalBuffers->vertexFormat;
-        }
-    }
-    if (m_ReplacementStream0 != nullptr)
-    {
-        out.streams[0].buffer = m_ReplacementStream0;
-        out.streamCount = std::max<uint32_t>(out.streamCount, 1);
-    }
-    out.declaration = m_Buffers->vertexFormat->GetVertexDeclaration(device, wantedChannels, additional);
-    return out.indexBuffer != nullptr || out.streamCount != 0;
+    return FillMeshDrawBuffers(device, *m_Buffers, m_Geometry->vertexData.GetVertexCount(), m_AdditionalBuffers, m_ReplacementStream0, wantedChannels,
+                               out);
 }
 
 bool MeshRenderSnapshot::GetDrawRange(GfxDevice& device, uint32_t subMesh, bool stripsUseCopy, MeshDrawRange& out) const

@@ -90,9 +90,11 @@ private:
 };
 
 // The draw buffers of a mesh for the channels a shader wants, uploading first when it is readable
-// (or keeps its vertices) and dirty; the device's default stream is appended when a wanted channel
-// needs it. False (with an empty record) when there is nothing to draw.
-bool GetMeshDrawBuffers(Mesh& mesh, uint32_t wantedChannels, MeshDrawBuffers& out);
+// (or keeps its vertices) and dirty. A second mesh may supply additional streams: its streams follow
+// the ones the wanted channels use (four in all) and its channels join the declaration. The
+// device's default stream is appended when a wanted channel is found in neither. False (with an
+// empty record) when there is nothing to draw.
+bool GetMeshDrawBuffers(Mesh& mesh, uint32_t wantedChannels, MeshDrawBuffers& out, Mesh* additionalStreams = nullptr);
 // Draws one submesh with the current program: strips and quads as their triangulated copies.
 bool DrawMeshSubMesh(GfxDevice& device, Mesh& mesh, uint32_t subMesh, uint32_t wantedChannels);
 // Device clean-up: every mesh's device buffers go, format declarations are forgotten.

@@ -141,6 +141,66 @@ TEST(MeshDeviceData, QuadsUploadWithATriangulatedCopyAndDraw)
     DeleteObject(empty);
 }
 
+TEST(MeshDeviceData, AdditionalStreamsFollowTheStreamsTheWantedChannelsUse)
+{
+    ScopedRecordingDevice device;
+    const auto zeroStride = GetGraphicsCaps().hasZeroStrideVertexStreams;
+    GetGraphicsCaps().hasZeroStrideVertexStreams = 0;
+    Mesh* mesh = MakeDrawingMesh();
+    const Vector3f p[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    mesh->ResizeVertices(3, 1u << kShaderChannelVertex);
+    mesh->SetChannelData(kShaderChannelVertex, kVertexFormatFloat, 3, p, 3);
+    Mesh* colors = MakeDrawingMesh();
+    const uint8_t c[12] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    colors->ResizeVertices(3, 1u << kShaderChannelColor);
+    colors->SetChannelData(kShaderChannelColor, kVertexFormatColor, 4, c, 3);
+
+    const uint32_t position = 1u << kShaderChannelVertex, color = 1u << kShaderChannelColor, normal = 1u << kShaderChannelNormal;
+    struct Case
+    {
+        const char* name;
+        bool withColors;
+        uint32_t wanted;
+        uint32_t streamCount;
+        int colorStream;  // -1: not in the declaration
+        int defaultStream;  // -1: no default stream
+    };
+    const Case cases[] = {
+        {"colours from the second mesh", true, position | color, 2, 1, -1},
+        {"a normal found in neither mesh", true, position | color | normal, 3, 1, 2},
+        {"colours wanted without a second mesh", false, position | color, 2, 1, 1},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        MeshDrawBuffers buffers;
+        ASSERT_TRUE(GetMeshDrawBuffers(*mesh, k.wanted, buffers, k.withColors ? colors : nullptr));
+        EXPECT_EQ(k.streamCount, buffers.streamCount);
+        EXPECT_EQ(mesh->GetDeviceBuffers().streams[0].buffer, buffers.streams[0].buffer);
+        if (k.withColors)
+            EXPECT_EQ(colors->GetDeviceBuffers().streams[0].buffer, buffers.streams[1].buffer);
+        if (k.defaultStream >= 0)
+            EXPECT_EQ(device->GetDefaultVertexBuffer(0, 3, nullptr), buffers.streams[k.defaultStream].buffer);
+        const auto* declaration = static_cast<const RecordingDeclaration*>(buffers.declaration);
+        ASSERT_NE(nullptr, declaration);
+        EXPECT_EQ(k.colorStream, declaration->channels.channels[kShaderChannelColor].stream);
+        if ((k.wanted & normal) != 0)
+            EXPECT_EQ(k.defaultStream, declaration->channels.channels[kShaderChannelNormal].stream);
+
+        // A render snapshot of the same meshes fills the same buffers.
+        MeshRenderSnapshot snapshot(*mesh, k.withColors ? colors : nullptr);
+        MeshDrawBuffers fromSnapshot;
+        ASSERT_TRUE(snapshot.GetDrawBuffers(*device.device, k.wanted, fromSnapshot));
+        EXPECT_EQ(buffers.streamCount, fromSnapshot.streamCount);
+        EXPECT_EQ(buffers.declaration, fromSnapshot.declaration);
+        for (uint32_t i = 0; i < buffers.streamCount; ++i)
+            EXPECT_EQ(buffers.streams[i].buffer, fromSnapshot.streams[i].buffer);
+    }
+    DeleteObject(colors);
+    DeleteObject(mesh);
+    GetGraphicsCaps().hasZeroStrideVertexStreams = zeroStride;
+}
+
 TEST(MeshDeviceData, AbnormalBoundsClearTheMeshOnce)
 {
     ScopedRecordingDevice device;
