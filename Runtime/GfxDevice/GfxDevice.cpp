@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/GfxDevice/GfxDeviceDynamicGeometry.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -8,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -128,7 +131,7 @@ GfxDevice::GfxDevice(MemLabelId label)
 
 GfxDevice::~GfxDevice()
 {
-    InstallDynamicVBO(nullptr, nullptr);
+    ::InstallDynamicVBO(*this, nullptr, nullptr);
     for (TextureID id : m_OwnedTextureIDs)
         ::FreeTextureID(id);
     m_OwnedTextureIDs.clear();
@@ -140,12 +143,56 @@ GfxDevice::~GfxDevice()
     m_BufferListHead.next = &m_BufferListHead;
 }
 
-void GfxDevice::InstallDynamicVBO(DynamicVBO* vbo, void (*deleter)(DynamicVBO*))
+namespace
 {
-    if (m_DynamicVBO != nullptr && m_DynamicVBODeleter != nullptr)
-        m_DynamicVBODeleter(m_DynamicVBO);
-    m_DynamicVBO = vbo;
-    m_DynamicVBODeleter = deleter;
+struct InstalledDynamicVBO
+{
+    DynamicVBO* vbo;
+    void (*deleter)(DynamicVBO*);
+};
+// With a render thread, the main thread asks for the client's DynamicVBO while the render thread
+// asks for the real device's: the table takes a lock.
+std::mutex g_DynamicVBOLock;
+std::unordered_map<const GfxDevice*, InstalledDynamicVBO>& DynamicVBOTable()
+{
+    static std::unordered_map<const GfxDevice*, InstalledDynamicVBO> s_Table;
+    return s_Table;
+}
+} // namespace
+
+DynamicVBO* GetInstalledDynamicVBO(const GfxDevice& device)
+{
+    std::lock_guard<std::mutex> guard(g_DynamicVBOLock);
+    auto found = DynamicVBOTable().find(&device);
+    return found != DynamicVBOTable().end() ? found->second.vbo : nullptr;
+}
+
+void InstallDynamicVBO(GfxDevice& device, DynamicVBO* vbo, void (*deleter)(DynamicVBO*))
+{
+    InstalledDynamicVBO previous = {nullptr, nullptr};
+    {
+        std::lock_guard<std::mutex> guard(g_DynamicVBOLock);
+        auto& table = DynamicVBOTable();
+        auto found = table.find(&device);
+        if (found != table.end())
+        {
+            previous = found->second;
+            table.erase(found);
+        }
+        if (vbo != nullptr)
+            table[&device] = {vbo, deleter};
+    }
+    if (previous.vbo != nullptr && previous.deleter != nullptr)
+        previous.deleter(previous.vbo);
+}
+
+DynamicVBO& GetOrMakeDynamicVBO(GfxDevice& device, DynamicVBO* (*make)(GfxDevice&), void (*deleter)(DynamicVBO*))
+{
+    std::lock_guard<std::mutex> guard(g_DynamicVBOLock);
+    InstalledDynamicVBO& entry = DynamicVBOTable()[&device];
+    if (entry.vbo == nullptr)
+        entry = {make(device), deleter};
+    return *entry.vbo;
 }
 
 // ---- state ----

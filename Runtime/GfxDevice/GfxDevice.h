@@ -640,10 +640,6 @@ public:
     // Texture identifiers this device made for itself; freed with it.
     TextureID CreateDeviceOwnedTextureID();
     void RegisterCallback(GfxDeviceCallback callback) { m_Callbacks.push_back(callback); }
-    // The device's dynamic vertex buffer: made on first request by the transient geometry code, or
-    // installed by the render-thread client at its creation; the deleter runs when the device goes.
-    DynamicVBO* GetInstalledDynamicVBO() const { return m_DynamicVBO; }
-    void InstallDynamicVBO(DynamicVBO* vbo, void (*deleter)(DynamicVBO*));
 
     // ---- plain accessors ----
     uint32_t GetRenderer() const { return m_Renderer; }
@@ -737,8 +733,6 @@ private:
     dynamic_array<GfxDeviceCallback> m_Callbacks;
     GfxBuffer m_BufferListHead;
     dynamic_array<TextureID> m_OwnedTextureIDs;
-    DynamicVBO* m_DynamicVBO = nullptr;
-    void (*m_DynamicVBODeleter)(DynamicVBO*) = nullptr;
     int m_FBInputPropertyIDs[8];
     int32_t m_JobsSyncPoint = kGfxJobsSyncEndOfFrame;
 
@@ -854,14 +848,6 @@ struct GfxResourceReloaders
     void (*recreateRenderTextures)() = nullptr;
 };
 GfxResourceReloaders& GetGfxResourceReloaders();
-// The general pool of device buffers, installed by the render buffer manager with itself: dedicated
-// transient geometry buffers come from it on devices without scratch memory and go back each frame.
-struct GeneralBufferPool
-{
-    GfxBuffer* (*acquire)(uint64_t size, uint32_t target, uint32_t stride) = nullptr;
-    void (*release)(GfxBuffer* buffer) = nullptr;
-};
-GeneralBufferPool& GetGeneralBufferPool();
 // The bodies of AsyncUploadTimeSlice and AsyncUploadSync, installed by the asynchronous upload
 // manager (sync gets the fence's command record and generation).
 struct GfxAsyncUploadHooks

@@ -223,7 +223,7 @@ struct DrawBuffersRange
     // Instanced draws: where the draw's first instance sits in its per-instance arrays.
     uint32_t baseInstance = 0;
 };
-class DynamicVBO;
+struct DynamicVBO;
 struct DynamicGeometry;
 struct GeometryJobInstruction;
 struct GeometryJobTask;

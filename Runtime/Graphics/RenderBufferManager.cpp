@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDeviceDynamicGeometry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GrabPasses.h"
 #include "Runtime/Logging/LogAssert.h"

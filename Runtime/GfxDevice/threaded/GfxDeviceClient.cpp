@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceCompute.h"
+#include "Runtime/GfxDevice/GfxDeviceDynamicGeometry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/RenderSurfaceScaleRegistry.h"
@@ -107,7 +108,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, bool threaded, uint32_t mainQ
     m_ActiveColors[0] = m_BackBufferColorRecord;
     m_ActiveDepth = m_BackBufferDepthRecord;
     // Dynamic geometry goes through the client's own DynamicVBO, which stages it for the render thread.
-    InstallDynamicVBO(VIVOV_NEW(ThreadedDynamicVBO, kMemGfxDevice, *this), &DeleteThreadedDynamicVBO);
+    ::InstallDynamicVBO(*this, VIVOV_NEW(ThreadedDynamicVBO, kMemGfxDevice, *this), &DeleteThreadedDynamicVBO);
 }
 
 GfxDeviceClient::~GfxDeviceClient()

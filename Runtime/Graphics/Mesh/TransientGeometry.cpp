@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceDynamicGeometry.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -101,9 +102,10 @@ DedicatedLists& Dedicated()
     return s_Lists;
 }
 
-// Serialises the lazy creation of a device's DynamicVBO: with a render thread, the main thread asks
-// for the client's and the render thread for the real device's.
-std::mutex g_DynamicVBOLock;
+DynamicVBO* MakeDynamicVBO(GfxDevice& device)
+{
+    return new DynamicVBO(device);
+}
 
 void DeleteDynamicVBO(DynamicVBO* vbo)
 {
@@ -444,10 +446,7 @@ void DynamicVBO::ReleaseAllThreadPools()
 
 DynamicVBO& GetDynamicVBO(GfxDevice& device)
 {
-    std::lock_guard<std::mutex> guard(g_DynamicVBOLock);
-    if (device.GetInstalledDynamicVBO() == nullptr)
-        device.InstallDynamicVBO(new DynamicVBO(device), &DeleteDynamicVBO);
-    return *device.GetInstalledDynamicVBO();
+    return GetOrMakeDynamicVBO(device, &MakeDynamicVBO, &DeleteDynamicVBO);
 }
 
 DynamicVBO& GetDynamicVBO()

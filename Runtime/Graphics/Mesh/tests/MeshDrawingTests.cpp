@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "Runtime/GfxDevice/GfxDeviceDynamicGeometry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
