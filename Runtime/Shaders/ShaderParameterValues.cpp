@@ -27,8 +27,23 @@ PropertyLookupResult Find(const GpuProgramParameters::ValueParameter& v, const S
     return FindVectorProperty(first, second, v.nameID);
 }
 
+bool IsPatchedSource(int32_t source)
+{
+    return source == kLookupGlobalSheet || source == kLookupBuiltin || source == kLookupDefault;
+}
+
+uint64_t PatchReference(int32_t sourceIndex, int32_t nameID)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(sourceIndex)) << 32) | static_cast<uint32_t>(nameID);
+}
+
+uint16_t ClampCount(int32_t count)
+{
+    return static_cast<uint16_t>(count < 0 ? 0 : (count > 0xFFFF ? 0xFFFF : count));
+}
+
 void WriteGroup(const std::vector<GpuProgramParameters::ValueParameter>& list, const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                std::vector<uint8_t>& out)
+                std::vector<uint8_t>& out, std::vector<ParameterValuePatch>* patches)
 {
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -49,19 +64,29 @@ void WriteGroup(const std::vector<GpuProgramParameters::ValueParameter>& list, c
             for (uint32_t e = 0; e < copy; ++e)
                 std::memcpy(&out[at + e * element], static_cast<const uint8_t*>(r.value) + e * sourceElement, element);
         }
+        if (patches != nullptr && IsPatchedSource(r.source))
+        {
+            ParameterValuePatch patch;
+            patch.kind = (v.flags & 1) != 0 ? 2 : (v.columns == 1 ? 0 : 1);
+            patch.position = static_cast<uint32_t>(at);
+            patch.reference = PatchReference(r.index, v.nameID);
+            patch.sourceArraySize = ClampCount(static_cast<int32_t>(available));
+            patch.elementCount = ClampCount(static_cast<int32_t>(n));
+            patches->push_back(patch);
+        }
     }
     PutWord(out, 0xFFFF);
 }
 } // namespace
 
 void WriteParameterValues(const GpuProgramParameters& p, const ShaderPropertySheet* first, const ShaderPropertySheet* second, std::vector<uint8_t>& out,
-                          bool* missingTexture)
+                          bool* missingTexture, std::vector<ParameterValuePatch>* patches)
 {
-    WriteGroup(p.values, first, second, out);
+    WriteGroup(p.values, first, second, out, patches);
     for (const GpuProgramParameters::ConstantBufferParameter& cb : p.constantBuffers)
     {
         if (cb.kind == 0)
-            WriteGroup(cb.members, first, second, out);
+            WriteGroup(cb.members, first, second, out, patches);
         else
             PutWord(out, 0xFFFF);
     }
@@ -71,7 +96,7 @@ void WriteParameterValues(const GpuProgramParameters& p, const ShaderPropertyShe
     for (const GpuProgramParameters::TextureParameter& t : p.textures)
     {
         const PropertyLookupResult r = FindTextureProperty(first, second, t.nameID, t.dimension, false);
-        if (r.source == kLookupDefault && missingTexture != nullptr)
+        if (r.source == kLookupDefault && missingTexture != nullptr && patches != nullptr)
             *missingTexture = true;
         ShaderTextureSlot slot;
         if (r.source == kLookupBuiltin)
@@ -88,6 +113,17 @@ void WriteParameterValues(const GpuProgramParameters& p, const ShaderPropertyShe
         out.resize(at + sizeof(binding));
         std::memcpy(&out[at], &binding, sizeof(binding));
         ++written;
+        if (patches != nullptr && (r.source == kLookupGlobalSheet || r.source == kLookupBuiltin))
+        {
+            ParameterValuePatch patch;
+            patch.kind = 3;
+            patch.position = static_cast<uint32_t>(at);
+            const uint32_t low = r.source == kLookupBuiltin ? (0xC0000000u | static_cast<uint32_t>(r.index)) : static_cast<uint32_t>(t.nameID);
+            patch.reference = (static_cast<uint64_t>(static_cast<uint32_t>(r.index)) << 32) | low;
+            patch.bindingA = static_cast<uint32_t>(t.index);
+            patch.bindingB = (static_cast<uint32_t>(t.samplerIndex) & 0x7FFFFFFFu) | (t.multisampled != 0 ? 0x80000000u : 0u);
+            patches->push_back(patch);
+        }
     }
     if (written != 0)
         std::memcpy(&out[countAt], &written, 4);
@@ -95,6 +131,14 @@ void WriteParameterValues(const GpuProgramParameters& p, const ShaderPropertyShe
     {
         const PropertyLookupResult r = FindBufferProperty(first, second, p.buffers[j].nameID);
         PutWord(out, static_cast<uint32_t>(j));
+        if (patches != nullptr && IsPatchedSource(r.source))
+        {
+            ParameterValuePatch patch;
+            patch.kind = 4;
+            patch.position = static_cast<uint32_t>(out.size());
+            patch.reference = PatchReference(r.index, p.buffers[j].nameID);
+            patches->push_back(patch);
+        }
         PutWord(out, r.value != nullptr ? *static_cast<const uint32_t*>(r.value) : 0u);
     }
     PutWord(out, 0xFFFFFFFFu);

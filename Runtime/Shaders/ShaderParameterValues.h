@@ -10,10 +10,27 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-// Appends one parameter buffer for the table. missingTexture (optional) is set when a texture was
-// found nowhere.
+// While a display list is recorded, the values that may change before it is replayed (those not
+// taken from the first sheet) are noted: where they sit in the output and where they came from.
+struct ParameterValuePatch
+{
+    // 0 float, 1 vector, 2 matrix, 3 texture binding, 4 buffer (an integer).
+    int32_t kind = 0;
+    // Byte position of the value in the output.
+    uint32_t position = 0;
+    // (source offset in its sheet, built-in index or -1) << 32 | property id (built-in ids carry their tag).
+    uint64_t reference = 0;
+    // Textures: the parameter's index and its sampler index (bit 31: the sampler is multisampled).
+    uint32_t bindingA = 0;
+    uint32_t bindingB = 0;
+    uint16_t sourceArraySize = 1;
+    uint16_t elementCount = 1;
+};
+
+// Appends one parameter buffer for the table. With patches given (recording), missingTexture is set
+// when a texture was found nowhere and every value not from the first sheet adds a patch.
 void WriteParameterValues(const GpuProgramParameters& parameters, const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                          std::vector<uint8_t>& out, bool* missingTexture = nullptr);
+                          std::vector<uint8_t>& out, bool* missingTexture = nullptr, std::vector<ParameterValuePatch>* patches = nullptr);
 // Only the parameters present in the sheet.
 void WriteSheetParameterValues(const GpuProgramParameters& parameters, const ShaderPropertySheet& sheet, std::vector<uint8_t>& out);
 

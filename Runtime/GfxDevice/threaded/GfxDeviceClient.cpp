@@ -625,12 +625,19 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
     }
     m_Context->setsShaders = true;
 
-    // Each used stage's values, written from the material's sheet and the global one.
+    // Each used stage's values, written from the material's sheet and the global one. While a list
+    // is recorded, values that may change before a replay become patches of the list.
+    const bool patching = m_RecordingCommands && m_Queue == m_ListQueue;
     std::vector<uint8_t> values[kShaderTypeCount];
+    std::vector<ParameterValuePatch> patches[kShaderTypeCount];
+    bool missingTexture = false;
     const ShaderPropertySheet* global = GetGlobalShaderProperties();
     for (int i = 0; i < kShaderTypeCount; ++i)
         if (programs[i] != nullptr && parameters[i] != nullptr)
-            WriteParameterValues(*parameters[i], properties, global, values[i]);
+            WriteParameterValues(*parameters[i], properties, global, values[i], patching ? &missingTexture : nullptr, patching ? &patches[i] : nullptr);
+    // A list that bound no texture where one was wanted cannot be replayed as recorded.
+    if (missingTexture)
+        m_Context->discard = true;
 
     if (m_RecordingCommands)
     {
@@ -648,6 +655,22 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
             void* p = s.GetWritePointer(ThreadedStreamBuffer::PieceSize(size), 4);
             if (size != 0)
                 std::memcpy(p, values[i].data(), size);
+            if (patching)
+            {
+                // The block's place in the recorded bytes: it ends at the writer's position.
+                const uint64_t base = s.GetDataSize() - ThreadedStreamBuffer::PieceSize(size);
+                for (const ParameterValuePatch& v : patches[i])
+                {
+                    DisplayListPatch patch;
+                    patch.offset = base + v.position;
+                    patch.reference = v.reference;
+                    patch.bindingA = v.bindingA;
+                    patch.bindingB = v.bindingB;
+                    patch.sourceArraySize = v.sourceArraySize;
+                    patch.elementCount = v.elementCount;
+                    m_Context->AddPatch(static_cast<DisplayListPatchKind>(v.kind), patch);
+                }
+            }
         }
         EndCommand(GfxCommand::SetShadersMainThread);
         return;

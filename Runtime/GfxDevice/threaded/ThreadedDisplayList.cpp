@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 void DisplayListRecordingState::AddPatch(DisplayListPatchKind kind, const DisplayListPatch& patch)
@@ -65,17 +66,17 @@ void FillMissing(int kind, uint8_t* out, uint32_t from, uint32_t count)
 
 void ResolveTexturePatch(const DisplayListPatch& patch, const ShaderPropertySheet* sheet, const BuiltinShaderParamValues& builtins, uint8_t out[16])
 {
+    // An empty binding when the texture cannot be found.
     std::memset(out, 0, 16);
-    GfxTextureBinding binding = {static_cast<int32_t>(patch.bindingA), 0, static_cast<int32_t>(patch.bindingB), 0};
+    ShaderTextureSlot slot;
     const uint64_t ref = patch.reference;
     if (IsBuiltinReference(ref))
     {
         const uint32_t index = static_cast<uint32_t>(ref) & 0x3FFFFFFFu;
-        if (index < kBuiltinTextureParamCount)
-        {
-            binding.texture = static_cast<TextureID>(builtins.textures[index].words[0]);
-            binding.dimension = builtins.textures[index].words[1];
-        }
+        if (index >= kBuiltinTextureParamCount)
+            return;
+        slot.textureID = builtins.textures[index].words[0];
+        slot.boundDimension = builtins.textures[index].words[1];
     }
     else if (static_cast<int64_t>(ref) < 0 || sheet == nullptr)
     {
@@ -84,13 +85,15 @@ void ResolveTexturePatch(const DisplayListPatch& patch, const ShaderPropertyShee
     else
     {
         const uint32_t offset = static_cast<uint32_t>(ref >> 32);
-        if (offset + sizeof(ShaderTextureSlot) > sheet->GetValueSize())
+        if (uint64_t(offset) + sizeof(ShaderTextureSlot) > sheet->GetValueSize())
             return;
-        ShaderTextureSlot slot;
         std::memcpy(&slot, sheet->GetValueBytes() + offset, sizeof(slot));
-        binding.texture = static_cast<TextureID>(slot.textureID);
-        binding.dimension = slot.boundDimension;
     }
+    // The same binding the parameter writer makes, with the parameter's index and sampler.
+    TextureBinding binding;
+    BindTextureToSampler(slot, static_cast<int32_t>(patch.bindingA), static_cast<int32_t>(patch.bindingB & 0x7FFFFFFFu), (patch.bindingB & 0x80000000u) != 0,
+                         binding);
+    static_assert(sizeof(binding) == 16, "a texture binding is 16 bytes");
     std::memcpy(out, &binding, 16);
 }
 
@@ -101,8 +104,16 @@ int32_t ResolveIntPatch(const DisplayListPatch& patch, const ShaderPropertySheet
     const uint64_t ref = patch.reference;
     if (static_cast<int64_t>(ref) < 0)
     {
-        const int index = sheet->FindIndex(FastPropertyName::FromID(static_cast<int32_t>(ref)), kShaderPropFloat);
-        return index >= 0 ? static_cast<int32_t>(sheet->GetFloatAt(index)) : 0;
+        // Integer patches carry buffers: the sheet's buffer of that name.
+        const int index = sheet->FindIndex(FastPropertyName::FromID(static_cast<int32_t>(ref)), kShaderPropBuffer);
+        if (index < 0)
+            return 0;
+        const uint32_t offset = sheet->GetDescriptorAt(index) & kShaderPropOffsetMask;
+        if (uint64_t(offset) + 4 > sheet->GetValueSize())
+            return 0;
+        int32_t value;
+        std::memcpy(&value, sheet->GetValueBytes() + offset, 4);
+        return value;
     }
     const uint32_t offset = static_cast<uint32_t>(ref >> 32);
     if (offset + 4 > sheet->GetValueSize())

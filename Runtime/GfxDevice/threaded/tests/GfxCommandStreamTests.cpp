@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/tests/RecordingThreadedDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/PassStateContext.h"
 
 namespace
 {
@@ -366,4 +367,69 @@ TEST(GfxDeviceClient, StatesAreCreatedOnceAndQueriesAnswerFromTheClient)
     c.client.DeallocRenderSurface(color);
     c.client.DeallocRenderSurface(depth);
     c.client.FinishRendering();
+}
+
+TEST(GfxDisplayList, ShaderValuesNotFromTheMaterialArePatchedAtEachCall)
+{
+    const bool madeContext = GetGlobalShaderProperties() == nullptr;
+    if (madeContext)
+        CreatePassStateContext();
+    ShaderPropertySheet& global = *GetGlobalShaderProperties();
+    const int32_t kMaterialColor = 9101, kGlobalColor = 9102;
+    const float tint[4] = {0.5f, 0.25f, 0.125f, 1.0f}, sun[4] = {1.0f, 0.9f, 0.8f, 1.0f}, moon[4] = {0.1f, 0.1f, 0.3f, 1.0f};
+    ShaderPropertySheet material(kMemTempAlloc);
+    material.SetVector(FastPropertyName::FromID(kMaterialColor), tint);
+    static GpuProgram program;
+    auto shaderLines = [](const std::vector<std::string>& log) {
+        std::vector<std::string> out;
+        for (const std::string& line : log)
+            if (line.rfind("SetShaders ", 0) == 0)
+                out.push_back(line);
+        return out;
+    };
+
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        global.SetVector(FastPropertyName::FromID(kGlobalColor), sun);
+        // A float no sheet holds yet (the global sheet outlives each pass).
+        const int32_t kMissing = threaded ? 9104 : 9103;
+        GpuProgramParameters params;
+        for (int32_t name : {kMaterialColor, kGlobalColor, kMissing})
+        {
+            GpuProgramParameters::ValueParameter v;
+            v.nameID = name;
+            v.index = static_cast<int32_t>(params.values.size());
+            v.columns = name == kMissing ? 1 : 4;
+            params.values.push_back(v);
+        }
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+        programs[kShaderFragment] = &program;
+        parameters[kShaderFragment] = &params;
+        RecordedClient c(threaded), direct(false);
+        ASSERT_TRUE(c.client.BeginRecording());
+        c.client.SetShadersMainThread(programs, parameters, &material);
+        // The material's colour is kept as recorded; the global colour and the missing float are patched.
+        EXPECT_EQ(1u, c.client.GetRecordingState().patches[kPatchVector].size());
+        EXPECT_EQ(1u, c.client.GetRecordingState().patches[kPatchFloat].size());
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(c.client.EndRecording(&list, &global));
+        direct.client.SetShadersMainThread(programs, parameters, &material);
+        global.SetVector(FastPropertyName::FromID(kGlobalColor), moon);
+        list->Call(&global);
+        direct.client.SetShadersMainThread(programs, parameters, &material);
+        global.SetFloat(FastPropertyName::FromID(kMissing), 0.75f);
+        list->Call(&global);
+        direct.client.SetShadersMainThread(programs, parameters, &material);
+        list->Release();
+        c.client.FinishRendering();
+        const std::vector<std::string> replayed = shaderLines(c.recorder->log), expected = shaderLines(direct.recorder->log);
+        ASSERT_EQ(3u, expected.size());
+        EXPECT_NE(expected[0], expected[1]);
+        EXPECT_NE(expected[1], expected[2]);
+        EXPECT_EQ(expected, replayed);
+    }
+    if (madeContext)
+        DestroyPassStateContext();
 }
