@@ -4,6 +4,7 @@
 // when the creating command is replayed (or at once when the call is forwarded). Every later command
 // carries the placeholder; the render thread takes the real object out of it.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -43,6 +44,21 @@ static_assert(sizeof(RenderSurfaceBase) == 40, "the description part of a client
 
 // A new client surface record: zero, one sample, one mip level, 2D, proxy marker 1.
 void InitClientRenderSurface(ClientRenderSurface& surface, bool isColor);
+// A GPU fence the client hands out: a surface-shaped record (the real fence's description, the
+// real fence, the attached value) and the references held on it: the creator's and one per queued
+// wait or insert, which the render thread drops after the call. The last one frees it.
+struct ClientGPUFence : ClientRenderSurface
+{
+    std::atomic<int32_t> references;
+};
+ClientGPUFence* NewClientGPUFence();
+void ReleaseClientGPUFence(ClientGPUFence* fence);
+// The real fence of a client fence (null stays null).
+inline GPUFence* ResolveGPUFence(GPUFence* fence)
+{
+    return fence != nullptr ? reinterpret_cast<GPUFence*>(reinterpret_cast<ClientGPUFence*>(fence)->real) : nullptr;
+}
+
 // Null stays null; a client record gives its real surface; a back end's record is itself.
 inline RenderSurfaceBase* ResolveRenderSurface(RenderSurfaceBase* surface)
 {

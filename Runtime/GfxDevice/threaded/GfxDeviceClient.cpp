@@ -45,6 +45,30 @@ ClientRenderSurface* NewClientSurface(bool isColor)
     return surface;
 }
 
+} // namespace
+
+ClientGPUFence* NewClientGPUFence()
+{
+    void* memory = VIVOV_MALLOC_ALIGNED(kMemGfxDevice, sizeof(ClientGPUFence), 16);
+    ClientGPUFence* fence = static_cast<ClientGPUFence*>(memory);
+    InitClientRenderSurface(*fence, false);
+    fence->attachedValue = 0;
+    fence->usage = kSurfaceUntouched;
+    new (&fence->references) std::atomic<int32_t>(1);
+    return fence;
+}
+
+void ReleaseClientGPUFence(ClientGPUFence* fence)
+{
+    if (fence != nullptr && fence->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        fence->references.~atomic();
+        VIVOV_FREE(kMemGfxDevice, fence);
+    }
+}
+
+namespace
+{
 ClientRenderSurface* AsClient(RenderSurfaceBase* surface)
 {
     return surface != nullptr && surface->proxy != 0 ? static_cast<ClientRenderSurface*>(surface) : nullptr;
@@ -2469,13 +2493,63 @@ int32_t GfxDeviceClient::GetGraphicsJobsSyncPoint() const
     return m_Real != nullptr ? m_Real->GetGraphicsJobsSyncPoint() : GfxDevice::GetGraphicsJobsSyncPoint();
 }
 
+GPUFence* GfxDeviceClient::CreateGPUFence()
+{
+    return reinterpret_cast<GPUFence*>(NewClientGPUFence());
+}
+
+void GfxDeviceClient::InitGPUFence(GPUFence*& fence, const void* source, uint64_t value)
+{
+    if (fence == nullptr)
+        return;
+    ClientGPUFence* record = reinterpret_cast<ClientGPUFence*>(fence);
+    // The source is the real fence record: its description is copied, the proxy marker kept.
+    if (source != nullptr)
+        CopyDescription(*record, *static_cast<const RenderSurfaceBase*>(source));
+    record->real = static_cast<RenderSurfaceBase*>(const_cast<void*>(source));
+    record->attachedValue = static_cast<int32_t>(value);
+    record->usage = kSurfaceUntouched;
+}
+
+void GfxDeviceClient::ReleaseGPUFence(GPUFence*& fence)
+{
+    ReleaseClientGPUFence(reinterpret_cast<ClientGPUFence*>(fence));
+    fence = nullptr;
+}
+
+void GfxDeviceClient::WriteGPUFenceCommand(GfxCommand code, GPUFence* fence, int stage)
+{
+    // The render thread drops one reference per command: a list replayed many times would drop
+    // more than it took, so a recording with a fence runs once and is not kept.
+    if (!OnMainQueue())
+        MarkDiscard();
+    ThreadedStreamBuffer& s = Begin(code);
+    WriteItem<GPUFence*>(s, fence);
+    WriteItem<int32_t>(s, stage);
+    if (fence != nullptr)
+        reinterpret_cast<ClientGPUFence*>(fence)->references.fetch_add(1, std::memory_order_relaxed);
+    EndCommand(code);
+}
+
 void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, int stage)
 {
-    Simple(GfxCommand::WaitOnGPUFence, &GfxDevice::WaitOnGPUFence, fence, stage);
+    if (!m_RecordingCommands)
+    {
+        if (m_Real != nullptr)
+            m_Real->WaitOnGPUFence(ResolveGPUFence(fence), stage);
+        return;
+    }
+    WriteGPUFenceCommand(GfxCommand::WaitOnGPUFence, fence, stage);
 }
 void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int stage)
 {
-    Simple(GfxCommand::InsertGPUFence, &GfxDevice::InsertGPUFence, fence, stage);
+    if (!m_RecordingCommands)
+    {
+        if (m_Real != nullptr)
+            m_Real->InsertGPUFence(ResolveGPUFence(fence), stage);
+        return;
+    }
+    WriteGPUFenceCommand(GfxCommand::InsertGPUFence, fence, stage);
 }
 
 void GfxDeviceClient::ExecuteRegisteredDeviceCallbacks()

@@ -304,6 +304,9 @@ public:
     void AsyncUploadSync(void* requestBuffer, uint32_t requestPosition, const AsyncUploadSettings* settings) override;
     void CopyBuiltinStateFrom(const GfxDevice& other) override;
     int32_t GetGraphicsJobsSyncPoint() const override;
+    GPUFence* CreateGPUFence() override;
+    void InitGPUFence(GPUFence*& fence, const void* source, uint64_t value) override;
+    void ReleaseGPUFence(GPUFence*& fence) override;
     void WaitOnGPUFence(GPUFence* fence, int stage) override;
     void InsertGPUFence(GPUFence* fence, int stage) override;
     void ExecuteRegisteredDeviceCallbacks() override;
@@ -323,6 +326,8 @@ private:
     template<typename F>
     void WithDevice(F&& call);
     void WaitForPendingPresent();
+    // Wait or insert: the fence travels with one more reference, dropped by the render thread.
+    void WriteGPUFenceCommand(GfxCommand code, GPUFence* fence, int stage);
     void MarkDiscard();
     bool OnMainQueue() const { return m_Queue == m_MainQueue && m_MainQueue != nullptr; }
     void PublishAndWait();

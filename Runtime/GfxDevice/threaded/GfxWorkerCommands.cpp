@@ -992,8 +992,24 @@ WORKER_COMMAND(SetDisplayRenderTarget)
     return false;
 }
 WORKER_SIMPLE(SetAsyncComputeQueue)
-WORKER_SIMPLE_RELEASE(WaitOnGPUFence)
-WORKER_SIMPLE_RELEASE(InsertGPUFence)
+WORKER_COMMAND(WaitOnGPUFence)
+{
+    GPUFence* fence = ReadItem<GPUFence*>(s);
+    const int32_t stage = ReadItem<int32_t>(s);
+    w.Device().WaitOnGPUFence(ResolveGPUFence(fence), stage);
+    ReleaseClientGPUFence(reinterpret_cast<ClientGPUFence*>(fence));
+    s.ReadReleaseData();
+    return false;
+}
+WORKER_COMMAND(InsertGPUFence)
+{
+    GPUFence* fence = ReadItem<GPUFence*>(s);
+    const int32_t stage = ReadItem<int32_t>(s);
+    w.Device().InsertGPUFence(ResolveGPUFence(fence), stage);
+    ReleaseClientGPUFence(reinterpret_cast<ClientGPUFence*>(fence));
+    s.ReadReleaseData();
+    return false;
+}
 
 constexpr WorkerCommandFunction kWorkerCommands[kGfxCommandCount] = {
 #define VIVOV_GFX_WORKER_ENTRY(code, name, end) &RunCommand<code>,

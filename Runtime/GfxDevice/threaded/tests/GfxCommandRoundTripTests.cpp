@@ -287,8 +287,16 @@ void ExerciseEveryCommand(GfxDeviceClient& d)
     d.SetGpuProgramName(reinterpret_cast<GpuProgram*>(caller + 80), "program");
     d.SetDisplayRenderTarget(1);
     d.SetAsyncComputeQueue(1);
-    d.WaitOnGPUFence(reinterpret_cast<GPUFence*>(caller + 88), 1);
-    d.InsertGPUFence(reinterpret_cast<GPUFence*>(caller + 88), 2);
+    // A fence of the client around the back end's record; queued commands keep it alive after its
+    // release.
+    static RenderSurfaceBase fenceSource;
+    GPUFence* gpuFence = d.CreateGPUFence();
+    ASSERT_NE(nullptr, gpuFence);
+    d.InitGPUFence(gpuFence, &fenceSource, 7);
+    d.WaitOnGPUFence(gpuFence, 1);
+    d.InsertGPUFence(gpuFence, 2);
+    d.ReleaseGPUFence(gpuFence);
+    EXPECT_EQ(nullptr, gpuFence);
     RenderSurfaceBase* copy = d.AllocRenderSurface(true);
     d.CopyRenderSurfaceDesc(copy, rt);
     d.DeallocRenderSurface(copy);

@@ -311,22 +311,43 @@ TEST(GfxDisplayList, EachCallReplaysWithItsOwnSheetAndMissingValuesAreIdentityOr
     }
 }
 
-TEST(GfxDisplayList, AListWithAnUploadRunsOnceAndIsNotKept)
+TEST(GfxDisplayList, AListThatCannotRepeatRunsOnceAndIsNotKept)
 {
-    for (bool threaded : {false, true})
+    static RenderSurfaceBase fenceSource;
+    struct Case
     {
-        RecordedClient c(threaded);
-        ASSERT_TRUE(c.client.BeginRecording());
-        const uint8_t texels[4] = {1, 2, 3, 4};
-        c.client.UploadTexture2D(50, 2, texels, 4, 1, 1, 4, 1, 0);
-        ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(1);
-        EXPECT_FALSE(c.client.EndRecording(&list, nullptr));
-        EXPECT_EQ(list, nullptr);
-        c.client.FinishRendering();
-        ASSERT_FALSE(c.recorder->log.empty());
-        EXPECT_EQ(c.recorder->log[0].rfind("UploadTexture2D 50", 0), 0u) << c.recorder->log[0];
-        EXPECT_EQ(c.client.GetRecordDepth(), 0);
-    }
+        const char* name;
+        void (*record)(GfxDeviceClient& client, GPUFence* fence);
+        const char* firstCall;
+    };
+    const Case cases[] = {
+        {"texture upload",
+         [](GfxDeviceClient& client, GPUFence*) {
+             const uint8_t texels[4] = {1, 2, 3, 4};
+             client.UploadTexture2D(50, 2, texels, 4, 1, 1, 4, 1, 0);
+         },
+         "UploadTexture2D 50"},
+        // The render thread drops the fence's reference once per replay.
+        {"GPU fence wait", [](GfxDeviceClient& client, GPUFence* fence) { client.WaitOnGPUFence(fence, 1); }, "WaitOnGPUFence"},
+    };
+    for (const Case& k : cases)
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(std::string(k.name) + (threaded ? " threaded" : " direct"));
+            RecordedClient c(threaded);
+            GPUFence* fence = c.client.CreateGPUFence();
+            c.client.InitGPUFence(fence, &fenceSource, 1);
+            ASSERT_TRUE(c.client.BeginRecording());
+            k.record(c.client, fence);
+            ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(1);
+            EXPECT_FALSE(c.client.EndRecording(&list, nullptr));
+            EXPECT_EQ(list, nullptr);
+            c.client.ReleaseGPUFence(fence);
+            c.client.FinishRendering();
+            ASSERT_FALSE(c.recorder->log.empty());
+            EXPECT_EQ(c.recorder->log[0].rfind(k.firstCall, 0), 0u) << c.recorder->log[0];
+            EXPECT_EQ(c.client.GetRecordDepth(), 0);
+        }
 }
 
 TEST(GfxDeviceClient, StatesAreCreatedOnceAndQueriesAnswerFromTheClient)
