@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/threaded/tests/RecordingThreadedDevice.h"
 #include "Runtime/Graphics/Mesh/TransientGeometry.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -417,4 +418,56 @@ TEST(ThreadedDynamicVBO, OnlyReleasedChunksTravelAndDraw)
         vbo.ReleaseAllThreadPools();
         threaded.client.FinishRendering();
     }
+}
+
+TEST(GfxDeviceClient, EmulatedRenderPassesMakeTheCallsOfTheDirectDevice)
+{
+    // Without native render passes the client runs the pass emulation itself: its target switches
+    // and clears travel as ordinary commands.
+    ASSERT_EQ(0, GetGraphicsCaps().hasNativeRenderPass);
+    auto run = [](GfxDeviceClient& d) {
+        RenderSurfaceBase* colors[2];
+        for (RenderSurfaceBase*& c : colors)
+        {
+            c = d.AllocRenderSurface(true);
+            c->width = c->height = 32;
+            d.CreateColorRenderSurfacePlatform(c, 8);
+        }
+        RenderSurfaceBase* depth = d.AllocRenderSurface(false);
+        depth->width = depth->height = 32;
+        d.CreateDepthRenderSurfacePlatform(depth, 2);
+        RenderPassSetup pass;
+        for (RenderSurfaceBase* s : {colors[0], colors[1], depth})
+        {
+            RenderPassAttachment a;
+            a.surface = s;
+            a.loadAction = 1;  // clear
+            a.clearColor[0] = 0.5f;
+            pass.attachments.push_back(a);
+        }
+        pass.depthAttachment = 2;
+        RenderPassSubPass first, second;
+        first.colors.push_back(0);
+        second.colors.push_back(1);
+        second.inputs.push_back(0);
+        pass.subPasses.push_back(first);
+        pass.subPasses.push_back(second);
+        d.BeginRenderPass(pass);
+        d.DrawNullGeometry(0, 3, 1);
+        d.NextSubPass();
+        d.DrawNullGeometry(0, 3, 1);
+        d.EndRenderPass(pass);
+        d.FinishRendering();
+        for (RenderSurfaceBase* s : {colors[0], colors[1], depth})
+        {
+            d.DestroyRenderSurfacePlatform(s);
+            d.DeallocRenderSurface(s);
+        }
+        d.FinishRendering();
+    };
+    ClientWithRecorder direct(false), threaded(true);
+    run(direct.client);
+    run(threaded.client);
+    EXPECT_GT(direct.recorder->log.size(), 10u);
+    EXPECT_EQ(direct.recorder->log, threaded.recorder->log);
 }
