@@ -7,6 +7,7 @@
 #include "Classes/engine/DisplayManager.h"
 #include "Classes/engine/DisplaySurfaceMTL.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/tests/MetalTestDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
@@ -278,4 +279,52 @@ TEST_F(MetalDisplays, SecondDisplayPresentsThroughItsDrawableQueue)
     EXPECT_EQ(s.layer->presentCount, 1);
     EXPECT_EQ(gpu.display->presentCount, 0); // nothing was drawn on the main screen
     EXPECT_EQ(gpu.Printed("VivovCurrentMTLCommandBuffer() == nil"), 0u);
+}
+
+// A native plug-in asking for the engine's colour buffer gets the drawable's texture, fetched at
+// that request and not again; with MSAA the texture is the multisampled one and the resolve
+// texture is the drawable's.
+TEST_F(MetalDisplays, NativePluginRequestFetchesTheDrawableOnce)
+{
+    RegisterMetalPluginInterface();
+    const auto* plugin = static_cast<const MetalPluginInterface*>(GetGfxPluginInterface(0x992C8EAEA95811E5ull, 0x9A62C4B5B9876117ull));
+    ASSERT_NE(plugin, nullptr);
+    for (const int32_t msaa : {1, 4})
+    {
+        SCOPED_TRACE(msaa);
+        main().recreateSurface(Params(msaa));
+        VivovDisplaySurfaceMTL& s = *main().surfaceMTL();
+        StartFrameRenderingMTL(s);
+        const int before = gpu.display->drawablesHandedOut;
+        mtl::Texture* texture = plugin->GetRenderBufferTexture(s.renderColorBuffer);
+        ASSERT_NE(s.drawable, nullptr);
+        EXPECT_EQ(gpu.display->drawablesHandedOut, before + 1);
+        if (msaa > 1)
+        {
+            EXPECT_EQ(texture, s.targetAAColorRT);
+            EXPECT_EQ(plugin->GetRenderBufferResolvedTexture(s.renderColorBuffer), s.drawable->texture.Get());
+        }
+        else
+            EXPECT_EQ(texture, s.drawable->texture.Get());
+        EXPECT_EQ(plugin->GetRenderBufferTexture(s.renderColorBuffer), texture);
+        EXPECT_EQ(gpu.display->drawablesHandedOut, before + 1);
+        EndFrameRenderingMTL(s);
+    }
+}
+
+// Wide colour asked on a device without wide-colour support gives the plain formats.
+TEST(MetalDisplayFormats, WideColourFallsBackWithoutSupport)
+{
+    struct Case
+    {
+        int32_t srgb, wide;
+        uint32_t format;
+    };
+    for (const Case c : {Case{0, 0, 80}, Case{1, 0, 81}, Case{0, 1, 80}, Case{1, 1, 81}})
+    {
+        VivovDisplaySurfaceBase s{};
+        s.srgb = c.srgb;
+        s.wideColor = c.wide;
+        EXPECT_EQ(SurfaceColorFormatMTL(s), c.format) << c.srgb << " " << c.wide;
+    }
 }
