@@ -6,6 +6,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ScreenProjection.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -256,9 +258,9 @@ SubShader* ActiveSubShader(Material& material)
         return nullptr;
     return &runtime->GetActiveSubShader();
 }
+} // namespace
 
-// The main light's colour and direction for sky shaders that show a sun.
-void PublishSkyMainLight(const Camera& camera)
+void SetSkyMainLight(const Camera& camera)
 {
     Light* light = nullptr;
     if (RenderSettings* settings = GetRenderSettingsPtr())
@@ -270,15 +272,18 @@ void PublishSkyMainLight(const Camera& camera)
     Vector3f direction(0.0f, 0.0f, -1.0f);
     if (light != nullptr)
     {
-        const ColorRGBAf& c = light->GetSharedLightData()->m_FinalColor;
-        color = BuiltinVectorValue{c.r, c.g, c.b, c.a};
+        // A reflection capture leaves the sun out of the sky it captures.
+        if (GetCubeCapturesInProgress() == 0)
+        {
+            const ColorRGBAf c = LightColorForShaders(*light->GetSharedLightData());
+            color = BuiltinVectorValue{c.r, c.g, c.b, c.a};
+        }
         if (Transform* transform = light->GetLightTransform())
             direction = transform->TransformDirection(Vector3f(0.0f, 0.0f, -1.0f));
     }
     values.SetVector(kShaderVecMainLightColor0, color);
     values.SetVector(kShaderVecWorldSpaceLightPos0, BuiltinVectorValue{direction.x, direction.y, direction.z, 0.0f});
 }
-} // namespace
 
 void BuildSkyboxSphereVertices(std::vector<Vector3f>& out)
 {
@@ -377,7 +382,7 @@ void RenderSkybox(Material* material, const Camera& camera)
     device.UpdateViewProjectionMatrix();
     device.SetWorldMatrix(world);
 
-    PublishSkyMainLight(camera);
+    SetSkyMainLight(camera);
 
     SubShader* sub = ActiveSubShader(*material);
     if (sub != nullptr && sub->passes.size() == 6)

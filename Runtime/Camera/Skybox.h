@@ -47,6 +47,10 @@ void Skybox::Transfer(TransferFunction& transfer)
 // Draws `material` as the sky of `camera` into the current target (nothing for null). The device's
 // world, view and projection matrices are restored afterwards.
 void RenderSkybox(Material* material, const Camera& camera);
+// The sun of sky shaders: "_LightColor0" = the render settings' sun (else the main directional light
+// of the camera's scene mask) in the shaders' colour space, zero without one or while a reflection
+// cube is captured; "_WorldSpaceLightPos0" = its backward direction.
+void SetSkyMainLight(const Camera& camera);
 // One cube face (pass `face`, six vertices) and the sphere (every pass of kind 0, 1 or 4).
 void DrawSkyboxFace(Material& material, int face);
 void DrawSkyboxSphere(Material& material);

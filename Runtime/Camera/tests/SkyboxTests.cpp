@@ -2,6 +2,9 @@
 
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/tests/CameraTestFixture.h"
+#include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "serialization/SerializationTypes.h"
 
 #include <cmath>
@@ -97,4 +100,24 @@ TEST_F(CameraTest, SkyboxStoresItsMaterialReferenceAndDefaultsToNone)
     EXPECT_EQ(nullptr, sky->GetMaterial());
     sky->SetMaterialInstanceID(0);
     EXPECT_EQ(nullptr, sky->GetMaterial());
+}
+
+// The sky's sun is lit like any pass light: in the shaders' colour space (gamma here), not the linear
+// final colour, and shining along its backward axis.
+TEST_F(CameraTest, TheSkySunTakesTheLightsShaderColourAndDirection)
+{
+    GfxDevice* previous = GetGfxDevicePtr();
+    GfxDevice device(kMemGfxDevice);
+    SetGfxDevice(&device);
+    Camera* camera = MakeCamera();
+    Light* sun = MakeLight("Sun");
+    sun->SetType(kLightDirectional);
+    sun->SetColor(ColorRGBAf(0.9f, 0.3f, 0.2f, 1.0f));
+    SetSkyMainLight(*camera);
+    const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const LightSettingsBlock& data = *sun->GetSharedLightData();
+    EXPECT_FLOAT_EQ(data.m_ShaderData.words[9], values.vectors[kShaderVecMainLightColor0].y);
+    EXPECT_GT(std::fabs(data.m_FinalColor.g - values.vectors[kShaderVecMainLightColor0].y), 0.1f);
+    EXPECT_FLOAT_EQ(-1.0f, values.vectors[kShaderVecWorldSpaceLightPos0].z);
+    SetGfxDevice(previous);
 }
