@@ -277,3 +277,24 @@ TEST(HostInterfaceTest, UnpreparedPauseBroadcastsAtOnceAndOffMainThreadCallsWarn
     DeliverHostPlatformEvents();
     EXPECT_EQ(Join(h.player.calls), "pause:0 OnApplicationPause:false");
 }
+
+// The graphics host's scope wraps every engine step, the first (unpresented) one included.
+TEST(AppControllerTest, EveryEngineStepRunsInsideTheGraphicsHostScope)
+{
+    static std::vector<std::string>* s_Calls = nullptr;
+    HostHarness h;
+    s_Calls = &h.player.calls;
+    PlayerLoopTickScope scope;
+    scope.enter = [] { s_Calls->push_back("enter"); };
+    scope.leave = [] { s_Calls->push_back("leave"); };
+    SetPlayerLoopTickScope(scope);
+    testing::internal::CaptureStdout();
+    h.controller->OnLifecycleEvent(LifecycleEvent::kWillFinishLaunching);
+    h.controller->OnLifecycleEvent(LifecycleEvent::kDidFinishLaunching);
+    h.controller->OnLifecycleEvent(LifecycleEvent::kDidBecomeActive);
+    h.platform->GetRunLoop().RunDue();
+    testing::internal::GetCapturedStdout();
+    SetPlayerLoopTickScope(PlayerLoopTickScope());
+    s_Calls = nullptr;
+    EXPECT_EQ(Join(h.player.calls), "firstLevel enter loop leave enter loop leave OnApplicationFocus:true");
+}
