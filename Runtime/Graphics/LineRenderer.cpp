@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Graphics/Renderer/RenderNodeDrawing.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -75,6 +76,19 @@ bool BeginLineGeometry(uint32_t bytes, LineGeometryWrite& write)
         write.data = write.staging.data();
     }
     return true;
+}
+
+void RunLineBuilds(void (*build)(void* userData, uint32_t index), void* userData, uint32_t count)
+{
+    if (count > 1 && GetJobQueue() != nullptr)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, build, userData, count, nullptr, kJobScheduleImmediate);
+        fence.Complete();
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        build(userData, i);
 }
 
 void EndLineGeometry(LineGeometryWrite& write)
@@ -341,13 +355,21 @@ void LineRenderer::PrepareGeometry(BaseRenderer* const* renderers, int count, co
     LineGeometryWrite write;
     if (!BeginLineGeometry(static_cast<uint32_t>(running), write))
         return;
-    for (const Job& job : jobs)
+    struct Builds
     {
-        uint8_t* out = write.data + job.offset;
-        const LineRenderer& r = *job.renderer;
-        BuildLineGeometry(out, *r.m_Parameters, job.frame.worldToView, job.frame.viewToWorld, r.m_Positions->items.data(), nullptr,
-                          job.points, r.m_Loop, job.bias);
-    }
+        const std::vector<Job>* jobs;
+        uint8_t* base;
+    } builds{&jobs, write.data};
+    RunLineBuilds(
+        [](void* userData, uint32_t index) {
+            const Builds& b = *static_cast<const Builds*>(userData);
+            const Job& job = (*b.jobs)[index];
+            uint8_t* out = b.base + job.offset;
+            const LineRenderer& r = *job.renderer;
+            BuildLineGeometry(out, *r.m_Parameters, job.frame.worldToView, job.frame.viewToWorld, r.m_Positions->items.data(), nullptr,
+                              job.points, r.m_Loop, job.bias);
+        },
+        &builds, static_cast<uint32_t>(jobs.size()));
     EndLineGeometry(write);
     GfxBuffer* buffer = write.buffer;
     for (const Job& job : jobs)

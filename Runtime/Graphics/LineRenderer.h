@@ -123,6 +123,9 @@ struct LineGeometryWrite
     std::vector<uint8_t> staging;
 };
 bool BeginLineGeometry(uint32_t bytes, LineGeometryWrite& write);
+// Runs build(userData, i) for i in 0..count-1: one job each on the workers when there are several
+// and a job queue, then waits; inline otherwise. Builds write disjoint ranges of one buffer.
+void RunLineBuilds(void (*build)(void* userData, uint32_t index), void* userData, uint32_t count);
 void EndLineGeometry(LineGeometryWrite& write);
 // The node of a line or trail with its draw data (-1 when there is nothing to draw).
 int AddLineRenderNode(Renderer& renderer, const LineDrawData& data, RenderNode* nodes, const RenderNodeFillArgs& args);

@@ -335,17 +335,26 @@ void TrailRenderer::PrepareGeometry(BaseRenderer* const* renderers, int count, c
     LineGeometryWrite write;
     if (!BeginLineGeometry(static_cast<uint32_t>(running), write))
         return;
-    std::vector<Vector3f> positions;
-    std::vector<float> widths;
-    for (const Job& job : jobs)
+    struct Builds
     {
-        const TrailRenderer& r = *job.renderer;
-        GatherBuildPoints(*r.m_Points, r.m_Oldest, r.m_Count, r.m_Data.worldMatrix.GetPosition(), now, r.m_Time, r.m_Emitting, positions,
-                          widths);
-        uint8_t* out = write.data + job.offset;
-        BuildLineGeometry(out, *r.m_Parameters, job.frame.worldToView, job.frame.viewToWorld, positions.data(), widths.data(),
-                          static_cast<int32_t>(positions.size()), false, job.bias);
-    }
+        const std::vector<Job>* jobs;
+        uint8_t* base;
+        float now;
+    } builds{&jobs, write.data, now};
+    RunLineBuilds(
+        [](void* userData, uint32_t index) {
+            const Builds& b = *static_cast<const Builds*>(userData);
+            const Job& job = (*b.jobs)[index];
+            const TrailRenderer& r = *job.renderer;
+            std::vector<Vector3f> positions;
+            std::vector<float> widths;
+            GatherBuildPoints(*r.m_Points, r.m_Oldest, r.m_Count, r.m_Data.worldMatrix.GetPosition(), b.now, r.m_Time, r.m_Emitting,
+                              positions, widths);
+            uint8_t* out = b.base + job.offset;
+            BuildLineGeometry(out, *r.m_Parameters, job.frame.worldToView, job.frame.viewToWorld, positions.data(), widths.data(),
+                              static_cast<int32_t>(positions.size()), false, job.bias);
+        },
+        &builds, static_cast<uint32_t>(jobs.size()));
     EndLineGeometry(write);
     GfxBuffer* buffer = write.buffer;
     for (const Job& job : jobs)

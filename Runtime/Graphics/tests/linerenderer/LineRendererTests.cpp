@@ -39,6 +39,8 @@ public:
         TestStartup startup;
         startup.setMainThread = true;
         startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit, &RegisterTransformAccessRegistryStaticInit};
+        // Several renderers build their vertices as parallel jobs.
+        startup.jobWorkers = 2;
         startup.bindClasses = [] {
             BindGameObjectClasses();
             BindTransformClasses();
