@@ -35,9 +35,9 @@ public:
     bool enabled = false;
     double ratio = 0;
     Managed::String* title = nullptr;
-    Managed::ArrayOf<int32_t>* scores = nullptr;
+    Managed::ArrayOf<int32_t> scores = nullptr;
     BenchItem* main = nullptr;
-    Managed::ArrayOf<BenchItem*>* items = nullptr;
+    Managed::ArrayOf<BenchItem*> items = nullptr;
 };
 
 struct Fixture

@@ -83,7 +83,7 @@ std::vector<std::string> BuildManagedSaveSamples()
     TaggedBinaryWriter w(0);
     WriteString(w, kString, Str(u"h\u00E9llo"));
     WriteString(w, kString, nullptr);
-    auto* strings = Managed::ArrayOf<Managed::String*>::New(3);
+    auto strings = Managed::ArrayOf<Managed::String*>::New(3);
     strings->GetUnchecked(0) = Str(u"one");
     strings->GetUnchecked(2) = Str(u"three");
     WriteStringArray(w, kStringArray, strings);
@@ -92,20 +92,20 @@ std::vector<std::string> BuildManagedSaveSamples()
     stringList->Add(Str(u"a"));
     stringList->Add(nullptr);
     WriteStringList(w, kStringList, stringList);
-    auto* bytes = Managed::ArrayOf<uint8_t>::New(5);
+    auto bytes = Managed::ArrayOf<uint8_t>::New(5);
     bytes->GetUnchecked(4) = 0xFF;
     WriteByteArray(w, kByteArray, bytes);
     auto* floats = Managed::List<float>::New(2);
     floats->Add(-0.5f);
     WriteFloatList(w, kFloatList, floats);
-    auto* ints = Managed::ArrayOf<int32_t>::New(4);
+    auto ints = Managed::ArrayOf<int32_t>::New(4);
     for (int32_t i = 0; i < 4; ++i)
         ints->GetUnchecked(i) = i * 1000 - 1;
     WriteIntArray(w, kIntArray, ints);
     auto* intList = Managed::List<int32_t>::New(2);
     intList->Add(7);
     WriteIntList(w, kIntList, intList);
-    auto* longs = Managed::ArrayOf<int64_t>::New(2);
+    auto longs = Managed::ArrayOf<int64_t>::New(2);
     longs->GetUnchecked(0) = INT64_MIN;
     WriteLongArray(w, kLongArray, longs);
     auto* doubles = Managed::List<double>::New(1);

@@ -46,10 +46,10 @@ public:
     char16_t letter = 0;
     double ratio = 0;
     Managed::String* text = nullptr;
-    Managed::ArrayOf<int32_t>* ints = nullptr;
+    Managed::ArrayOf<int32_t> ints = nullptr;
     Managed::List<int32_t>* list = nullptr;
     FuzzInner* inner = nullptr;
-    Managed::ArrayOf<FuzzInner*>* inners = nullptr;
+    Managed::ArrayOf<FuzzInner*> inners = nullptr;
     Managed::List<Managed::String*>* names = nullptr;
     FuzzPoint point;
 };

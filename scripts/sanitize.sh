@@ -12,12 +12,12 @@
 #
 # Options, and why:
 #   -fno-sanitize-recover=all   any undefined-behaviour report fails the test that caused it...
-#   -fsanitize-recover=vptr,pointer-overflow  ...except these two, which stay on and fail a test
-#                               too (halt_on_error=1) unless scripts/ubsan.supp names the place: the
-#                               managed runtime's typed views (ArrayOf<T>, DelegateOf<F>, List<T>)
-#                               are still used over objects built as their base class, and the JSON
-#                               library's header (a Debian package) offsets a null stack pointer.
-#                               Each entry there is a known fault, never a place to add new ones.
+#   -fsanitize-recover=vptr,pointer-overflow  ...except these two, which stay on and fail a test too
+#                               (halt_on_error=1) unless scripts/ubsan.supp names the place (the JSON
+#                               library's header, a Debian package, offsets a null stack pointer).
+#                               Recoverable so that a survey run (UBSAN_HALT=0) lists every report
+#                               of a program instead of its first. Each entry in scripts/ubsan.supp
+#                               is a known fault, never a place to add new ones.
 #   -fno-sanitize=function      internal calls are bound by name and called through a pointer of
 #                               the script side's declared signature, whose value types (vectors,
 #                               quaternions, handles) are the script API's own structs, layout-equal
@@ -63,7 +63,7 @@ run_asan() {
   # The build itself runs sanitized programs (the data writer makes the sample app), so it gets the
   # same options as the tests.
   export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:halt_on_error=1:abort_on_error=0
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=${UBSAN_HALT:-1}:suppressions=$PWD/scripts/ubsan.supp
   cmake --build "$dir" -j "$JOBS"
   ctest --test-dir "$dir" --output-on-failure -j "$TEST_JOBS" "$@"
 }

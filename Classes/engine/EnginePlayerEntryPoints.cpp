@@ -246,7 +246,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
     p.recreateDisplayList = [](const std::vector<const void*>& screens) {
         if (!HasCoreScriptingClasses())
             return;
-        auto* pointers = Managed::ArrayOf<void*>::New(static_cast<int32_t>(screens.size()));
+        auto pointers = Managed::ArrayOf<void*>::New(static_cast<int32_t>(screens.size()));
         for (size_t i = 0; i < screens.size(); ++i)
             pointers->GetUnchecked(static_cast<int32_t>(i)) = const_cast<void*>(screens[i]);
         RecreateDisplayList(pointers);

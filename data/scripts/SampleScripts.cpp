@@ -195,7 +195,7 @@ public:
     int32_t step = 1;
     Managed::String* label = nullptr;
     bool loud = false;
-    Managed::ArrayOf<int32_t>* limits = nullptr;
+    Managed::ArrayOf<int32_t> limits = nullptr;
     Greeter* greeter = nullptr;
 };
 } // namespace

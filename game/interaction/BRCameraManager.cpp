@@ -373,7 +373,7 @@ Managed::ManagedObject* BRCameraManager::PickTarget(Vector2 worldPoint)
     if (AppManager* app = AppManager::Instance(); Live(app))
         cam = app->renderCamera;
     const float distance = Live(cam) ? cam->farClipPlane() : std::numeric_limits<float>::infinity();
-    Managed::ArrayOf<VivovEngine::RaycastHit2D>* hits = VivovEngine::Physics2D::RaycastAll(
+    Managed::ArrayOf<VivovEngine::RaycastHit2D> hits = VivovEngine::Physics2D::RaycastAll(
         worldPoint, Vector2{0, 0}, distance, pickLayerMask, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity());
     std::vector<Interactable*> candidates;
     const int32_t n = hits != nullptr ? hits->GetLength() : 0;

@@ -31,7 +31,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 VivovEngine::Collider2D* FirstCollider(VivovEngine::GameObject* go, bool trigger)
 {
-    Managed::ArrayOf<VivovEngine::Collider2D*>* all = go->GetComponents<VivovEngine::Collider2D>();
+    Managed::ArrayOf<VivovEngine::Collider2D*> all = go->GetComponents<VivovEngine::Collider2D>();
     for (int32_t i = 0; all != nullptr && i < all->GetLength(); ++i)
     {
         VivovEngine::Collider2D* c = all->GetUnchecked(i);
@@ -166,7 +166,7 @@ void BRPhysics::RebuildCollider()
 std::vector<Interactable*> BRPhysics::CastInteractables(float x, float y)
 {
     std::vector<Interactable*> result;
-    Managed::ArrayOf<VivovEngine::RaycastHit2D>* hits = nullptr;
+    Managed::ArrayOf<VivovEngine::RaycastHit2D> hits = nullptr;
     const int32_t mask = PickMask();
     switch (static_cast<CastShape>(castShape))
     {
@@ -199,7 +199,7 @@ std::vector<Interactable*> BRPhysics::CastInteractables(float x, float y)
         return result;
     }
     std::vector<VivovEngine::Collider2D*> own;
-    if (Managed::ArrayOf<VivovEngine::Collider2D*>* mine = gameObject()->GetComponentsInChildren<VivovEngine::Collider2D>(); mine != nullptr)
+    if (Managed::ArrayOf<VivovEngine::Collider2D*> mine = gameObject()->GetComponentsInChildren<VivovEngine::Collider2D>(); mine != nullptr)
     {
         for (int32_t i = 0; i < mine->GetLength(); ++i)
             own.push_back(mine->GetUnchecked(i));

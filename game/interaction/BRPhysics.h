@@ -44,7 +44,7 @@ public:
     VivovEngine::Rigidbody2D* body = nullptr;
     VivovEngine::Collider2D* triggerCollider = nullptr;
     VivovEngine::Collider2D* solidCollider = nullptr;
-    Managed::ArrayOf<bool>* ignoredLayers = nullptr;
+    Managed::ArrayOf<bool> ignoredLayers = nullptr;
     float lastSurfaceY = 0.0f;
 
     VivovEngine::Rigidbody2D* get_Body();

@@ -891,7 +891,7 @@ bool Draggable::IgnoreCollidersAbove(Draggable* other, float bottom, float level
     BRPhysics* ph = get_Physics();
     if (IgnoredColliders == nullptr)
         IgnoredColliders = Managed::List<VivovEngine::Component*>::New();
-    Managed::ArrayOf<VivovEngine::RaycastHit2D>* hits = VivovEngine::Physics2D::BoxCastAll(
+    Managed::ArrayOf<VivovEngine::RaycastHit2D> hits = VivovEngine::Physics2D::BoxCastAll(
         Vector2{GetPosition().x, bottom + 99.0f}, Vector2{0.055f, 0.1f}, 0.0f, Vector2{0, -1}, 9999.0f, LevelMask());
     const int32_t count = hits != nullptr ? hits->GetLength() : 0;
     VivovEngine::Collider2D* lowest = nullptr;

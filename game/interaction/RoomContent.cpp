@@ -241,9 +241,9 @@ SpriteSnapshot* RoomContent::get_SpriteSnapshot()
 {
     if (spriteSnapshot == nullptr)
     {
-        Managed::ArrayOf<RendererLookup*>* lookups = gameObject()->GetComponentsInChildren<RendererLookup>(true);
+        Managed::ArrayOf<RendererLookup*> lookups = gameObject()->GetComponentsInChildren<RendererLookup>(true);
         const int32_t count = lookups != nullptr ? lookups->GetLength() : 0;
-        auto* renderers = Managed::ArrayOf<VivovEngine::SpriteRenderer*>::New(count);
+        auto renderers = Managed::ArrayOf<VivovEngine::SpriteRenderer*>::New(count);
         for (int32_t i = 0; i < count; ++i)
             renderers->GetUnchecked(i) = static_cast<VivovEngine::SpriteRenderer*>(
                 Managed::IsInstanceOf(lookups->GetUnchecked(i)->GetRenderer(), Managed::ManagedClassOf<VivovEngine::SpriteRenderer>::Get()));

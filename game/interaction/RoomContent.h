@@ -61,7 +61,7 @@ public:
     VivovEngine::AudioSource* AmbienceA = nullptr;
     VivovEngine::AudioSource* AmbienceB = nullptr;
     SpriteSnapshot* spriteSnapshot = nullptr;
-    Managed::ArrayOf<GameServices::DeferredAsset*>* roomAssets = nullptr;
+    Managed::ArrayOf<GameServices::DeferredAsset*> roomAssets = nullptr;
     AmbienceMix* Ambience = nullptr;
 
     // Every enabled room content, in the order enabled.

@@ -35,7 +35,7 @@ public:
     Room* startRoom = nullptr;
     float firstIdleDelay = 60.0f;
     float idleRepeat = 180.0f;
-    Managed::ArrayOf<Room*>* rooms = nullptr;
+    Managed::ArrayOf<Room*> rooms = nullptr;
 
     static constexpr const char* kResetMarkerKey = "world_reset_marker";
     static constexpr const char* kResetSound = "reset";

@@ -12,9 +12,10 @@
 #include "game/serializer/TaggedBinaryReader.h"
 #include "game/serializer/TaggedBinaryWriter.h"
 
-template <class C>
-void WriteBlittableArray(TaggedBinaryWriter& writer, int32_t tag, const C* values)
+template <class R>
+void WriteBlittableArray(TaggedBinaryWriter& writer, int32_t tag, const R& values)
 {
+    using C = SaveContainerOf<R>;
     using E = typename SaveContainer<C>::Element;
     static_assert(std::is_trivially_copyable_v<E>);
     if (values == nullptr)
@@ -26,16 +27,17 @@ void WriteBlittableArray(TaggedBinaryWriter& writer, int32_t tag, const C* value
 }
 
 // Writes the list's first Count elements; items beyond the count are never written.
-template <class C>
-void WriteBlittableList(TaggedBinaryWriter& writer, int32_t tag, const C* values)
+template <class R>
+void WriteBlittableList(TaggedBinaryWriter& writer, int32_t tag, const R& values)
 {
     WriteBlittableArray(writer, tag, values);
 }
 
 // The untagged forms used inside records framed by their own serializer: byte length, images.
-template <class C>
-void WriteBlittableArrayUntagged(TaggedBinaryWriter& writer, const C* values)
+template <class R>
+void WriteBlittableArrayUntagged(TaggedBinaryWriter& writer, const R& values)
 {
+    using C = SaveContainerOf<R>;
     using E = typename SaveContainer<C>::Element;
     if (values == nullptr)
     {
@@ -45,8 +47,8 @@ void WriteBlittableArrayUntagged(TaggedBinaryWriter& writer, const C* values)
     writer.WriteBlittableUntagged<E>(SaveContainer<C>::Data(values), SaveContainer<C>::Count(values));
 }
 
-template <class C>
-void WriteBlittableListUntagged(TaggedBinaryWriter& writer, const C* values)
+template <class R>
+void WriteBlittableListUntagged(TaggedBinaryWriter& writer, const R& values)
 {
     WriteBlittableArrayUntagged(writer, values);
 }
@@ -55,7 +57,7 @@ void WriteBlittableListUntagged(TaggedBinaryWriter& writer, const C* values)
 // length / element size elements copied in one block (a list's capacity equals its count). A
 // length that is not a whole number of elements keeps the whole ones and steps over the rest.
 template <class C>
-C* ReadBlittableArray(TaggedBinaryReader& reader)
+SaveRef<C> ReadBlittableArray(TaggedBinaryReader& reader)
 {
     using E = typename SaveContainer<C>::Element;
     static_assert(std::is_trivially_copyable_v<E>);
@@ -63,28 +65,29 @@ C* ReadBlittableArray(TaggedBinaryReader& reader)
     if (block.isNull)
         return nullptr;
     E* data = nullptr;
-    C* container = SaveContainer<C>::CreateFilled(block.count, &data);
+    SaveRef<C> container = SaveContainer<C>::CreateFilled(block.count, &data);
     TaggedBinaryReader::CopyBlock(block, data);
     return container;
 }
 
 template <class C>
-C* ReadBlittableList(TaggedBinaryReader& reader)
+SaveRef<C> ReadBlittableList(TaggedBinaryReader& reader)
 {
     return ReadBlittableArray<C>(reader);
 }
 
 // Lists of 32-bit enumerations are stored exactly like lists of their int32 values.
-template <class C>
-void WriteEnumList(TaggedBinaryWriter& writer, int32_t tag, const C* values)
+template <class R>
+void WriteEnumList(TaggedBinaryWriter& writer, int32_t tag, const R& values)
 {
+    using C = SaveContainerOf<R>;
     using E = typename SaveContainer<C>::Element;
     static_assert(std::is_enum_v<E> && sizeof(E) == 4, "enumeration lists hold 32-bit enumerations");
     WriteBlittableList(writer, tag, values);
 }
 
 template <class C>
-C* ReadEnumList(TaggedBinaryReader& reader)
+SaveRef<C> ReadEnumList(TaggedBinaryReader& reader)
 {
     using E = typename SaveContainer<C>::Element;
     static_assert(std::is_enum_v<E> && sizeof(E) == 4, "enumeration lists hold 32-bit enumerations");

@@ -22,14 +22,15 @@ template <class E>
 struct SaveContainer<Managed::ArrayOf<E>>
 {
     using Element = E;
-    static int32_t Count(const Managed::ArrayOf<E>* a) { return a->GetLength(); }
-    static E Get(const Managed::ArrayOf<E>* a, int32_t i) { return Data(a)[i]; }
-    static const E* Data(const Managed::ArrayOf<E>* a) { return reinterpret_cast<const E*>(a->GetData()); }
-    static Managed::ArrayOf<E>* CreateForRead(int32_t n) { return Managed::ArrayOf<E>::New(n); }
-    static void Store(Managed::ArrayOf<E>* a, int32_t i, const E& v) { a->GetUnchecked(i) = v; }
-    static Managed::ArrayOf<E>* CreateFilled(int32_t n, E** data)
+    using Ref = Managed::ArrayOf<E>; // the typed array is itself the handle
+    static int32_t Count(const Managed::ArrayOf<E> a) { return a->GetLength(); }
+    static E Get(const Managed::ArrayOf<E> a, int32_t i) { return Data(a)[i]; }
+    static const E* Data(const Managed::ArrayOf<E> a) { return reinterpret_cast<const E*>(a->GetData()); }
+    static Managed::ArrayOf<E> CreateForRead(int32_t n) { return Managed::ArrayOf<E>::New(n); }
+    static void Store(Managed::ArrayOf<E> a, int32_t i, const E& v) { a->GetUnchecked(i) = v; }
+    static Managed::ArrayOf<E> CreateFilled(int32_t n, E** data)
     {
-        Managed::ArrayOf<E>* a = Managed::ArrayOf<E>::New(n);
+        Managed::ArrayOf<E> a = Managed::ArrayOf<E>::New(n);
         *data = a->begin();
         return a;
     }
@@ -98,7 +99,7 @@ inline Managed::String* ReadStringField(TaggedBinaryReader& reader)
 }
 
 // A string array or list: count, then per element its units (a null element is written as 0 units).
-inline void WriteStringArray(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<Managed::String*>* items)
+inline void WriteStringArray(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<Managed::String*> items)
 {
     const int32_t count = items == nullptr ? -1 : items->GetLength();
     const Managed::String* const* data = items == nullptr ? nullptr : reinterpret_cast<Managed::String* const*>(items->GetData());
@@ -107,9 +108,9 @@ inline void WriteStringArray(TaggedBinaryWriter& writer, int32_t tag, const Mana
 
 // Starts on the length word: null, or a new array whose elements are never null (a null element
 // comes back as the empty string).
-inline Managed::ArrayOf<Managed::String*>* ReadStringArray(TaggedBinaryReader& reader)
+inline Managed::ArrayOf<Managed::String*> ReadStringArray(TaggedBinaryReader& reader)
 {
-    Managed::ArrayOf<Managed::String*>* items = nullptr;
+    Managed::ArrayOf<Managed::String*> items = nullptr;
     int32_t next = 0;
     const bool present = reader.ReadStringCollection(
         [&](int32_t count) { items = Managed::ArrayOf<Managed::String*>::New(count); },
@@ -119,7 +120,7 @@ inline Managed::ArrayOf<Managed::String*>* ReadStringArray(TaggedBinaryReader& r
 
 // Decimal arrays and lists: 16 bytes per element (lo, mid, hi, flags); every flags word is checked
 // on reading.
-inline void WriteDecimalArray(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<SaveDecimal>* items)
+inline void WriteDecimalArray(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<SaveDecimal> items)
 {
     writer.WriteDecimalCollection(tag, items ? reinterpret_cast<const SaveDecimal*>(items->GetData()) : nullptr, items ? items->GetLength() : -1);
 }
@@ -128,17 +129,17 @@ inline void WriteDecimalList(TaggedBinaryWriter& writer, int32_t tag, const Mana
     writer.WriteDecimalCollection(tag, items ? items->begin() : nullptr, items ? items->GetCount() : -1);
 }
 template <class C>
-C* ReadDecimalCollection(TaggedBinaryReader& reader)
+SaveRef<C> ReadDecimalCollection(TaggedBinaryReader& reader)
 {
     const TaggedBinaryReader::Block block = reader.ReadDecimalBlock();
     if (block.isNull)
         return nullptr;
     SaveDecimal* data = nullptr;
-    C* items = SaveContainer<C>::CreateFilled(block.count, &data);
+    SaveRef<C> items = SaveContainer<C>::CreateFilled(block.count, &data);
     TaggedBinaryReader::CopyBlock(block, data);
     return items;
 }
-inline Managed::ArrayOf<SaveDecimal>* ReadDecimalArray(TaggedBinaryReader& reader) { return ReadDecimalCollection<Managed::ArrayOf<SaveDecimal>>(reader); }
+inline Managed::ArrayOf<SaveDecimal> ReadDecimalArray(TaggedBinaryReader& reader) { return ReadDecimalCollection<Managed::ArrayOf<SaveDecimal>>(reader); }
 inline Managed::List<SaveDecimal>* ReadDecimalList(TaggedBinaryReader& reader) { return ReadDecimalCollection<Managed::List<SaveDecimal>>(reader); }
 
 // String lists: the same bytes as string arrays.
@@ -157,8 +158,8 @@ inline Managed::List<Managed::String*>* ReadStringList(TaggedBinaryReader& reade
 }
 
 // Untagged block forms of the records that frame themselves.
-inline void WriteRawByteArray(TaggedBinaryWriter& writer, const Managed::ArrayOf<uint8_t>* bytes) { WriteBlittableArrayUntagged(writer, bytes); }
-inline void WriteRawInt32Array(TaggedBinaryWriter& writer, const Managed::ArrayOf<int32_t>* values) { WriteBlittableArrayUntagged(writer, values); }
+inline void WriteRawByteArray(TaggedBinaryWriter& writer, const Managed::ArrayOf<uint8_t> bytes) { WriteBlittableArrayUntagged(writer, bytes); }
+inline void WriteRawInt32Array(TaggedBinaryWriter& writer, const Managed::ArrayOf<int32_t> values) { WriteBlittableArrayUntagged(writer, values); }
 inline void WriteRawInt32List(TaggedBinaryWriter& writer, const Managed::List<int32_t>* values) { WriteBlittableListUntagged(writer, values); }
 
 // The typed array and list entry points of every plain element kind, one pair of writers and one
@@ -188,9 +189,9 @@ inline void WriteRawInt32List(TaggedBinaryWriter& writer, const Managed::List<in
     X(RectInt, SaveRectInt)
 
 #define VIVOV_SAVE_BLOCK_ENTRY_POINTS(Name, Type) \
-    inline void Write##Name##Array(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<Type>* values) { WriteBlittableArray(writer, tag, values); } \
+    inline void Write##Name##Array(TaggedBinaryWriter& writer, int32_t tag, const Managed::ArrayOf<Type> values) { WriteBlittableArray(writer, tag, values); } \
     inline void Write##Name##List(TaggedBinaryWriter& writer, int32_t tag, const Managed::List<Type>* values) { WriteBlittableList(writer, tag, values); } \
-    inline Managed::ArrayOf<Type>* Read##Name##Array(TaggedBinaryReader& reader) { return ReadBlittableArray<Managed::ArrayOf<Type>>(reader); } \
+    inline Managed::ArrayOf<Type> Read##Name##Array(TaggedBinaryReader& reader) { return ReadBlittableArray<Managed::ArrayOf<Type>>(reader); } \
     inline Managed::List<Type>* Read##Name##List(TaggedBinaryReader& reader) { return ReadBlittableList<Managed::List<Type>>(reader); }
 
 VIVOV_SAVE_BLOCK_KINDS(VIVOV_SAVE_BLOCK_ENTRY_POINTS)

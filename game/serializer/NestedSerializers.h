@@ -35,9 +35,10 @@ namespace NestedSerializerDetail
 {
 // Writes the count and the elements of an array or list field; `writeElement(e)` writes one
 // non-null element's fields. `nullableElements` writes -1 for null elements.
-template <class C, class SaveContext, class WriteElement>
-void WriteSequence(int32_t tag, const C* container, SaveContext& context, bool nullableElements, WriteElement&& writeElement)
+template <class R, class SaveContext, class WriteElement>
+void WriteSequence(int32_t tag, const R& container, SaveContext& context, bool nullableElements, WriteElement&& writeElement)
 {
+    using C = SaveContainerOf<R>;
     TaggedBinaryWriter& writer = context.GetWriter();
     if (container == nullptr)
     {
@@ -69,7 +70,7 @@ void WriteSequence(int32_t tag, const C* container, SaveContext& context, bool n
 // Reads an array or list field into a new container; `readElement(end)` reads one element's
 // payload, which ends at `end`. `nullElement` is what an element length of -1 gives.
 template <class C, class LoadContext, class ReadElement, class Element>
-C* ReadSequence(LoadContext& context, const Element& nullElement, ReadElement&& readElement)
+SaveRef<C> ReadSequence(LoadContext& context, const Element& nullElement, ReadElement&& readElement)
 {
     TaggedBinaryReader& reader = context.GetReader();
     const int32_t length = reader.ReadInt32();
@@ -79,7 +80,7 @@ C* ReadSequence(LoadContext& context, const Element& nullElement, ReadElement&& 
     const int32_t count = reader.ReadInt32();
     // Every element takes at least its 4-byte length word.
     reader.CheckCount(count, 4);
-    C* container = SaveContainer<C>::CreateForRead(count);
+    SaveRef<C> container = SaveContainer<C>::CreateForRead(count);
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t elementLength = reader.ReadInt32();
@@ -139,25 +140,25 @@ struct NestedObjectSerializer
     }
 
     template <class Array>
-    static void WriteArray(int32_t tag, const Array* array, SaveContext& context, WriteDelegate write)
+    static void WriteArray(int32_t tag, const Array& array, SaveContext& context, WriteDelegate write)
     {
         NestedSerializerDetail::WriteSequence(tag, array, context, true, [&](T* e) { write(e, context); });
     }
     // A new array (elements read into new objects), or null.
     template <class Array>
-    static Array* ReadArray(LoadContext& context, ReadDelegate read)
+    static SaveRef<Array> ReadArray(LoadContext& context, ReadDelegate read)
     {
         return NestedSerializerDetail::ReadSequence<Array>(context, static_cast<T*>(nullptr),
                                                            [&](int32_t end) { return read(nullptr, context, end); });
     }
     template <class List>
-    static void WriteList(int32_t tag, const List* list, SaveContext& context, WriteDelegate write)
+    static void WriteList(int32_t tag, const List& list, SaveContext& context, WriteDelegate write)
     {
         WriteArray(tag, list, context, write);
     }
     // A new list created with capacity N holding N elements (null elements included), or null.
     template <class List>
-    static List* ReadList(LoadContext& context, ReadDelegate read)
+    static SaveRef<List> ReadList(LoadContext& context, ReadDelegate read)
     {
         return ReadArray<List>(context, read);
     }
@@ -194,24 +195,24 @@ struct NestedValueSerializer
     }
 
     template <class Array>
-    static void WriteArray(int32_t tag, const Array* array, SaveContext& context, WriteDelegate write)
+    static void WriteArray(int32_t tag, const Array& array, SaveContext& context, WriteDelegate write)
     {
         NestedSerializerDetail::WriteSequence(tag, array, context, false, [&](const T& e) { write(e, context); });
     }
     // A new array of N values, or null.
     template <class Array>
-    static Array* ReadArray(LoadContext& context, ReadDelegate read)
+    static SaveRef<Array> ReadArray(LoadContext& context, ReadDelegate read)
     {
         return NestedSerializerDetail::ReadSequence<Array>(context, T(), [&](int32_t end) { return read(context, end); });
     }
     template <class List>
-    static void WriteList(int32_t tag, const List* list, SaveContext& context, WriteDelegate write)
+    static void WriteList(int32_t tag, const List& list, SaveContext& context, WriteDelegate write)
     {
         WriteArray(tag, list, context, write);
     }
     // A new list created with capacity N holding the N values, or null.
     template <class List>
-    static List* ReadList(LoadContext& context, ReadDelegate read)
+    static SaveRef<List> ReadList(LoadContext& context, ReadDelegate read)
     {
         return ReadArray<List>(context, read);
     }

@@ -19,5 +19,25 @@
 // The routines never ask a container for anything else, so the byte format does not depend on how
 // a container keeps its elements.
 
+#include <type_traits>
+
 template <class C>
 struct SaveContainer;
+
+// How code holds a container of type C: through a C*, unless its SaveContainer names a handle type
+// of its own (`using Ref = ...;`, as the managed runtime's typed arrays do, which are handles).
+template <class C, class = void>
+struct SaveContainerRef
+{
+    using Type = C*;
+};
+template <class C>
+struct SaveContainerRef<C, std::void_t<typename SaveContainer<C>::Ref>>
+{
+    using Type = typename SaveContainer<C>::Ref;
+};
+template <class C>
+using SaveRef = typename SaveContainerRef<C>::Type;
+// The container type behind a reference R (a C*, a const C* or a handle C).
+template <class R>
+using SaveContainerOf = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<R>>>;

@@ -72,7 +72,7 @@ public:
 
     int32_t GetCount() const { return m_Size; }
     int32_t GetCapacity() const { return m_Items ? m_Items->GetLength() : 0; }
-    ArrayOf<T>* GetItemsArray() const { return m_Items; }
+    ArrayOf<T> GetItemsArray() const { return m_Items; }
 
     const T& Get(int32_t index) const
     {
@@ -172,9 +172,9 @@ public:
         m_Size = 0;
         ++m_Version;
     }
-    ArrayOf<T>* ToArray() const
+    ArrayOf<T> ToArray() const
     {
-        auto* a = ArrayOf<T>::New(m_Size);
+        auto a = ArrayOf<T>::New(m_Size);
         if (m_Size)
             std::copy(m_Items->begin(), m_Items->begin() + m_Size, a->begin());
         return a;
@@ -220,13 +220,13 @@ private:
         int32_t capacity = m_Items ? m_Items->GetLength() * 2 : 4;
         if (capacity < min)
             capacity = min;
-        auto* items = ArrayOf<T>::New(capacity);
+        auto items = ArrayOf<T>::New(capacity);
         if (m_Size)
             std::copy(m_Items->begin(), m_Items->begin() + m_Size, items->begin());
         m_Items = items;
     }
 
-    ArrayOf<T>* m_Items = nullptr;
+    ArrayOf<T> m_Items = nullptr;
     int32_t m_Size = 0;
     int32_t m_Version = 0;
 };
@@ -413,7 +413,7 @@ private:
     void Resize()
     {
         int32_t size = Detail::NextPrimeCapacity(m_Count * 2);
-        auto* buckets = ArrayOf<int32_t>::New(size);
+        auto buckets = ArrayOf<int32_t>::New(size);
         auto* entries = static_cast<Entry*>(AllocateManagedMemory(sizeof(Entry) * static_cast<size_t>(size), kAtomicEntries));
         std::copy(m_Entries, m_Entries + m_Count, entries);
         for (int32_t i = 0; i < m_Count; ++i)
@@ -430,7 +430,7 @@ private:
         m_Capacity = size;
     }
 
-    ArrayOf<int32_t>* m_Buckets = nullptr; // 1-based entry index per bucket, 0 = empty
+    ArrayOf<int32_t> m_Buckets = nullptr; // 1-based entry index per bucket, 0 = empty
     Entry* m_Entries = nullptr;            // collector memory, scanned unless plain data
     int32_t m_Count = 0;
     int32_t m_Capacity = 0;
@@ -484,7 +484,7 @@ public:
         if (m_Array == nullptr || m_Size == m_Array->GetLength())
         {
             int32_t capacity = m_Array ? m_Array->GetLength() * 2 : 4;
-            auto* a = ArrayOf<T>::New(capacity);
+            auto a = ArrayOf<T>::New(capacity);
             for (int32_t i = 0; i < m_Size; ++i)
                 a->GetUnchecked(i) = m_Array->GetUnchecked((m_Head + i) % m_Array->GetLength());
             m_Array = a;
@@ -533,7 +533,7 @@ public:
     static void FillClass(Class* c);
 
 private:
-    ArrayOf<T>* m_Array = nullptr;
+    ArrayOf<T> m_Array = nullptr;
     int32_t m_Head = 0;
     int32_t m_Tail = 0;
     int32_t m_Size = 0;
@@ -550,7 +550,7 @@ public:
     {
         if (m_Array == nullptr || m_Size == m_Array->GetLength())
         {
-            auto* a = ArrayOf<T>::New(m_Array ? m_Array->GetLength() * 2 : 4);
+            auto a = ArrayOf<T>::New(m_Array ? m_Array->GetLength() * 2 : 4);
             if (m_Size)
                 std::copy(m_Array->begin(), m_Array->begin() + m_Size, a->begin());
             m_Array = a;
@@ -593,7 +593,7 @@ public:
     static void FillClass(Class* c);
 
 private:
-    ArrayOf<T>* m_Array = nullptr;
+    ArrayOf<T> m_Array = nullptr;
     int32_t m_Size = 0;
     int32_t m_Version = 0;
 };
@@ -632,7 +632,7 @@ template<class T>
 void List<T>::FillClass(Class* c)
 {
     Detail::FillCommon<List>(c);
-    MethodBuilderAccess::AddField(c, "_items", kFieldPrivate, TypeDescOf<ArrayOf<T>*>(), 16, nullptr);
+    MethodBuilderAccess::AddField(c, "_items", kFieldPrivate, TypeDescOf<ArrayOf<T>>(), 16, nullptr);
     MethodBuilderAccess::AddField(c, "_size", kFieldPrivate, TypeDescOf<int32_t>(), 24, nullptr);
     MethodBuilderAccess::AddField(c, "_version", kFieldPrivate, TypeDescOf<int32_t>(), 28, nullptr);
     Detail::AddCallable(c, "get_Count", &List::GetCount, kMethodPublic);

@@ -17,14 +17,23 @@ struct DelegateAccess
         // Every delegate made here is a multicast one (or a typed one derived from it).
         auto* d = static_cast<const MulticastDelegate*>(model)->ConstructSameKind(memory);
         FinishManagedObject(d, model->GetClass());
+        CopyCallable(d, model);
+        return d;
+    }
+    static void CopyCallable(Delegate* d, const Delegate* model)
+    {
         d->m_Target = model->m_Target;
         d->m_Method = model->m_Method;
         d->m_Thunk = model->m_Thunk;
         std::memcpy(d->m_Callable, model->m_Callable, sizeof d->m_Callable);
-        return d;
     }
-    static ArrayOf<Delegate*>* List(Delegate* d) { return static_cast<MulticastDelegate*>(d)->m_List; }
-    static void SetList(Delegate* d, ArrayOf<Delegate*>* list) { static_cast<MulticastDelegate*>(d)->m_List = list; }
+    static bool IsTyped(const Delegate* d) { return static_cast<const MulticastDelegate*>(d)->IsTyped(); }
+    static MulticastDelegate* Retyped(const MulticastDelegate* kind, const Delegate* source)
+    {
+        return MulticastDelegate::NewRetyped(kind, source);
+    }
+    static ArrayOf<Delegate*> List(Delegate* d) { return static_cast<MulticastDelegate*>(d)->m_List; }
+    static void SetList(Delegate* d, ArrayOf<Delegate*> list) { static_cast<MulticastDelegate*>(d)->m_List = list; }
 };
 
 namespace
@@ -33,7 +42,7 @@ void Flatten(Delegate* d, std::vector<Delegate*>& out)
 {
     if (d == nullptr)
         return;
-    ArrayOf<Delegate*>* list = DelegateAccess::List(d);
+    ArrayOf<Delegate*> list = DelegateAccess::List(d);
     if (list == nullptr)
     {
         out.push_back(d);
@@ -43,21 +52,54 @@ void Flatten(Delegate* d, std::vector<Delegate*>& out)
         out.push_back(e);
 }
 
-Delegate* FromEntries(const Delegate* model, const std::vector<Delegate*>& entries)
+// The typed delegate among the entries, whose C++ type a combined delegate and its plain entries
+// take; null when every entry is plain.
+const MulticastDelegate* TypedKind(const std::vector<Delegate*>& entries)
+{
+    for (Delegate* e : entries)
+    {
+        if (DelegateAccess::IsTyped(e))
+            return static_cast<const MulticastDelegate*>(e);
+    }
+    return nullptr;
+}
+
+Delegate* FromEntries(const Delegate* model, std::vector<Delegate*> entries)
 {
     if (entries.empty())
         return nullptr;
+    // Typed code calls a combined delegate and each of its entries through its typed form: an
+    // entry made plain from a registered method is re-made as that form (same target and method).
+    if (const MulticastDelegate* kind = TypedKind(entries))
+    {
+        for (Delegate*& e : entries)
+        {
+            if (!DelegateAccess::IsTyped(e))
+                e = DelegateAccess::Retyped(kind, e);
+        }
+    }
     if (entries.size() == 1)
         return entries[0];
     MulticastDelegate* combined = DelegateAccess::NewLike(entries.back());
     ObjectAccess::SetClass(combined, model->GetClass());
-    auto* list = ArrayOf<Delegate*>::New(static_cast<int32_t>(entries.size()));
+    auto list = ArrayOf<Delegate*>::New(static_cast<int32_t>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i)
         list->GetUnchecked(static_cast<int32_t>(i)) = entries[i];
     DelegateAccess::SetList(combined, list);
     return combined;
 }
 } // namespace
+
+MulticastDelegate* MulticastDelegate::NewRetyped(const MulticastDelegate* model, const Delegate* source)
+{
+    void* memory = AllocateManagedMemory(sizeof(MulticastDelegate), false);
+    MulticastDelegate* d = model->ConstructSameKind(memory);
+    FinishManagedObject(d, source->GetClass());
+    DelegateAccess::CopyCallable(d, source);
+    // A plain combined delegate's entries are retyped as they are called (GetEntry).
+    DelegateAccess::SetList(d, DelegateAccess::List(const_cast<Delegate*>(source)));
+    return d;
+}
 
 bool Delegate::SameCallable(const Delegate* other) const
 {
@@ -101,9 +143,18 @@ Delegate* Delegate::CreateForMethod(const Class* delegateClass, ManagedObject* t
         RaiseArgumentNull("method");
     if (method->IsInstance() && target == nullptr)
         RaiseArgument("Delegate to an instance method cannot have null 'this'.", "target");
-    void* memory = AllocateManagedMemory(sizeof(MulticastDelegate), false);
-    auto* d = ::new (memory) MulticastDelegate();
-    FinishManagedObject(d, delegateClass ? delegateClass : GetCorlibClasses().multicastDelegate);
+    // A delegate class registered for a typed form allocates that form, so that typed code calls
+    // the delegate as what it is; others are plain.
+    MulticastDelegate* d = nullptr;
+    if (delegateClass != nullptr && delegateClass->GetAllocator() != nullptr &&
+        delegateClass->HasParent(GetCorlibClasses().multicastDelegate))
+        d = static_cast<MulticastDelegate*>(delegateClass->GetAllocator()(delegateClass));
+    else
+    {
+        void* memory = AllocateManagedMemory(sizeof(MulticastDelegate), false);
+        d = ::new (memory) MulticastDelegate();
+        FinishManagedObject(d, delegateClass ? delegateClass : GetCorlibClasses().multicastDelegate);
+    }
     d->m_Target = target;
     d->m_Method = method;
     return d;

@@ -60,7 +60,11 @@ protected:
     // Builds, in memory, an empty delegate of this one's own C++ type, so that a delegate combined
     // from typed ones is of their type too.
     virtual MulticastDelegate* ConstructSameKind(void* memory) const { return ::new (memory) MulticastDelegate(); }
-    ArrayOf<Delegate*>* m_List = nullptr;
+    // Whether this object was built as a typed delegate (DelegateOf<F>) rather than a plain one.
+    virtual bool IsTyped() const { return false; }
+    // A new delegate of model's kind (C++ type) with the class, target and callable of source.
+    static MulticastDelegate* NewRetyped(const MulticastDelegate* model, const Delegate* source);
+    ArrayOf<Delegate*> m_List = nullptr;
 };
 
 // Combine(a, b): a followed by b; null operands give the other. Remove(source, value): removes
@@ -105,6 +109,23 @@ public:
         return d;
     }
 
+    // The delegate as this typed form. A delegate made from a registered method by the bridge or
+    // reflection knows no C++ signature and is built plain; it is copied into this form (same class,
+    // target and method) instead of being taken for one. Null gives null.
+    static DelegateOf* From(Delegate* d)
+    {
+        if (d == nullptr)
+            return nullptr;
+        if (auto* typed = dynamic_cast<DelegateOf*>(d))
+            return typed;
+        static const DelegateOf s_Model;
+        return static_cast<DelegateOf*>(NewRetyped(&s_Model, d));
+    }
+    // An argument the bridge passes where this typed form is declared.
+    static DelegateOf* FromArgument(ManagedObject* o) { return From(static_cast<Delegate*>(o)); }
+    // Entry i of the invocation list (entries of a typed delegate are of its type).
+    DelegateOf* GetEntry(int32_t i) { return From(GetInvocationEntry(i)); }
+
     // Calls every entry in order; returns the last result.
     R Invoke(A... args)
     {
@@ -127,6 +148,7 @@ public:
     }
 
 private:
+    bool IsTyped() const override { return true; }
     MulticastDelegate* ConstructSameKind(void* memory) const override
     {
         static_assert(sizeof(DelegateOf) == sizeof(MulticastDelegate), "delegates of every type share one size");
@@ -203,7 +225,12 @@ D* CheckEventValue(Delegate* value)
     const Class* expected = ManagedClassOf<D>::Get();
     if (value && expected && !value->GetClass()->IsSubclassOf(expected, false))
         RaiseInvalidCast(value->GetClass(), expected);
-    return static_cast<D*>(value);
+    if constexpr (std::is_same_v<D, Delegate>)
+        return value;
+    else if constexpr (std::is_same_v<D, MulticastDelegate>)
+        return static_cast<MulticastDelegate*>(value); // every delegate is built as one
+    else
+        return D::From(value);
 }
 } // namespace Detail
 

@@ -108,9 +108,6 @@ public:
 
     // New zeroed array of the element class; a negative length raises OverflowException.
     static Array* New(const Class* elementClass, int32_t length);
-    // The same, with the object built by construct in the array's memory (a typed view's own type,
-    // so that it is used as the type it was built as).
-    static Array* New(const Class* elementClass, int32_t length, Array* (*construct)(void* memory));
 
 private:
     friend struct ArrayAccess;
@@ -119,22 +116,58 @@ private:
 };
 static_assert(sizeof(Array) == kArrayDataOffset, "array elements start at 32");
 
-// Typed view of an array whose element C++ type is T (a managed pointer or a value).
+// Typed view of an array whose element C++ type is T (a managed pointer or a value): a handle
+// that holds the array and reads its elements at their offsets. It is not a C++ type of the array
+// object itself, so an array made from a class known only at run time (the serializer, reflection,
+// the bridge) and an array of a derived class (arrays of references are covariant) are read
+// through it as they are. It is used like the pointer it stands for: `a->GetLength()`, `(*a)[i]`,
+// `a == nullptr`, and it converts to `Array*` (and so to `ManagedObject*`) where those are taken.
 template<class T>
-class ArrayOf : public Array
+class ArrayOf
 {
 public:
-    T* begin() { return reinterpret_cast<T*>(GetData()); }
-    T* end() { return begin() + GetLength(); }
-    T& operator[](int32_t i)
+    ArrayOf() = default;
+    ArrayOf(std::nullptr_t) {}
+    // The array must hold elements of type T (the caller knows it from the field, parameter or
+    // element class it read the array from).
+    explicit ArrayOf(Array* array) : m_Array(array) {}
+    explicit ArrayOf(ManagedObject* object) : m_Array(static_cast<Array*>(object)) {}
+
+    Array* Get() const { return m_Array; }
+    operator Array*() const { return m_Array; }
+    explicit operator bool() const { return m_Array != nullptr; }
+    // Pointer-like use of the view: `a->GetLength()`, `(*a)[i]`.
+    const ArrayOf* operator->() const { return this; }
+    const ArrayOf& operator*() const { return *this; }
+
+    int32_t GetLength() const { return m_Array->GetLength(); }
+    const Class* GetClass() const { return m_Array->GetClass(); }
+    const Class* GetElementClass() const { return m_Array->GetElementClass(); }
+    uint32_t GetElementSize() const { return m_Array->GetElementSize(); }
+    uint8_t* GetData() const { return m_Array->GetData(); }
+    int32_t GetHashCode() const { return m_Array->GetHashCode(); }
+    bool Equals(ManagedObject* other) const { return m_Array->Equals(other); }
+    String* ToString() const { return m_Array->ToString(); }
+
+    T* begin() const { return reinterpret_cast<T*>(m_Array->GetData()); }
+    T* end() const { return begin() + GetLength(); }
+    T& operator[](int32_t i) const
     {
         if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(GetLength()))
             RaiseIndexOutOfRange();
         return begin()[i];
     }
-    T& GetUnchecked(int32_t i) { return begin()[i]; }
+    T& GetUnchecked(int32_t i) const { return begin()[i]; }
 
-    static ArrayOf* New(int32_t length);
+    friend bool operator==(ArrayOf a, ArrayOf b) { return a.m_Array == b.m_Array; }
+    friend bool operator==(ArrayOf a, std::nullptr_t) { return a.m_Array == nullptr; }
+    friend bool operator==(ArrayOf a, const ManagedObject* b) { return a.m_Array == b; }
+
+    // A new zeroed array of T's element class; a negative length raises OverflowException.
+    static ArrayOf New(int32_t length);
+
+private:
+    Array* m_Array = nullptr;
 };
 
 // A boxed value type: the value starts at 16.

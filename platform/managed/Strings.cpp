@@ -269,11 +269,6 @@ uint32_t Array::GetElementSize() const
 
 Array* Array::New(const Class* elementClass, int32_t length)
 {
-    return New(elementClass, length, [](void* memory) { return ::new (memory) Array(); });
-}
-
-Array* Array::New(const Class* elementClass, int32_t length, Array* (*construct)(void* memory))
-{
     if (elementClass == nullptr)
         FailUnregisteredClass("Array::New without element class");
     if (length < 0)
@@ -282,7 +277,7 @@ Array* Array::New(const Class* elementClass, int32_t length, Array* (*construct)
     size_t elementSize = elementClass->GetStorageSize();
     size_t size = kArrayDataOffset + elementSize * static_cast<size_t>(length);
     void* memory = AllocateManagedMemory(size, !arrayClass->HasReferences());
-    Array* a = construct(memory);
+    Array* a = ::new (memory) Array();
     ArrayAccess::SetLength(a, length);
     FinishManagedObject(a, arrayClass);
     return a;

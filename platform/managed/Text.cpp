@@ -65,7 +65,7 @@ String* Concat(String* a, String* b, String* c)
     return Concat(Concat(a, b), c);
 }
 
-String* Concat(ArrayOf<String*>* parts)
+String* Concat(ArrayOf<String*> parts)
 {
     if (parts == nullptr)
         RaiseArgumentNull("values");
@@ -213,7 +213,7 @@ String* Trim(String* s)
     return String::NewUTF16(v.data() + b, static_cast<int32_t>(e - b));
 }
 
-ArrayOf<String*>* Split(String* s, char16_t separator)
+ArrayOf<String*> Split(String* s, char16_t separator)
 {
     CheckNotNull(s);
     std::u16string_view v = s->View();
@@ -222,13 +222,13 @@ ArrayOf<String*>* Split(String* s, char16_t separator)
     for (size_t hit; (hit = v.find(separator, pos)) != std::u16string_view::npos; pos = hit + 1)
         parts.push_back(v.substr(pos, hit - pos));
     parts.push_back(v.substr(pos));
-    auto* out = ArrayOf<String*>::New(static_cast<int32_t>(parts.size()));
+    auto out = ArrayOf<String*>::New(static_cast<int32_t>(parts.size()));
     for (size_t i = 0; i < parts.size(); ++i)
         out->GetUnchecked(static_cast<int32_t>(i)) = String::NewUTF16(parts[i]);
     return out;
 }
 
-String* Join(String* separator, ArrayOf<String*>* values)
+String* Join(String* separator, ArrayOf<String*> values)
 {
     if (values == nullptr)
         RaiseArgumentNull("value");
@@ -635,7 +635,7 @@ String* FormatValue(ManagedObject* value, std::u16string_view specifier)
     return String::New(FormatNumber(value, specifier));
 }
 
-String* Format(String* format, ArrayOf<ManagedObject*>* args)
+String* Format(String* format, ArrayOf<ManagedObject*> args)
 {
     if (format == nullptr)
         RaiseArgumentNull("format");

@@ -18,7 +18,7 @@ bool IsNullOrEmpty(const String* s);
 // Null operands count as empty.
 String* Concat(String* a, String* b);
 String* Concat(String* a, String* b, String* c);
-String* Concat(ArrayOf<String*>* parts);
+String* Concat(ArrayOf<String*> parts);
 // Raises ArgumentOutOfRangeException ("startIndex" / "length") outside the string.
 String* Substring(String* s, int32_t start);
 String* Substring(String* s, int32_t start, int32_t length);
@@ -36,15 +36,15 @@ String* ToLowerInvariant(String* s);
 String* ToUpperInvariant(String* s);
 // White space: space, tab, CR, LF, VT, FF, NBSP and the other Unicode spaces below U+3001.
 String* Trim(String* s);
-ArrayOf<String*>* Split(String* s, char16_t separator);
-String* Join(String* separator, ArrayOf<String*>* values);
+ArrayOf<String*> Split(String* s, char16_t separator);
+String* Join(String* separator, ArrayOf<String*> values);
 // <0, 0, >0 by UTF-16 units; null sorts first.
 int32_t CompareOrdinal(const String* a, const String* b);
 
 // Composite formatting with the invariant culture: "{index[,alignment][:format]}", with "{{" and
 // "}}" for braces. Null arguments format as "". A bad index or a malformed item raises
 // "System.FormatException"; a null format or argument array raises ArgumentNullException.
-String* Format(String* format, ArrayOf<ManagedObject*>* args);
+String* Format(String* format, ArrayOf<ManagedObject*> args);
 // One value with a format specifier. Boxed numbers take the standard numeric formats C, D, E,
 // F, G, N, P, R and X (with an optional precision); other objects use ToString().
 String* FormatValue(ManagedObject* value, std::u16string_view specifier);

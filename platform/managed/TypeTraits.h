@@ -6,10 +6,12 @@
 //   bool, int32_t, float, ...       the corlib primitive (value kind)
 //   struct V (registered)           value type V
 //   enum E (registered)             enumeration E
-//   T* with T a managed class       reference to T (String*, ArrayOf<E>*, List<E>* ...)
+//   T* with T a managed class       reference to T (String*, List<E>* ...)
+//   ArrayOf<E>                      reference to an array of E (a typed view, held by value)
 //   void*                           System.IntPtr
 //   V& / V* (V a value)             V by reference
 //   T** (T a managed class)         out parameter receiving a T
+//   ArrayOf<E>*                     out parameter receiving an array of E
 
 #include <new>
 #include <type_traits>
@@ -36,6 +38,15 @@ struct IsManagedPointer : std::false_type
 };
 template<class T>
 struct IsManagedPointer<T*> : std::bool_constant<kIsManaged<std::remove_cv_t<T>>>
+{
+};
+// A typed array view stands for a reference to the array.
+template<class E>
+struct IsManagedPointer<ArrayOf<E>> : std::true_type
+{
+};
+template<class E>
+struct IsManagedPointer<const ArrayOf<E>> : std::true_type
 {
 };
 
@@ -77,6 +88,12 @@ struct ManagedClassOf<ArrayOf<E>>
         const Class* e = TypeClass<E>::Get();
         return e ? e->GetArrayClass() : nullptr;
     }
+};
+// A field, parameter or result declared as a typed array view is a reference to that array class.
+template<class E>
+struct TypeClass<ArrayOf<E>>
+{
+    static const Class* Get() { return ManagedClassOf<ArrayOf<E>>::Get(); }
 };
 
 template<class T>
@@ -152,13 +169,14 @@ ManagedObject* AllocateInstanceOf(const Class* cls)
 }
 
 template<class T>
-ArrayOf<T>* ArrayOf<T>::New(int32_t length)
+ArrayOf<T> ArrayOf<T>::New(int32_t length)
 {
     const Class* e = TypeClass<T>::Get();
     if (e == nullptr)
         FailUnregisteredClass(__PRETTY_FUNCTION__);
-    static_assert(sizeof(ArrayOf<T>) == sizeof(Array), "typed arrays add no storage");
-    return static_cast<ArrayOf<T>*>(Array::New(e, length, [](void* memory) -> Array* { return ::new (memory) ArrayOf<T>(); }));
+    static_assert(sizeof(ArrayOf<T>) == sizeof(Array*), "a typed array view is one reference");
+    static_assert(std::is_trivially_copyable_v<ArrayOf<T>>, "typed array views are copied as references");
+    return ArrayOf<T>(Array::New(e, length));
 }
 
 // Result conversion of the invokers: managed pointers pass through, values are boxed.
@@ -188,11 +206,15 @@ decltype(auto) ArgumentFrom(void* p)
     using D = std::remove_cvref_t<A>;
     if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
         return *static_cast<D*>(p);
+    else if constexpr (IsManagedPointer<D>::value && !std::is_pointer_v<D>)
+        return D(static_cast<ManagedObject*>(p)); // a typed array view: the entry is the array
     else if constexpr (std::is_pointer_v<D>)
     {
         using P = std::remove_cv_t<std::remove_pointer_t<D>>;
         if constexpr (std::is_void_v<P>)
             return *static_cast<D*>(p);
+        else if constexpr (requires(ManagedObject* o) { P::FromArgument(o); })
+            return P::FromArgument(static_cast<ManagedObject*>(p)); // a typed delegate
         else
             return static_cast<D>(p);
     }

@@ -38,7 +38,7 @@ Keyframe Keyframes::Make(float time, float value, float inTangent, float outTang
     return k;
 }
 
-AnimationCurve* AnimationCurve::Create(Managed::ArrayOf<Keyframe>* keys)
+AnimationCurve* AnimationCurve::Create(Managed::ArrayOf<Keyframe> keys)
 {
     auto* curve = Managed::New<AnimationCurve>();
     curve->m_Ptr = Bound<"VivovEngine.AnimationCurve::Internal_Create(VivovEngine.Keyframe[])", void* (*)(ManagedObject*)>()(keys);
@@ -56,13 +56,13 @@ float AnimationCurve::Evaluate(float time)
     return Bound<"VivovEngine.AnimationCurve::Evaluate(System.Single)", float (*)(ManagedObject*, float)>()(this, time);
 }
 
-Managed::ArrayOf<Keyframe>* AnimationCurve::keys()
+Managed::ArrayOf<Keyframe> AnimationCurve::keys()
 {
-    return static_cast<Managed::ArrayOf<Keyframe>*>(
+    return static_cast<Managed::ArrayOf<Keyframe>>(
         Bound<"VivovEngine.AnimationCurve::GetKeys()", ManagedObject* (*)(ManagedObject*)>()(this));
 }
 
-void AnimationCurve::set_keys(Managed::ArrayOf<Keyframe>* keys)
+void AnimationCurve::set_keys(Managed::ArrayOf<Keyframe> keys)
 {
     Bound<"VivovEngine.AnimationCurve::SetKeys(VivovEngine.Keyframe[])", void (*)(ManagedObject*, ManagedObject*)>()(this, keys);
 }
@@ -112,12 +112,12 @@ AnimationCurve* TwoKeyCurve(float timeStart, float valueStart, float timeEnd, fl
 {
     if (timeStart == timeEnd)
     {
-        auto* one = Managed::ArrayOf<Keyframe>::New(1);
+        auto one = Managed::ArrayOf<Keyframe>::New(1);
         one->GetUnchecked(0) = Keyframes::Make(timeStart, valueStart);
         return AnimationCurve::Create(one);
     }
     float tangent = straight ? (valueEnd - valueStart) / (timeEnd - timeStart) : 0.0f;
-    auto* keys = Managed::ArrayOf<Keyframe>::New(2);
+    auto keys = Managed::ArrayOf<Keyframe>::New(2);
     keys->GetUnchecked(0) = Keyframes::Make(timeStart, valueStart, 0.0f, tangent);
     keys->GetUnchecked(1) = Keyframes::Make(timeEnd, valueEnd, tangent, 0.0f);
     return AnimationCurve::Create(keys);

@@ -29,13 +29,13 @@ public:
     void* m_Ptr = nullptr;
 
     // A null array makes an empty curve.
-    static AnimationCurve* Create(Managed::ArrayOf<Keyframe>* keys);
+    static AnimationCurve* Create(Managed::ArrayOf<Keyframe> keys);
     static AnimationCurve* Create() { return Create(nullptr); }
     static void Finalize(AnimationCurve* curve);
 
     float Evaluate(float time);
-    Managed::ArrayOf<Keyframe>* keys();
-    void set_keys(Managed::ArrayOf<Keyframe>* keys);
+    Managed::ArrayOf<Keyframe> keys();
+    void set_keys(Managed::ArrayOf<Keyframe> keys);
     int32_t AddKey(Keyframe key);
     int32_t AddKey(float time, float value) { return AddKey(Keyframes::Make(time, value)); }
     int32_t length();

@@ -176,7 +176,7 @@ bool Application::Internal_ApplicationWantsToQuit()
     int32_t count = handlers->GetInvocationCount();
     for (int32_t i = 0; i < count; ++i)
     {
-        auto* handler = static_cast<WantsToQuitCallback*>(handlers->GetInvocationEntry(i));
+        auto* handler = handlers->GetEntry(i);
         try
         {
             if (!handler->Invoke())

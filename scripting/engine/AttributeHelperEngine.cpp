@@ -45,7 +45,7 @@ ManagedObject* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(
     return found != nullptr ? found->GetTypeObject() : nullptr;
 }
 
-Managed::ArrayOf<ManagedObject*>* AttributeHelperEngine::GetRequiredComponents(ManagedObject* type)
+Managed::ArrayOf<ManagedObject*> AttributeHelperEngine::GetRequiredComponents(ManagedObject* type)
 {
     const Class* required = Managed::ManagedClassOf<RequiredComponentAttribute>::Get();
     Managed::List<ManagedObject*>* list = nullptr;
@@ -67,7 +67,7 @@ Managed::ArrayOf<ManagedObject*>* AttributeHelperEngine::GetRequiredComponents(M
                 continue;
             if (list == nullptr && count == 1 && base == MonoBehaviourClass())
             {
-                auto* three = Managed::ArrayOf<ManagedObject*>::New(3);
+                auto three = Managed::ArrayOf<ManagedObject*>::New(3);
                 three->GetUnchecked(0) = attribute->m_Type0;
                 three->GetUnchecked(1) = attribute->m_Type1;
                 three->GetUnchecked(2) = attribute->m_Type2;

@@ -44,7 +44,7 @@ namespace AttributeHelperEngine
 Managed::ManagedObject* GetParentTypeDisallowingMultipleInclusion(Managed::ManagedObject* type);
 // An array of "System.Type" (nulls included for a class deriving directly from MonoBehaviour
 // with one attribute), or null.
-Managed::ArrayOf<Managed::ManagedObject*>* GetRequiredComponents(Managed::ManagedObject* type);
+Managed::ArrayOf<Managed::ManagedObject*> GetRequiredComponents(Managed::ManagedObject* type);
 int32_t GetDefaultExecutionOrderFor(Managed::ManagedObject* type);
 int32_t CheckIsEditorScript(Managed::ManagedObject* type);
 

@@ -46,14 +46,14 @@ bool AudioClip::ambisonic() { return GetOf<"VivovEngine.AudioClip::get_ambisonic
 bool AudioClip::loadInBackground() { return GetOf<"VivovEngine.AudioClip::get_loadInBackground()", bool>(this); }
 bool AudioClip::LoadAudioData() { return GetOf<"VivovEngine.AudioClip::LoadAudioData()", bool>(this); }
 bool AudioClip::UnloadAudioData() { return GetOf<"VivovEngine.AudioClip::UnloadAudioData()", bool>(this); }
-bool AudioClip::GetData(ArrayOf<float>* data, int32_t offsetSamples)
+bool AudioClip::GetData(ArrayOf<float> data, int32_t offsetSamples)
 {
-    return Bound<"VivovEngine.AudioClip::GetData(System.Single[],System.Int32)", bool (*)(ManagedObject*, ArrayOf<float>*, int32_t)>()(
+    return Bound<"VivovEngine.AudioClip::GetData(System.Single[],System.Int32)", bool (*)(ManagedObject*, ArrayOf<float>, int32_t)>()(
         this, data, offsetSamples);
 }
-bool AudioClip::SetData(ArrayOf<float>* data, int32_t offsetSamples)
+bool AudioClip::SetData(ArrayOf<float> data, int32_t offsetSamples)
 {
-    return Bound<"VivovEngine.AudioClip::SetData(System.Single[],System.Int32)", bool (*)(ManagedObject*, ArrayOf<float>*, int32_t)>()(
+    return Bound<"VivovEngine.AudioClip::SetData(System.Single[],System.Int32)", bool (*)(ManagedObject*, ArrayOf<float>, int32_t)>()(
         this, data, offsetSamples);
 }
 
@@ -92,7 +92,7 @@ AudioClip* AudioClip::Create(String* name, int32_t lengthSamples, int32_t channe
     return clip;
 }
 
-void AudioClip::InvokePCMReaderCallback_Internal(ArrayOf<float>* data)
+void AudioClip::InvokePCMReaderCallback_Internal(ArrayOf<float> data)
 {
     if (PCMReaderCallback* callback = m_PCMReaderCallback)
         callback->Invoke(data);

@@ -54,7 +54,7 @@ class AudioClip : public Object
 {
 public:
     using Super = Object;
-    using PCMReaderCallback = Managed::DelegateOf<void(Managed::ArrayOf<float>*)>;
+    using PCMReaderCallback = Managed::DelegateOf<void(Managed::ArrayOf<float>)>;
     using PCMSetPositionCallback = Managed::DelegateOf<void(int32_t)>;
 
     PCMReaderCallback* m_PCMReaderCallback = nullptr;
@@ -70,8 +70,8 @@ public:
     bool LoadAudioData();
     bool UnloadAudioData();
     // Interleaved samples from/to sample frame offsetSamples; false without sample data.
-    bool GetData(Managed::ArrayOf<float>* data, int32_t offsetSamples);
-    bool SetData(Managed::ArrayOf<float>* data, int32_t offsetSamples);
+    bool GetData(Managed::ArrayOf<float> data, int32_t offsetSamples);
+    bool SetData(Managed::ArrayOf<float> data, int32_t offsetSamples);
 
     // Checks the arguments (null name, then length, channels and frequency above 0), then makes the
     // clip, puts the callbacks in place and only then initialises the engine clip.
@@ -92,7 +92,7 @@ public:
     }
 
     // Called by the engine (by name), possibly on one of its audio threads.
-    void InvokePCMReaderCallback_Internal(Managed::ArrayOf<float>* data);
+    void InvokePCMReaderCallback_Internal(Managed::ArrayOf<float> data);
     void InvokePCMSetPositionCallback_Internal(int32_t position);
 };
 

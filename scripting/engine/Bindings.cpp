@@ -7,7 +7,7 @@
 
 namespace VivovEngine::FormatHelper
 {
-Managed::String* Format(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args)
+Managed::String* Format(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args)
 {
     if (args == nullptr)
         Managed::RaiseArgumentNull("args");
@@ -16,7 +16,7 @@ Managed::String* Format(Managed::String* format, Managed::ArrayOf<Managed::Manag
 
 Managed::String* Format(const char* format, std::initializer_list<Managed::ManagedObject*> args)
 {
-    auto* array = Managed::ArrayOf<Managed::ManagedObject*>::New(static_cast<int32_t>(args.size()));
+    auto array = Managed::ArrayOf<Managed::ManagedObject*>::New(static_cast<int32_t>(args.size()));
     int32_t i = 0;
     for (Managed::ManagedObject* a : args)
         array->GetUnchecked(i++) = a;

@@ -38,7 +38,7 @@ Fn Bound()
 // ("{0}", "{1:F1}"). A null argument array raises "System.ArgumentNullException".
 namespace FormatHelper
 {
-Managed::String* Format(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args);
+Managed::String* Format(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args);
 // Convenience form over a UTF-8 literal and a list of argument objects.
 Managed::String* Format(const char* format, std::initializer_list<Managed::ManagedObject*> args);
 } // namespace FormatHelper

@@ -182,13 +182,13 @@ GameObject* Camera::RaycastTry2D(Ray ray, float distance, int32_t layerMask)
                  GameObject* (*)(Camera*, Ray*, float, int32_t)>()(this, &ray, distance, layerMask);
 }
 
-int32_t Camera::GetAllCameras(Managed::ArrayOf<Camera*>* cameras)
+int32_t Camera::GetAllCameras(Managed::ArrayOf<Camera*> cameras)
 {
     if (cameras == nullptr)
         Managed::RaiseNullReference();
     if (allCamerasCount() > cameras->GetLength())
         Managed::RaiseArgument("Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.");
-    return Bound<"VivovEngine.Camera::GetAllCamerasImpl(VivovEngine.Camera[])", int32_t (*)(Managed::ArrayOf<Camera*>*)>()(cameras);
+    return Bound<"VivovEngine.Camera::GetAllCamerasImpl(VivovEngine.Camera[])", int32_t (*)(Managed::ArrayOf<Camera*>)>()(cameras);
 }
 
 void Camera::Render() { Bound<"VivovEngine.Camera::Render()", void (*)(Camera*)>()(this); }

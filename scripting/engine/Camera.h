@@ -89,7 +89,7 @@ public:
     GameObject* RaycastTry2D(Ray ray, float distance, int32_t layerMask);
     // Null raises NullReferenceException; an array shorter than the camera count raises
     // ArgumentException; otherwise the number of cameras written from index 0.
-    static int32_t GetAllCameras(Managed::ArrayOf<Camera*>* cameras);
+    static int32_t GetAllCameras(Managed::ArrayOf<Camera*> cameras);
     void Render();
 
     static void FireOnPreCull(Camera* camera);

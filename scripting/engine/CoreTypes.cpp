@@ -89,9 +89,9 @@ String* TextAsset::text()
     return Bound<"VivovEngine.TextAsset::get_text()", String* (*)(ManagedObject*)>()(this);
 }
 
-Managed::ArrayOf<uint8_t>* TextAsset::bytes()
+Managed::ArrayOf<uint8_t> TextAsset::bytes()
 {
-    return static_cast<Managed::ArrayOf<uint8_t>*>(Bound<"VivovEngine.TextAsset::get_bytes()", ManagedObject* (*)(ManagedObject*)>()(this));
+    return static_cast<Managed::ArrayOf<uint8_t>>(Bound<"VivovEngine.TextAsset::get_bytes()", ManagedObject* (*)(ManagedObject*)>()(this));
 }
 
 bool TrackedReference::op_Equality(const TrackedReference* x, const TrackedReference* y)

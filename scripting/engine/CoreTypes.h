@@ -49,7 +49,7 @@ class TextAsset : public Object
 public:
     using Super = Object;
     Managed::String* text();
-    Managed::ArrayOf<uint8_t>* bytes();
+    Managed::ArrayOf<uint8_t> bytes();
     Managed::String* ToString() override { return text(); }
 };
 

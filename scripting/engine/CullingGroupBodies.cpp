@@ -81,7 +81,7 @@ void FinalizerFailure(ObjectPtr self)
         registry->QueueDestroy(group);
 }
 
-void SetBoundingSpheres(ObjectPtr self, Managed::ArrayOf<BoundingSphere>* spheres)
+void SetBoundingSpheres(ObjectPtr self, Managed::ArrayOf<BoundingSphere> spheres)
 {
     ::CullingGroup* group = Native(self);
     if (spheres == nullptr)
@@ -99,7 +99,7 @@ void SetBoundingSphereCount(ObjectPtr self, int32_t count)
     Native(self)->SetBoundingSphereCount(count);
 }
 
-void SetBoundingDistances(ObjectPtr self, Managed::ArrayOf<float>* distances)
+void SetBoundingDistances(ObjectPtr self, Managed::ArrayOf<float> distances)
 {
     ::CullingGroup* group = Native(self);
     if (distances == nullptr)

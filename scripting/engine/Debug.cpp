@@ -52,7 +52,7 @@ void DebugLogHandler::Internal_LogException(Managed::Exception* exception, Objec
 }
 
 void DebugLogHandler::LogFormat(LogType logType, Object* context, Managed::String* format,
-                                Managed::ArrayOf<Managed::ManagedObject*>* args)
+                                Managed::ArrayOf<Managed::ManagedObject*> args)
 {
     Internal_Log(logType, Managed::StringOps::Format(format, args), context);
 }
@@ -102,19 +102,19 @@ void ScriptLogger::Log(LogType logType, Managed::ManagedObject* message, Object*
 {
     if (!AcceptsLogType(logType))
         return;
-    auto* args = Managed::ArrayOf<Managed::ManagedObject*>::New(1);
+    auto args = Managed::ArrayOf<Managed::ManagedObject*>::New(1);
     args->GetUnchecked(0) = MessageText(message);
     GetHandler()->LogFormat(logType, context, Managed::String::New(kMessageFormat), args);
 }
 
-void ScriptLogger::LogFormat(LogType logType, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args)
+void ScriptLogger::LogFormat(LogType logType, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args)
 {
     if (AcceptsLogType(logType))
         GetHandler()->LogFormat(logType, nullptr, format, args);
 }
 
 void ScriptLogger::LogFormat(LogType logType, Object* context, Managed::String* format,
-                             Managed::ArrayOf<Managed::ManagedObject*>* args)
+                             Managed::ArrayOf<Managed::ManagedObject*> args)
 {
     if (AcceptsLogType(logType))
         GetHandler()->LogFormat(logType, context, format, args);
@@ -153,17 +153,17 @@ void Debug::LogError(Managed::ManagedObject* message, Object* context)
 }
 void Debug::LogAssertMessage(Managed::ManagedObject* message) { defaultLogger()->Log(LogType::Assert, message); }
 
-void Debug::LogErrorFormat(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args)
+void Debug::LogErrorFormat(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args)
 {
     defaultLogger()->LogFormat(LogType::Error, format, args);
 }
 
-void Debug::LogErrorFormat(Object* context, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args)
+void Debug::LogErrorFormat(Object* context, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args)
 {
     static_cast<ILogMessageHandler*>(defaultLogger())->LogFormat(LogType::Error, context, format, args);
 }
 
-void Debug::LogWarningFormat(Object* context, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args)
+void Debug::LogWarningFormat(Object* context, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args)
 {
     static_cast<ILogMessageHandler*>(defaultLogger())->LogFormat(LogType::Warning, context, format, args);
 }

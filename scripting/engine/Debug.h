@@ -27,7 +27,7 @@ class ILogMessageHandler : public Managed::ManagedObject
 {
 public:
     virtual void LogFormat(LogType logType, Object* context, Managed::String* format,
-                           Managed::ArrayOf<Managed::ManagedObject*>* args) = 0;
+                           Managed::ArrayOf<Managed::ManagedObject*> args) = 0;
     virtual void LogException(Managed::Exception* exception, Object* context) = 0;
 };
 
@@ -37,7 +37,7 @@ class IScriptLogger : public ILogMessageHandler
 public:
     virtual void Log(LogType logType, Managed::ManagedObject* message) = 0;
     virtual void Log(LogType logType, Managed::ManagedObject* message, Object* context) = 0;
-    virtual void LogFormat(LogType logType, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args) = 0;
+    virtual void LogFormat(LogType logType, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args) = 0;
     using ILogMessageHandler::LogFormat;
 };
 
@@ -47,7 +47,7 @@ class DebugLogHandler : public ILogMessageHandler
 public:
     // text = composite formatting of format with args, then the engine's log call.
     void LogFormat(LogType logType, Object* context, Managed::String* format,
-                   Managed::ArrayOf<Managed::ManagedObject*>* args) override;
+                   Managed::ArrayOf<Managed::ManagedObject*> args) override;
     // A null exception raises ArgumentNullException.
     void LogException(Managed::Exception* exception, Object* context) override;
 
@@ -71,9 +71,9 @@ public:
 
     void Log(LogType logType, Managed::ManagedObject* message) override;
     void Log(LogType logType, Managed::ManagedObject* message, Object* context) override;
-    void LogFormat(LogType logType, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args) override;
+    void LogFormat(LogType logType, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args) override;
     void LogFormat(LogType logType, Object* context, Managed::String* format,
-                   Managed::ArrayOf<Managed::ManagedObject*>* args) override;
+                   Managed::ArrayOf<Managed::ManagedObject*> args) override;
     // Obeys only the enable flag, never the type filter.
     void LogException(Managed::Exception* exception, Object* context) override;
 
@@ -97,10 +97,10 @@ struct Debug
     static void LogError(Managed::ManagedObject* message);
     static void LogError(Managed::ManagedObject* message, Object* context);
     static void LogAssertMessage(Managed::ManagedObject* message);
-    static void LogErrorFormat(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args);
-    static void LogErrorFormat(Object* context, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*>* args);
+    static void LogErrorFormat(Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args);
+    static void LogErrorFormat(Object* context, Managed::String* format, Managed::ArrayOf<Managed::ManagedObject*> args);
     static void LogWarningFormat(Object* context, Managed::String* format,
-                                 Managed::ArrayOf<Managed::ManagedObject*>* args);
+                                 Managed::ArrayOf<Managed::ManagedObject*> args);
     static void LogException(Managed::Exception* exception);
     static void LogException(Managed::Exception* exception, Object* context);
     // Text forms for C++ callers: the text becomes a script string message.

@@ -146,14 +146,14 @@ void RegisterLogging(Image* image)
         .Value("Log", LogType::Log)
         .Value("Exception", LogType::Exception);
     const Class* handlerInterface = DefineInterface(image, "VivovEngine", "ILogMessageHandler")
-                                        .AbstractMethod<void, LogType, Object*, String*, ArrayOf<ManagedObject*>*>("LogFormat")
+                                        .AbstractMethod<void, LogType, Object*, String*, ArrayOf<ManagedObject*>>("LogFormat")
                                         .AbstractMethod<void, Exception*, Object*>("LogException")
                                         .Get();
     const Class* loggerInterface = DefineInterface(image, "VivovEngine", "IScriptLogger")
                                        .Implements(handlerInterface)
                                        .AbstractMethod<void, LogType, ManagedObject*>("Log")
                                        .AbstractMethod<void, LogType, ManagedObject*, Object*>("Log")
-                                       .AbstractMethod<void, LogType, String*, ArrayOf<ManagedObject*>*>("LogFormat")
+                                       .AbstractMethod<void, LogType, String*, ArrayOf<ManagedObject*>>("LogFormat")
                                        .Get();
     DefineClass<DebugLogHandler>(image, "VivovEngine", "DebugLogHandler").Implements(handlerInterface);
     DefineClass<ScriptLogger>(image, "VivovEngine", "ScriptLogger")

@@ -86,7 +86,7 @@ public:
 class VivovEventListenerCall : public Managed::ManagedObject
 {
 public:
-    virtual void Invoke(Managed::ArrayOf<Managed::ManagedObject*>* args) = 0;
+    virtual void Invoke(Managed::ArrayOf<Managed::ManagedObject*> args) = 0;
     // Same target reference and the same method as the given delegate's.
     virtual bool Matches(Managed::ManagedObject* target, Managed::Delegate* method) = 0;
 
@@ -110,7 +110,7 @@ public:
     static VivovEventDelegateCall* Create(Managed::ManagedObject* target, const Managed::Method* method);
     static VivovEventDelegateCall* Create(VivovEventCallback* callback);
     // The arguments are ignored.
-    void Invoke(Managed::ArrayOf<Managed::ManagedObject*>*) override { Invoke(); }
+    void Invoke(Managed::ArrayOf<Managed::ManagedObject*>) override { Invoke(); }
     void Invoke();
     bool Matches(Managed::ManagedObject* target, Managed::Delegate* method) override;
 };
@@ -165,7 +165,7 @@ public:
         return call;
     }
 
-    void Invoke(Managed::ArrayOf<Managed::ManagedObject*>* args) override
+    void Invoke(Managed::ArrayOf<Managed::ManagedObject*> args) override
     {
         if (args == nullptr)
             Managed::RaiseNullReference();
@@ -194,12 +194,12 @@ protected:
 
 private:
     template<size_t... I>
-    void CheckAll(Managed::ArrayOf<Managed::ManagedObject*>* args, std::index_sequence<I...>)
+    void CheckAll(Managed::ArrayOf<Managed::ManagedObject*> args, std::index_sequence<I...>)
     {
         (Detail::CheckArgumentType<Ts>(args->GetUnchecked(static_cast<int32_t>(I))), ...);
     }
     template<size_t... I>
-    void InvokeConverted(Managed::ArrayOf<Managed::ManagedObject*>* args, std::index_sequence<I...>)
+    void InvokeConverted(Managed::ArrayOf<Managed::ManagedObject*> args, std::index_sequence<I...>)
     {
         m_Delegate->Invoke(Detail::ConvertArgument<Ts>(args->GetUnchecked(static_cast<int32_t>(I)))...);
     }
@@ -222,7 +222,7 @@ public:
         call->m_Arg1 = argument;
         return call;
     }
-    void Invoke(Managed::ArrayOf<Managed::ManagedObject*>*) override { Super::InvokeTyped(m_Arg1); }
+    void Invoke(Managed::ArrayOf<Managed::ManagedObject*>) override { Super::InvokeTyped(m_Arg1); }
     void InvokeTyped(T) override { Super::InvokeTyped(m_Arg1); }
 };
 
@@ -285,7 +285,7 @@ class VivovEvent : public VivovEventBase
 {
 public:
     using Super = VivovEventBase;
-    Managed::ArrayOf<Managed::ManagedObject*>* m_InvokeArray = nullptr;
+    Managed::ArrayOf<Managed::ManagedObject*> m_InvokeArray = nullptr;
 
     static VivovEvent* Create();
     // A null callback is accepted; it raises when its turn comes.
@@ -304,7 +304,7 @@ class VivovEventOf : public VivovEventBase
 public:
     using Super = VivovEventBase;
     using Callback = Managed::DelegateOf<void(Ts...)>;
-    Managed::ArrayOf<Managed::ManagedObject*>* m_InvokeArray = nullptr;
+    Managed::ArrayOf<Managed::ManagedObject*> m_InvokeArray = nullptr;
 
     static VivovEventOf* Create()
     {

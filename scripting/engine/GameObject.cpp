@@ -147,7 +147,7 @@ GameObject* GameObject::Create()
     return Create(nullptr);
 }
 
-GameObject* GameObject::Create(String* name, Managed::ArrayOf<ManagedObject*>* components)
+GameObject* GameObject::Create(String* name, Managed::ArrayOf<ManagedObject*> components)
 {
     GameObject* go = Create(name);
     if (components == nullptr)
@@ -256,9 +256,9 @@ GameObject* GameObject::FindGameObjectWithTag(String* tag)
         Bound<"VivovEngine.GameObject::FindGameObjectWithTag(System.String)", ManagedObject* (*)(String*)>()(tag));
 }
 
-Managed::ArrayOf<GameObject*>* GameObject::FindGameObjectsWithTag(String* tag)
+Managed::ArrayOf<GameObject*> GameObject::FindGameObjectsWithTag(String* tag)
 {
-    return static_cast<Managed::ArrayOf<GameObject*>*>(
+    return static_cast<Managed::ArrayOf<GameObject*>>(
         Bound<"VivovEngine.GameObject::FindGameObjectsWithTag(System.String)", ManagedObject* (*)(String*)>()(tag));
 }
 

@@ -46,9 +46,9 @@ Managed::ManagedObject* GetComponentsInternal(GameObject* gameObject, Managed::M
 Managed::ManagedObject* GameObjectFastPath(GameObject* gameObject, Managed::ManagedObject* type);
 Managed::ManagedObject* ComponentFastPath(Object* component, Managed::ManagedObject* type);
 template<class T>
-Managed::ArrayOf<T*>* CastArray(Managed::ManagedObject* array)
+Managed::ArrayOf<T*> CastArray(Managed::ManagedObject* array)
 {
-    return static_cast<Managed::ArrayOf<T*>*>(Managed::CastTo(array, Managed::ManagedClassOf<Managed::ArrayOf<T*>>::Get()));
+    return static_cast<Managed::ArrayOf<T*>>(Managed::CastTo(array, Managed::ManagedClassOf<Managed::ArrayOf<T*>>::Get()));
 }
 template<class T>
 T* Cast(Managed::ManagedObject* o)
@@ -102,9 +102,9 @@ public:
         GetComponents(ComponentLookup::TypeOf<T>(), results);
     }
     template<class T>
-    Managed::ArrayOf<T*>* GetComponents();
+    Managed::ArrayOf<T*> GetComponents();
     template<class T>
-    Managed::ArrayOf<T*>* GetComponentsInChildren(bool includeInactive = false);
+    Managed::ArrayOf<T*> GetComponentsInChildren(bool includeInactive = false);
     template<class T>
     void GetComponentsInChildren(bool includeInactive, Managed::List<T*>* results);
     template<class T>
@@ -113,7 +113,7 @@ public:
         GetComponentsInChildren<T>(false, results);
     }
     template<class T>
-    Managed::ArrayOf<T*>* GetComponentsInParent(bool includeInactive = false);
+    Managed::ArrayOf<T*> GetComponentsInParent(bool includeInactive = false);
     template<class T>
     void GetComponentsInParent(bool includeInactive, Managed::List<T*>* results);
 
@@ -146,7 +146,7 @@ public:
     // adds them in order, and a null type array raises NullReferenceException after creation.
     static GameObject* Create(Managed::String* name);
     static GameObject* Create();
-    static GameObject* Create(Managed::String* name, Managed::ArrayOf<Managed::ManagedObject*>* components);
+    static GameObject* Create(Managed::String* name, Managed::ArrayOf<Managed::ManagedObject*> components);
 
     Component* AddComponent(Managed::ManagedObject* type);
     // A result that is not a T gives null.
@@ -186,13 +186,13 @@ public:
     {
         ComponentLookup::GetComponentsInternal(this, type, {false, false, true, false}, resultList);
     }
-    Managed::ArrayOf<Component*>* GetComponentsInChildren(Managed::ManagedObject* type, bool includeInactive = false)
+    Managed::ArrayOf<Component*> GetComponentsInChildren(Managed::ManagedObject* type, bool includeInactive = false)
     {
         return ComponentLookup::CastArray<Component>(
             ComponentLookup::GetComponentsInternal(this, type, {false, true, includeInactive, false}, nullptr));
     }
     template<class T>
-    Managed::ArrayOf<T*>* GetComponents()
+    Managed::ArrayOf<T*> GetComponents()
     {
         return ComponentLookup::CastArray<T>(
             ComponentLookup::GetComponentsInternal(this, ComponentLookup::TypeOf<T>(), {true, false, true, false}, nullptr));
@@ -203,7 +203,7 @@ public:
         ComponentLookup::GetComponentsInternal(this, ComponentLookup::TypeOf<T>(), {false, false, true, false}, results);
     }
     template<class T>
-    Managed::ArrayOf<T*>* GetComponentsInChildren(bool includeInactive = false)
+    Managed::ArrayOf<T*> GetComponentsInChildren(bool includeInactive = false)
     {
         return ComponentLookup::CastArray<T>(ComponentLookup::GetComponentsInternal(this, ComponentLookup::TypeOf<T>(),
                                                                                     {true, true, includeInactive, false}, nullptr));
@@ -214,7 +214,7 @@ public:
         ComponentLookup::GetComponentsInternal(this, ComponentLookup::TypeOf<T>(), {true, true, includeInactive, false}, results);
     }
     template<class T>
-    Managed::ArrayOf<T*>* GetComponentsInParent(bool includeInactive = false)
+    Managed::ArrayOf<T*> GetComponentsInParent(bool includeInactive = false)
     {
         return ComponentLookup::CastArray<T>(ComponentLookup::GetComponentsInternal(this, ComponentLookup::TypeOf<T>(),
                                                                                     {true, true, includeInactive, true}, nullptr));
@@ -242,7 +242,7 @@ public:
 
     static GameObject* Find(Managed::String* name);
     static GameObject* FindGameObjectWithTag(Managed::String* tag);
-    static Managed::ArrayOf<GameObject*>* FindGameObjectsWithTag(Managed::String* tag);
+    static Managed::ArrayOf<GameObject*> FindGameObjectsWithTag(Managed::String* tag);
     static GameObject* CreatePrimitive(int32_t type);
 
     void SendMessage(Managed::String* methodName, Managed::ManagedObject* value, SendMessageOptions options);
@@ -253,12 +253,12 @@ public:
 };
 
 template<class T>
-Managed::ArrayOf<T*>* Component::GetComponents()
+Managed::ArrayOf<T*> Component::GetComponents()
 {
     return RequireGameObject()->GetComponents<T>();
 }
 template<class T>
-Managed::ArrayOf<T*>* Component::GetComponentsInChildren(bool includeInactive)
+Managed::ArrayOf<T*> Component::GetComponentsInChildren(bool includeInactive)
 {
     return RequireGameObject()->GetComponentsInChildren<T>(includeInactive);
 }
@@ -268,7 +268,7 @@ void Component::GetComponentsInChildren(bool includeInactive, Managed::List<T*>*
     RequireGameObject()->GetComponentsInChildren<T>(includeInactive, results);
 }
 template<class T>
-Managed::ArrayOf<T*>* Component::GetComponentsInParent(bool includeInactive)
+Managed::ArrayOf<T*> Component::GetComponentsInParent(bool includeInactive)
 {
     return RequireGameObject()->GetComponentsInParent<T>(includeInactive);
 }

@@ -57,10 +57,10 @@ Touch Input::GetTouch(int32_t index)
     return touch;
 }
 
-Managed::ArrayOf<Touch>* Input::touches()
+Managed::ArrayOf<Touch> Input::touches()
 {
     const int32_t count = touchCount();
-    Managed::ArrayOf<Touch>* result = Managed::ArrayOf<Touch>::New(count);
+    Managed::ArrayOf<Touch> result = Managed::ArrayOf<Touch>::New(count);
     for (int32_t i = 0; i < count; ++i)
         GetTouchInto(i, &result->GetUnchecked(i));
     return result;

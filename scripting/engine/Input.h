@@ -79,7 +79,7 @@ public:
     // The engine raises ArgumentException "Index out of bounds." for an index outside the touches.
     static Touch GetTouch(int32_t index);
     // Reads the count once, then each touch by index; never null.
-    static Managed::ArrayOf<Touch>* touches();
+    static Managed::ArrayOf<Touch> touches();
     static bool anyKeyDown();
     static Managed::String* inputString();
     static Vector3 mousePosition();

@@ -12,7 +12,7 @@ int32_t LayerMask::NameToLayer(Managed::String* layerName)
     return Bound<"VivovEngine.LayerMask::NameToLayer(System.String)", int32_t (*)(Managed::String*)>()(layerName);
 }
 
-int32_t LayerMask::GetMask(Managed::ArrayOf<Managed::String*>* layerNames)
+int32_t LayerMask::GetMask(Managed::ArrayOf<Managed::String*> layerNames)
 {
     if (layerNames == nullptr)
         Managed::RaiseArgumentNull("layerNames");

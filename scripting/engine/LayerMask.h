@@ -24,7 +24,7 @@ struct LayerMask
     static int32_t NameToLayer(Managed::String* layerName);
     // The bits of the named layers; names that no layer has are ignored. A null array raises
     // ArgumentNullException.
-    static int32_t GetMask(Managed::ArrayOf<Managed::String*>* layerNames);
+    static int32_t GetMask(Managed::ArrayOf<Managed::String*> layerNames);
 };
 
 static_assert(sizeof(LayerMask) == 4, "engine layer mask layout");

@@ -41,9 +41,9 @@ CullingGroup* CullingGroup::Create()
     return group;
 }
 
-void CullingGroup::SetBoundingSpheres(Managed::ArrayOf<BoundingSphere>* spheres)
+void CullingGroup::SetBoundingSpheres(Managed::ArrayOf<BoundingSphere> spheres)
 {
-    Bound<"VivovEngine.CullingGroup::SetBoundingSpheres(VivovEngine.BoundingSphere[])", void (*)(CullingGroup*, Managed::ArrayOf<BoundingSphere>*)>()(
+    Bound<"VivovEngine.CullingGroup::SetBoundingSpheres(VivovEngine.BoundingSphere[])", void (*)(CullingGroup*, Managed::ArrayOf<BoundingSphere>)>()(
         this, spheres);
 }
 
@@ -52,9 +52,9 @@ void CullingGroup::SetBoundingSphereCount(int32_t count)
     Bound<"VivovEngine.CullingGroup::SetBoundingSphereCount(System.Int32)", void (*)(CullingGroup*, int32_t)>()(this, count);
 }
 
-void CullingGroup::SetBoundingDistances(Managed::ArrayOf<float>* distances)
+void CullingGroup::SetBoundingDistances(Managed::ArrayOf<float> distances)
 {
-    Bound<"VivovEngine.CullingGroup::SetBoundingDistances(System.Single[])", void (*)(CullingGroup*, Managed::ArrayOf<float>*)>()(this, distances);
+    Bound<"VivovEngine.CullingGroup::SetBoundingDistances(System.Single[])", void (*)(CullingGroup*, Managed::ArrayOf<float>)>()(this, distances);
 }
 
 void CullingGroup::SetDistanceReferencePoint(Vector3 point)

@@ -73,10 +73,10 @@ public:
     // A new group, evaluated with every camera culling from now on.
     static CullingGroup* Create();
     // The spheres are copied; the first `count` of them are used.
-    void SetBoundingSpheres(Managed::ArrayOf<BoundingSphere>* spheres);
+    void SetBoundingSpheres(Managed::ArrayOf<BoundingSphere> spheres);
     void SetBoundingSphereCount(int32_t count);
     // Distance bands from the reference point, in increasing order.
-    void SetBoundingDistances(Managed::ArrayOf<float>* distances);
+    void SetBoundingDistances(Managed::ArrayOf<float> distances);
     void SetDistanceReferencePoint(Vector3 point);
     // Changes are reported to the group while this camera culls.
     void set_targetCamera(Camera* camera);

@@ -64,14 +64,14 @@ void Material::set_mainTexture(Texture* v) { SetTexture(ID(kMainTextureName), v)
 int32_t Material::renderQueue() { return Bound<"VivovEngine.Material::get_renderQueue()", int32_t (*)(Material*)>()(this); }
 void Material::set_renderQueue(int32_t v) { Bound<"VivovEngine.Material::set_renderQueue(System.Int32)", void (*)(Material*, int32_t)>()(this, v); }
 
-Managed::ArrayOf<Managed::String*>* Material::shaderKeywords()
+Managed::ArrayOf<Managed::String*> Material::shaderKeywords()
 {
-    return Bound<"VivovEngine.Material::GetShaderKeywords()", Managed::ArrayOf<Managed::String*>* (*)(Material*)>()(this);
+    return Bound<"VivovEngine.Material::GetShaderKeywords()", Managed::ArrayOf<Managed::String*> (*)(Material*)>()(this);
 }
 
-void Material::set_shaderKeywords(Managed::ArrayOf<Managed::String*>* v)
+void Material::set_shaderKeywords(Managed::ArrayOf<Managed::String*> v)
 {
-    Bound<"VivovEngine.Material::SetShaderKeywords(System.String[])", void (*)(Material*, Managed::ArrayOf<Managed::String*>*)>()(this, v);
+    Bound<"VivovEngine.Material::SetShaderKeywords(System.String[])", void (*)(Material*, Managed::ArrayOf<Managed::String*>)>()(this, v);
 }
 
 bool Material::enableInstancing() { return Bound<"VivovEngine.Material::get_enableInstancing()", bool (*)(Material*)>()(this); }

@@ -41,8 +41,8 @@ public:
     void set_mainTexture(Texture* value);
     int32_t renderQueue();
     void set_renderQueue(int32_t value);
-    Managed::ArrayOf<Managed::String*>* shaderKeywords();
-    void set_shaderKeywords(Managed::ArrayOf<Managed::String*>* value);
+    Managed::ArrayOf<Managed::String*> shaderKeywords();
+    void set_shaderKeywords(Managed::ArrayOf<Managed::String*> value);
     bool enableInstancing();
     void set_enableInstancing(bool value);
     int32_t passCount();

@@ -96,7 +96,7 @@ int32_t Mathf::Abs(int32_t value)
     return value < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value;
 }
 
-float Mathf::Min(Managed::ArrayOf<float>* values)
+float Mathf::Min(Managed::ArrayOf<float> values)
 {
     if (values == nullptr)
         Managed::RaiseNullReference();
@@ -110,7 +110,7 @@ float Mathf::Min(Managed::ArrayOf<float>* values)
     return m;
 }
 
-int32_t Mathf::Max(Managed::ArrayOf<int32_t>* values)
+int32_t Mathf::Max(Managed::ArrayOf<int32_t> values)
 {
     if (values == nullptr)
         Managed::RaiseNullReference();

@@ -56,8 +56,8 @@ struct Mathf
     static float Max(float a, float b) { return a > b ? a : b; }
     static int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
     // 0 for an empty array; a null array raises NullReferenceException.
-    static float Min(Managed::ArrayOf<float>* values);
-    static int32_t Max(Managed::ArrayOf<int32_t>* values);
+    static float Min(Managed::ArrayOf<float> values);
+    static int32_t Max(Managed::ArrayOf<int32_t> values);
 
     static float Ceil(float f);
     static float Floor(float f);

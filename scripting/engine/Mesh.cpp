@@ -46,7 +46,7 @@ Mesh* Mesh::Create()
 bool Mesh::isReadable() { return Bound<"VivovEngine.Mesh::get_canAccess()", bool (*)(Object*)>()(this); }
 
 template<class T>
-Managed::ArrayOf<T>* Mesh::GetChannel(int32_t channel, int32_t channelType, int32_t dimension)
+Managed::ArrayOf<T> Mesh::GetChannel(int32_t channel, int32_t channelType, int32_t dimension)
 {
     if (!isReadable())
     {
@@ -58,11 +58,11 @@ Managed::ArrayOf<T>* Mesh::GetChannel(int32_t channel, int32_t channelType, int3
     Managed::Array* array = Bound<"VivovEngine.Mesh::GetAllocArrayFromChannelImpl(VivovEngine.Rendering.VertexAttribute,VivovEngine.Rendering."
                                   "VertexAttributeFormat,System.Int32)",
                                   AllocArrayFn>()(this, channel, channelType, dimension);
-    return array != nullptr ? static_cast<Managed::ArrayOf<T>*>(array) : Managed::ArrayOf<T>::New(0);
+    return array != nullptr ? static_cast<Managed::ArrayOf<T>>(array) : Managed::ArrayOf<T>::New(0);
 }
 
 template<class T>
-void Mesh::SetChannel(int32_t channel, int32_t channelType, int32_t dimension, Managed::ArrayOf<T>* values)
+void Mesh::SetChannel(int32_t channel, int32_t channelType, int32_t dimension, Managed::ArrayOf<T> values)
 {
     if (!isReadable())
     {
@@ -75,34 +75,34 @@ void Mesh::SetChannel(int32_t channel, int32_t channelType, int32_t dimension, M
           SetArrayFn>()(this, channel, channelType, dimension, values, count);
 }
 
-Managed::ArrayOf<Vector3>* Mesh::vertices() { return GetChannel<Vector3>(kChannelPosition, 0, 3); }
-void Mesh::set_vertices(Managed::ArrayOf<Vector3>* value) { SetChannel(kChannelPosition, 0, 3, value); }
-Managed::ArrayOf<Vector3>* Mesh::normals() { return GetChannel<Vector3>(kChannelNormal, 0, 3); }
-void Mesh::set_normals(Managed::ArrayOf<Vector3>* value) { SetChannel(kChannelNormal, 0, 3, value); }
-Managed::ArrayOf<Vector4>* Mesh::tangents() { return GetChannel<Vector4>(kChannelTangent, 0, 4); }
-void Mesh::set_tangents(Managed::ArrayOf<Vector4>* value) { SetChannel(kChannelTangent, 0, 4, value); }
-Managed::ArrayOf<Vector2>* Mesh::uv() { return GetChannel<Vector2>(kChannelTexCoord0, 0, 2); }
-void Mesh::set_uv(Managed::ArrayOf<Vector2>* value) { SetChannel(kChannelTexCoord0, 0, 2, value); }
-Managed::ArrayOf<Vector2>* Mesh::uv2() { return GetChannel<Vector2>(kChannelTexCoord0 + 1, 0, 2); }
-void Mesh::set_uv2(Managed::ArrayOf<Vector2>* value) { SetChannel(kChannelTexCoord0 + 1, 0, 2, value); }
-Managed::ArrayOf<Color>* Mesh::colors() { return GetChannel<Color>(kChannelColor, kColorAsFloats, 4); }
-void Mesh::set_colors(Managed::ArrayOf<Color>* value) { SetChannel(kChannelColor, kColorAsFloats, 4, value); }
-Managed::ArrayOf<Color32>* Mesh::colors32() { return GetChannel<Color32>(kChannelColor, kColorAsBytes, 4); }
-void Mesh::set_colors32(Managed::ArrayOf<Color32>* value) { SetChannel(kChannelColor, kColorAsBytes, 4, value); }
-void Mesh::SetUVs(int32_t channel, Managed::ArrayOf<Vector3>* uvs) { SetChannel(kChannelTexCoord0 + channel, 0, 3, uvs); }
+Managed::ArrayOf<Vector3> Mesh::vertices() { return GetChannel<Vector3>(kChannelPosition, 0, 3); }
+void Mesh::set_vertices(Managed::ArrayOf<Vector3> value) { SetChannel(kChannelPosition, 0, 3, value); }
+Managed::ArrayOf<Vector3> Mesh::normals() { return GetChannel<Vector3>(kChannelNormal, 0, 3); }
+void Mesh::set_normals(Managed::ArrayOf<Vector3> value) { SetChannel(kChannelNormal, 0, 3, value); }
+Managed::ArrayOf<Vector4> Mesh::tangents() { return GetChannel<Vector4>(kChannelTangent, 0, 4); }
+void Mesh::set_tangents(Managed::ArrayOf<Vector4> value) { SetChannel(kChannelTangent, 0, 4, value); }
+Managed::ArrayOf<Vector2> Mesh::uv() { return GetChannel<Vector2>(kChannelTexCoord0, 0, 2); }
+void Mesh::set_uv(Managed::ArrayOf<Vector2> value) { SetChannel(kChannelTexCoord0, 0, 2, value); }
+Managed::ArrayOf<Vector2> Mesh::uv2() { return GetChannel<Vector2>(kChannelTexCoord0 + 1, 0, 2); }
+void Mesh::set_uv2(Managed::ArrayOf<Vector2> value) { SetChannel(kChannelTexCoord0 + 1, 0, 2, value); }
+Managed::ArrayOf<Color> Mesh::colors() { return GetChannel<Color>(kChannelColor, kColorAsFloats, 4); }
+void Mesh::set_colors(Managed::ArrayOf<Color> value) { SetChannel(kChannelColor, kColorAsFloats, 4, value); }
+Managed::ArrayOf<Color32> Mesh::colors32() { return GetChannel<Color32>(kChannelColor, kColorAsBytes, 4); }
+void Mesh::set_colors32(Managed::ArrayOf<Color32> value) { SetChannel(kChannelColor, kColorAsBytes, 4, value); }
+void Mesh::SetUVs(int32_t channel, Managed::ArrayOf<Vector3> uvs) { SetChannel(kChannelTexCoord0 + channel, 0, 3, uvs); }
 
 bool Mesh::HasVertexAttribute(int32_t channel)
 {
     return Bound<"VivovEngine.Mesh::HasChannel(VivovEngine.Rendering.VertexAttribute)", bool (*)(Object*, int32_t)>()(this, channel);
 }
 
-Managed::ArrayOf<int32_t>* Mesh::GetIndices(int32_t submesh)
+Managed::ArrayOf<int32_t> Mesh::GetIndices(int32_t submesh)
 {
     Managed::Array* array = Bound<"VivovEngine.Mesh::GetIndicesImpl(System.Int32,System.Boolean)", Managed::Array* (*)(Object*, int32_t, bool)>()(this, submesh, true);
-    return static_cast<Managed::ArrayOf<int32_t>*>(array);
+    return static_cast<Managed::ArrayOf<int32_t>>(array);
 }
 
-void Mesh::SetIndices(Managed::ArrayOf<int32_t>* indices, int32_t topology, int32_t submesh, bool calculateBounds, int32_t baseVertex)
+void Mesh::SetIndices(Managed::ArrayOf<int32_t> indices, int32_t topology, int32_t submesh, bool calculateBounds, int32_t baseVertex)
 {
     const int32_t count = indices != nullptr ? indices->GetLength() : 0;
     Bound<"VivovEngine.Mesh::SetIndicesImpl(System.Int32,VivovEngine.MeshTopology,System.Array,System.Int32,System.Boolean,System.Int32)",
@@ -110,7 +110,7 @@ void Mesh::SetIndices(Managed::ArrayOf<int32_t>* indices, int32_t topology, int3
                                                                                        baseVertex);
 }
 
-Managed::ArrayOf<int32_t>* Mesh::triangles()
+Managed::ArrayOf<int32_t> Mesh::triangles()
 {
     const int32_t subMeshes = subMeshCount();
     if (subMeshes == 1)
@@ -118,17 +118,17 @@ Managed::ArrayOf<int32_t>* Mesh::triangles()
     std::vector<int32_t> all;
     for (int32_t s = 0; s < subMeshes; ++s)
     {
-        Managed::ArrayOf<int32_t>* part = GetIndices(s);
+        Managed::ArrayOf<int32_t> part = GetIndices(s);
         for (int32_t i = 0; part != nullptr && i < part->GetLength(); ++i)
             all.push_back(part->GetUnchecked(i));
     }
-    Managed::ArrayOf<int32_t>* out = Managed::ArrayOf<int32_t>::New(static_cast<int32_t>(all.size()));
+    Managed::ArrayOf<int32_t> out = Managed::ArrayOf<int32_t>::New(static_cast<int32_t>(all.size()));
     for (size_t i = 0; i < all.size(); ++i)
         out->GetUnchecked(static_cast<int32_t>(i)) = all[i];
     return out;
 }
 
-void Mesh::set_triangles(Managed::ArrayOf<int32_t>* value)
+void Mesh::set_triangles(Managed::ArrayOf<int32_t> value)
 {
     if (!isReadable())
     {
@@ -158,7 +158,7 @@ void Mesh::RecalculateBounds() { Bound<"VivovEngine.Mesh::RecalculateBoundsImpl(
 void Mesh::RecalculateNormals() { Bound<"VivovEngine.Mesh::RecalculateNormalsImpl()", void (*)(Object*)>()(this); }
 void Mesh::MarkDynamic() { Bound<"VivovEngine.Mesh::MarkDynamicImpl()", void (*)(Object*)>()(this); }
 
-void Mesh::CombineMeshes(Managed::ArrayOf<CombineInstance>* combine, bool mergeSubMeshes, bool useMatrices, bool hasLightmapData)
+void Mesh::CombineMeshes(Managed::ArrayOf<CombineInstance> combine, bool mergeSubMeshes, bool useMatrices, bool hasLightmapData)
 {
     Bound<"VivovEngine.Mesh::CombineMeshesImpl(VivovEngine.CombineInstance[],System.Boolean,System.Boolean,System.Boolean)",
           void (*)(Object*, Managed::Array*, bool, bool, bool)>()(this, combine, mergeSubMeshes, useMatrices, hasLightmapData);

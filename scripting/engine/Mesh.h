@@ -47,29 +47,29 @@ public:
     // new Mesh(): an empty readable mesh.
     static Mesh* Create();
 
-    Managed::ArrayOf<Vector3>* vertices();
-    void set_vertices(Managed::ArrayOf<Vector3>* value);
-    Managed::ArrayOf<Vector3>* normals();
-    void set_normals(Managed::ArrayOf<Vector3>* value);
-    Managed::ArrayOf<Vector4>* tangents();
-    void set_tangents(Managed::ArrayOf<Vector4>* value);
-    Managed::ArrayOf<Vector2>* uv();
-    void set_uv(Managed::ArrayOf<Vector2>* value);
-    Managed::ArrayOf<Vector2>* uv2();
-    void set_uv2(Managed::ArrayOf<Vector2>* value);
-    Managed::ArrayOf<Color>* colors();
-    void set_colors(Managed::ArrayOf<Color>* value);
-    Managed::ArrayOf<Color32>* colors32();
-    void set_colors32(Managed::ArrayOf<Color32>* value);
+    Managed::ArrayOf<Vector3> vertices();
+    void set_vertices(Managed::ArrayOf<Vector3> value);
+    Managed::ArrayOf<Vector3> normals();
+    void set_normals(Managed::ArrayOf<Vector3> value);
+    Managed::ArrayOf<Vector4> tangents();
+    void set_tangents(Managed::ArrayOf<Vector4> value);
+    Managed::ArrayOf<Vector2> uv();
+    void set_uv(Managed::ArrayOf<Vector2> value);
+    Managed::ArrayOf<Vector2> uv2();
+    void set_uv2(Managed::ArrayOf<Vector2> value);
+    Managed::ArrayOf<Color> colors();
+    void set_colors(Managed::ArrayOf<Color> value);
+    Managed::ArrayOf<Color32> colors32();
+    void set_colors32(Managed::ArrayOf<Color32> value);
     // Set (0-7) of 2, 3 or 4 components.
-    void SetUVs(int32_t channel, Managed::ArrayOf<Vector3>* uvs);
+    void SetUVs(int32_t channel, Managed::ArrayOf<Vector3> uvs);
 
     // Every submesh's triangles one after the other; setting makes one triangle submesh.
-    Managed::ArrayOf<int32_t>* triangles();
-    void set_triangles(Managed::ArrayOf<int32_t>* value);
-    Managed::ArrayOf<int32_t>* GetIndices(int32_t submesh);
-    void SetIndices(Managed::ArrayOf<int32_t>* indices, int32_t topology, int32_t submesh, bool calculateBounds = true, int32_t baseVertex = 0);
-    void SetTriangles(Managed::ArrayOf<int32_t>* triangles, int32_t submesh) { SetIndices(triangles, 0, submesh); }
+    Managed::ArrayOf<int32_t> triangles();
+    void set_triangles(Managed::ArrayOf<int32_t> value);
+    Managed::ArrayOf<int32_t> GetIndices(int32_t submesh);
+    void SetIndices(Managed::ArrayOf<int32_t> indices, int32_t topology, int32_t submesh, bool calculateBounds = true, int32_t baseVertex = 0);
+    void SetTriangles(Managed::ArrayOf<int32_t> triangles, int32_t submesh) { SetIndices(triangles, 0, submesh); }
     bool HasVertexAttribute(int32_t channel);
 
     int32_t vertexCount();
@@ -81,13 +81,13 @@ public:
     void RecalculateBounds();
     void RecalculateNormals();
     void MarkDynamic();
-    void CombineMeshes(Managed::ArrayOf<CombineInstance>* combine, bool mergeSubMeshes = true, bool useMatrices = true, bool hasLightmapData = false);
+    void CombineMeshes(Managed::ArrayOf<CombineInstance> combine, bool mergeSubMeshes = true, bool useMatrices = true, bool hasLightmapData = false);
 
 private:
     template<class T>
-    Managed::ArrayOf<T>* GetChannel(int32_t channel, int32_t channelType, int32_t dimension);
+    Managed::ArrayOf<T> GetChannel(int32_t channel, int32_t channelType, int32_t dimension);
     template<class T>
-    void SetChannel(int32_t channel, int32_t channelType, int32_t dimension, Managed::ArrayOf<T>* values);
+    void SetChannel(int32_t channel, int32_t channelType, int32_t dimension, Managed::ArrayOf<T> values);
 };
 
 class MeshFilter : public Component

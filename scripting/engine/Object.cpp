@@ -174,16 +174,16 @@ void Object::DontDestroyOnLoad(Object* target)
     Bound<"VivovEngine.Object::DontDestroyOnLoad(VivovEngine.Object)", void (*)(Managed::ManagedObject*)>()(target);
 }
 
-Managed::ArrayOf<Object*>* Object::FindObjectsOfType(Managed::ManagedObject* type)
+Managed::ArrayOf<Object*> Object::FindObjectsOfType(Managed::ManagedObject* type)
 {
-    return static_cast<Managed::ArrayOf<Object*>*>(
+    return static_cast<Managed::ArrayOf<Object*>>(
         Bound<"VivovEngine.Object::FindObjectsOfType(System.Type)", Managed::Array* (*)(Managed::ManagedObject*)>()(
             type));
 }
 
 Object* Object::FindObjectOfType(Managed::ManagedObject* type)
 {
-    Managed::ArrayOf<Object*>* objects = FindObjectsOfType(type);
+    Managed::ArrayOf<Object*> objects = FindObjectsOfType(type);
     if (objects == nullptr)
         Managed::RaiseNullReference();
     return objects->GetLength() > 0 ? objects->GetUnchecked(0) : nullptr;

@@ -76,11 +76,11 @@ public:
     static void DontDestroyOnLoad(Object* target);
 
     // type is a "System.Type" object.
-    static Managed::ArrayOf<Object*>* FindObjectsOfType(Managed::ManagedObject* type);
+    static Managed::ArrayOf<Object*> FindObjectsOfType(Managed::ManagedObject* type);
     // The first match or null; a null array from the engine raises NullReferenceException.
     static Object* FindObjectOfType(Managed::ManagedObject* type);
     template<class T>
-    static Managed::ArrayOf<T*>* FindObjectsOfType()
+    static Managed::ArrayOf<T*> FindObjectsOfType()
     {
         return ConvertObjects<T>(FindObjectsOfType(Managed::ManagedClassOf<T>::Get()->GetTypeObject()));
     }
@@ -92,7 +92,7 @@ public:
     // Element by element in index order: null stays null, an element that is not a T raises
     // InvalidCastException; a null array gives null.
     template<class T>
-    static Managed::ArrayOf<T*>* ConvertObjects(Managed::ArrayOf<Object*>* objects);
+    static Managed::ArrayOf<T*> ConvertObjects(Managed::ArrayOf<Object*> objects);
 
     static Object* FindObjectFromInstanceID(int32_t instanceID);
     static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
@@ -120,12 +120,12 @@ T* Object::Instantiate(T* original)
 }
 
 template<class T>
-Managed::ArrayOf<T*>* Object::ConvertObjects(Managed::ArrayOf<Object*>* objects)
+Managed::ArrayOf<T*> Object::ConvertObjects(Managed::ArrayOf<Object*> objects)
 {
     if (objects == nullptr)
         return nullptr;
     int32_t n = objects->GetLength();
-    auto* result = Managed::ArrayOf<T*>::New(n);
+    auto result = Managed::ArrayOf<T*>::New(n);
     for (int32_t i = 0; i < n; ++i)
         result->GetUnchecked(i) = CastTo<T>(objects->GetUnchecked(i));
     return result;

@@ -76,9 +76,9 @@ void QualitySettings::set_pixelLightCount(int32_t value)
     Bound<"VivovEngine.QualitySettings::set_pixelLightCount(System.Int32)", void (*)(int32_t)>()(value);
 }
 int32_t QualitySettings::GetQualityLevel() { return Bound<"VivovEngine.QualitySettings::GetQualityLevel()", int32_t (*)()>()(); }
-Managed::ArrayOf<String*>* QualitySettings::names()
+Managed::ArrayOf<String*> QualitySettings::names()
 {
-    return Bound<"VivovEngine.QualitySettings::get_names()", Managed::ArrayOf<String*>* (*)()>()();
+    return Bound<"VivovEngine.QualitySettings::get_names()", Managed::ArrayOf<String*> (*)()>()();
 }
 int32_t QualitySettings::activeColorSpace() { return Bound<"VivovEngine.QualitySettings::get_activeColorSpace()", int32_t (*)()>()(); }
 

@@ -44,7 +44,7 @@ struct QualitySettings
     static int32_t pixelLightCount();
     static void set_pixelLightCount(int32_t value);
     static int32_t GetQualityLevel();
-    static Managed::ArrayOf<Managed::String*>* names();
+    static Managed::ArrayOf<Managed::String*> names();
     static int32_t activeColorSpace();
 };
 

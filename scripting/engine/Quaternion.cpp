@@ -299,7 +299,7 @@ int32_t Matrix4x4::GetHashCode() const
 
 Managed::String* Matrix4x4::ToString() const
 {
-    auto* args = Managed::ArrayOf<Managed::ManagedObject*>::New(16);
+    auto args = Managed::ArrayOf<Managed::ManagedObject*>::New(16);
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t column = 0; column < 4; ++column)
             args->GetUnchecked(row * 4 + column) = Managed::Box(Get(row, column));

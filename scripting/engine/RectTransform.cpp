@@ -101,7 +101,7 @@ void RectTransform::set_offsetMax(Vector2 value)
     set_anchoredPosition(anchoredPosition() + Vector2::Scale(offset, pivot()));
 }
 
-void RectTransform::GetLocalCorners(Managed::ArrayOf<Vector3>* corners)
+void RectTransform::GetLocalCorners(Managed::ArrayOf<Vector3> corners)
 {
     if (corners == nullptr || corners->GetLength() < 4)
     {
@@ -116,7 +116,7 @@ void RectTransform::GetLocalCorners(Managed::ArrayOf<Vector3>* corners)
     corners->GetUnchecked(3) = Vector3(x1, y0, 0.0f);
 }
 
-void RectTransform::GetWorldCorners(Managed::ArrayOf<Vector3>* corners)
+void RectTransform::GetWorldCorners(Managed::ArrayOf<Vector3> corners)
 {
     if (corners == nullptr || corners->GetLength() < 4)
     {

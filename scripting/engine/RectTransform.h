@@ -50,8 +50,8 @@ public:
 
     // Corners 0-3 (bottom-left, top-left, top-right, bottom-right); a null or short array logs an
     // error and writes nothing.
-    void GetLocalCorners(Managed::ArrayOf<Vector3>* corners);
-    void GetWorldCorners(Managed::ArrayOf<Vector3>* corners);
+    void GetLocalCorners(Managed::ArrayOf<Vector3> corners);
+    void GetWorldCorners(Managed::ArrayOf<Vector3> corners);
     // Edge 0 left, 1 right, 2 top, 3 bottom (any other value acts as 0).
     void SetInsetAndSizeFromParentEdge(int32_t edge, float inset, float size);
     // Axis 0 horizontal, 1 vertical; another axis raises IndexOutOfRangeException before anything

@@ -61,11 +61,11 @@ Bounds Renderer::bounds()
 Material* Renderer::material() { return Get<"VivovEngine.Renderer::GetMaterial()", Material*>(this); }
 void Renderer::set_material(Material* v) { Set<"VivovEngine.Renderer::SetMaterial(VivovEngine.Material)">(this, v); }
 Material* Renderer::sharedMaterial() { return Get<"VivovEngine.Renderer::GetSharedMaterial()", Material*>(this); }
-Managed::ArrayOf<Material*>* Renderer::materials() { return Get<"VivovEngine.Renderer::GetMaterialArray()", Managed::ArrayOf<Material*>*>(this); }
-void Renderer::set_materials(Managed::ArrayOf<Material*>* v) { Set<"VivovEngine.Renderer::SetMaterialArray(VivovEngine.Material[])">(this, v); }
-Managed::ArrayOf<Material*>* Renderer::sharedMaterials()
+Managed::ArrayOf<Material*> Renderer::materials() { return Get<"VivovEngine.Renderer::GetMaterialArray()", Managed::ArrayOf<Material*>>(this); }
+void Renderer::set_materials(Managed::ArrayOf<Material*> v) { Set<"VivovEngine.Renderer::SetMaterialArray(VivovEngine.Material[])">(this, v); }
+Managed::ArrayOf<Material*> Renderer::sharedMaterials()
 {
-    return Get<"VivovEngine.Renderer::GetSharedMaterialArray()", Managed::ArrayOf<Material*>*>(this);
+    return Get<"VivovEngine.Renderer::GetSharedMaterialArray()", Managed::ArrayOf<Material*>>(this);
 }
 void Renderer::SetPropertyBlock(Managed::ManagedObject* block)
 {

@@ -56,10 +56,10 @@ public:
     void set_material(Material* value);
     Material* sharedMaterial();
     void set_sharedMaterial(Material* value) { set_material(value); }
-    Managed::ArrayOf<Material*>* materials();
-    void set_materials(Managed::ArrayOf<Material*>* value);
-    Managed::ArrayOf<Material*>* sharedMaterials();
-    void set_sharedMaterials(Managed::ArrayOf<Material*>* value) { set_materials(value); }
+    Managed::ArrayOf<Material*> materials();
+    void set_materials(Managed::ArrayOf<Material*> value);
+    Managed::ArrayOf<Material*> sharedMaterials();
+    void set_sharedMaterials(Managed::ArrayOf<Material*> value) { set_materials(value); }
     void SetPropertyBlock(Managed::ManagedObject* block);
     void GetPropertyBlock(Managed::ManagedObject* block);
 };

@@ -121,7 +121,7 @@ ManagedObject* Resources_LoadAll(String* path, ManagedObject* type)
             }
         }
     }
-    auto* result = Managed::ArrayOf<Object*>::New(static_cast<int32_t>(found.size()));
+    auto result = Managed::ArrayOf<Object*>::New(static_cast<int32_t>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)
         result->GetUnchecked(static_cast<int32_t>(i)) = static_cast<Object*>(found[i]);
     return result;

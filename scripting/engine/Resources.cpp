@@ -46,33 +46,21 @@ ResourceRequest* Resources::LoadAsync(String* path, ManagedObject* type)
 
 namespace
 {
-// The engine answers with an array of the asked class (an array of text assets, say); the typed
-// view of objects is taken only of an array built as one, any other gets a copy of its references.
-Managed::ArrayOf<Object*>* AsObjectArray(ManagedObject* result)
+// The engine answers with an array of the asked class (an array of text assets, say): the view of
+// objects reads it as it is, an array of a derived class being an array of its base.
+Managed::ArrayOf<Object*> AsObjectArray(ManagedObject* result)
 {
-    if (result == nullptr)
-        return nullptr;
-    if (auto* typed = dynamic_cast<Managed::ArrayOf<Object*>*>(result))
-        return typed;
-    auto* any = dynamic_cast<Managed::Array*>(result);
-    if (any == nullptr)
-        return nullptr;
-    const int32_t n = any->GetLength();
-    auto* copy = Managed::ArrayOf<Object*>::New(n);
-    ManagedObject* const* elements = reinterpret_cast<ManagedObject* const*>(any->GetData());
-    for (int32_t i = 0; i < n; ++i)
-        copy->GetUnchecked(i) = static_cast<Object*>(elements[i]);
-    return copy;
+    return Managed::ArrayOf<Object*>(dynamic_cast<Managed::Array*>(result));
 }
 } // namespace
 
-Managed::ArrayOf<Object*>* Resources::LoadAll(String* path, ManagedObject* systemTypeInstance)
+Managed::ArrayOf<Object*> Resources::LoadAll(String* path, ManagedObject* systemTypeInstance)
 {
     return AsObjectArray(Bound<"VivovEngine.Resources::LoadAll(System.String,System.Type)", ManagedObject* (*)(String*, ManagedObject*)>()(
         path, systemTypeInstance));
 }
 
-Managed::ArrayOf<Object*>* Resources::FindObjectsOfTypeAll(ManagedObject* type)
+Managed::ArrayOf<Object*> Resources::FindObjectsOfTypeAll(ManagedObject* type)
 {
     return AsObjectArray(Bound<"VivovEngine.Resources::FindObjectsOfTypeAll(System.Type)", ManagedObject* (*)(ManagedObject*)>()(type));
 }

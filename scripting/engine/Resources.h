@@ -64,17 +64,17 @@ public:
     }
 
     // Every asset at the path or in the folder of that name (an empty array when there is none).
-    static Managed::ArrayOf<Object*>* LoadAll(Managed::String* path) { return LoadAll(path, TypeObjectOf<Object>()); }
-    static Managed::ArrayOf<Object*>* LoadAll(Managed::String* path, Managed::ManagedObject* systemTypeInstance);
+    static Managed::ArrayOf<Object*> LoadAll(Managed::String* path) { return LoadAll(path, TypeObjectOf<Object>()); }
+    static Managed::ArrayOf<Object*> LoadAll(Managed::String* path, Managed::ManagedObject* systemTypeInstance);
     template<class T>
-    static Managed::ArrayOf<T*>* LoadAll(Managed::String* path)
+    static Managed::ArrayOf<T*> LoadAll(Managed::String* path)
     {
         return ConvertObjects<T>(LoadAll(path, TypeObjectOf<T>()));
     }
 
-    static Managed::ArrayOf<Object*>* FindObjectsOfTypeAll(Managed::ManagedObject* type);
+    static Managed::ArrayOf<Object*> FindObjectsOfTypeAll(Managed::ManagedObject* type);
     template<class T>
-    static Managed::ArrayOf<T*>* FindObjectsOfTypeAll()
+    static Managed::ArrayOf<T*> FindObjectsOfTypeAll()
     {
         return ConvertObjects<T>(FindObjectsOfTypeAll(TypeObjectOf<T>()));
     }
@@ -91,7 +91,7 @@ public:
 
     // Element by element: null stays null, an element that is not a T raises InvalidCastException.
     template<class T>
-    static Managed::ArrayOf<T*>* ConvertObjects(Managed::ArrayOf<Object*>* objects)
+    static Managed::ArrayOf<T*> ConvertObjects(Managed::ArrayOf<Object*> objects)
     {
         return Object::ConvertObjects<T>(objects);
     }

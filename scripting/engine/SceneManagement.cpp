@@ -119,7 +119,7 @@ int32_t Scene::rootCount() const
     return Bound<"VivovEngine.SceneManagement.Scene::GetRootCountInternal(System.Int32)", int32_t (*)(int32_t)>()(m_Handle);
 }
 
-Managed::ArrayOf<GameObject*>* Scene::GetRootGameObjects() const
+Managed::ArrayOf<GameObject*> Scene::GetRootGameObjects() const
 {
     auto* list = Managed::List<GameObject*>::New(rootCount());
     GetRootGameObjects(list);

@@ -69,7 +69,7 @@ struct Scene
     int32_t buildIndex() const;
     bool isDirty() const;
     int32_t rootCount() const;
-    Managed::ArrayOf<GameObject*>* GetRootGameObjects() const;
+    Managed::ArrayOf<GameObject*> GetRootGameObjects() const;
     // The list is cleared first; an invalid scene raises ArgumentException.
     void GetRootGameObjects(Managed::List<GameObject*>* rootGameObjects) const;
     bool Equals(Managed::ManagedObject* other) const;

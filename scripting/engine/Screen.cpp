@@ -13,7 +13,7 @@ using Managed::String;
 
 namespace VivovEngine
 {
-Managed::ArrayOf<Display*>* Display::displays = nullptr;
+Managed::ArrayOf<Display*> Display::displays = nullptr;
 Display* Display::mainDisplay = nullptr;
 Display::DisplaysUpdatedHandler* Display::displaysUpdated = nullptr;
 int64_t iOS::LocalNotification::referenceDateTicks = 0;
@@ -140,14 +140,14 @@ Display* Display::main()
     return mainDisplay;
 }
 
-void Display::RecreateDisplayList(Managed::ArrayOf<void*>* nativeDisplays)
+void Display::RecreateDisplayList(Managed::ArrayOf<void*> nativeDisplays)
 {
     if (displays == nullptr)
         ClassInit();
     if (nativeDisplays == nullptr || nativeDisplays->GetLength() == 0)
         return;
     const int32_t count = nativeDisplays->GetLength();
-    Managed::ArrayOf<Display*>* list = Managed::ArrayOf<Display*>::New(count);
+    Managed::ArrayOf<Display*> list = Managed::ArrayOf<Display*>::New(count);
     for (int32_t i = 0; i < count; ++i)
         list->GetUnchecked(i) = New(nativeDisplays->GetUnchecked(i));
     displays = list;

@@ -39,7 +39,7 @@ public:
 
     void* nativePointer = nullptr;
 
-    static Managed::ArrayOf<Display*>* displays;
+    static Managed::ArrayOf<Display*> displays;
     static Display* mainDisplay;
     static DisplaysUpdatedHandler* displaysUpdated;
 
@@ -55,7 +55,7 @@ public:
 
     // Engine-called: a non-empty list replaces the displays (main = the first); an empty one is
     // ignored.
-    static void RecreateDisplayList(Managed::ArrayOf<void*>* nativeDisplays);
+    static void RecreateDisplayList(Managed::ArrayOf<void*> nativeDisplays);
     static void FireDisplaysUpdated();
     static void ClassInit();
 };

@@ -22,7 +22,7 @@ bool SendMouseEvents::mouseUsed = false;
 SendMouseEvents::HitInfo SendMouseEvents::lastHit[kSlotCount];
 SendMouseEvents::HitInfo SendMouseEvents::mouseDownHit[kSlotCount];
 SendMouseEvents::HitInfo SendMouseEvents::currentHit[kSlotCount];
-Managed::ArrayOf<Camera*>* SendMouseEvents::cameras = nullptr;
+Managed::ArrayOf<Camera*> SendMouseEvents::cameras = nullptr;
 
 bool SendMouseEvents::HitInfo::IsValid() const
 {
@@ -93,7 +93,7 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRenderTextureCameras)
                     continue;
                 float w = static_cast<float>(Screen::width());
                 float h = static_cast<float>(Screen::height());
-                Managed::ArrayOf<Display*>* displays = Display::displays;
+                Managed::ArrayOf<Display*> displays = Display::displays;
                 if (display > 0 && displays != nullptr && display < displays->GetLength())
                 {
                     w = static_cast<float>(displays->GetUnchecked(display)->systemWidth());

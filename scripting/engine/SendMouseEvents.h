@@ -61,7 +61,7 @@ public:
     static HitInfo lastHit[kSlotCount];
     static HitInfo mouseDownHit[kSlotCount];
     static HitInfo currentHit[kSlotCount];
-    static Managed::ArrayOf<Camera*>* cameras;
+    static Managed::ArrayOf<Camera*> cameras;
 };
 
 void RegisterSendMouseEventsClasses(Managed::Image* image);

@@ -74,9 +74,9 @@ Vector2 Sprite::pivot() { return GetValue<"VivovEngine.Sprite::get_pivot_Injecte
 Texture2D* Sprite::texture() { return Get<"VivovEngine.Sprite::get_texture()", Texture2D*>(this); }
 float Sprite::pixelsPerUnit() { return Get<"VivovEngine.Sprite::get_pixelsPerUnit()", float>(this); }
 Texture2D* Sprite::associatedAlphaSplitTexture() { return Get<"VivovEngine.Sprite::get_associatedAlphaSplitTexture()", Texture2D*>(this); }
-Managed::ArrayOf<Vector2>* Sprite::vertices() { return Get<"VivovEngine.Sprite::get_vertices()", Managed::ArrayOf<Vector2>*>(this); }
-Managed::ArrayOf<uint16_t>* Sprite::triangles() { return Get<"VivovEngine.Sprite::get_triangles()", Managed::ArrayOf<uint16_t>*>(this); }
-Managed::ArrayOf<Vector2>* Sprite::uv() { return Get<"VivovEngine.Sprite::get_uv()", Managed::ArrayOf<Vector2>*>(this); }
+Managed::ArrayOf<Vector2> Sprite::vertices() { return Get<"VivovEngine.Sprite::get_vertices()", Managed::ArrayOf<Vector2>>(this); }
+Managed::ArrayOf<uint16_t> Sprite::triangles() { return Get<"VivovEngine.Sprite::get_triangles()", Managed::ArrayOf<uint16_t>>(this); }
+Managed::ArrayOf<Vector2> Sprite::uv() { return Get<"VivovEngine.Sprite::get_uv()", Managed::ArrayOf<Vector2>>(this); }
 bool Sprite::packed() { return Get<"VivovEngine.Sprite::GetPacked()", int32_t>(this) == 1; }
 int32_t Sprite::packingMode() { return Get<"VivovEngine.Sprite::GetPackingMode()", int32_t>(this); }
 
@@ -111,10 +111,10 @@ void Sprite::OverridePhysicsShapeCount(Sprite* sprite, int32_t count)
     Bound<"VivovEngine.Sprite::OverridePhysicsShapeCount(VivovEngine.Sprite,System.Int32)", void (*)(Sprite*, int32_t)>()(sprite, count);
 }
 
-void Sprite::OverridePhysicsShape(Sprite* sprite, Managed::ArrayOf<Vector2>* physicsShape, int32_t idx)
+void Sprite::OverridePhysicsShape(Sprite* sprite, Managed::ArrayOf<Vector2> physicsShape, int32_t idx)
 {
     Bound<"VivovEngine.Sprite::OverridePhysicsShape(VivovEngine.Sprite,VivovEngine.Vector2[],System.Int32)",
-          void (*)(Sprite*, Managed::ArrayOf<Vector2>*, int32_t)>()(sprite, physicsShape, idx);
+          void (*)(Sprite*, Managed::ArrayOf<Vector2>, int32_t)>()(sprite, physicsShape, idx);
 }
 
 // ---- SpriteRenderer ----------------------------------------------------------------------------

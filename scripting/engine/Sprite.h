@@ -63,9 +63,9 @@ public:
     Texture2D* texture();
     float pixelsPerUnit();
     Texture2D* associatedAlphaSplitTexture();
-    Managed::ArrayOf<Vector2>* vertices();
-    Managed::ArrayOf<uint16_t>* triangles();
-    Managed::ArrayOf<Vector2>* uv();
+    Managed::ArrayOf<Vector2> vertices();
+    Managed::ArrayOf<uint16_t> triangles();
+    Managed::ArrayOf<Vector2> uv();
     bool packed();
     int32_t packingMode();
     // (0, 0, 0, 0) for a packed sprite whose packing mode is not 1.
@@ -77,7 +77,7 @@ public:
     // Fills the list with outline `shapeIdx`; IndexOutOfRangeException outside 0..count-1.
     int32_t GetPhysicsShape(int32_t shapeIdx, Managed::List<Vector2>* physicsShape);
     static void OverridePhysicsShapeCount(Sprite* sprite, int32_t count);
-    static void OverridePhysicsShape(Sprite* sprite, Managed::ArrayOf<Vector2>* physicsShape, int32_t idx);
+    static void OverridePhysicsShape(Sprite* sprite, Managed::ArrayOf<Vector2> physicsShape, int32_t idx);
 };
 
 class SpriteRenderer : public Renderer

@@ -242,9 +242,9 @@ void Texture2D::LoadRawTextureData(void* data, int32_t size)
         VivovException::Raise("LoadRawTextureData: not enough data provided (will result in overread).");
 }
 
-Managed::ArrayOf<uint8_t>* Texture2D::GetRawTextureData()
+Managed::ArrayOf<uint8_t> Texture2D::GetRawTextureData()
 {
-    return Bound<"VivovEngine.Texture2D::GetRawTextureData()", Managed::ArrayOf<uint8_t>* (*)(Object*)>()(this);
+    return Bound<"VivovEngine.Texture2D::GetRawTextureData()", Managed::ArrayOf<uint8_t> (*)(Object*)>()(this);
 }
 
 void* Texture2D::GetWritableImageData(int32_t frame)
@@ -257,14 +257,14 @@ int64_t Texture2D::GetRawImageDataSize()
     return Bound<"VivovEngine.Texture2D::GetRawImageDataSize()", int64_t (*)(Object*)>()(this);
 }
 
-void Texture2D::SetPixels32(Managed::ArrayOf<Color32>* colors, int32_t mipLevel)
+void Texture2D::SetPixels32(Managed::ArrayOf<Color32> colors, int32_t mipLevel)
 {
-    Bound<"VivovEngine.Texture2D::SetAllPixels32(VivovEngine.Color32[],System.Int32)", void (*)(Object*, Managed::ArrayOf<Color32>*, int32_t)>()(this, colors, mipLevel);
+    Bound<"VivovEngine.Texture2D::SetAllPixels32(VivovEngine.Color32[],System.Int32)", void (*)(Object*, Managed::ArrayOf<Color32>, int32_t)>()(this, colors, mipLevel);
 }
 
-Managed::ArrayOf<Color32>* Texture2D::GetPixels32(int32_t mipLevel)
+Managed::ArrayOf<Color32> Texture2D::GetPixels32(int32_t mipLevel)
 {
-    return Bound<"VivovEngine.Texture2D::GetPixels32(System.Int32)", Managed::ArrayOf<Color32>* (*)(Object*, int32_t)>()(this, mipLevel);
+    return Bound<"VivovEngine.Texture2D::GetPixels32(System.Int32)", Managed::ArrayOf<Color32> (*)(Object*, int32_t)>()(this, mipLevel);
 }
 
 // ---- the other kinds ---------------------------------------------------------------------------
@@ -386,21 +386,21 @@ bool GFU::IsCompressedTextureFormat(int32_t textureFormat)
     return Bound<"VivovEngine.Experimental.Rendering.GraphicsFormatUtility::IsCompressedTextureFormat(VivovEngine.TextureFormat)", bool (*)(int32_t)>()(textureFormat);
 }
 
-Managed::ArrayOf<uint8_t>* ImageConversion::EncodeToPNG(Texture2D* tex)
+Managed::ArrayOf<uint8_t> ImageConversion::EncodeToPNG(Texture2D* tex)
 {
-    return Bound<"VivovEngine.ImageConversion::EncodeToPNG(VivovEngine.Texture2D)", Managed::ArrayOf<uint8_t>* (*)(Texture2D*)>()(tex);
+    return Bound<"VivovEngine.ImageConversion::EncodeToPNG(VivovEngine.Texture2D)", Managed::ArrayOf<uint8_t> (*)(Texture2D*)>()(tex);
 }
 
-Managed::ArrayOf<uint8_t>* ImageConversion::EncodeToJPG(Texture2D* tex, int32_t quality)
+Managed::ArrayOf<uint8_t> ImageConversion::EncodeToJPG(Texture2D* tex, int32_t quality)
 {
-    return Bound<"VivovEngine.ImageConversion::EncodeToJPG(VivovEngine.Texture2D,System.Int32)", Managed::ArrayOf<uint8_t>* (*)(Texture2D*, int32_t)>()(
+    return Bound<"VivovEngine.ImageConversion::EncodeToJPG(VivovEngine.Texture2D,System.Int32)", Managed::ArrayOf<uint8_t> (*)(Texture2D*, int32_t)>()(
         tex, quality);
 }
 
-bool ImageConversion::LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t>* data, bool markNonReadable)
+bool ImageConversion::LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t> data, bool markNonReadable)
 {
     return Bound<"VivovEngine.ImageConversion::LoadImage(VivovEngine.Texture2D,System.Byte[],System.Boolean)",
-                 bool (*)(Texture2D*, Managed::ArrayOf<uint8_t>*, bool)>()(tex, data, markNonReadable);
+                 bool (*)(Texture2D*, Managed::ArrayOf<uint8_t>, bool)>()(tex, data, markNonReadable);
 }
 
 void RegisterTextureClasses(Managed::Image* image)

@@ -98,14 +98,14 @@ public:
     void ReadPixels(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps);
     void ReadPixels(Rect source, int32_t destX, int32_t destY) { ReadPixels(source, destX, destY, true); }
     void LoadRawTextureData(void* data, int32_t size);
-    Managed::ArrayOf<uint8_t>* GetRawTextureData();
+    Managed::ArrayOf<uint8_t> GetRawTextureData();
     // A view over the engine's pixel memory (nothing copied); valid until the texture changes.
     template<class T>
     UnmanagedArray<T> GetRawTextureDataView();
-    void SetPixels32(Managed::ArrayOf<Color32>* colors, int32_t mipLevel);
-    void SetPixels32(Managed::ArrayOf<Color32>* colors) { SetPixels32(colors, 0); }
-    Managed::ArrayOf<Color32>* GetPixels32(int32_t mipLevel);
-    Managed::ArrayOf<Color32>* GetPixels32() { return GetPixels32(0); }
+    void SetPixels32(Managed::ArrayOf<Color32> colors, int32_t mipLevel);
+    void SetPixels32(Managed::ArrayOf<Color32> colors) { SetPixels32(colors, 0); }
+    Managed::ArrayOf<Color32> GetPixels32(int32_t mipLevel);
+    Managed::ArrayOf<Color32> GetPixels32() { return GetPixels32(0); }
 
 private:
     void* GetWritableImageData(int32_t frame);
@@ -167,11 +167,11 @@ public:
 // VivovEngine.ImageConversion: PNG and JPEG files of readable textures, and LoadImage.
 struct ImageConversion
 {
-    static Managed::ArrayOf<uint8_t>* EncodeToPNG(Texture2D* tex);
-    static Managed::ArrayOf<uint8_t>* EncodeToJPG(Texture2D* tex, int32_t quality);
-    static Managed::ArrayOf<uint8_t>* EncodeToJPG(Texture2D* tex) { return EncodeToJPG(tex, 75); }
-    static bool LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t>* data, bool markNonReadable);
-    static bool LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t>* data) { return LoadImage(tex, data, false); }
+    static Managed::ArrayOf<uint8_t> EncodeToPNG(Texture2D* tex);
+    static Managed::ArrayOf<uint8_t> EncodeToJPG(Texture2D* tex, int32_t quality);
+    static Managed::ArrayOf<uint8_t> EncodeToJPG(Texture2D* tex) { return EncodeToJPG(tex, 75); }
+    static bool LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t> data, bool markNonReadable);
+    static bool LoadImage(Texture2D* tex, Managed::ArrayOf<uint8_t> data) { return LoadImage(tex, data, false); }
 };
 
 namespace Experimental::Rendering

@@ -77,7 +77,7 @@ void VivovLogWriter::Write(Managed::String* value)
         WriteStringToVivovLogImpl(value);
 }
 
-void VivovLogWriter::Write(Managed::ArrayOf<char16_t>* buffer, int32_t index, int32_t count)
+void VivovLogWriter::Write(Managed::ArrayOf<char16_t> buffer, int32_t index, int32_t count)
 {
     if (buffer == nullptr)
         Managed::RaiseArgumentNull("value");

@@ -29,7 +29,7 @@ public:
     // Null text does nothing.
     void Write(Managed::String* value);
     // count characters from index; outside the array raises ArgumentOutOfRangeException.
-    void Write(Managed::ArrayOf<char16_t>* buffer, int32_t index, int32_t count);
+    void Write(Managed::ArrayOf<char16_t> buffer, int32_t index, int32_t count);
 };
 
 // The arguments of the runtime's unhandled-exception event.

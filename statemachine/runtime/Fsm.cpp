@@ -274,7 +274,7 @@ void Fsm::Preprocess()
             FsmState* state = m_States->GetUnchecked(i);
             if (state == nullptr)
                 continue;
-            ArrayOf<FsmAction*>* actions = state->get_Actions();
+            ArrayOf<FsmAction*> actions = state->get_Actions();
             for (int32_t j = 0; j < actions->GetLength(); ++j)
             {
                 actions->GetUnchecked(j)->Bind(state);
@@ -293,7 +293,7 @@ void Fsm::AwakeActions()
             FsmState* state = m_States->GetUnchecked(i);
             if (state == nullptr)
                 continue;
-            ArrayOf<FsmAction*>* actions = state->get_Actions();
+            ArrayOf<FsmAction*> actions = state->get_Actions();
             for (int32_t j = 0; j < actions->GetLength(); ++j)
             {
                 actions->GetUnchecked(j)->Bind(state);

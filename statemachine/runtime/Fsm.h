@@ -242,7 +242,7 @@ public:
     Managed::List<FsmQuaternionVariable*>* m_QuaternionVariables = nullptr;
     Managed::List<Managed::String*>* m_StringValues = nullptr;
     Managed::List<uint8_t>* m_ByteStore = nullptr;
-    Managed::ArrayOf<uint8_t>* m_ByteSnapshot = nullptr;
+    Managed::ArrayOf<uint8_t> m_ByteSnapshot = nullptr;
     Managed::List<int32_t>* m_ArrayLengths = nullptr;
     Managed::List<Managed::String*>* m_ArrayElementTypeNames = nullptr;
     Managed::List<int32_t>* m_NestedFieldCounts = nullptr;
@@ -252,7 +252,7 @@ public:
     Managed::List<int32_t>* m_ParamValuePositions = nullptr;
     Managed::List<int32_t>* m_ParamByteCounts = nullptr;
     int32_t m_ParamCursor = 0;
-    Managed::ArrayOf<FsmAction*>* m_CodeActions = nullptr;
+    Managed::ArrayOf<FsmAction*> m_CodeActions = nullptr;
 
     // The text stored as an action's name when its name is made automatically.
     static constexpr const char* kAutoNameMarker = "~AutoName";
@@ -263,11 +263,11 @@ public:
     explicit FsmActionData(const FsmActionData* source);
     int32_t get_ActionCount() const;
     bool UsesVariableLists() const;
-    void SetCodeActions(Managed::ArrayOf<FsmAction*>* actions) { m_CodeActions = actions; }
+    void SetCodeActions(Managed::ArrayOf<FsmAction*> actions) { m_CodeActions = actions; }
     void ClearActionData();
 
     // ---- loading ----
-    Managed::ArrayOf<FsmAction*>* LoadActions(FsmState* state);
+    Managed::ArrayOf<FsmAction*> LoadActions(FsmState* state);
     FsmAction* CreateAction(FsmActionLoadContext& context, int32_t actionIndex);
     FsmAction* CreateAction(FsmState* state, int32_t actionIndex);
     void LoadField(Fsm* machine, Managed::ManagedObject* target, const Managed::Field* field, int32_t paramIndex);
@@ -275,7 +275,7 @@ public:
                           int32_t paramIndex);
 
     // ---- writing ----
-    void SaveActions(FsmState* state, Managed::ArrayOf<FsmAction*>* actions);
+    void SaveActions(FsmState* state, Managed::ArrayOf<FsmAction*> actions);
     void SaveAction(Fsm* machine, FsmAction* action);
     void SaveField(Fsm* machine, const Managed::Class* type, const void* value);
     void AddByteParam(const std::vector<uint8_t>* bytes);
@@ -371,8 +371,8 @@ public:
     VivovEngine::Rect m_Position{};
     bool m_Breakpoint = false;
     bool m_RunInSequence = false;
-    Managed::ArrayOf<FsmTransition*>* m_Transitions = nullptr;
-    Managed::ArrayOf<FsmAction*>* m_Actions = nullptr;
+    Managed::ArrayOf<FsmTransition*> m_Transitions = nullptr;
+    Managed::ArrayOf<FsmAction*> m_Actions = nullptr;
     FsmActionData* m_ActionData = nullptr;
     Managed::List<FsmAction*>* m_ActiveActions = nullptr;
     Managed::List<FsmAction*>* m_FinishedActions = nullptr;
@@ -387,9 +387,9 @@ public:
     Managed::String* get_Name() const { return m_Name; }
     Managed::String* get_Description();
     void set_Position(VivovEngine::Rect r);
-    Managed::ArrayOf<FsmAction*>* get_Actions();
+    Managed::ArrayOf<FsmAction*> get_Actions();
     // The seam for actions built in code: the live actions of this state, kept in its action data.
-    void SetActions(Managed::ArrayOf<FsmAction*>* actions);
+    void SetActions(Managed::ArrayOf<FsmAction*> actions);
     Managed::List<FsmAction*>* get_ActiveActions();
     Managed::List<FsmAction*>* get_FinishedActions();
     void LoadActions();
@@ -651,9 +651,9 @@ public:
     FsmTemplate* m_OwningTemplate = nullptr;
     Managed::String* m_Name = nullptr;
     Managed::String* m_StartState = nullptr;
-    Managed::ArrayOf<FsmState*>* m_States = nullptr;
-    Managed::ArrayOf<FsmEvent*>* m_Events = nullptr;
-    Managed::ArrayOf<FsmTransition*>* m_GlobalTransitions = nullptr;
+    Managed::ArrayOf<FsmState*> m_States = nullptr;
+    Managed::ArrayOf<FsmEvent*> m_Events = nullptr;
+    Managed::ArrayOf<FsmTransition*> m_GlobalTransitions = nullptr;
     FsmVariables* m_Variables = nullptr;
     Managed::String* m_Description = nullptr;
     Managed::String* m_ExtraText = nullptr;

@@ -261,7 +261,7 @@ bool FsmActionData::CurrentFormat(Fsm* machine) const
     return version > 1;
 }
 
-ArrayOf<FsmAction*>* FsmActionData::LoadActions(FsmState* state)
+ArrayOf<FsmAction*> FsmActionData::LoadActions(FsmState* state)
 {
     if (m_CodeActions != nullptr)
         return m_CodeActions;
@@ -269,7 +269,7 @@ ArrayOf<FsmAction*>* FsmActionData::LoadActions(FsmState* state)
     context.state = state;
     context.machine = state != nullptr ? state->m_Fsm : nullptr;
     int32_t n = Count(m_ActionTypeNames);
-    auto* actions = ArrayOf<FsmAction*>::New(n);
+    auto actions = ArrayOf<FsmAction*>::New(n);
     int32_t bytes = Count(m_ByteStore);
     m_ByteSnapshot = ArrayOf<uint8_t>::New(bytes);
     if (bytes > 0)
@@ -280,7 +280,7 @@ ArrayOf<FsmAction*>* FsmActionData::LoadActions(FsmState* state)
     if (s_NeedsResave && !FsmGlobals::s_ForcePlayingMode)
     {
         SaveActions(state, actions);
-        ArrayOf<FsmAction*>* second = LoadActions(state);
+        ArrayOf<FsmAction*> second = LoadActions(state);
         if (context.machine != nullptr)
             context.machine->m_UpgradePending = true;
         return second;
@@ -774,7 +774,7 @@ bool FsmActionData::ReadValue(Fsm* machine, const Class* type, void* slot, int32
 void FsmActionData::ClearActionData()
 {
     FsmActionData fresh;
-    ArrayOf<FsmAction*>* code = m_CodeActions;
+    ArrayOf<FsmAction*> code = m_CodeActions;
     m_ActionTypeNames = fresh.m_ActionTypeNames;
     m_ActionDisplayNames = fresh.m_ActionDisplayNames;
     m_ActionEnabled = fresh.m_ActionEnabled;
@@ -817,7 +817,7 @@ void FsmActionData::ClearActionData()
     m_CodeActions = code;
 }
 
-void FsmActionData::SaveActions(FsmState* state, ArrayOf<FsmAction*>* actions)
+void FsmActionData::SaveActions(FsmState* state, ArrayOf<FsmAction*> actions)
 {
     if (m_CodeActions != nullptr)
     {

@@ -573,7 +573,7 @@ void FsmAnyValue::SetBoxedValue(ManagedObject* value)
             {
                 auto* source = static_cast<Managed::Array*>(value);
                 const Class* element = value->GetClass()->GetElementClass();
-                auto* values = Managed::ArrayOf<ManagedObject*>::New(source->GetLength());
+                auto values = Managed::ArrayOf<ManagedObject*>::New(source->GetLength());
                 for (int32_t i = 0; i < source->GetLength(); ++i)
                 {
                     void* at = source->GetElementAddress(i, element->GetStorageSize());

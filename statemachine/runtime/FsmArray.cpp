@@ -323,7 +323,7 @@ void FsmArray::ResizeStore()
     }
 }
 
-Values* FsmArray::get_Values()
+Values FsmArray::get_Values()
 {
     if (m_Values == nullptr)
         BuildValues();
@@ -334,7 +334,7 @@ int32_t FsmArray::get_Length() { return get_Values()->GetLength(); }
 
 ManagedObject* FsmArray::Get(int32_t index)
 {
-    Values* values = get_Values();
+    Values values = get_Values();
     if (index < 0 || index >= values->GetLength())
         BadIndex();
     return values->GetUnchecked(index);
@@ -342,7 +342,7 @@ ManagedObject* FsmArray::Get(int32_t index)
 
 void FsmArray::Set(int32_t index, ManagedObject* value)
 {
-    Values* values = get_Values();
+    Values values = get_Values();
     if (index < 0 || index >= values->GetLength())
         BadIndex();
     values->GetUnchecked(index) = value;
@@ -351,7 +351,7 @@ void FsmArray::Set(int32_t index, ManagedObject* value)
 void FsmArray::SaveChanges()
 {
     ResizeStore();
-    Values* values = get_Values();
+    Values values = get_Values();
     for (int32_t i = 0; i < values->GetLength(); ++i)
     {
         Save(i, values->GetUnchecked(i));
@@ -361,11 +361,11 @@ void FsmArray::SaveChanges()
 
 void FsmArray::Resize(int32_t length)
 {
-    Values* values = get_Values();
+    Values values = get_Values();
     if (length == values->GetLength())
         return;
     const int32_t n = std::max(length, 0);
-    Values* resized = Values::New(n);
+    Values resized = Values::New(n);
     for (int32_t i = 0; i < std::min(n, values->GetLength()); ++i)
         resized->GetUnchecked(i) = values->GetUnchecked(i);
     m_Values = resized;
@@ -377,7 +377,7 @@ void FsmArray::CopyValues(FsmArray* source)
     if (source == nullptr)
         return;
     Resize(source->get_Length());
-    Values* from = source->get_Values();
+    Values from = source->get_Values();
     for (int32_t i = 0; i < from->GetLength(); ++i)
         Set(i, from->GetUnchecked(i));
     SaveChanges();
@@ -437,9 +437,9 @@ void FsmArray::set_ObjectType(const Class* type)
 
 void FsmArray::set_BoxedValue(ManagedObject* value)
 {
-    if (value != nullptr && value->GetClass() != Managed::ClassOf<Values*>())
-        Managed::RaiseInvalidCast(value->GetClass(), Managed::ClassOf<Values*>());
-    m_Values = static_cast<Values*>(value);
+    if (value != nullptr && value->GetClass() != Managed::ClassOf<Values >())
+        Managed::RaiseInvalidCast(value->GetClass(), Managed::ClassOf<Values >());
+    m_Values = static_cast<Values >(value);
 }
 
 bool FsmArray::TestTypeConstraint(FsmVariableType code, const Class* objectType)
@@ -471,7 +471,7 @@ const Class* FsmArray::get_ArrayType()
 String* FsmArray::ToString()
 {
     std::string text;
-    Values* values = get_Values();
+    Values values = get_Values();
     for (int32_t i = 0; i < values->GetLength(); ++i)
     {
         if (i > 0)

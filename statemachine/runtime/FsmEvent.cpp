@@ -241,7 +241,7 @@ bool FsmEvent::ListHasName(List<FsmEvent*>* list, String* name)
     return false;
 }
 
-bool FsmEvent::ListHasName(Managed::ArrayOf<FsmEvent*>* array, String* name)
+bool FsmEvent::ListHasName(Managed::ArrayOf<FsmEvent*> array, String* name)
 {
     if (array == nullptr || name == nullptr || name->GetLength() == 0)
         return false;

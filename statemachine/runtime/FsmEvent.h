@@ -39,7 +39,7 @@ public:
     // A copy of the registry in registration order.
     static Managed::List<FsmEvent*>* get_AllEvents();
     static bool ListHasName(Managed::List<FsmEvent*>* list, Managed::String* name);
-    static bool ListHasName(Managed::ArrayOf<FsmEvent*>* array, Managed::String* name);
+    static bool ListHasName(Managed::ArrayOf<FsmEvent*> array, Managed::String* name);
     static bool IsNullOrEmpty(const FsmEvent* event);
 
     Managed::String* get_Name() const { return m_Name; }

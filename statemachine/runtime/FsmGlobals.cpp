@@ -19,7 +19,7 @@ bool FsmGlobals::s_ForcePlayingMode = false;
 FsmGlobals* FsmGlobals::s_Instance = nullptr;
 
 StateKitPrefs* StateKitPrefs::s_Instance = nullptr;
-Managed::ArrayOf<VivovEngine::Color>* StateKitPrefs::s_FadedColors = nullptr;
+Managed::ArrayOf<VivovEngine::Color> StateKitPrefs::s_FadedColors = nullptr;
 
 namespace
 {
@@ -188,7 +188,7 @@ StateKitPrefs* StateKitPrefs::get_Instance()
     return s_Instance;
 }
 
-Managed::ArrayOf<VivovEngine::Color>* StateKitPrefs::get_FadedColors()
+Managed::ArrayOf<VivovEngine::Color> StateKitPrefs::get_FadedColors()
 {
     if (s_FadedColors == nullptr)
         UpdateFadedColors();
@@ -197,7 +197,7 @@ Managed::ArrayOf<VivovEngine::Color>* StateKitPrefs::get_FadedColors()
 
 void StateKitPrefs::UpdateFadedColors()
 {
-    Managed::ArrayOf<VivovEngine::Color>* colors = get_Colors();
+    Managed::ArrayOf<VivovEngine::Color> colors = get_Colors();
     int32_t n = colors != nullptr ? colors->GetLength() : 0;
     s_FadedColors = Managed::ArrayOf<VivovEngine::Color>::New(n);
     for (int32_t i = 0; i < n; ++i)

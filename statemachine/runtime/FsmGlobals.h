@@ -60,8 +60,8 @@ public:
 
     bool m_LogPerformanceWarnings = true;
     bool m_ShowEventHandlerComponents = false;
-    Managed::ArrayOf<VivovEngine::Color>* m_Colors = nullptr;
-    Managed::ArrayOf<Managed::String*>* m_ColorNames = nullptr;
+    Managed::ArrayOf<VivovEngine::Color> m_Colors = nullptr;
+    Managed::ArrayOf<Managed::String*> m_ColorNames = nullptr;
     VivovEngine::Color m_ExtraColor1{2.0f / 255.0f, 105.0f / 255.0f, 251.0f / 255.0f, 1.0f};
     VivovEngine::Color m_ExtraColor2{253.0f / 255.0f, 150.0f / 255.0f, 4.0f / 255.0f, 1.0f};
 
@@ -75,16 +75,16 @@ public:
     static void set_LogPerformanceWarnings(bool v) { get_Instance()->m_LogPerformanceWarnings = v; }
     static bool get_ShowEventHandlerComponents() { return get_Instance()->m_ShowEventHandlerComponents; }
     static void set_ShowEventHandlerComponents(bool v) { get_Instance()->m_ShowEventHandlerComponents = v; }
-    static Managed::ArrayOf<VivovEngine::Color>* get_Colors() { return get_Instance()->m_Colors; }
-    static void set_Colors(Managed::ArrayOf<VivovEngine::Color>* v) { get_Instance()->m_Colors = v; }
-    static Managed::ArrayOf<VivovEngine::Color>* get_FadedColors();
+    static Managed::ArrayOf<VivovEngine::Color> get_Colors() { return get_Instance()->m_Colors; }
+    static void set_Colors(Managed::ArrayOf<VivovEngine::Color> v) { get_Instance()->m_Colors = v; }
+    static Managed::ArrayOf<VivovEngine::Color> get_FadedColors();
     static void UpdateFadedColors();
     // The eight default colours and names.
     static VivovEngine::Color DefaultColor(int32_t index);
     static const char* DefaultColorName(int32_t index);
 
     static StateKitPrefs* s_Instance;
-    static Managed::ArrayOf<VivovEngine::Color>* s_FadedColors;
+    static Managed::ArrayOf<VivovEngine::Color> s_FadedColors;
 };
 
 } // namespace StateKit

@@ -170,10 +170,10 @@ FsmTemplateRunner::FsmTemplateRunner(FsmTemplateRunner* source)
     m_Overrides = CopyOverrides(source);
 }
 
-Managed::ArrayOf<FsmVariableOverride*>* FsmTemplateRunner::CopyOverrides(FsmTemplateRunner* source)
+Managed::ArrayOf<FsmVariableOverride*> FsmTemplateRunner::CopyOverrides(FsmTemplateRunner* source)
 {
     const int32_t n = source->m_Overrides != nullptr ? source->m_Overrides->GetLength() : 0;
-    auto* copy = Managed::ArrayOf<FsmVariableOverride*>::New(n);
+    auto copy = Managed::ArrayOf<FsmVariableOverride*>::New(n);
     for (int32_t i = 0; i < n; ++i)
         copy->GetUnchecked(i) = Managed::New<FsmVariableOverride>(source->m_Overrides->GetUnchecked(i));
     return copy;
@@ -560,7 +560,7 @@ void FsmPropertyBinding::GetValue()
             Managed::RaiseInvalidCast(value->GetClass(), t);
         auto* source = static_cast<Managed::Array*>(value);
         const Class* element = value->GetClass()->GetElementClass();
-        auto* values = Managed::ArrayOf<ManagedObject*>::New(source->GetLength());
+        auto values = Managed::ArrayOf<ManagedObject*>::New(source->GetLength());
         for (int32_t i = 0; i < source->GetLength(); ++i)
         {
             void* at = source->GetElementAddress(i, element->GetStorageSize());

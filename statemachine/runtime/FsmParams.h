@@ -177,13 +177,13 @@ class FsmTemplateRunner : public Managed::ManagedObject
 {
 public:
     FsmTemplate* m_Template = nullptr;
-    Managed::ArrayOf<FsmVariableOverride*>* m_Overrides = nullptr;
+    Managed::ArrayOf<FsmVariableOverride*> m_Overrides = nullptr;
     int32_t m_Identifier = 0;
     Fsm* m_RunFsm = nullptr;
 
     FsmTemplateRunner();
     explicit FsmTemplateRunner(FsmTemplateRunner* source);
-    static Managed::ArrayOf<FsmVariableOverride*>* CopyOverrides(FsmTemplateRunner* source);
+    static Managed::ArrayOf<FsmVariableOverride*> CopyOverrides(FsmTemplateRunner* source);
     void SetTemplate(FsmTemplate* machineTemplate);
     void ClearOverrides();
     void UpdateOverrides();

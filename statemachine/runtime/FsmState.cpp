@@ -37,7 +37,7 @@ String* FsmTransition::get_EventName() const
 
 void FsmTransition::set_ColorIndex(int32_t value)
 {
-    ArrayOf<VivovEngine::Color>* colors = StateKitPrefs::get_Colors();
+    ArrayOf<VivovEngine::Color> colors = StateKitPrefs::get_Colors();
     int32_t last = colors != nullptr ? colors->GetLength() - 1 : 0;
     m_ColorIndex = static_cast<uint8_t>(value < 0 ? 0 : (value > last ? last : value));
 }
@@ -187,7 +187,7 @@ void FsmState::set_Position(VivovEngine::Rect r)
     m_Position = r;
 }
 
-ArrayOf<FsmAction*>* FsmState::get_Actions()
+ArrayOf<FsmAction*> FsmState::get_Actions()
 {
     if (m_Fsm == nullptr)
         VivovEngine::Debug::LogError(("The state \"" + Managed::ToUTF8(m_Name) + "\" has no machine.").c_str());
@@ -200,7 +200,7 @@ ArrayOf<FsmAction*>* FsmState::get_Actions()
     return m_Actions;
 }
 
-void FsmState::SetActions(ArrayOf<FsmAction*>* actions)
+void FsmState::SetActions(ArrayOf<FsmAction*> actions)
 {
     if (m_ActionData == nullptr)
         m_ActionData = Managed::New<FsmActionData>();
@@ -358,7 +358,7 @@ void FsmState::Exit()
 {
     m_Active = false;
     m_Finished = false;
-    ArrayOf<FsmAction*>* actions = get_Actions();
+    ArrayOf<FsmAction*> actions = get_Actions();
     for (int32_t i = 0; i < actions->GetLength(); ++i)
     {
         FsmAction* action = actions->GetUnchecked(i);

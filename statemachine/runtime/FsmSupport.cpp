@@ -135,7 +135,7 @@ bool FsmLog::s_RecordVariableSnapshots = false;
 namespace
 {
 List<FsmLog*>* s_Logs = nullptr;
-Managed::ArrayOf<FsmLogEntry*>* s_Pool = nullptr;
+Managed::ArrayOf<FsmLogEntry*> s_Pool = nullptr;
 int32_t s_PoolIndex = 0;
 
 List<FsmLog*>* Logs()
@@ -145,7 +145,7 @@ List<FsmLog*>* Logs()
     return s_Logs;
 }
 
-Managed::ArrayOf<FsmLogEntry*>* Pool()
+Managed::ArrayOf<FsmLogEntry*> Pool()
 {
     if (s_Pool == nullptr)
     {

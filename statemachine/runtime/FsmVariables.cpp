@@ -112,11 +112,23 @@ void AppendAll(List<NamedVariable*>* out, List<T*>* list)
 }
 
 template<class T>
-List<NamedVariable*>* AsNamed(List<T*>* list)
+NamedVariableList AsNamed(List<T*>* list)
 {
-    // A list of a variable class is handed out as a list of its base without copying: the element
-    // storage of both is one pointer per entry.
-    return reinterpret_cast<List<NamedVariable*>*>(ListOrEmpty(list));
+    // The stored list itself, not a copy: changes made through the machine's lists show in it.
+    return NamedVariableList(ListOrEmpty(list));
+}
+
+NamedVariable* FindIn(const NamedVariableList& list, String* name)
+{
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+    {
+        NamedVariable* v = list.Get(i);
+        if (v == nullptr)
+            Managed::RaiseNullReference();
+        if (Managed::StringEquals(v->m_Name, name))
+            return v;
+    }
+    return nullptr;
 }
 
 void SortByName(List<NamedVariable*>* list)
@@ -850,11 +862,11 @@ List<NamedVariable*>* FsmVariables::GetAllNamedVariablesSorted()
     return all;
 }
 
-List<NamedVariable*>* FsmVariables::GetNamedVariables(int32_t typeCode)
+NamedVariableList FsmVariables::GetNamedVariables(int32_t typeCode)
 {
     switch (static_cast<FsmVariableType>(typeCode))
     {
-        case FsmVariableType::Unknown: return GetAllNamedVariables();
+        case FsmVariableType::Unknown: return NamedVariableList(GetAllNamedVariables());
         case FsmVariableType::Float: return AsNamed(m_FloatVariables);
         case FsmVariableType::Int: return AsNamed(m_IntVariables);
         case FsmVariableType::Bool: return AsNamed(m_BoolVariables);
@@ -876,15 +888,15 @@ List<NamedVariable*>* FsmVariables::GetNamedVariables(int32_t typeCode)
 
 List<NamedVariable*>* FsmVariables::GetNamedVariablesSorted(int32_t typeCode)
 {
-    List<NamedVariable*>* stored = GetNamedVariables(typeCode);
-    auto* copy = List<NamedVariable*>::New(stored->GetCount());
+    NamedVariableList stored = GetNamedVariables(typeCode);
+    auto* copy = List<NamedVariable*>::New(stored.GetCount());
     for (int32_t i = 0; i < stored->GetCount(); ++i)
         copy->Add(stored->Get(i));
     SortByName(copy);
     return copy;
 }
 
-List<NamedVariable*>* FsmVariables::GetNamedVariablesOfClass(const Class* c)
+NamedVariableList FsmVariables::GetNamedVariablesOfClass(const Class* c)
 {
     using Managed::ManagedClassOf;
     if (c == ManagedClassOf<FsmFloatVariable>::Get()) return AsNamed(m_FloatVariables);
@@ -902,7 +914,7 @@ List<NamedVariable*>* FsmVariables::GetNamedVariablesOfClass(const Class* c)
     if (c == ManagedClassOf<FsmTextureVariable>::Get()) return AsNamed(m_TextureVariables);
     if (c == ManagedClassOf<FsmArray>::Get()) return AsNamed(m_ArrayVariables);
     if (c == ManagedClassOf<FsmEnumVariable>::Get()) return AsNamed(m_EnumVariables);
-    return List<NamedVariable*>::New();
+    return NamedVariableList(List<NamedVariable*>::New());
 }
 
 bool FsmVariables::Contains(String* name)

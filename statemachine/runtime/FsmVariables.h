@@ -386,15 +386,15 @@ public:
     int32_t m_ElementType = -1;
     Managed::String* m_ObjectTypeName = nullptr;
     const Managed::Class* m_ObjectType = nullptr;
-    Managed::ArrayOf<float>* m_FloatStore = nullptr;
-    Managed::ArrayOf<int32_t>* m_IntStore = nullptr;
-    Managed::ArrayOf<bool>* m_BoolStore = nullptr;
-    Managed::ArrayOf<Managed::String*>* m_StringStore = nullptr;
-    Managed::ArrayOf<VivovEngine::Vector4>* m_VectorStore = nullptr;
-    Managed::ArrayOf<VivovEngine::Object*>* m_ObjectStore = nullptr;
+    Managed::ArrayOf<float> m_FloatStore = nullptr;
+    Managed::ArrayOf<int32_t> m_IntStore = nullptr;
+    Managed::ArrayOf<bool> m_BoolStore = nullptr;
+    Managed::ArrayOf<Managed::String*> m_StringStore = nullptr;
+    Managed::ArrayOf<VivovEngine::Vector4> m_VectorStore = nullptr;
+    Managed::ArrayOf<VivovEngine::Object*> m_ObjectStore = nullptr;
     Managed::Array* m_StoreInUse = nullptr;
     // The live list; absent until first use.
-    Managed::ArrayOf<Managed::ManagedObject*>* m_Values = nullptr;
+    Managed::ArrayOf<Managed::ManagedObject*> m_Values = nullptr;
 
     FsmArray() = default;
     explicit FsmArray(Managed::String* name) : NamedVariable(name) {}
@@ -412,8 +412,8 @@ public:
 
     int32_t get_ElementType() const { return m_ElementType; }
     void set_ElementType(int32_t code);
-    Managed::ArrayOf<Managed::ManagedObject*>* get_Values();
-    void set_Values(Managed::ArrayOf<Managed::ManagedObject*>* values) { m_Values = values; }
+    Managed::ArrayOf<Managed::ManagedObject*> get_Values();
+    void set_Values(Managed::ArrayOf<Managed::ManagedObject*> values) { m_Values = values; }
     int32_t get_Length();
     Managed::ManagedObject* Get(int32_t index);
     void Set(int32_t index, Managed::ManagedObject* value);
@@ -437,6 +437,42 @@ private:
 };
 
 // The named variables of one machine, one list per type; the global set belongs to FsmGlobals.
+// One of a machine's variable lists read through the base class: the stored list of a variable
+// class (List<FsmFloatVariable*>, ...) or a list of the base, with each element converted to its
+// base as it is read (a list of a derived class is not a list of its base).
+class NamedVariableList
+{
+public:
+    NamedVariableList() = default;
+    template<class T>
+    NamedVariableList(Managed::List<T*>* list) : m_List(list), m_Count(&CountOf<T>), m_Get(&GetOf<T>)
+    {
+    }
+
+    // The list itself (null for none).
+    Managed::ManagedObject* GetList() const { return m_List; }
+    int32_t GetCount() const { return m_List != nullptr ? m_Count(m_List) : 0; }
+    // Element i; an index outside the list raises as the list does.
+    NamedVariable* Get(int32_t i) const { return m_Get(m_List, i); }
+    const NamedVariableList* operator->() const { return this; }
+
+private:
+    template<class T>
+    static int32_t CountOf(Managed::ManagedObject* list)
+    {
+        return static_cast<Managed::List<T*>*>(list)->GetCount();
+    }
+    template<class T>
+    static NamedVariable* GetOf(Managed::ManagedObject* list, int32_t i)
+    {
+        return static_cast<Managed::List<T*>*>(list)->Get(i);
+    }
+
+    Managed::ManagedObject* m_List = nullptr;
+    int32_t (*m_Count)(Managed::ManagedObject*) = nullptr;
+    NamedVariable* (*m_Get)(Managed::ManagedObject*, int32_t) = nullptr;
+};
+
 class FsmVariables : public Managed::ManagedObject
 {
 public:
@@ -485,9 +521,9 @@ public:
     Managed::List<NamedVariable*>* GetAllNamedVariables();
     Managed::List<NamedVariable*>* GetAllNamedVariablesSorted();
     // Codes 0-14: the stored list itself; -1: every variable; other codes: argument out of range.
-    Managed::List<NamedVariable*>* GetNamedVariables(int32_t typeCode);
+    NamedVariableList GetNamedVariables(int32_t typeCode);
     Managed::List<NamedVariable*>* GetNamedVariablesSorted(int32_t typeCode);
-    Managed::List<NamedVariable*>* GetNamedVariablesOfClass(const Managed::Class* variableClass);
+    NamedVariableList GetNamedVariablesOfClass(const Managed::Class* variableClass);
     bool Contains(Managed::String* name);
     bool Contains(const NamedVariable* variable);
 

@@ -354,7 +354,7 @@ void FsmEventHandlerBase::AddTarget(StateKitFSM* component)
         m_Targets->Add(component);
 }
 
-Managed::ArrayOf<StateKitFSM*>* FsmEventHandlerBase::GetTargets()
+Managed::ArrayOf<StateKitFSM*> FsmEventHandlerBase::GetTargets()
 {
     return m_Targets->ToArray();
 }

@@ -107,7 +107,7 @@ public:
     FsmEventHandlerBase() { m_Targets = Managed::List<StateKitFSM*>::New(); }
 
     void AddTarget(StateKitFSM* component);
-    Managed::ArrayOf<StateKitFSM*>* GetTargets();
+    Managed::ArrayOf<StateKitFSM*> GetTargets();
 
     // Handler events: adding appends, removing takes out the last occurrence.
     static void Add(ObjectHandler*& event, ObjectHandler* handler);

@@ -103,7 +103,7 @@ void StateKitGUI::CallGuiOnActions(Fsm* machine)
     FsmState* state = machine->get_ActiveState();
     if (state == nullptr)
         return;
-    Managed::ArrayOf<FsmAction*>* actions = state->get_Actions();
+    Managed::ArrayOf<FsmAction*> actions = state->get_Actions();
     for (int32_t i = 0; actions != nullptr && i < actions->GetLength(); ++i)
         if (FsmAction* a = actions->GetUnchecked(i); a != nullptr && a->m_Active)
             a->GuiStep();

@@ -260,7 +260,7 @@ Value StateActionData(Value& actions, int32_t dataVersion, Allocator& allocator,
     Fsm* machine = Fsm::NewMachine();
     machine->m_DataVersion = dataVersion;
     FsmState* state = Managed::New<FsmState>(machine);
-    auto* list = Managed::ArrayOf<FsmAction*>::New(static_cast<int32_t>(actions.Size()));
+    auto list = Managed::ArrayOf<FsmAction*>::New(static_cast<int32_t>(actions.Size()));
     for (rapidjson::SizeType i = 0; i < actions.Size(); ++i)
     {
         const Value& a = actions[i];

@@ -60,11 +60,11 @@ std::string CppType(const Member& m)
     if (m.kind == "Vector3") return "VivovEngine::Vector3";
     if (m.kind == "Color") return "VivovEngine::Color";
     if (m.kind == "ref") return "VivovEngine::Object*";
-    if (m.kind == "refarray") return "Managed::ArrayOf<VivovEngine::Object*>*";
-    if (m.kind == "Vector2array") return "Managed::ArrayOf<VivovEngine::Vector2>*";
+    if (m.kind == "refarray") return "Managed::ArrayOf<VivovEngine::Object*>";
+    if (m.kind == "Vector2array") return "Managed::ArrayOf<VivovEngine::Vector2>";
     if (m.kind == "object") return "SavedObjects::" + m.nested + "*";
     if (m.kind == "value") return m.nested;
-    if (m.kind == "valuearray") return "Managed::ArrayOf<" + m.nested + ">*";
+    if (m.kind == "valuearray") return "Managed::ArrayOf<" + m.nested + ">";
     throw std::runtime_error("unknown member kind " + m.kind);
 }
 
@@ -276,9 +276,9 @@ int main(int argc, char** argv)
          "#include \"game/serializer/objects/ObjectReferences.h\"\n#include \"game/serializer/objects/SaveTypeRegistry.h\"\n"
          "#include \"game/serializer/objects/SerializationContext.h\"\n#include \"platform/managed/Metadata.h\"\n"
          "#include \"platform/managed/Registration.h\"\n\n";
-    c << "namespace\n{\nManaged::ArrayOf<VivovEngine::Vector2>* ReadPointArray(TaggedBinaryReader& r)\n{\n"
+    c << "namespace\n{\nManaged::ArrayOf<VivovEngine::Vector2> ReadPointArray(TaggedBinaryReader& r)\n{\n"
          "    const TaggedBinaryReader::Block block = r.ReadBlock(sizeof(VivovEngine::Vector2));\n    if (block.isNull)\n        return nullptr;\n"
-         "    auto* a = Managed::ArrayOf<VivovEngine::Vector2>::New(block.count);\n"
+         "    auto a = Managed::ArrayOf<VivovEngine::Vector2>::New(block.count);\n"
          "    TaggedBinaryReader::CopyBlock(block, reinterpret_cast<Vector2f*>(a->GetData()));\n    return a;\n}\n} // namespace\n\n";
     for (const std::string& s : stubs)
         c << "void SavedObjects::" << s << "::Write(" << s << "*, SerializationContext&) {}\nSavedObjects::" << s << "* SavedObjects::" << s

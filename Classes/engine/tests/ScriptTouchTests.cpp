@@ -171,7 +171,7 @@ TEST_F(ScriptTouchTest, TheScriptInputClassCopiesTheWholeRecord)
     EXPECT_TRUE(first.deltaPosition().Equals(VivovEngine::Vector2(0, 0)));
     EXPECT_EQ(first.deltaTime(), 0.0f);
     EXPECT_EQ(first.m_maximumPossiblePressure, 1.0f);
-    Managed::ArrayOf<VivovEngine::Touch>* all = VivovEngine::Input::touches();
+    Managed::ArrayOf<VivovEngine::Touch> all = VivovEngine::Input::touches();
     ASSERT_EQ(all->GetLength(), 2);
     EXPECT_EQ(std::memcmp(&all->GetUnchecked(0), &first, sizeof first), 0);
     EXPECT_EQ(all->GetUnchecked(1).fingerId(), 1);

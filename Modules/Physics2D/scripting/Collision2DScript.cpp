@@ -16,7 +16,7 @@ namespace
 {
 using Managed::ArrayOf;
 
-void Fill(const ContactRecord2D& record, Collision2D& report, ArrayOf<ContactPoint2D>* points)
+void Fill(const ContactRecord2D& record, Collision2D& report, ArrayOf<ContactPoint2D> points)
 {
     // The receiving collider is "otherCollider"; the report is seen from the other side when it is
     // the record's second collider.
@@ -72,7 +72,7 @@ void* MakeCollision2D(const ContactRecord2D& record, bool reuse, uint32_t* cache
     if (!reuse)
     {
         auto* report = Managed::New<Collision2D>();
-        auto* points = ArrayOf<ContactPoint2D>::New(count);
+        auto points = ArrayOf<ContactPoint2D>::New(count);
         Fill(record, *report, points);
         report->m_LegacyContacts = points;
         return report;
@@ -88,7 +88,7 @@ void* MakeCollision2D(const ContactRecord2D& record, bool reuse, uint32_t* cache
     if (*cachedObject == 0)
         *cachedObject = Managed::NewStrongHandle(Managed::New<Collision2D>());
     auto* report = static_cast<Collision2D*>(Managed::GetHandleTarget(*cachedObject));
-    auto* points = static_cast<ArrayOf<ContactPoint2D>*>(Managed::GetHandleTarget(*cachedArray));
+    auto points = static_cast<ArrayOf<ContactPoint2D>>(Managed::GetHandleTarget(*cachedArray));
     Fill(record, *report, points);
     report->m_ReusedContacts = points;
     report->m_LegacyContacts = nullptr;
@@ -136,12 +136,12 @@ GameObject* Collision2D::gameObject()
     Managed::RaiseNullReference(nullptr);
 }
 
-Managed::ArrayOf<ContactPoint2D>* Collision2D::contacts()
+Managed::ArrayOf<ContactPoint2D> Collision2D::contacts()
 {
     if (m_LegacyContacts != nullptr)
-        return static_cast<ArrayOf<ContactPoint2D>*>(m_LegacyContacts);
-    auto* copy = ArrayOf<ContactPoint2D>::New(m_ContactCount);
-    auto* reused = static_cast<ArrayOf<ContactPoint2D>*>(m_ReusedContacts);
+        return static_cast<ArrayOf<ContactPoint2D>>(m_LegacyContacts);
+    auto copy = ArrayOf<ContactPoint2D>::New(m_ContactCount);
+    auto reused = static_cast<ArrayOf<ContactPoint2D>>(m_ReusedContacts);
     for (int32_t i = 0; i < m_ContactCount && reused != nullptr && i < reused->GetLength(); ++i)
         (*copy)[i] = (*reused)[i];
     m_LegacyContacts = copy;

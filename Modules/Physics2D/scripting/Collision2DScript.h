@@ -56,7 +56,7 @@ public:
     Transform* transform();
     GameObject* gameObject();
     // The contact points: made on first use from the reused array, then the same array each time.
-    Managed::ArrayOf<ContactPoint2D>* contacts();
+    Managed::ArrayOf<ContactPoint2D> contacts();
 };
 
 // Registers the two classes in "VivovEngine.Physics2DModule.dll" and installs the collision-report

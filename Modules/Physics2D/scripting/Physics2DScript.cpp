@@ -31,9 +31,9 @@ PhysicsScene2D DefaultScene()
 }
 
 template<class T>
-Managed::ArrayOf<T>* AsArray(ManagedObject* array)
+Managed::ArrayOf<T> AsArray(ManagedObject* array)
 {
-    return static_cast<Managed::ArrayOf<T>*>(array);
+    return static_cast<Managed::ArrayOf<T>>(array);
 }
 } // namespace
 
@@ -152,7 +152,7 @@ RaycastHit2D PhysicsScene2D::Raycast(Vector2 origin, Vector2 direction, float di
 }
 
 int32_t PhysicsScene2D::Raycast(Vector2 origin, Vector2 direction, float distance, ContactFilter2D contactFilter,
-                                Managed::ArrayOf<RaycastHit2D>* results)
+                                Managed::ArrayOf<RaycastHit2D> results)
 {
     return Bound<"VivovEngine.PhysicsScene2D::RaycastNonAlloc_Internal_Injected(VivovEngine.PhysicsScene2D&,VivovEngine.Vector2&,"
                  "VivovEngine.Vector2&,System.Single,VivovEngine.ContactFilter2D&,VivovEngine.RaycastHit2D[])",
@@ -181,7 +181,7 @@ RaycastHit2D PhysicsScene2D::GetRayIntersection(Ray ray, float distance, int32_t
     return hit;
 }
 
-int32_t PhysicsScene2D::GetRayIntersection(Ray ray, float distance, Managed::ArrayOf<RaycastHit2D>* results, int32_t layerMask)
+int32_t PhysicsScene2D::GetRayIntersection(Ray ray, float distance, Managed::ArrayOf<RaycastHit2D> results, int32_t layerMask)
 {
     Vector3 origin = ray.origin(), direction = ray.direction();
     return Bound<"VivovEngine.PhysicsScene2D::GetRayIntersectionNonAlloc_Internal_Injected(VivovEngine.PhysicsScene2D&,VivovEngine."
@@ -198,7 +198,7 @@ Collider2D* PhysicsScene2D::OverlapPoint(Vector2 point, ContactFilter2D contactF
               ManagedObject* (*)(PhysicsScene2D*, Vector2*, ContactFilter2D*)>()(this, &point, &contactFilter));
 }
 
-int32_t PhysicsScene2D::OverlapCollider(Collider2D* collider, ContactFilter2D contactFilter, Managed::ArrayOf<Collider2D*>* results)
+int32_t PhysicsScene2D::OverlapCollider(Collider2D* collider, ContactFilter2D contactFilter, Managed::ArrayOf<Collider2D*> results)
 {
     return Bound<"VivovEngine.PhysicsScene2D::OverlapCollider_Internal_Injected(VivovEngine.Collider2D,VivovEngine.ContactFilter2D&,"
                  "VivovEngine.Collider2D[])",
@@ -279,13 +279,13 @@ RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distanc
     return DefaultScene().Raycast(origin, direction, distance, ContactFilter2D::CreateLegacyFilter(layerMask, minDepth, maxDepth));
 }
 
-int32_t Physics2D::Raycast(Vector2 origin, Vector2 direction, ContactFilter2D contactFilter, Managed::ArrayOf<RaycastHit2D>* results,
+int32_t Physics2D::Raycast(Vector2 origin, Vector2 direction, ContactFilter2D contactFilter, Managed::ArrayOf<RaycastHit2D> results,
                            float distance)
 {
     return DefaultScene().Raycast(origin, direction, distance, contactFilter, results);
 }
 
-Managed::ArrayOf<RaycastHit2D>* Physics2D::RaycastAll(Vector2 origin, Vector2 direction, float distance, int32_t layerMask,
+Managed::ArrayOf<RaycastHit2D> Physics2D::RaycastAll(Vector2 origin, Vector2 direction, float distance, int32_t layerMask,
                                                       float minDepth, float maxDepth)
 {
     PhysicsScene2D scene = DefaultScene();
@@ -302,7 +302,7 @@ RaycastHit2D Physics2D::Linecast(Vector2 start, Vector2 end, int32_t layerMask, 
     return DefaultScene().Linecast(start, end, ContactFilter2D::CreateLegacyFilter(layerMask, minDepth, maxDepth));
 }
 
-Managed::ArrayOf<RaycastHit2D>* Physics2D::LinecastAll(Vector2 start, Vector2 end, int32_t layerMask, float minDepth, float maxDepth)
+Managed::ArrayOf<RaycastHit2D> Physics2D::LinecastAll(Vector2 start, Vector2 end, int32_t layerMask, float minDepth, float maxDepth)
 {
     PhysicsScene2D scene = DefaultScene();
     ContactFilter2D filter = ContactFilter2D::CreateLegacyFilter(layerMask, minDepth, maxDepth);
@@ -317,7 +317,7 @@ RaycastHit2D Physics2D::CircleCast(Vector2 origin, float radius, Vector2 directi
     return DefaultScene().CircleCast(origin, radius, direction, distance, ContactFilter2D::CreateLegacyFilter(layerMask, -kInfinity, kInfinity));
 }
 
-Managed::ArrayOf<RaycastHit2D>* Physics2D::CircleCastAll(Vector2 origin, float radius, Vector2 direction, float distance,
+Managed::ArrayOf<RaycastHit2D> Physics2D::CircleCastAll(Vector2 origin, float radius, Vector2 direction, float distance,
                                                          int32_t layerMask)
 {
     PhysicsScene2D scene = DefaultScene();
@@ -329,7 +329,7 @@ Managed::ArrayOf<RaycastHit2D>* Physics2D::CircleCastAll(Vector2 origin, float r
                                                                                                          &direction, distance, &filter));
 }
 
-Managed::ArrayOf<RaycastHit2D>* Physics2D::BoxCastAll(Vector2 origin, Vector2 size, float angle, Vector2 direction, float distance,
+Managed::ArrayOf<RaycastHit2D> Physics2D::BoxCastAll(Vector2 origin, Vector2 size, float angle, Vector2 direction, float distance,
                                                       int32_t layerMask)
 {
     PhysicsScene2D scene = DefaultScene();
@@ -346,7 +346,7 @@ RaycastHit2D Physics2D::GetRayIntersection(Ray ray, float distance, int32_t laye
     return DefaultScene().GetRayIntersection(ray, distance, layerMask);
 }
 
-Managed::ArrayOf<RaycastHit2D>* Physics2D::GetRayIntersectionAll(Ray ray, float distance, int32_t layerMask)
+Managed::ArrayOf<RaycastHit2D> Physics2D::GetRayIntersectionAll(Ray ray, float distance, int32_t layerMask)
 {
     PhysicsScene2D scene = DefaultScene();
     Vector3 origin = ray.origin(), direction = ray.direction();
@@ -356,7 +356,7 @@ Managed::ArrayOf<RaycastHit2D>* Physics2D::GetRayIntersectionAll(Ray ray, float 
               ManagedObject* (*)(PhysicsScene2D*, Vector3*, Vector3*, float, int32_t)>()(&scene, &origin, &direction, distance, layerMask));
 }
 
-int32_t Physics2D::GetRayIntersectionNonAlloc(Ray ray, Managed::ArrayOf<RaycastHit2D>* results, float distance, int32_t layerMask)
+int32_t Physics2D::GetRayIntersectionNonAlloc(Ray ray, Managed::ArrayOf<RaycastHit2D> results, float distance, int32_t layerMask)
 {
     return DefaultScene().GetRayIntersection(ray, distance, results, layerMask);
 }
@@ -366,7 +366,7 @@ Collider2D* Physics2D::OverlapPoint(Vector2 point, int32_t layerMask)
     return DefaultScene().OverlapPoint(point, ContactFilter2D::CreateLegacyFilter(layerMask, -kInfinity, kInfinity));
 }
 
-Managed::ArrayOf<Collider2D*>* Physics2D::OverlapPointAll(Vector2 point, int32_t layerMask, float minDepth, float maxDepth)
+Managed::ArrayOf<Collider2D*> Physics2D::OverlapPointAll(Vector2 point, int32_t layerMask, float minDepth, float maxDepth)
 {
     PhysicsScene2D scene = DefaultScene();
     ContactFilter2D filter = ContactFilter2D::CreateLegacyFilter(layerMask, minDepth, maxDepth);
@@ -376,7 +376,7 @@ Managed::ArrayOf<Collider2D*>* Physics2D::OverlapPointAll(Vector2 point, int32_t
               ManagedObject* (*)(PhysicsScene2D*, Vector2*, ContactFilter2D*)>()(&scene, &point, &filter));
 }
 
-Managed::ArrayOf<Collider2D*>* Physics2D::OverlapCircleAll(Vector2 point, float radius, int32_t layerMask, float minDepth, float maxDepth)
+Managed::ArrayOf<Collider2D*> Physics2D::OverlapCircleAll(Vector2 point, float radius, int32_t layerMask, float minDepth, float maxDepth)
 {
     PhysicsScene2D scene = DefaultScene();
     ContactFilter2D filter = ContactFilter2D::CreateLegacyFilter(layerMask, minDepth, maxDepth);
@@ -386,7 +386,7 @@ Managed::ArrayOf<Collider2D*>* Physics2D::OverlapCircleAll(Vector2 point, float 
               ManagedObject* (*)(PhysicsScene2D*, Vector2*, float, ContactFilter2D*)>()(&scene, &point, radius, &filter));
 }
 
-Managed::ArrayOf<Collider2D*>* Physics2D::OverlapBoxAll(Vector2 point, Vector2 size, float angle, int32_t layerMask, float minDepth,
+Managed::ArrayOf<Collider2D*> Physics2D::OverlapBoxAll(Vector2 point, Vector2 size, float angle, int32_t layerMask, float minDepth,
                                                         float maxDepth)
 {
     PhysicsScene2D scene = DefaultScene();
@@ -397,7 +397,7 @@ Managed::ArrayOf<Collider2D*>* Physics2D::OverlapBoxAll(Vector2 point, Vector2 s
               ManagedObject* (*)(PhysicsScene2D*, Vector2*, Vector2*, float, ContactFilter2D*)>()(&scene, &point, &size, angle, &filter));
 }
 
-Managed::ArrayOf<Collider2D*>* Physics2D::OverlapAreaAll(Vector2 pointA, Vector2 pointB, int32_t layerMask, float minDepth, float maxDepth)
+Managed::ArrayOf<Collider2D*> Physics2D::OverlapAreaAll(Vector2 pointA, Vector2 pointB, int32_t layerMask, float minDepth, float maxDepth)
 {
     Vector2 centre((pointA.x + pointB.x) * 0.5f, (pointA.y + pointB.y) * 0.5f);
     Vector2 size(std::fabs(pointA.x - pointB.x), std::fabs(pointA.y - pointB.y));
@@ -517,11 +517,11 @@ P2D_FLOAT(CircleCollider2D, radius)
 P2D_VALUE(CapsuleCollider2D, size, Vector2, "VivovEngine.Vector2")
 P2D_INT(CapsuleCollider2D, direction, "VivovEngine.CapsuleDirection2D")
 P2D_FLOAT(EdgeCollider2D, edgeRadius)
-Managed::ArrayOf<Vector2>* EdgeCollider2D::points()
+Managed::ArrayOf<Vector2> EdgeCollider2D::points()
 {
     return AsArray<Vector2>(Bound<"VivovEngine.EdgeCollider2D::get_points()", ManagedObject* (*)(ManagedObject*)>()(this));
 }
-void EdgeCollider2D::set_points(Managed::ArrayOf<Vector2>* v)
+void EdgeCollider2D::set_points(Managed::ArrayOf<Vector2> v)
 {
     Bound<"VivovEngine.EdgeCollider2D::set_points(VivovEngine.Vector2[])", void (*)(ManagedObject*, ManagedObject*)>()(this, v);
 }
@@ -529,11 +529,11 @@ P2D_VALUE(BoxCollider2D, size, Vector2, "VivovEngine.Vector2")
 P2D_FLOAT(BoxCollider2D, edgeRadius)
 P2D_BOOL(BoxCollider2D, autoTiling)
 P2D_BOOL(PolygonCollider2D, autoTiling)
-Managed::ArrayOf<Vector2>* PolygonCollider2D::points()
+Managed::ArrayOf<Vector2> PolygonCollider2D::points()
 {
     return AsArray<Vector2>(Bound<"VivovEngine.PolygonCollider2D::get_points()", ManagedObject* (*)(ManagedObject*)>()(this));
 }
-void PolygonCollider2D::set_points(Managed::ArrayOf<Vector2>* v)
+void PolygonCollider2D::set_points(Managed::ArrayOf<Vector2> v)
 {
     Bound<"VivovEngine.PolygonCollider2D::set_points(VivovEngine.Vector2[])", void (*)(ManagedObject*, ManagedObject*)>()(this, v);
 }
@@ -541,7 +541,7 @@ void PolygonCollider2D::set_pathCount(int32_t count)
 {
     Bound<"VivovEngine.PolygonCollider2D::set_pathCount(System.Int32)", void (*)(ManagedObject*, int32_t)>()(this, count);
 }
-void PolygonCollider2D::SetPath(int32_t index, Managed::ArrayOf<Vector2>* points)
+void PolygonCollider2D::SetPath(int32_t index, Managed::ArrayOf<Vector2> points)
 {
     if (index < 0)
         Managed::RaiseArgumentOutOfRange("index", "Negative path index is invalid.");
@@ -626,9 +626,9 @@ void RegisterPhysics2DApiClasses(Managed::Image* image)
     using namespace Managed;
     using RaycastFn = RaycastHit2D (PhysicsScene2D::*)(Vector2, Vector2, float, ContactFilter2D);
     using RaycastMaskFn = RaycastHit2D (PhysicsScene2D::*)(Vector2, Vector2, float, int32_t);
-    using RaycastIntoFn = int32_t (PhysicsScene2D::*)(Vector2, Vector2, float, ContactFilter2D, ArrayOf<RaycastHit2D>*);
+    using RaycastIntoFn = int32_t (PhysicsScene2D::*)(Vector2, Vector2, float, ContactFilter2D, ArrayOf<RaycastHit2D>);
     using RayIntersectionFn = RaycastHit2D (PhysicsScene2D::*)(Ray, float, int32_t);
-    using RayIntersectionIntoFn = int32_t (PhysicsScene2D::*)(Ray, float, ArrayOf<RaycastHit2D>*, int32_t);
+    using RayIntersectionIntoFn = int32_t (PhysicsScene2D::*)(Ray, float, ArrayOf<RaycastHit2D>, int32_t);
     DefineValueType<ContactFilter2D>(image, "VivovEngine", "ContactFilter2D")
         .Field("useTriggers", &ContactFilter2D::useTriggers)
         .Field("useLayerMask", &ContactFilter2D::useLayerMask)
@@ -694,7 +694,7 @@ void RegisterPhysics2DApiClasses(Managed::Image* image)
     using IgnoreFn = void (*)(Collider2D*, Collider2D*, bool);
     using IgnoreDefaultFn = void (*)(Collider2D*, Collider2D*);
     using StaticRaycastFn = RaycastHit2D (*)(Vector2, Vector2, float, int32_t, float, float);
-    using StaticRaycastIntoFn = int32_t (*)(Vector2, Vector2, ContactFilter2D, ArrayOf<RaycastHit2D>*, float);
+    using StaticRaycastIntoFn = int32_t (*)(Vector2, Vector2, ContactFilter2D, ArrayOf<RaycastHit2D>, float);
     const uint32_t kStatic = kMethodPublic | kMethodStatic;
     DefineClass<Physics2D>(image, "VivovEngine", "Physics2D")
         .Sealed()

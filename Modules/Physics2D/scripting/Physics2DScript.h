@@ -98,12 +98,12 @@ struct PhysicsScene2D
     RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask);
     RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, ContactFilter2D contactFilter);
     int32_t Raycast(Vector2 origin, Vector2 direction, float distance, ContactFilter2D contactFilter,
-                    Managed::ArrayOf<RaycastHit2D>* results);
+                    Managed::ArrayOf<RaycastHit2D> results);
     RaycastHit2D CircleCast(Vector2 origin, float radius, Vector2 direction, float distance, ContactFilter2D contactFilter);
     RaycastHit2D GetRayIntersection(Ray ray, float distance, int32_t layerMask);
-    int32_t GetRayIntersection(Ray ray, float distance, Managed::ArrayOf<RaycastHit2D>* results, int32_t layerMask);
+    int32_t GetRayIntersection(Ray ray, float distance, Managed::ArrayOf<RaycastHit2D> results, int32_t layerMask);
     Collider2D* OverlapPoint(Vector2 point, ContactFilter2D contactFilter);
-    static int32_t OverlapCollider(Collider2D* collider, ContactFilter2D contactFilter, Managed::ArrayOf<Collider2D*>* results);
+    static int32_t OverlapCollider(Collider2D* collider, ContactFilter2D contactFilter, Managed::ArrayOf<Collider2D*> results);
     // Equal only to another scene with the same handle.
     bool Equals(Managed::ManagedObject* other);
     int32_t GetHashCode() { return m_Handle; }
@@ -158,27 +158,27 @@ public:
     static ColliderDistance2D Distance(Collider2D* colliderA, Collider2D* colliderB);
 
     static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask, float minDepth, float maxDepth);
-    static int32_t Raycast(Vector2 origin, Vector2 direction, ContactFilter2D contactFilter, Managed::ArrayOf<RaycastHit2D>* results,
+    static int32_t Raycast(Vector2 origin, Vector2 direction, ContactFilter2D contactFilter, Managed::ArrayOf<RaycastHit2D> results,
                            float distance);
-    static Managed::ArrayOf<RaycastHit2D>* RaycastAll(Vector2 origin, Vector2 direction, float distance, int32_t layerMask,
+    static Managed::ArrayOf<RaycastHit2D> RaycastAll(Vector2 origin, Vector2 direction, float distance, int32_t layerMask,
                                                       float minDepth, float maxDepth);
     static RaycastHit2D Linecast(Vector2 start, Vector2 end, int32_t layerMask, float minDepth, float maxDepth);
-    static Managed::ArrayOf<RaycastHit2D>* LinecastAll(Vector2 start, Vector2 end, int32_t layerMask, float minDepth, float maxDepth);
+    static Managed::ArrayOf<RaycastHit2D> LinecastAll(Vector2 start, Vector2 end, int32_t layerMask, float minDepth, float maxDepth);
     static RaycastHit2D CircleCast(Vector2 origin, float radius, Vector2 direction, float distance, int32_t layerMask);
-    static Managed::ArrayOf<RaycastHit2D>* CircleCastAll(Vector2 origin, float radius, Vector2 direction, float distance,
+    static Managed::ArrayOf<RaycastHit2D> CircleCastAll(Vector2 origin, float radius, Vector2 direction, float distance,
                                                          int32_t layerMask);
-    static Managed::ArrayOf<RaycastHit2D>* BoxCastAll(Vector2 origin, Vector2 size, float angle, Vector2 direction, float distance,
+    static Managed::ArrayOf<RaycastHit2D> BoxCastAll(Vector2 origin, Vector2 size, float angle, Vector2 direction, float distance,
                                                       int32_t layerMask);
     static RaycastHit2D GetRayIntersection(Ray ray, float distance, int32_t layerMask);
-    static Managed::ArrayOf<RaycastHit2D>* GetRayIntersectionAll(Ray ray, float distance, int32_t layerMask);
-    static int32_t GetRayIntersectionNonAlloc(Ray ray, Managed::ArrayOf<RaycastHit2D>* results, float distance, int32_t layerMask);
+    static Managed::ArrayOf<RaycastHit2D> GetRayIntersectionAll(Ray ray, float distance, int32_t layerMask);
+    static int32_t GetRayIntersectionNonAlloc(Ray ray, Managed::ArrayOf<RaycastHit2D> results, float distance, int32_t layerMask);
     static Collider2D* OverlapPoint(Vector2 point, int32_t layerMask);
-    static Managed::ArrayOf<Collider2D*>* OverlapPointAll(Vector2 point, int32_t layerMask, float minDepth, float maxDepth);
-    static Managed::ArrayOf<Collider2D*>* OverlapCircleAll(Vector2 point, float radius, int32_t layerMask, float minDepth,
+    static Managed::ArrayOf<Collider2D*> OverlapPointAll(Vector2 point, int32_t layerMask, float minDepth, float maxDepth);
+    static Managed::ArrayOf<Collider2D*> OverlapCircleAll(Vector2 point, float radius, int32_t layerMask, float minDepth,
                                                            float maxDepth);
-    static Managed::ArrayOf<Collider2D*>* OverlapBoxAll(Vector2 point, Vector2 size, float angle, int32_t layerMask, float minDepth,
+    static Managed::ArrayOf<Collider2D*> OverlapBoxAll(Vector2 point, Vector2 size, float angle, int32_t layerMask, float minDepth,
                                                         float maxDepth);
-    static Managed::ArrayOf<Collider2D*>* OverlapAreaAll(Vector2 pointA, Vector2 pointB, int32_t layerMask, float minDepth,
+    static Managed::ArrayOf<Collider2D*> OverlapAreaAll(Vector2 pointA, Vector2 pointB, int32_t layerMask, float minDepth,
                                                          float maxDepth);
 };
 
@@ -234,7 +234,7 @@ public:
     Bounds bounds();
     VIVOV_P2D_PROPERTY(PhysicsMaterial2D*, sharedMaterial)
     ColliderDistance2D Distance(Collider2D* collider) { return Physics2D::Distance(this, collider); }
-    int32_t OverlapCollider(ContactFilter2D contactFilter, Managed::ArrayOf<Collider2D*>* results)
+    int32_t OverlapCollider(ContactFilter2D contactFilter, Managed::ArrayOf<Collider2D*> results)
     {
         return PhysicsScene2D::OverlapCollider(this, contactFilter, results);
     }
@@ -263,7 +263,7 @@ class EdgeCollider2D : public Collider2D
 public:
     using Super = Collider2D;
     VIVOV_P2D_PROPERTY(float, edgeRadius)
-    VIVOV_P2D_PROPERTY(Managed::ArrayOf<Vector2>*, points)
+    VIVOV_P2D_PROPERTY(Managed::ArrayOf<Vector2>, points)
 };
 
 class BoxCollider2D : public Collider2D
@@ -280,9 +280,9 @@ class PolygonCollider2D : public Collider2D
 public:
     using Super = Collider2D;
     VIVOV_P2D_PROPERTY(bool, autoTiling)
-    VIVOV_P2D_PROPERTY(Managed::ArrayOf<Vector2>*, points)
+    VIVOV_P2D_PROPERTY(Managed::ArrayOf<Vector2>, points)
     void set_pathCount(int32_t count);
-    void SetPath(int32_t index, Managed::ArrayOf<Vector2>* points);
+    void SetPath(int32_t index, Managed::ArrayOf<Vector2> points);
 };
 
 class Joint2D : public Behaviour

@@ -97,7 +97,7 @@ class ModuleScript : public EngineObjectWrapper
 {
 public:
     void OnRenderImage(RenderTextureRef* source, RenderTextureRef*) { ScriptCalls().push_back(source == nullptr ? "image null" : "image"); }
-    void OnAudioFilterRead(Managed::ArrayOf<float>*, int32_t) {}
+    void OnAudioFilterRead(Managed::ArrayOf<float>, int32_t) {}
     void OnGUI() { ScriptCalls().push_back("gui"); }
     void OnCollisionEnter(Managed::ManagedObject* collision) { ScriptCalls().push_back(collision != nullptr ? "collision" : "no collision"); }
 };

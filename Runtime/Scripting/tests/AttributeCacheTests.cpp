@@ -17,10 +17,10 @@ int g_Asked = 0;
 class AttributeAnswers : public Managed::ManagedObject
 {
 public:
-    static Managed::ArrayOf<Managed::ManagedObject*>* Required(Managed::ManagedObject* type)
+    static Managed::ArrayOf<Managed::ManagedObject*> Required(Managed::ManagedObject* type)
     {
         ++g_Asked;
-        auto* a = Managed::ArrayOf<Managed::ManagedObject*>::New(3);
+        auto a = Managed::ArrayOf<Managed::ManagedObject*>::New(3);
         (*a)[0] = type;
         (*a)[1] = nullptr; // null elements are skipped
         (*a)[2] = GetCoreScriptingClasses().GetClass(kCore_Transform)->GetTypeObject();

@@ -40,7 +40,7 @@ struct ComponentExtensions
     {
         if (!VivovEngine::Object::op_Implicit(c))
             return;
-        Managed::ArrayOf<T*>* all = c->GetComponents<T>();
+        Managed::ArrayOf<T*> all = c->GetComponents<T>();
         for (int32_t i = 0; all != nullptr && i < all->GetLength(); ++i)
         {
             T* t = all->GetUnchecked(i);
@@ -252,7 +252,7 @@ struct CallbackListUtils
     {
         for (int32_t i = 0; callbacks != nullptr && i < callbacks->GetInvocationCount(); ++i)
         {
-            auto* entry = static_cast<Managed::DelegateOf<bool(A...)>*>(callbacks->GetInvocationEntry(i));
+            auto* entry = callbacks->GetEntry(i);
             if (!CallSingle(entry, args...))
                 return false;
         }
@@ -263,7 +263,7 @@ struct CallbackListUtils
     {
         for (int32_t i = 0; callbacks != nullptr && i < callbacks->GetInvocationCount(); ++i)
         {
-            auto* entry = static_cast<Managed::DelegateOf<bool(A...)>*>(callbacks->GetInvocationEntry(i));
+            auto* entry = callbacks->GetEntry(i);
             if (CallSingle(entry, args...))
                 return false;
         }
@@ -284,10 +284,10 @@ struct SceneUtils
     template<class T>
     static void AppendFromScene(VivovEngine::SceneManagement::Scene scene, Managed::List<T*>* out)
     {
-        Managed::ArrayOf<VivovEngine::GameObject*>* roots = scene.GetRootGameObjects();
+        Managed::ArrayOf<VivovEngine::GameObject*> roots = scene.GetRootGameObjects();
         for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
         {
-            Managed::ArrayOf<T*>* found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
+            Managed::ArrayOf<T*> found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
             for (int32_t j = 0; found != nullptr && j < found->GetLength(); ++j)
                 out->Add(found->GetUnchecked(j));
         }

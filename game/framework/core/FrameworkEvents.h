@@ -83,11 +83,11 @@ ManagedObject* BoxArgument(T value)
 // (values boxed) and the list is invoked once with it; subscribers run in subscription order.
 // Returns the argument array (null when nobody listens), which stays valid for the caller.
 template<class D, class... A>
-Managed::ArrayOf<ManagedObject*>* RaiseDynamic(D* field, A... args)
+Managed::ArrayOf<ManagedObject*> RaiseDynamic(D* field, A... args)
 {
     if (field == nullptr)
         return nullptr;
-    auto* packed = Managed::ArrayOf<ManagedObject*>::New(static_cast<int32_t>(sizeof...(A)));
+    auto packed = Managed::ArrayOf<ManagedObject*>::New(static_cast<int32_t>(sizeof...(A)));
     int32_t i = 0;
     ((packed->GetUnchecked(i++) = Detail::BoxArgument(args)), ...);
     field->Invoke(args...);

@@ -96,7 +96,7 @@ void AddRendererBox(VivovEngine::SpriteRenderer* renderer, MinMax& out)
     if (Object::op_Implicit(sprite))
     {
         const bool fx = renderer->flipX(), fy = renderer->flipY();
-        Managed::ArrayOf<Vector2>* vertices = sprite->vertices();
+        Managed::ArrayOf<Vector2> vertices = sprite->vertices();
         for (int32_t i = 0; vertices != nullptr && i < vertices->GetLength(); ++i)
         {
             const Vector2 v = vertices->GetUnchecked(i);
@@ -110,7 +110,7 @@ void AddRendererBox(VivovEngine::SpriteRenderer* renderer, MinMax& out)
     out.Widen(x0, y0, x1, y1);
 }
 
-BoundsRect MeasureSprites(Transform* root, Managed::ArrayOf<VivovEngine::SpriteRenderer*>* renderers,
+BoundsRect MeasureSprites(Transform* root, Managed::ArrayOf<VivovEngine::SpriteRenderer*> renderers,
                           VivovEngine::SpriteRenderer* only, bool skipDisabled)
 {
     if (renderers == nullptr || renderers->GetLength() == 0)
@@ -151,7 +151,7 @@ DrawKey KeyOf(VivovEngine::Rendering::SortingGroup* g) { return DrawKey{g->sorti
 std::vector<DrawKey> GroupChain(Component* c)
 {
     std::vector<DrawKey> keys;
-    Managed::ArrayOf<VivovEngine::Rendering::SortingGroup*>* groups = c->GetComponentsInParent<VivovEngine::Rendering::SortingGroup>(false);
+    Managed::ArrayOf<VivovEngine::Rendering::SortingGroup*> groups = c->GetComponentsInParent<VivovEngine::Rendering::SortingGroup>(false);
     for (int32_t i = groups != nullptr ? groups->GetLength() - 1 : -1; i >= 0; --i)
         keys.push_back(KeyOf(groups->GetUnchecked(i)));
     return keys;
@@ -260,7 +260,7 @@ float HierarchyUtils::MaxChildDepthOffset(Transform* t)
 {
     const float z = t->position().z;
     float best = 0.0f;
-    Managed::ArrayOf<Transform*>* all = t->GetComponentsInChildren<Transform>(false);
+    Managed::ArrayOf<Transform*> all = t->GetComponentsInChildren<Transform>(false);
     for (int32_t i = 0; all != nullptr && i < all->GetLength(); ++i)
     {
         const float d = std::fabs(all->GetUnchecked(i)->position().z - z);
@@ -383,17 +383,17 @@ VivovEngine::Mesh* HierarchyUtils::SpriteToMesh(VivovEngine::Sprite* sprite)
 {
     if (sprite == nullptr)
         Managed::RaiseNullReference();
-    Managed::ArrayOf<VivovEngine::Vector2>* points = sprite->vertices();
-    Managed::ArrayOf<uint16_t>* indices = sprite->triangles();
+    Managed::ArrayOf<VivovEngine::Vector2> points = sprite->vertices();
+    Managed::ArrayOf<uint16_t> indices = sprite->triangles();
     const int32_t pointCount = points != nullptr ? points->GetLength() : 0;
     const int32_t indexCount = indices != nullptr ? indices->GetLength() : 0;
-    auto* vertices = Managed::ArrayOf<VivovEngine::Vector3>::New(pointCount);
+    auto vertices = Managed::ArrayOf<VivovEngine::Vector3>::New(pointCount);
     for (int32_t i = 0; i < pointCount; ++i)
     {
         const VivovEngine::Vector2 p = points->GetUnchecked(i);
         vertices->GetUnchecked(i) = VivovEngine::Vector3{p.x, p.y, 0.0f};
     }
-    auto* triangles = Managed::ArrayOf<int32_t>::New(indexCount);
+    auto triangles = Managed::ArrayOf<int32_t>::New(indexCount);
     for (int32_t i = 0; i < indexCount; ++i)
         triangles->GetUnchecked(i) = indices->GetUnchecked(i);
     VivovEngine::Mesh* mesh = VivovEngine::Mesh::Create();

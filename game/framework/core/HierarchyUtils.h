@@ -80,7 +80,7 @@ struct HierarchyUtils
     {
         if (!VivovEngine::Object::op_Implicit(start))
             return 0;
-        Managed::ArrayOf<T*>* here = start->GetComponents<T>();
+        Managed::ArrayOf<T*> here = start->GetComponents<T>();
         int32_t count = here != nullptr ? here->GetLength() : 0;
         VivovEngine::Transform* t = start->transform();
         VivovEngine::Transform* parent = t->parent();
@@ -92,11 +92,11 @@ struct HierarchyUtils
     // The T components under the root, inactive ones included, in engine order; with a predicate,
     // only those it accepts.
     template<class T>
-    static Managed::ArrayOf<T*>* GetComponentsInChildrenWhere(VivovEngine::Component* root, Managed::DelegateOf<bool(T*)>* predicate)
+    static Managed::ArrayOf<T*> GetComponentsInChildrenWhere(VivovEngine::Component* root, Managed::DelegateOf<bool(T*)>* predicate)
     {
         if (root == nullptr)
             Managed::RaiseNullReference();
-        Managed::ArrayOf<T*>* all = root->GetComponentsInChildren<T>(true);
+        Managed::ArrayOf<T*> all = root->GetComponentsInChildren<T>(true);
         if (predicate == nullptr || all == nullptr)
             return all;
         auto* kept = Managed::List<T*>::New();
@@ -155,7 +155,7 @@ struct HierarchyUtils
     template<class T>
     static T* FindInScene(VivovEngine::SceneManagement::Scene scene)
     {
-        auto* roots = scene.GetRootGameObjects();
+        auto roots = scene.GetRootGameObjects();
         for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
         {
             T* t = roots->GetUnchecked(i)->template GetComponentInChildren<T>(true);

@@ -106,7 +106,7 @@ private:
     {
         std::vector<Key> oldKeys;
         oldKeys.swap(m_Keys);
-        Managed::ArrayOf<TValue*>* oldValues = m_Values;
+        Managed::ArrayOf<TValue*> oldValues = m_Values;
         Allocate(static_cast<int32_t>(oldKeys.size()) * 2);
         int32_t moved = 0;
         for (size_t i = 0; i < oldKeys.size() && moved < m_Count; ++i)
@@ -123,7 +123,7 @@ private:
     }
 
     std::vector<Key> m_Keys;
-    Managed::ArrayOf<TValue*>* m_Values = nullptr;
+    Managed::ArrayOf<TValue*> m_Values = nullptr;
     int32_t m_Count = 0;
     int32_t m_Threshold = 0;
 };

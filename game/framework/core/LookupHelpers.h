@@ -15,14 +15,14 @@ struct SceneSearch
 {
     // For each root of the active scene in order, its T components, inactive ones included.
     template<class T>
-    static Managed::ArrayOf<T*>* FindAll()
+    static Managed::ArrayOf<T*> FindAll()
     {
         auto* out = Managed::List<T*>::New();
         VivovEngine::SceneManagement::Scene scene = VivovEngine::SceneManagement::SceneManager::GetActiveScene();
         auto* roots = scene.IsValid() ? scene.GetRootGameObjects() : nullptr;
         for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
         {
-            Managed::ArrayOf<T*>* found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
+            Managed::ArrayOf<T*> found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
             for (int32_t j = 0; found != nullptr && j < found->GetLength(); ++j)
                 out->Add(found->GetUnchecked(j));
         }
@@ -36,7 +36,7 @@ struct SceneSearch
         auto* roots = VivovEngine::SceneManagement::SceneManager::GetActiveScene().GetRootGameObjects();
         for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
         {
-            Managed::ArrayOf<T*>* found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
+            Managed::ArrayOf<T*> found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
             for (int32_t j = 0; found != nullptr && j < found->GetLength(); ++j)
             {
                 T* t = found->GetUnchecked(j);

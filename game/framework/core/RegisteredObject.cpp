@@ -57,7 +57,7 @@ IntKeyMap<RegisteredObject> RegisteredObject::BuildIdMap()
     return BuildIdMap(scene.IsValid() ? scene.GetRootGameObjects() : nullptr);
 }
 
-IntKeyMap<RegisteredObject> RegisteredObject::BuildIdMap(Managed::ArrayOf<VivovEngine::GameObject*>* roots)
+IntKeyMap<RegisteredObject> RegisteredObject::BuildIdMap(Managed::ArrayOf<VivovEngine::GameObject*> roots)
 {
     IntKeyMap<RegisteredObject> map(kIdMapCapacity);
     PooledComponentList<RegisteredObject> found;

@@ -41,7 +41,7 @@ public:
     // No valid active scene gives an empty map.
     static IntKeyMap<RegisteredObject> BuildIdMap();
     // The same walk over the given root objects.
-    static IntKeyMap<RegisteredObject> BuildIdMap(Managed::ArrayOf<VivovEngine::GameObject*>* roots);
+    static IntKeyMap<RegisteredObject> BuildIdMap(Managed::ArrayOf<VivovEngine::GameObject*> roots);
 };
 
 // The framework's plain identifier record.

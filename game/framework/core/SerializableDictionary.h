@@ -51,8 +51,8 @@ public:
         values = nullptr;
     }
 
-    Managed::ArrayOf<K>* keys = nullptr;
-    Managed::ArrayOf<V>* values = nullptr;
+    Managed::ArrayOf<K> keys = nullptr;
+    Managed::ArrayOf<V> values = nullptr;
 };
 
 // The stored pairs the game uses.

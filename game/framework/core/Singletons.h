@@ -234,9 +234,9 @@ public:
         std::lock_guard<std::recursive_mutex> lock(s_Lock);
         if (!Detail::IsLive(s_Instance.Get()))
         {
-            Managed::ArrayOf<T*>* found = VivovEngine::Object::FindObjectsOfType<T>();
+            Managed::ArrayOf<T*> found = VivovEngine::Object::FindObjectsOfType<T>();
             s_Instance.Set(found != nullptr && found->GetLength() > 0 ? found->GetUnchecked(0) : nullptr);
-            Managed::ArrayOf<T*>* again = VivovEngine::Object::FindObjectsOfType<T>();
+            Managed::ArrayOf<T*> again = VivovEngine::Object::FindObjectsOfType<T>();
             if (again != nullptr && again->GetLength() >= 2)
             {
                 VivovEngine::Debug::LogError(Managed::String::New("More than one " + Detail::TypeText(klass) +
@@ -290,7 +290,7 @@ public:
     {
         if (!Detail::IsLive(s_Instance.Get()))
         {
-            Managed::ArrayOf<T*>* found = VivovEngine::Object::FindObjectsOfType<T>();
+            Managed::ArrayOf<T*> found = VivovEngine::Object::FindObjectsOfType<T>();
             s_Instance.Set(found != nullptr && found->GetLength() > 0 ? found->GetUnchecked(0) : nullptr);
         }
         return s_Instance.Get();

@@ -34,7 +34,7 @@ SpriteList* FromJson(Managed::String* json)
 }
 } // namespace
 
-SpriteSnapshot* SpriteSnapshot::New(Managed::ArrayOf<VivovEngine::SpriteRenderer*>* renderers)
+SpriteSnapshot* SpriteSnapshot::New(Managed::ArrayOf<VivovEngine::SpriteRenderer*> renderers)
 {
     auto* s = Managed::New<SpriteSnapshot>();
     s->IsLoaded = true;

@@ -23,7 +23,7 @@ namespace GameFramework
 class SpriteList : public Managed::ManagedObject
 {
 public:
-    Managed::ArrayOf<VivovEngine::Sprite*>* Sprites = nullptr;
+    Managed::ArrayOf<VivovEngine::Sprite*> Sprites = nullptr;
 };
 
 // The asset naming the sprite that stands in for unloaded ones.
@@ -38,10 +38,10 @@ class SpriteSnapshot : public Managed::ManagedObject
 public:
     Managed::String* Json = nullptr;
     bool IsLoaded = true;
-    Managed::ArrayOf<VivovEngine::SpriteRenderer*>* Renderers = nullptr;
+    Managed::ArrayOf<VivovEngine::SpriteRenderer*> Renderers = nullptr;
 
     // Every slot of the array must hold a renderer.
-    static SpriteSnapshot* New(Managed::ArrayOf<VivovEngine::SpriteRenderer*>* renderers);
+    static SpriteSnapshot* New(Managed::ArrayOf<VivovEngine::SpriteRenderer*> renderers);
     Managed::String* get_Json() const { return Json; }
     // Unloads the textures of the shown sprites (each once) and shows the placeholder; only while
     // loaded.

@@ -59,16 +59,16 @@ void Interactable::SetSorting(int32_t order, int32_t layerId)
     SetSortingLayerID(layerId);
 }
 
-Managed::ArrayOf<int32_t>* Interactable::SortingLayerIds()
+Managed::ArrayOf<int32_t> Interactable::SortingLayerIds()
 {
-    static ClassWideRef<Managed::ArrayOf<int32_t>> s_Ids;
+    static ClassWideRef<Managed::Array> s_Ids;
     if (s_Ids.Get() == nullptr)
     {
-        auto* ids = Managed::ArrayOf<int32_t>::New(kSortingLayerNameCount);
+        auto ids = Managed::ArrayOf<int32_t>::New(kSortingLayerNameCount);
         for (int32_t i = 0; i < kSortingLayerNameCount; ++i)
             ids->GetUnchecked(i) = VivovEngine::SortingLayer::NameToID(Managed::String::New(SortingLayerNames()[i]));
         s_Ids.Set(ids);
     }
-    return s_Ids.Get();
+    return Managed::ArrayOf<int32_t>(s_Ids.Get());
 }
 } // namespace GameFramework

@@ -47,7 +47,7 @@ public:
     void SetSorting(int32_t order, int32_t layerId);
 
     // SortingLayer.NameToID of each member name, built on first read.
-    static Managed::ArrayOf<int32_t>* SortingLayerIds();
+    static Managed::ArrayOf<int32_t> SortingLayerIds();
 
     VivovEngine::Rendering::SortingGroup* sortingGroup = nullptr;
 };

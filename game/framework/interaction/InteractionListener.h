@@ -23,7 +23,7 @@ public:
 
     // The T components of the cached interactable's object; empty without one.
     template<class T>
-    Managed::ArrayOf<T*>* GetInteractableComponents()
+    Managed::ArrayOf<T*> GetInteractableComponents()
     {
         if (InteractableCache == nullptr)
             return Managed::ArrayOf<T*>::New(0);

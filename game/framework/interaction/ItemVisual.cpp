@@ -17,7 +17,7 @@ namespace
 {
 void SetAllRenderersEnabled(VivovEngine::Component* self, bool enabled)
 {
-    Managed::ArrayOf<VivovEngine::Renderer*>* all = self->GetComponentsInChildren<VivovEngine::Renderer>(true);
+    Managed::ArrayOf<VivovEngine::Renderer*> all = self->GetComponentsInChildren<VivovEngine::Renderer>(true);
     for (int32_t i = 0; all != nullptr && i < all->GetLength(); ++i)
         all->GetUnchecked(i)->set_enabled(enabled);
 }
@@ -30,7 +30,7 @@ SpriteRenderer* ItemVisual::MainRenderer()
     return mainRenderer;
 }
 
-Managed::ArrayOf<SpriteRenderer*>* ItemVisual::Renderers()
+Managed::ArrayOf<SpriteRenderer*> ItemVisual::Renderers()
 {
     if (renderers != nullptr)
     {
@@ -70,7 +70,7 @@ void ItemVisual::Initialise()
 {
     if (mainRenderer == nullptr)
         mainRenderer = GetComponentInChildren<SpriteRenderer>(false);
-    Managed::ArrayOf<SpriteRenderer*>* all = Renderers();
+    Managed::ArrayOf<SpriteRenderer*> all = Renderers();
     if ((originalColors == nullptr || originalColors->GetLength() == 0) && all != nullptr)
     {
         originalColors = Managed::ArrayOf<VivovEngine::Color>::New(all->GetLength());
@@ -81,7 +81,7 @@ void ItemVisual::Initialise()
 
 void ItemVisual::RestoreColors()
 {
-    Managed::ArrayOf<SpriteRenderer*>* all = Renderers();
+    Managed::ArrayOf<SpriteRenderer*> all = Renderers();
     if (all == nullptr || all->GetLength() == 0 || originalColors == nullptr)
         return;
     for (int32_t i = 0; i < all->GetLength(); ++i)
@@ -93,7 +93,7 @@ void ItemVisual::RestoreColors()
 
 void ItemVisual::SetColor(VivovEngine::Color color)
 {
-    Managed::ArrayOf<SpriteRenderer*>* all = Renderers();
+    Managed::ArrayOf<SpriteRenderer*> all = Renderers();
     for (int32_t i = 0; all != nullptr && i < all->GetLength(); ++i)
     {
         if (Object::op_Implicit(all->GetUnchecked(i)))

@@ -30,15 +30,15 @@ public:
     using Super = InteractiveBehaviour;
 
     VivovEngine::SpriteRenderer* mainRenderer = nullptr;
-    Managed::ArrayOf<VivovEngine::Color>* originalColors = nullptr;
-    Managed::ArrayOf<VivovEngine::SpriteRenderer*>* renderers = nullptr;
+    Managed::ArrayOf<VivovEngine::Color> originalColors = nullptr;
+    Managed::ArrayOf<VivovEngine::SpriteRenderer*> renderers = nullptr;
 
     // The cached main renderer, else the first sprite renderer below (inactive ones included).
     VivovEngine::SpriteRenderer* MainRenderer();
     // The cache while every entry exists and lies under this object; else the active sprite
     // renderers below, cached again.
-    Managed::ArrayOf<VivovEngine::SpriteRenderer*>* Renderers();
-    void SetRenderers(Managed::ArrayOf<VivovEngine::SpriteRenderer*>* value) { renderers = value; }
+    Managed::ArrayOf<VivovEngine::SpriteRenderer*> Renderers();
+    void SetRenderers(Managed::ArrayOf<VivovEngine::SpriteRenderer*> value) { renderers = value; }
     void HideRenderers();
     void ShowRenderers();
     // Mirrors this object's parent: see FlipMode; the z scale becomes 1.

@@ -67,12 +67,12 @@ private:
 std::vector<ObjectHolder*> g_CheckedHolders;
 int32_t g_QueryDepth = 0;
 
-Managed::ArrayOf<Collider2D*>* OwnColliders(VivovEngine::Component* physics)
+Managed::ArrayOf<Collider2D*> OwnColliders(VivovEngine::Component* physics)
 {
     return physics->GetComponentsInChildren<Collider2D>(false);
 }
 
-bool IsOwn(Managed::ArrayOf<Collider2D*>* own, Collider2D* c)
+bool IsOwn(Managed::ArrayOf<Collider2D*> own, Collider2D* c)
 {
     for (int32_t i = 0; own != nullptr && i < own->GetLength(); ++i)
         if (own->GetUnchecked(i) == c)
@@ -81,7 +81,7 @@ bool IsOwn(Managed::ArrayOf<Collider2D*>* own, Collider2D* c)
 }
 
 // The hits of the object's shape; nullptr when the shape kind casts nothing.
-Managed::ArrayOf<VivovEngine::RaycastHit2D>* CastShape(VivovEngine::Component* physics, bool atPoint, Vector2 point, float radius,
+Managed::ArrayOf<VivovEngine::RaycastHit2D> CastShape(VivovEngine::Component* physics, bool atPoint, Vector2 point, float radius,
                                                         bool failWithoutMain)
 {
     DraggableBridge& bridge = Draggables();
@@ -126,7 +126,7 @@ Collider2D* PhysicsQueries::SolidCollider(VivovEngine::Component* physics, Colli
 {
     if (QueryLive(cache))
         return cache;
-    auto* all = physics->GetComponents<Collider2D>();
+    auto all = physics->GetComponents<Collider2D>();
     for (int32_t i = 0; all != nullptr && i < all->GetLength(); ++i)
     {
         if (!all->GetUnchecked(i)->isTrigger())
@@ -248,8 +248,8 @@ void PhysicsQueries::UpdateColliderFromSprites(VivovEngine::Component* physics, 
 Managed::List<InteractableTarget*>* PhysicsQueries::FindTargets(VivovEngine::Component* physics, bool atPoint, Vector2 point, float radius)
 {
     auto* result = Managed::List<InteractableTarget*>::New();
-    Managed::ArrayOf<Collider2D*>* own = OwnColliders(physics);
-    auto* hits = CastShape(physics, atPoint, point, radius, false);
+    Managed::ArrayOf<Collider2D*> own = OwnColliders(physics);
+    auto hits = CastShape(physics, atPoint, point, radius, false);
     for (int32_t i = 0; hits != nullptr && i < hits->GetLength(); ++i)
     {
         VivovEngine::RaycastHit2D hit = hits->GetUnchecked(i);
@@ -263,8 +263,8 @@ Managed::List<InteractableTarget*>* PhysicsQueries::FindTargets(VivovEngine::Com
 
 Interactable* PhysicsQueries::FindInteractableAt(VivovEngine::Component* physics, Vector2 point)
 {
-    auto* hits = CastShape(physics, false, point, kPointRadius, true);
-    Managed::ArrayOf<Collider2D*>* own = OwnColliders(physics);
+    auto hits = CastShape(physics, false, point, kPointRadius, true);
+    Managed::ArrayOf<Collider2D*> own = OwnColliders(physics);
     VivovEngine::GameObject* self = physics->gameObject();
     Interactable* best = nullptr;
     for (int32_t i = 0; hits != nullptr && i < hits->GetLength(); ++i)

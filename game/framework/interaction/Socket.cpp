@@ -354,7 +354,7 @@ void Socket::EnsureInitialised()
             Receive(d, slot, false, anchor, false);
         }
     };
-    auto* anchors = GetComponentsInChildren<SocketAnchor>(false);
+    auto anchors = GetComponentsInChildren<SocketAnchor>(false);
     for (int32_t i = 0; anchors != nullptr && i < anchors->GetLength(); ++i)
     {
         SocketAnchor* a = anchors->GetUnchecked(i);

@@ -48,7 +48,7 @@ bool SocketAnchor::CanPlace(Interactable* draggable, float x, float y)
             Managed::RaiseNullReference();
         const bool wasSimulated = body->simulated();
         body->set_simulated(true);
-        auto* hits = VivovEngine::Physics2D::CircleCastAll(VivovEngine::Vector2{px, py}, Radius, VivovEngine::Vector2{0.0f, 0.0f}, FLT_MAX,
+        auto hits = VivovEngine::Physics2D::CircleCastAll(VivovEngine::Vector2{px, py}, Radius, VivovEngine::Vector2{0.0f, 0.0f}, FLT_MAX,
                                                            LayerNames::MaskOf(LayerNames::LayerA()));
         body->set_simulated(wasSimulated);
         VivovEngine::Collider2D* main = bridge.MainCollider(physics);

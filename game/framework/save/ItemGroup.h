@@ -25,7 +25,7 @@ public:
     InteractionHandler* Emptied = nullptr;
     InteractionHandler* Filled = nullptr;
     VivovEngine::Transform* container = nullptr;
-    Managed::ArrayOf<int32_t>* itemIds = nullptr;
+    Managed::ArrayOf<int32_t> itemIds = nullptr;
     // -1: not counted yet.
     int32_t cachedCount = -1;
 

@@ -241,7 +241,7 @@ VivovEngine::GameObject* ObjectRegistry::FindAvailable(int32_t id)
     return nullptr;
 }
 
-Managed::List<VivovEngine::GameObject*>* ObjectRegistry::FindAvailableMany(Managed::ArrayOf<int32_t>* ids, int32_t max, ReleaseFilter* filter)
+Managed::List<VivovEngine::GameObject*>* ObjectRegistry::FindAvailableMany(Managed::ArrayOf<int32_t> ids, int32_t max, ReleaseFilter* filter)
 {
     auto* result = Managed::List<VivovEngine::GameObject*>::New();
     for (int32_t k = 0; ids != nullptr && k < ids->GetLength(); ++k)
@@ -255,7 +255,7 @@ Managed::List<VivovEngine::GameObject*>* ObjectRegistry::FindAvailableMany(Manag
     return result;
 }
 
-Managed::List<VivovEngine::GameObject*>* ObjectRegistry::FindChildrenByIds(Managed::ArrayOf<int32_t>* ids, VivovEngine::Transform* parent, int32_t max,
+Managed::List<VivovEngine::GameObject*>* ObjectRegistry::FindChildrenByIds(Managed::ArrayOf<int32_t> ids, VivovEngine::Transform* parent, int32_t max,
                                                              ReleaseFilter* filter)
 {
     if (ids == nullptr || parent == nullptr)
@@ -330,7 +330,7 @@ void ObjectRegistry::DetachForeignItems(VivovEngine::GameObject* go, Managed::St
     for (;;)
     {
         bool removed = false;
-        Managed::ArrayOf<Socket*>* sockets = go->GetComponentsInChildren<Socket>(false);
+        Managed::ArrayOf<Socket*> sockets = go->GetComponentsInChildren<Socket>(false);
         for (int32_t s = 0; !removed && sockets != nullptr && s < sockets->GetLength(); ++s)
         {
             Socket* socket = sockets->GetUnchecked(s);

@@ -100,8 +100,8 @@ public:
     Managed::List<RegistryEntry>* FindEntries(int32_t id);
     // An object of the id that is not in play and came from this app; null when none.
     VivovEngine::GameObject* FindAvailable(int32_t id);
-    Managed::List<VivovEngine::GameObject*>* FindAvailableMany(Managed::ArrayOf<int32_t>* ids, int32_t max, ReleaseFilter* filter);
-    Managed::List<VivovEngine::GameObject*>* FindChildrenByIds(Managed::ArrayOf<int32_t>* ids, VivovEngine::Transform* parent, int32_t max,
+    Managed::List<VivovEngine::GameObject*>* FindAvailableMany(Managed::ArrayOf<int32_t> ids, int32_t max, ReleaseFilter* filter);
+    Managed::List<VivovEngine::GameObject*>* FindChildrenByIds(Managed::ArrayOf<int32_t> ids, VivovEngine::Transform* parent, int32_t max,
                                                               ReleaseFilter* filter);
     VivovEngine::GameObject* FindChildById(int32_t id, VivovEngine::Transform* parent);
 

@@ -987,7 +987,7 @@ void SaveGameManager::LoadRoomContents(std::vector<uint8_t>& buffer)
             bool reload = false;
             if (HolderReloadQuery* q = m_HolderReloadQuery.Get())
                 for (int32_t k = 0; k < q->GetInvocationCount() && !reload; ++k)
-                    reload = static_cast<HolderReloadQuery*>(q->GetInvocationEntry(k))->Invoke(room);
+                    reload = q->GetEntry(k)->Invoke(room);
             if (!reload)
                 continue;
         }
@@ -1046,7 +1046,7 @@ void SaveGameManager::LoadIncoming(std::vector<uint8_t>& buffer)
         }
         auto* wrapper = static_cast<VivovEngine::GameObject*>(Scripting::ScriptingWrapperFor(go));
         wrapper->transform()->set_localScale(VivovEngine::Vector3{1, 1, 1});
-        Managed::ArrayOf<SavedObject*>* arrived = wrapper->GetComponentsInChildren<SavedObject>(true);
+        Managed::ArrayOf<SavedObject*> arrived = wrapper->GetComponentsInChildren<SavedObject>(true);
         const int32_t count = arrived != nullptr ? arrived->GetLength() : 0;
         Managed::List<SavedObject*>* all = SavedObject::All();
         std::vector<SavedObject*> replaced;

@@ -161,7 +161,7 @@ void SavedObject::ClaimHere()
     if (Identity == nullptr)
         Identity = SaveIdentity::New();
     Identity->OwnerApp = app;
-    Managed::ArrayOf<SavedObject*>* below = GetComponentsInChildren<SavedObject>(true);
+    Managed::ArrayOf<SavedObject*> below = GetComponentsInChildren<SavedObject>(true);
     for (int32_t i = 0; below != nullptr && i < below->GetLength(); ++i)
     {
         SavedObject* o = below->GetUnchecked(i);
@@ -227,7 +227,7 @@ void SavedObject::RemoveFromWorld()
     if (Draggable* own = GetComponent<Draggable>(); VivovEngine::Object::op_Implicit(own) && own->get_IsInSocket() && VivovEngine::Object::op_Implicit(own->CurrentSocket))
         own->CurrentSocket->RemoveItem(own);
     transform()->SetParent(nullptr);
-    Managed::ArrayOf<RegisteredObject*>* ids = go->GetComponentsInChildren<RegisteredObject>(true);
+    Managed::ArrayOf<RegisteredObject*> ids = go->GetComponentsInChildren<RegisteredObject>(true);
     for (int32_t i = 0; ids != nullptr && i < ids->GetLength(); ++i)
         VivovEngine::Object::DestroyImmediate(ids->GetUnchecked(i));
     VivovEngine::Object::Destroy(go);

@@ -93,7 +93,7 @@ class SceneAssetList : public VivovEngine::ScriptableObject
 {
 public:
     using Super = VivovEngine::ScriptableObject;
-    Managed::ArrayOf<SceneAssetListEntry*>* Entries = nullptr;
+    Managed::ArrayOf<SceneAssetListEntry*> Entries = nullptr;
 };
 
 // Registers the classes with the game's script assembly (start-up, after the framework's).

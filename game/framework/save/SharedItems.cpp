@@ -312,7 +312,7 @@ std::vector<SavedObject*> SaveGameManager::SaveSharedItems(GameServices::SaveFil
         }
         if (bag.keepLocal != nullptr && bag.keepLocal(item))
             continue;
-        Managed::ArrayOf<SavedObject*>* below = c->GetComponentsInChildren<SavedObject>(true);
+        Managed::ArrayOf<SavedObject*> below = c->GetComponentsInChildren<SavedObject>(true);
         for (int32_t k = 0; below != nullptr && k < below->GetLength(); ++k)
             if (SavedObject* o = below->GetUnchecked(k); o != nullptr && o->Identity != nullptr)
                 o->Identity->OwnerApp = c->Identity->OwnerApp;

@@ -35,7 +35,7 @@ BRSoundManager* RequireSoundManager()
     return sm;
 }
 
-Managed::ArrayOf<VivovEngine::SpriteRenderer*>* LightsOf(VivovEngine::Component* lights)
+Managed::ArrayOf<VivovEngine::SpriteRenderer*> LightsOf(VivovEngine::Component* lights)
 {
     if (lights == nullptr)
         Managed::RaiseNullReference();
@@ -122,7 +122,7 @@ void TwinkleLights::OnReleased(Managed::ManagedObject*, VivovEngine::Vector2)
 Managed::ScriptCoroutine TwinkleLights::ChaseRoutine()
 {
     co_yield VivovEngine::WaitForSeconds::Create(kChaseStep);
-    Managed::ArrayOf<VivovEngine::SpriteRenderer*>* lights = LightsOf(Lights);
+    Managed::ArrayOf<VivovEngine::SpriteRenderer*> lights = LightsOf(Lights);
     for (int32_t i = 0; i < lights->GetLength(); ++i)
     {
         VivovEngine::SpriteRenderer* light = lights->GetUnchecked(i);
@@ -135,7 +135,7 @@ Managed::ScriptCoroutine TwinkleLights::ChaseRoutine()
 
 void TwinkleLights::BlinkAll()
 {
-    Managed::ArrayOf<VivovEngine::SpriteRenderer*>* lights = LightsOf(Lights);
+    Managed::ArrayOf<VivovEngine::SpriteRenderer*> lights = LightsOf(Lights);
     for (int32_t i = 0; i < lights->GetLength(); ++i)
     {
         VivovEngine::SpriteRenderer* light = lights->GetUnchecked(i);
@@ -146,7 +146,7 @@ void TwinkleLights::BlinkAll()
 
 void TwinkleLights::HideAll()
 {
-    Managed::ArrayOf<VivovEngine::SpriteRenderer*>* lights = LightsOf(Lights);
+    Managed::ArrayOf<VivovEngine::SpriteRenderer*> lights = LightsOf(Lights);
     for (int32_t i = 0; i < lights->GetLength(); ++i)
         lights->GetUnchecked(i)->set_enabled(false);
 }

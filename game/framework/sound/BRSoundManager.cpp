@@ -48,7 +48,7 @@ SoundEntry* BRSoundManager::FindById(int32_t id)
     return nullptr;
 }
 
-KeyedSound* BRSoundManager::PickKeyed(Managed::ArrayOf<KeyedSound*>* table, String* key)
+KeyedSound* BRSoundManager::PickKeyed(Managed::ArrayOf<KeyedSound*> table, String* key)
 {
     auto* matches = Managed::List<KeyedSound*>::New();
     for (int32_t i = 0; table != nullptr && i < table->GetLength(); ++i)

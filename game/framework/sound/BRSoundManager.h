@@ -56,9 +56,9 @@ public:
 
     // Fields in declared order.
     VivovEngine::AudioClip* IntroClip = nullptr;
-    Managed::ArrayOf<SoundEntry*>* SoundsById = nullptr;
-    Managed::ArrayOf<KeyedSound*>* SoundsByKey = nullptr;
-    Managed::ArrayOf<KeyedSound*>* NamedSounds = nullptr;
+    Managed::ArrayOf<SoundEntry*> SoundsById = nullptr;
+    Managed::ArrayOf<KeyedSound*> SoundsByKey = nullptr;
+    Managed::ArrayOf<KeyedSound*> NamedSounds = nullptr;
     VivovEngine::Component* listener = nullptr;
     Managed::Dictionary<VivovEngine::AudioClip*, ControllerList*>* pools = nullptr;
     ControllerList* registered = nullptr;
@@ -70,7 +70,7 @@ public:
 
     VivovEngine::Component* GetListener();
     SoundEntry* FindById(int32_t id);
-    static KeyedSound* PickKeyed(Managed::ArrayOf<KeyedSound*>* table, Managed::String* key);
+    static KeyedSound* PickKeyed(Managed::ArrayOf<KeyedSound*> table, Managed::String* key);
     AudioController* CreateController(VivovEngine::AudioClip* clip);
     AudioController* CreatePooledController(VivovEngine::AudioClip* clip);
     void PurgePool(VivovEngine::AudioClip* clip);

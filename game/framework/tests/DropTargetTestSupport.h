@@ -36,7 +36,7 @@ class TestDraggable : public GameFramework::Interactable
 public:
     using Super = GameFramework::Interactable;
     // The listener-visible events, indexed by DraggableEvent (made on first use).
-    Managed::ArrayOf<Managed::MulticastDelegate*>* events = nullptr;
+    Managed::ArrayOf<Managed::MulticastDelegate*> events = nullptr;
     Managed::List<GameFramework::SocketSlot*>* slots = nullptr;
     Managed::List<Managed::String*>* zoneTags = nullptr;
     GameFramework::Socket* socket = nullptr;
@@ -54,7 +54,7 @@ public:
     bool keepDropSorting = false;
     float dropSortingLineY = -9999.0f;
     GameFramework::ObjectHolder* currentHolder = nullptr;
-    Managed::ArrayOf<Managed::MulticastDelegate*>* notices = nullptr;
+    Managed::ArrayOf<Managed::MulticastDelegate*> notices = nullptr;
 
     GameFramework::SocketSlot* SlotFor(GameFramework::NamedEntry* tag);
     Managed::MulticastDelegate*& Event(GameFramework::DraggableEvent e);
@@ -71,7 +71,7 @@ class TestClickable : public GameFramework::Interactable
 public:
     using Super = GameFramework::Interactable;
     Managed::MulticastDelegate*& Event(GameFramework::ClickableEvent e);
-    Managed::ArrayOf<Managed::MulticastDelegate*>* events = nullptr;
+    Managed::ArrayOf<Managed::MulticastDelegate*> events = nullptr;
 };
 
 class TestBridge : public GameFramework::DraggableBridge

@@ -257,7 +257,7 @@ VivovEngine::Sprite* MakeSprite(std::vector<VivovEngine::Vector2> vertices)
 {
     Object* native = Object::Produce(&NativeType::Sprite, &NativeType::Sprite, 0, kMemBaseObject, kCreateObjectDefault);
     auto* sprite = Wrap<VivovEngine::Sprite>(native);
-    auto* array = Managed::ArrayOf<VivovEngine::Vector2>::New(static_cast<int32_t>(vertices.size()));
+    auto array = Managed::ArrayOf<VivovEngine::Vector2>::New(static_cast<int32_t>(vertices.size()));
     for (size_t i = 0; i < vertices.size(); ++i)
         array->GetUnchecked(static_cast<int32_t>(i)) = vertices[i];
     g_SpriteVertices[sprite] = Managed::NewStrongHandle(array);
@@ -266,10 +266,10 @@ VivovEngine::Sprite* MakeSprite(std::vector<VivovEngine::Vector2> vertices)
 
 void SetSpriteGeometry(VivovEngine::Sprite* sprite, std::vector<VivovEngine::Vector2> uv, std::vector<uint16_t> triangles)
 {
-    auto* uvs = Managed::ArrayOf<VivovEngine::Vector2>::New(static_cast<int32_t>(uv.size()));
+    auto uvs = Managed::ArrayOf<VivovEngine::Vector2>::New(static_cast<int32_t>(uv.size()));
     for (size_t i = 0; i < uv.size(); ++i)
         uvs->GetUnchecked(static_cast<int32_t>(i)) = uv[i];
-    auto* indices = Managed::ArrayOf<uint16_t>::New(static_cast<int32_t>(triangles.size()));
+    auto indices = Managed::ArrayOf<uint16_t>::New(static_cast<int32_t>(triangles.size()));
     for (size_t i = 0; i < triangles.size(); ++i)
         indices->GetUnchecked(static_cast<int32_t>(i)) = triangles[i];
     g_SpriteUV[sprite] = Managed::NewStrongHandle(uvs);

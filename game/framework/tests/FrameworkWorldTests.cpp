@@ -534,7 +534,7 @@ TEST_F(FrameworkWorld, CountInParentsStopsAtTheStopsObjectAndFiltersChildren)
 
     EXPECT_EQ(HierarchyUtils::GetComponentsInChildrenWhere<Mover>(r, nullptr)->GetLength(), 4) << "inactive ones included";
     auto* onMid = Managed::DelegateOf<bool(Mover*)>::Create(+[](Mover* x) { return Managed::ToUTF8(x->gameObject()->name()) == "mid"; });
-    Managed::ArrayOf<Mover*>* kept = HierarchyUtils::GetComponentsInChildrenWhere<Mover>(r, onMid);
+    Managed::ArrayOf<Mover*> kept = HierarchyUtils::GetComponentsInChildrenWhere<Mover>(r, onMid);
     ASSERT_EQ(kept->GetLength(), 2);
     EXPECT_EQ(kept->GetUnchecked(0), m);
     for (GameObject* go : {leaf, mid, root, elsewhere})
@@ -548,15 +548,15 @@ TEST_F(FrameworkWorld, SpriteToMeshCopiesTheSpritesGeometryAtDepthZero)
     VivovEngine::Mesh* mesh = HierarchyUtils::SpriteToMesh(sprite);
     ASSERT_NE(mesh, nullptr);
     FrameworkTest::FakeMesh& m = FrameworkTest::MeshState(mesh);
-    auto* vertices = static_cast<Managed::ArrayOf<Vector3>*>(Managed::GetHandleTarget(m.channels.at(0)));
+    auto vertices = static_cast<Managed::ArrayOf<Vector3>>(Managed::GetHandleTarget(m.channels.at(0)));
     ASSERT_EQ(vertices->GetLength(), 4);
     EXPECT_TRUE(Near(vertices->GetUnchecked(1), Vector3{1, -0.5f, 0}));
     EXPECT_TRUE(Near(vertices->GetUnchecked(3), Vector3{-1, 0.5f, 0}));
-    auto* uv = static_cast<Managed::ArrayOf<VivovEngine::Vector2>*>(Managed::GetHandleTarget(m.channels.at(4)));
+    auto uv = static_cast<Managed::ArrayOf<VivovEngine::Vector2>>(Managed::GetHandleTarget(m.channels.at(4)));
     ASSERT_EQ(uv->GetLength(), 4);
     EXPECT_FLOAT_EQ(uv->GetUnchecked(2).x, 1);
     EXPECT_FLOAT_EQ(uv->GetUnchecked(2).y, 1);
-    auto* indices = static_cast<Managed::ArrayOf<int32_t>*>(Managed::GetHandleTarget(m.indices));
+    auto indices = static_cast<Managed::ArrayOf<int32_t>>(Managed::GetHandleTarget(m.indices));
     ASSERT_EQ(indices->GetLength(), 6);
     EXPECT_EQ(indices->GetUnchecked(1), 2);
     EXPECT_EQ(indices->GetUnchecked(5), 65535) << "widened, not sign-extended";

@@ -1088,15 +1088,15 @@ TEST(JsonUtils, AValueTravelsAsTheOneFieldOfItsWrapper)
     if (!s_Registered)
     {
         s_Registered = true;
-        JsonUtils::RegisterWrapper<Managed::ArrayOf<int32_t>*>(Managed::CreateImage("VivovGame.dll"), "JsonTestIntArrayWrapper");
+        JsonUtils::RegisterWrapper<Managed::ArrayOf<int32_t>>(Managed::CreateImage("VivovGame.dll"), "JsonTestIntArrayWrapper");
         JsonUtils::RegisterWrapper<Managed::String*>(Managed::CreateImage("VivovGame.dll"), "JsonTestStringWrapper");
     }
-    auto* numbers = Managed::ArrayOf<int32_t>::New(3);
+    auto numbers = Managed::ArrayOf<int32_t>::New(3);
     for (int32_t i = 0; i < 3; ++i)
         numbers->GetUnchecked(i) = (i + 1) * 7;
     Managed::String* json = JsonUtils::ToJson(numbers);
     EXPECT_EQ(Managed::ToUTF8(json), "{\"value\":[7,14,21]}");
-    Managed::ArrayOf<int32_t>* back = JsonUtils::FromJson<Managed::ArrayOf<int32_t>*>(json);
+    Managed::ArrayOf<int32_t> back = JsonUtils::FromJson<Managed::ArrayOf<int32_t>>(json);
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->GetLength(), 3);
     EXPECT_EQ(back->GetUnchecked(2), 21);

@@ -109,10 +109,10 @@ T* ReadObjectReference(DeserializationContext& context, int32_t flags = kResolve
 }
 
 template <class T>
-void WriteObjectReferenceArray(SerializationContext& context, int32_t tag, const Managed::ArrayOf<T*>* array, const SaveTypeEntry* hint)
+void WriteObjectReferenceArray(SerializationContext& context, int32_t tag, const Managed::ArrayOf<T*> array, const SaveTypeEntry* hint)
 {
     ObjectReferenceDetail::WriteIds(context, tag, array != nullptr ? array->GetLength() : -1, hint,
-                                    [&](int32_t i) { return ObjectReferenceDetail::NativeOf<T>(const_cast<Managed::ArrayOf<T*>*>(array)->GetUnchecked(i)); });
+                                    [&](int32_t i) { return ObjectReferenceDetail::NativeOf<T>(array->GetUnchecked(i)); });
 }
 
 template <class T>
@@ -124,14 +124,14 @@ void WriteObjectReferenceList(SerializationContext& context, int32_t tag, const 
 
 // A new array of T (unresolvable elements null), or null.
 template <class T>
-Managed::ArrayOf<T*>* ReadObjectReferenceArray(DeserializationContext& context, int32_t flags = kResolveField)
+Managed::ArrayOf<T*> ReadObjectReferenceArray(DeserializationContext& context, int32_t flags = kResolveField)
 {
     TaggedBinaryReader& reader = context.GetReader();
     int32_t count = 0;
     int32_t end = 0;
     if (!ObjectReferenceDetail::ReadIdCount(reader, count, end))
         return nullptr;
-    auto* array = Managed::ArrayOf<T*>::New(count);
+    auto array = Managed::ArrayOf<T*>::New(count);
     for (int32_t i = 0; i < count; ++i)
         array->GetUnchecked(i) = ObjectReferenceDetail::ResolveAs<T>(context, reader.ReadInt32(), flags);
     reader.SetPosition(end);
@@ -156,13 +156,13 @@ Managed::List<T*>* ReadObjectReferenceList(DeserializationContext& context, int3
 
 // Queues every saveable element not yet written, without writing a field.
 template <class T>
-void AddObjects(SerializationContext& context, const Managed::ArrayOf<T*>* array)
+void AddObjects(SerializationContext& context, const Managed::ArrayOf<T*> array)
 {
     if (array == nullptr)
         return;
     for (int32_t i = 0; i < array->GetLength(); ++i)
     {
-        Object* element = ObjectReferenceDetail::NativeOf<T>(const_cast<Managed::ArrayOf<T*>*>(array)->GetUnchecked(i));
+        Object* element = ObjectReferenceDetail::NativeOf<T>(array->GetUnchecked(i));
         if (SerializationContext::IsSaveable(element) && context.MarkWritten(element->GetInstanceID()))
             context.EnqueueObject(element, element->GetInstanceID(), false);
     }

@@ -41,7 +41,7 @@ TEST_F(ManagedSaveFields, StringsRoundTripWithNullAndEmptyApart)
 
 TEST_F(ManagedSaveFields, StringArrays)
 {
-    auto* items = Managed::ArrayOf<Managed::String*>::New(3);
+    auto items = Managed::ArrayOf<Managed::String*>::New(3);
     items->GetUnchecked(0) = Str(u"one");
     items->GetUnchecked(2) = Str(u"three");
     TaggedBinaryWriter w(0);
@@ -50,7 +50,7 @@ TEST_F(ManagedSaveFields, StringArrays)
     WriteStringArray(w, 3, Managed::ArrayOf<Managed::String*>::New(0));
     TaggedBinaryReader r = w.CreateReader();
     r.ReadInt32();
-    Managed::ArrayOf<Managed::String*>* read = ReadStringArray(r);
+    Managed::ArrayOf<Managed::String*> read = ReadStringArray(r);
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->GetLength(), 3);
     EXPECT_EQ(read->GetUnchecked(0)->View(), u"one");
@@ -65,7 +65,7 @@ TEST_F(ManagedSaveFields, StringArrays)
 
 TEST_F(ManagedSaveFields, BlockCopiedManagedArrays)
 {
-    auto* ints = Managed::ArrayOf<int32_t>::New(3);
+    auto ints = Managed::ArrayOf<int32_t>::New(3);
     ints->GetUnchecked(0) = 1;
     ints->GetUnchecked(1) = -2;
     ints->GetUnchecked(2) = 3;
@@ -77,11 +77,11 @@ TEST_F(ManagedSaveFields, BlockCopiedManagedArrays)
     w.WriteByte(2);
     TaggedBinaryReader r = w.CreateReader();
     r.ReadInt32();
-    Managed::ArrayOf<int32_t>* read = ReadBlittableArray<Managed::ArrayOf<int32_t>>(r);
+    Managed::ArrayOf<int32_t> read = ReadBlittableArray<Managed::ArrayOf<int32_t>>(r);
     ASSERT_EQ(read->GetLength(), 3);
     EXPECT_EQ(read->GetUnchecked(1), -2);
     r.ReadInt32();
-    Managed::ArrayOf<bool>* flags = ReadBlittableArray<Managed::ArrayOf<bool>>(r);
+    Managed::ArrayOf<bool> flags = ReadBlittableArray<Managed::ArrayOf<bool>>(r);
     ASSERT_EQ(flags->GetLength(), 3);
     EXPECT_FALSE(flags->GetUnchecked(0));
     EXPECT_TRUE(flags->GetUnchecked(1));
@@ -113,7 +113,7 @@ TEST_F(ManagedSaveFields, ManagedListsReadBackWithCapacityEqualToCount)
 
 TEST_F(ManagedSaveFields, TypedEntryPointsAndStringLists)
 {
-    auto* shorts = Managed::ArrayOf<int16_t>::New(2);
+    auto shorts = Managed::ArrayOf<int16_t>::New(2);
     shorts->GetUnchecked(0) = -1;
     shorts->GetUnchecked(1) = 300;
     auto* names = Managed::List<Managed::String*>::New(2);
@@ -133,7 +133,7 @@ TEST_F(ManagedSaveFields, TypedEntryPointsAndStringLists)
     ASSERT_EQ(readShorts->GetCount(), 2);
     EXPECT_EQ(readShorts->Get(1), 300);
     r.ReadInt32();
-    Managed::ArrayOf<Managed::String*>* readNames = ReadStringArray(r);   // and a list as an array
+    Managed::ArrayOf<Managed::String*> readNames = ReadStringArray(r);   // and a list as an array
     ASSERT_EQ(readNames->GetLength(), 2);
     EXPECT_EQ(readNames->GetUnchecked(0)->View(), u"a");
     EXPECT_EQ(readNames->GetUnchecked(1)->GetLength(), 0);

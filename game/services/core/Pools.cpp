@@ -22,8 +22,8 @@ struct PoolState
     int32_t capacity = 0;
     int32_t count = 0;
 
-    PoolStack* Stack() const { return static_cast<PoolStack*>(Managed::GetHandleTarget(handle)); }
-    void SetStack(PoolStack* stack)
+    PoolStack Stack() const { return static_cast<PoolStack>(Managed::GetHandleTarget(handle)); }
+    void SetStack(PoolStack stack)
     {
         const uint32_t old = handle;
         handle = Managed::NewStrongHandle(stack);
@@ -45,7 +45,7 @@ ListPool::ComponentList* ListPool::Get()
     PoolState& pool = Pool();
     if (pool.count == 0)
         return ComponentList::New(32);
-    PoolStack* stack = pool.Stack();
+    PoolStack stack = pool.Stack();
     pool.count -= 1;
     ComponentList* list = (*stack)[pool.count];
     (*stack)[pool.count] = nullptr;
@@ -65,8 +65,8 @@ void ListPool::Release(ComponentList* list)
     }
     if (pool.count == pool.capacity)
     {
-        PoolStack* grown = PoolStack::New(pool.capacity * 2);
-        PoolStack* old = pool.Stack();
+        PoolStack grown = PoolStack::New(pool.capacity * 2);
+        PoolStack old = pool.Stack();
         for (int32_t i = 0; i < pool.count; ++i)
             (*grown)[i] = (*old)[i];
         pool.SetStack(grown);
@@ -80,7 +80,7 @@ void ListPool::Release(ComponentList* list)
 void ListPool::Clear()
 {
     PoolState& pool = Pool();
-    if (PoolStack* stack = pool.Stack())
+    if (PoolStack stack = pool.Stack())
     {
         for (int32_t i = 0; i < pool.count; ++i)
             (*stack)[i] = nullptr;
@@ -117,13 +117,13 @@ bool IntRange::Contains(int32_t value, RangeInclusion inclusion) const
     Managed::RaiseArgument("Unknown range inclusion.", "inclusion");
 }
 
-Managed::ArrayOf<int32_t>* IntRange::ToArray() const
+Managed::ArrayOf<int32_t> IntRange::ToArray() const
 {
     const int64_t lo = min < max ? min : max;
     const int64_t hi = min < max ? max : min;
     if (hi - lo + 1 > INT32_MAX)
         Managed::RaiseOverflow();
-    auto* values = Managed::ArrayOf<int32_t>::New(static_cast<int32_t>(hi - lo + 1));
+    auto values = Managed::ArrayOf<int32_t>::New(static_cast<int32_t>(hi - lo + 1));
     for (int64_t v = lo; v <= hi; ++v)
         (*values)[static_cast<int32_t>(v - lo)] = static_cast<int32_t>(v);
     return values;

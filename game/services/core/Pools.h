@@ -53,7 +53,7 @@ public:
     // An inclusion outside 0-3 is an argument error.
     bool Contains(int32_t value, RangeInclusion inclusion) const;
     // Every integer from the smaller to the larger bound.
-    Managed::ArrayOf<int32_t>* ToArray() const;
+    Managed::ArrayOf<int32_t> ToArray() const;
     Managed::String* ToString() override;
 };
 

@@ -19,8 +19,8 @@ bool RendererOverlap::Test(VivovEngine::GameObject* a, VivovEngine::GameObject* 
 {
     if (!VivovEngine::Object::op_Implicit(a) || !VivovEngine::Object::op_Implicit(b))
         return false;
-    Managed::ArrayOf<VivovEngine::Renderer*>* mine = a->GetComponentsInChildren<VivovEngine::Renderer>();
-    Managed::ArrayOf<VivovEngine::Renderer*>* theirs = b->GetComponentsInChildren<VivovEngine::Renderer>();
+    Managed::ArrayOf<VivovEngine::Renderer*> mine = a->GetComponentsInChildren<VivovEngine::Renderer>();
+    Managed::ArrayOf<VivovEngine::Renderer*> theirs = b->GetComponentsInChildren<VivovEngine::Renderer>();
     if (mine == nullptr || theirs == nullptr || mine->GetLength() == 0 || theirs->GetLength() == 0)
         return false;
     for (VivovEngine::Renderer* r : *mine)

@@ -153,10 +153,10 @@ String* SaveFileTransaction::AddFile(String* finalPath)
     return temporary;
 }
 
-Managed::ArrayOf<SaveFilePair>* SaveFileTransaction::GetFiles()
+Managed::ArrayOf<SaveFilePair> SaveFileTransaction::GetFiles()
 {
     const int32_t n = files->GetCount();
-    auto* copy = Managed::ArrayOf<SaveFilePair>::New(n);
+    auto copy = Managed::ArrayOf<SaveFilePair>::New(n);
     for (int32_t i = 0; i < n; ++i)
         (*copy)[i] = files->Get(i);
     return copy;

@@ -31,7 +31,7 @@ public:
     // paired with the final path. Creates no file.
     Managed::String* AddFile(Managed::String* finalPath);
     // A copy of the pairs, in the order added.
-    Managed::ArrayOf<SaveFilePair>* GetFiles();
+    Managed::ArrayOf<SaveFilePair> GetFiles();
     // Replaces every final file by its temporary file, in the order added. Each file is flushed to
     // disk and renamed over its final file, so a crash leaves either the old or the new file, never
     // none. Before anything is replaced every pair is checked (temporary file present, final path

@@ -168,15 +168,15 @@ void StorageInfo::DeleteStoredFile(String* path)
         Managed::RaiseCorlib("System.IO", "IOException", "Could not delete \"%s\": %s", normal.c_str(), ec.message().c_str());
 }
 
-Managed::ArrayOf<uint8_t>* StorageInfo::ToBytes(Managed::ManagedObject* object)
+Managed::ArrayOf<uint8_t> StorageInfo::ToBytes(Managed::ManagedObject* object)
 {
     if (object == nullptr)
         return nullptr;
-    if (auto* bytes = static_cast<Managed::ArrayOf<uint8_t>*>(Managed::IsInstanceOf(object, Managed::ManagedClassOf<Managed::ArrayOf<uint8_t>>::Get())))
+    if (auto bytes = static_cast<Managed::ArrayOf<uint8_t>>(Managed::IsInstanceOf(object, Managed::ManagedClassOf<Managed::ArrayOf<uint8_t>>::Get())))
         return bytes;
     using ToJson = String* (*)(Managed::ManagedObject*, bool);
     const std::string text = Managed::ToUTF8(VivovEngine::Bound<"VivovEngine.JsonUtility::ToJsonInternal", ToJson>()(object, false));
-    auto* result = Managed::ArrayOf<uint8_t>::New(static_cast<int32_t>(text.size()));
+    auto result = Managed::ArrayOf<uint8_t>::New(static_cast<int32_t>(text.size()));
     std::memcpy(result->GetData(), text.data(), text.size());
     return result;
 }
@@ -197,7 +197,7 @@ void StorageInfo::SaveObjectBytes(Managed::ManagedObject* object, String* folder
     if (!isBytes && !object->GetClass()->IsSerializable())
         Managed::RaiseArgument("The object's class is not marked serializable.", "obj");
     const std::string target = PrepareTarget(folder, fileName);
-    Managed::ArrayOf<uint8_t>* bytes = ToBytes(object);
+    Managed::ArrayOf<uint8_t> bytes = ToBytes(object);
     WriteWhole(target, bytes->GetData(), static_cast<size_t>(bytes->GetLength()));
 }
 

@@ -41,7 +41,7 @@ struct StorageInfo
     static void SaveObjectBytes(Managed::ManagedObject* object, Managed::String* folder, Managed::String* fileName);
     // A byte array unchanged; any other object of a serializable class as the UTF-8 JSON text of
     // its serialized fields; null for null.
-    static Managed::ArrayOf<uint8_t>* ToBytes(Managed::ManagedObject* object);
+    static Managed::ArrayOf<uint8_t> ToBytes(Managed::ManagedObject* object);
     // Writes the text as UTF-8 without a byte-order mark.
     static void SaveText(Managed::String* text, Managed::String* path);
     static void SaveText(Managed::String* text, Managed::String* folder, Managed::String* fileName);

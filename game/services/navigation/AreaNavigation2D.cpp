@@ -66,7 +66,7 @@ bool AreaNavigation2D::IsColliderInside(Collider2D* inner, Collider2D* outer)
     return inner->OverlapPoint(p1) != outer->OverlapPoint(p2);
 }
 
-bool AreaNavigation2D::IsInsideAnyCollider(Collider2D* inner, Managed::ArrayOf<Collider2D*>* outers)
+bool AreaNavigation2D::IsInsideAnyCollider(Collider2D* inner, Managed::ArrayOf<Collider2D*> outers)
 {
     for (int32_t i = 0; outers != nullptr && i < outers->GetLength(); ++i)
     {
@@ -77,7 +77,7 @@ bool AreaNavigation2D::IsInsideAnyCollider(Collider2D* inner, Managed::ArrayOf<C
     return false;
 }
 
-bool AreaNavigation2D::AreAllCollidersInside(Managed::ArrayOf<Collider2D*>* inners, Managed::ArrayOf<Collider2D*>* outers)
+bool AreaNavigation2D::AreAllCollidersInside(Managed::ArrayOf<Collider2D*> inners, Managed::ArrayOf<Collider2D*> outers)
 {
     for (int32_t i = 0; inners != nullptr && i < inners->GetLength(); ++i)
     {
@@ -90,10 +90,10 @@ bool AreaNavigation2D::AreAllCollidersInside(Managed::ArrayOf<Collider2D*>* inne
 
 bool AreaNavigation2D::IsObjectInside(VivovEngine::GameObject* innerObject, VivovEngine::GameObject* outerObject)
 {
-    Managed::ArrayOf<Collider2D*>* inners = Managed::CheckNotNull(innerObject)->GetComponentsInChildren<Collider2D>();
+    Managed::ArrayOf<Collider2D*> inners = Managed::CheckNotNull(innerObject)->GetComponentsInChildren<Collider2D>();
     if (inners == nullptr || inners->GetLength() == 0)
         return false;
-    Managed::ArrayOf<Collider2D*>* outers = Managed::CheckNotNull(outerObject)->GetComponentsInChildren<Collider2D>();
+    Managed::ArrayOf<Collider2D*> outers = Managed::CheckNotNull(outerObject)->GetComponentsInChildren<Collider2D>();
     if (outers == nullptr || outers->GetLength() == 0)
         return false;
     return AreAllCollidersInside(inners, outers);

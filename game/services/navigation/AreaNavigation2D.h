@@ -15,8 +15,8 @@ struct AreaNavigation2D
     static bool BoundsContainsBounds(VivovEngine::Bounds outer, VivovEngine::Bounds inner);
     // Never true for a collider and itself, or for colliders that merely touch or are apart.
     static bool IsColliderInside(VivovEngine::Collider2D* inner, VivovEngine::Collider2D* outer);
-    static bool IsInsideAnyCollider(VivovEngine::Collider2D* inner, Managed::ArrayOf<VivovEngine::Collider2D*>* outers);
-    static bool AreAllCollidersInside(Managed::ArrayOf<VivovEngine::Collider2D*>* inners, Managed::ArrayOf<VivovEngine::Collider2D*>* outers);
+    static bool IsInsideAnyCollider(VivovEngine::Collider2D* inner, Managed::ArrayOf<VivovEngine::Collider2D*> outers);
+    static bool AreAllCollidersInside(Managed::ArrayOf<VivovEngine::Collider2D*> inners, Managed::ArrayOf<VivovEngine::Collider2D*> outers);
     // Every collider of the inner object and its active children inside some collider of the outer
     // object's; false when either has none.
     static bool IsObjectInside(VivovEngine::GameObject* innerObject, VivovEngine::GameObject* outerObject);

@@ -291,7 +291,7 @@ FloatCoroutine* CoroutineScheduler::RunCoroutineOnScheduler(FloatCoroutine* coro
     if (usedCounts[s] >= slots[s]->GetLength())
     {
         const int32_t oldLength = slots[s]->GetLength();
-        auto* grown = Managed::ArrayOf<FloatCoroutine*>::New(oldLength + 64 * static_cast<int32_t>(expansionCount));
+        auto grown = Managed::ArrayOf<FloatCoroutine*>::New(oldLength + 64 * static_cast<int32_t>(expansionCount));
         std::copy(slots[s]->begin(), slots[s]->end(), grown->begin());
         slots[s] = grown;
         expansionCount = static_cast<uint16_t>(expansionCount + 1);

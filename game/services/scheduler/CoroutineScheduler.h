@@ -109,7 +109,7 @@ public:
     Managed::Queue<Managed::Exception*>* pendingErrors = nullptr;
     Managed::Dictionary<SlotKey, Managed::String*>* slotTags = nullptr;
     Managed::Dictionary<Managed::String*, Managed::HashSet<SlotKey>*>* tagSlots = nullptr;
-    Managed::ArrayOf<FloatCoroutine*>* slots[kSegmentCount] = {};
+    Managed::ArrayOf<FloatCoroutine*> slots[kSegmentCount] = {};
 
     void Construct();
 

@@ -28,7 +28,7 @@ int32_t g_DeviceLanguage = 10;
 
 Managed::ManagedObject* FakeLoadAll(String*, Managed::ManagedObject*)
 {
-    auto* a = Managed::ArrayOf<VivovEngine::TextAsset*>::New(static_cast<int32_t>(g_Assets.size()));
+    auto a = Managed::ArrayOf<VivovEngine::TextAsset*>::New(static_cast<int32_t>(g_Assets.size()));
     for (size_t i = 0; i < g_Assets.size(); ++i)
         a->GetUnchecked(static_cast<int32_t>(i)) = g_Assets[i];
     return a;

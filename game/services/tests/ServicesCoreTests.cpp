@@ -81,7 +81,7 @@ TEST_F(SaveCommit, ReplacesEveryFinalFileAndEmptiesTheTemporaryFolder)
     SaveFileTransaction* t = Open();
     EXPECT_EQ(t->GetFiles()->GetLength(), 0);
     const std::string ta = t->AddFile(String::New(Save("a.json")))->ToUTF8();
-    Managed::ArrayOf<SaveFilePair>* before = t->GetFiles();
+    Managed::ArrayOf<SaveFilePair> before = t->GetFiles();
     const std::string tb = t->AddFile(String::New(Save("b.json")))->ToUTF8();
     EXPECT_EQ(before->GetLength(), 1) << "the array is a copy";
     ASSERT_EQ(t->GetFiles()->GetLength(), 2);
@@ -250,7 +250,7 @@ TEST_F(ServicePools, IntRangeInclusionRulesAndMembers)
         for (int32_t k = 0; k < 4; ++k)
             EXPECT_FALSE(reversed->Contains(v, static_cast<RangeInclusion>(k)));
     }
-    Managed::ArrayOf<int32_t>* members = reversed->ToArray();
+    Managed::ArrayOf<int32_t> members = reversed->ToArray();
     ASSERT_EQ(members->GetLength(), 4);
     EXPECT_EQ((*members)[0], 2);
     EXPECT_EQ((*members)[3], 5);

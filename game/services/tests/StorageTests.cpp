@@ -120,7 +120,7 @@ TEST_F(Storage, FileHelpersWriteTextAndBytesAndDeleteOnlyInsideTheStorageFolder)
     StorageInfo::SaveText(String::New("x"), String::New((root / "a/b/c.txt").string()));
     EXPECT_EQ(ReadFile(root / "a/b/c.txt"), "x");
 
-    auto* bytes = Managed::ArrayOf<uint8_t>::New(3);
+    auto bytes = Managed::ArrayOf<uint8_t>::New(3);
     bytes->GetUnchecked(0) = 1;
     bytes->GetUnchecked(2) = 0xFF;
     StorageInfo::SaveObjectBytes(bytes, String::New((root / "f.bin").string()));

@@ -138,7 +138,7 @@ void Localization::UseTables(LanguageTable* current, LanguageTable* fallback)
 
 void Localization::Load()
 {
-    Managed::ArrayOf<VivovEngine::TextAsset*>* assets = VivovEngine::Resources::LoadAll<VivovEngine::TextAsset>(String::New(kResourcesFolder));
+    Managed::ArrayOf<VivovEngine::TextAsset*> assets = VivovEngine::Resources::LoadAll<VivovEngine::TextAsset>(String::New(kResourcesFolder));
     const int32_t preferred = PreferredLanguage();
     const int32_t device = VivovEngine::Application::systemLanguage();
     for (int32_t i = 0; assets != nullptr && i < assets->GetLength(); ++i)

@@ -35,7 +35,7 @@ class LanguageTable : public Managed::ManagedObject
 {
 public:
     Managed::String* language = nullptr;
-    Managed::ArrayOf<LanguageEntry*>* entries = nullptr;
+    Managed::ArrayOf<LanguageEntry*> entries = nullptr;
 
     void Construct();
     // The language whose name the table gives; 42 when none has it.

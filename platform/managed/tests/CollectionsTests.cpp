@@ -60,7 +60,7 @@ TEST(ManagedCollections, ListLayoutAndClassAreWhatTheBridgeReads)
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->GetName(), "_items");
     auto* raw = reinterpret_cast<uint8_t*>(list);
-    auto* array = *reinterpret_cast<ArrayOf<int32_t>**>(raw + 16);
+    auto array = *reinterpret_cast<ArrayOf<int32_t>*>(raw + 16);
     EXPECT_EQ(array, list->GetItemsArray());
     EXPECT_EQ(*reinterpret_cast<int32_t*>(raw + 24), 5);
     EXPECT_EQ(array->GetUnchecked(3), 30);
@@ -215,7 +215,7 @@ TEST(ManagedText, StringOperations)
     EXPECT_EQ(RaisedClass([&] { StringOps::Replace(t, S(""), S("x")); }), "ArgumentException");
     EXPECT_EQ(ToUTF8(StringOps::ToUpperInvariant(S("caf\xC3\xA9"))), "CAF\xC3\x89");
     EXPECT_EQ(ToUTF8(StringOps::ToLowerInvariant(S("ABC"))), "abc");
-    ArrayOf<String*>* parts = StringOps::Split(S("a,,b"), u',');
+    ArrayOf<String*> parts = StringOps::Split(S("a,,b"), u',');
     ASSERT_EQ(parts->GetLength(), 3);
     EXPECT_EQ(parts->GetUnchecked(1)->GetLength(), 0);
     EXPECT_EQ(ToUTF8(StringOps::Concat(S("a"), nullptr, S("c"))), "ac");
@@ -269,7 +269,7 @@ TEST(ManagedText, CompositeAndNumericFormatting)
 {
     SetUpTestRuntime();
     auto format = [](const char* f, std::initializer_list<ManagedObject*> values) {
-        auto* args = ArrayOf<ManagedObject*>::New(static_cast<int32_t>(values.size()));
+        auto args = ArrayOf<ManagedObject*>::New(static_cast<int32_t>(values.size()));
         int32_t i = 0;
         for (ManagedObject* v : values)
             args->GetUnchecked(i++) = v;

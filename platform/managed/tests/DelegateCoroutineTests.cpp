@@ -180,6 +180,41 @@ TEST(ManagedDelegates, StaticAndMethodBoundDelegates)
     EXPECT_EQ(exception->GetClass()->GetName(), "ArgumentException");
 }
 
+// A delegate the bridge makes from a registered method is called by typed code through its typed
+// form: it must be built as that form (or copied into it), never taken for it.
+TEST(ManagedDelegates, MethodDelegatesReachTypedCodeAsTheTypedForm)
+{
+    RegisterOnce();
+    std::vector<int32_t> log;
+    Listener* l = MakeListener(5, &log);
+    const Method* m = ClassOf<Listener*>()->FindMethod("OnValue");
+
+    // A delegate class registered for a typed form allocates that form.
+    Delegate* ofClass = Delegate::CreateForMethod(IntEvent::GetDelegateClass(), l, m);
+    EXPECT_EQ(IntEvent::From(ofClass), dynamic_cast<IntEvent*>(ofClass));
+    ASSERT_NE(dynamic_cast<IntEvent*>(ofClass), nullptr);
+
+    // A plain one is copied into the typed form, keeping its class, target and method.
+    Delegate* plain = Delegate::CreateForMethod(nullptr, l, m);
+    ASSERT_EQ(dynamic_cast<IntEvent*>(plain), nullptr);
+    IntEvent* typed = IntEvent::From(plain);
+    ASSERT_NE(dynamic_cast<IntEvent*>(static_cast<Delegate*>(typed)), nullptr);
+    EXPECT_TRUE(typed->Equals(plain));
+    EXPECT_EQ(typed->Invoke(1), 5);
+    EXPECT_EQ(log.back(), 501);
+    EXPECT_EQ(IntEvent::From(nullptr), nullptr);
+
+    // Entries of a typed combined delegate are of its form, and so is what removal leaves.
+    IntEvent* s = IntEvent::Create(&StaticHandler);
+    auto* combined = IntEvent::From(CombineDelegates(s, ofClass));
+    for (int32_t i = 0; i < combined->GetInvocationCount(); ++i)
+        EXPECT_NE(dynamic_cast<IntEvent*>(combined->GetInvocationEntry(i)), nullptr) << i;
+    Delegate* left = RemoveDelegate(combined, s);
+    EXPECT_NE(dynamic_cast<IntEvent*>(left), nullptr);
+    EXPECT_EQ(IntEvent::From(left)->Invoke(2), 5);
+    EXPECT_EQ(log.back(), 502);
+}
+
 TEST(ManagedCoroutines, MoveNextAndCurrentStepThroughTheBody)
 {
     RegisterOnce();

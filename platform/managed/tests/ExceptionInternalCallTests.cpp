@@ -231,10 +231,35 @@ TEST(ManagedStrings, UTF8AndUTF16Conversions)
     EXPECT_EQ(String::Empty()->GetLength(), 0);
 }
 
+// Arrays made from a class known only at run time, and arrays of a derived class, are read through
+// typed views of the element type the reader expects, without being taken for another C++ type.
+TEST(ManagedArraysAndBoxes, TypedViewsReadArraysMadeFromARunTimeClass)
+{
+    const Registered& r = SetUpTestRuntime();
+    Array* numbers = Array::New(GetCorlibClasses().int32, 3);
+    ArrayOf<int32_t> ints(numbers);
+    ints[2] = 7;
+    EXPECT_EQ(ints->GetLength(), 3);
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(numbers->GetElementAddress(2, sizeof(int32_t))), 7);
+    EXPECT_EQ(ints, numbers);
+
+    auto derived = ArrayOf<Behaviour*>::New(2);
+    derived[1] = New<Behaviour>();
+    ArrayOf<EngineObject*> bases(static_cast<ManagedObject*>(derived));
+    EXPECT_EQ(bases[1], derived[1]);
+    EXPECT_EQ(bases[0], nullptr);
+    EXPECT_EQ(bases->GetElementClass(), r.behaviour);
+
+    ArrayOf<int32_t> none = nullptr;
+    EXPECT_TRUE(none == nullptr);
+    EXPECT_FALSE(static_cast<bool>(none));
+    EXPECT_EQ(static_cast<Array*>(none), nullptr);
+}
+
 TEST(ManagedArraysAndBoxes, BoundsBoxingAndEnums)
 {
     const Registered& r = SetUpTestRuntime();
-    auto* a = ArrayOf<Behaviour*>::New(2);
+    auto a = ArrayOf<Behaviour*>::New(2);
     EXPECT_EQ(a->GetLength(), 2);
     EXPECT_EQ((*a)[1], nullptr);
     ManagedObject* e = Catch([a] { (*a)[2]; });

@@ -230,15 +230,15 @@ TEST(ManagedInvoke, VirtualAndInterfaceDispatch)
 TEST(ManagedMetadata, GenericArraysAndStubsKeepRegistrationTerse)
 {
     const Registered& r = SetUpTestRuntime();
-    const Class* arrayOfBehaviour = ClassOf<ArrayOf<Behaviour*>*>();
+    const Class* arrayOfBehaviour = ClassOf<ArrayOf<Behaviour*>>();
     ASSERT_NE(arrayOfBehaviour, nullptr);
     EXPECT_TRUE(arrayOfBehaviour->IsArray());
     EXPECT_EQ(arrayOfBehaviour->GetElementClass(), r.behaviour);
     EXPECT_EQ(arrayOfBehaviour->GetArrayElementSize(), 8u);
     EXPECT_EQ(arrayOfBehaviour, r.behaviour->GetArrayClass());
-    EXPECT_EQ(ClassOf<ArrayOf<Vec3>*>()->GetArrayElementSize(), 12u);
-    EXPECT_TRUE(ClassOf<ArrayOf<Behaviour*>*>()->HasReferences());
-    EXPECT_FALSE(ClassOf<ArrayOf<float>*>()->HasReferences());
+    EXPECT_EQ(ClassOf<ArrayOf<Vec3>>()->GetArrayElementSize(), 12u);
+    EXPECT_TRUE(ClassOf<ArrayOf<Behaviour*>>()->HasReferences());
+    EXPECT_FALSE(ClassOf<ArrayOf<float>>()->HasReferences());
 
     EXPECT_EQ(r.stub->GetParent(), r.behaviour);
     EXPECT_EQ(r.stub->GetInstanceSize(), r.behaviour->GetInstanceSize());

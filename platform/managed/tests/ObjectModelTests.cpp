@@ -70,7 +70,7 @@ TEST(ManagedObjectModel, HeaderAndLayoutsAreAtTheFixedOffsets)
     EXPECT_EQ(ReadAt<char16_t>(s, 22), u'\u00e9');
     EXPECT_EQ(ReadAt<char16_t>(s, 20 + 2 * 5), 0); // terminating unit
 
-    auto* a = ArrayOf<int32_t>::New(3);
+    auto a = ArrayOf<int32_t>::New(3);
     a->GetUnchecked(2) = 99;
     EXPECT_EQ(ReadAt<void*>(a, 16), nullptr);
     EXPECT_EQ(ReadAt<uintptr_t>(a, 24), 3u);

@@ -36,7 +36,7 @@ TEST(UnsafeUtilityTest, FieldOffsetsCountFromTheValueOrFromTheObject)
 TEST(UnsafeUtilityTest, PinsKeepObjectsAndGiveTheirDataAddresses)
 {
     const uint32_t handlesBefore = Managed::GetLiveHandleCount();
-    auto* values = Managed::ArrayOf<int32_t>::New(4);
+    auto values = Managed::ArrayOf<int32_t>::New(4);
     uint64_t arrayHandle = 0;
     void* elements = UnsafeUtility::PinArrayAndGetAddress(values, &arrayHandle);
     EXPECT_EQ(elements, values->begin());

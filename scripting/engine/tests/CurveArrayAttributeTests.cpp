@@ -190,7 +190,7 @@ const Managed::Class* ClassNamed(const char* name)
     return Managed::OpenAssembly("VivovGame.dll")->FindClass("AttributeTests", name);
 }
 
-std::vector<const Managed::Class*> Types(Managed::ArrayOf<Managed::ManagedObject*>* array)
+std::vector<const Managed::Class*> Types(Managed::ArrayOf<Managed::ManagedObject*> array)
 {
     std::vector<const Managed::Class*> out;
     for (int32_t i = 0; array != nullptr && i < array->GetLength(); ++i)

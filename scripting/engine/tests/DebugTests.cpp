@@ -133,7 +133,7 @@ TEST(DebugIsDebugBuild, AnswersThePlayersQuery)
 TEST(DebugLog, FormattedFormsFormatTheirArguments)
 {
     EngineApiLogCapture capture;
-    auto* args = Managed::ArrayOf<Managed::ManagedObject*>::New(2);
+    auto args = Managed::ArrayOf<Managed::ManagedObject*>::New(2);
     args->GetUnchecked(0) = Managed::Box(int32_t(3));
     args->GetUnchecked(1) = Text("apples");
     Debug::LogWarningFormat(nullptr, Text("{0} {1}"), args);

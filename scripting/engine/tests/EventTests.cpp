@@ -235,9 +235,9 @@ TEST_F(EventTest, TypedCallChecksItsArgumentArray)
 {
     Listener* a = Listener::Make("a");
     auto* call = VivovEventDelegateCallOf<int32_t>::Create(a, Managed::ManagedClassOf<Listener>::Get()->FindMethod("SetCount", 1));
-    auto* empty = Managed::ArrayOf<ManagedObject*>::New(0);
+    auto empty = Managed::ArrayOf<ManagedObject*>::New(0);
     EXPECT_EQ(ExceptionClassName(CatchScriptException([&] { call->Invoke(empty); })), "System.ArgumentException");
-    auto* wrong = Managed::ArrayOf<ManagedObject*>::New(1);
+    auto wrong = Managed::ArrayOf<ManagedObject*>::New(1);
     wrong->GetUnchecked(0) = Managed::Box(1.5f);
     Managed::Exception* error = CatchScriptException([&] { call->Invoke(wrong); });
     EXPECT_EQ(ExceptionClassName(error), "System.ArgumentException");
@@ -246,10 +246,10 @@ TEST_F(EventTest, TypedCallChecksItsArgumentArray)
     // A wrong argument raises even when the target is gone.
     a->m_CachedPtr = nullptr;
     EXPECT_EQ(ExceptionClassName(CatchScriptException([&] { call->Invoke(wrong); })), "System.ArgumentException");
-    auto* nullValue = Managed::ArrayOf<ManagedObject*>::New(1);
+    auto nullValue = Managed::ArrayOf<ManagedObject*>::New(1);
     a->m_CachedPtr = &g_Alive;
     EXPECT_EQ(ExceptionClassName(CatchScriptException([&] { call->Invoke(nullValue); })), "System.NullReferenceException");
-    auto* good = Managed::ArrayOf<ManagedObject*>::New(1);
+    auto good = Managed::ArrayOf<ManagedObject*>::New(1);
     good->GetUnchecked(0) = Managed::Box(int32_t{3});
     call->Invoke(good);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.SetCount(3)"}));

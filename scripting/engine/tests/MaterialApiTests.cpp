@@ -118,7 +118,7 @@ TEST_F(MaterialApiTest, KeywordsRoundTripAsTextArrays)
     classes.string = FindCorlibClass("System", "String");
     m->EnableKeyword(S("GLOW_ON"));
     EXPECT_TRUE(m->IsKeywordEnabled(S("GLOW_ON")));
-    Managed::ArrayOf<Managed::String*>* keywords = m->shaderKeywords();
+    Managed::ArrayOf<Managed::String*> keywords = m->shaderKeywords();
     ASSERT_EQ(1, keywords->GetLength());
     EXPECT_EQ("GLOW_ON", (*keywords)[0]->ToUTF8());
     m->DisableKeyword(S("GLOW_ON"));

@@ -57,12 +57,12 @@ TEST(Mathf, ClampSignMinMaxQuirks)
     EXPECT_TRUE(std::isnan(Mathf::Min(1.0f, kNaN)));
     EXPECT_EQ(Mathf::Abs(-2147483647 - 1), -2147483647 - 1);
     EXPECT_EQ(Mathf::Min(Managed::ArrayOf<float>::New(0)), 0.0f);
-    auto* ints = Managed::ArrayOf<int32_t>::New(3);
+    auto ints = Managed::ArrayOf<int32_t>::New(3);
     ints->GetUnchecked(0) = 4;
     ints->GetUnchecked(1) = 9;
     ints->GetUnchecked(2) = -1;
     EXPECT_EQ(Mathf::Max(ints), 9);
-    EXPECT_EQ(ExceptionClassName(CatchScriptException([] { Mathf::Min(static_cast<Managed::ArrayOf<float>*>(nullptr)); })),
+    EXPECT_EQ(ExceptionClassName(CatchScriptException([] { Mathf::Min(static_cast<Managed::ArrayOf<float>>(nullptr)); })),
               "System.NullReferenceException");
     EXPECT_EQ(Mathf::InverseLerp(5, 5, 7), 0.0f);
     EXPECT_EQ(Mathf::InverseLerp(0, 10, 5), 0.5f);

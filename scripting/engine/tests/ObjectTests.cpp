@@ -217,13 +217,13 @@ TEST_F(EngineObjectTest, FindObjectOfTypeTakesTheFirstMatchOrNull)
 
     WrappedEngineObject first;
     WrappedEngineObject second;
-    auto* found = Managed::ArrayOf<ScriptObject*>::New(3);
+    auto found = Managed::ArrayOf<ScriptObject*>::New(3);
     found->GetUnchecked(0) = first.wrapper;
     found->GetUnchecked(1) = nullptr;
     found->GetUnchecked(2) = second.wrapper;
     g_Fake.findResult = found;
     EXPECT_EQ(ScriptObject::FindObjectOfType(type), first.wrapper);
-    Managed::ArrayOf<ScriptObject*>* converted = ScriptObject::FindObjectsOfType<ScriptObject>();
+    Managed::ArrayOf<ScriptObject*> converted = ScriptObject::FindObjectsOfType<ScriptObject>();
     ASSERT_NE(converted, nullptr);
     ASSERT_EQ(converted->GetLength(), 3);
     EXPECT_EQ(converted->GetUnchecked(1), nullptr);

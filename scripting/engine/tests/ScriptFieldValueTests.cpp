@@ -32,9 +32,9 @@ public:
     LayerMask mask;
     PropertyName name;
     BoundsInt area{};
-    ArrayOf<LayerMask>* masks = nullptr;
-    ArrayOf<PropertyName>* names = nullptr;
-    ArrayOf<BoundsInt>* areas = nullptr;
+    ArrayOf<LayerMask> masks = nullptr;
+    ArrayOf<PropertyName> names = nullptr;
+    ArrayOf<BoundsInt> areas = nullptr;
 };
 
 const Managed::Class* LayeredThingClass()
@@ -185,7 +185,7 @@ TEST(ScriptFieldValues, LayerMaskValueAndNames)
     m.set_value(-1);
     EXPECT_EQ(m.value(), -1);
     // No layer carries these names here: they add no bits; an empty list is no layer at all.
-    auto* names = ArrayOf<Managed::String*>::New(2);
+    auto names = ArrayOf<Managed::String*>::New(2);
     names->GetUnchecked(0) = Managed::String::New("no such layer");
     EXPECT_EQ(LayerMask::NameToLayer(names->GetUnchecked(0)), -1);
     EXPECT_EQ(LayerMask::GetMask(names), 0);

@@ -24,7 +24,7 @@ std::vector<Managed::Exception*> g_LoggedExceptions;
 class RecordingLogHandler : public ILogMessageHandler
 {
 public:
-    void LogFormat(LogType, VivovEngine::Object*, Managed::String*, Managed::ArrayOf<Managed::ManagedObject*>*) override {}
+    void LogFormat(LogType, VivovEngine::Object*, Managed::String*, Managed::ArrayOf<Managed::ManagedObject*>) override {}
     void LogException(Managed::Exception* exception, VivovEngine::Object*) override
     {
         g_LoggedExceptions.push_back(exception);
@@ -157,7 +157,7 @@ TEST(ConsoleWriter, EveryWriteIsOnePrintAndNullWritesNothing)
     writer->Write(static_cast<Managed::String*>(nullptr));
     VivovLogWriter::WriteText(nullptr);
     writer->Write(u'Z');
-    auto* chars = Managed::ArrayOf<char16_t>::New(4);
+    auto chars = Managed::ArrayOf<char16_t>::New(4);
     const char16_t text[] = u"wxyz";
     for (int i = 0; i < 4; ++i)
         chars->GetUnchecked(i) = text[i];

@@ -82,7 +82,7 @@ void CameraRay(Camera*, Vector2* position, int32_t eye, Ray* out)
     *out = Ray(Vector3(position->x, position->y, 0), Vector3(0, 0, 1));
 }
 int32_t CameraCount() { return R().cameraCount; }
-int32_t CameraFill(Managed::ArrayOf<Camera*>* cameras)
+int32_t CameraFill(Managed::ArrayOf<Camera*> cameras)
 {
     R().calls.push_back("GetAllCamerasImpl");
     for (int32_t i = 0; i < R().cameraCount; ++i)
@@ -105,7 +105,7 @@ bool Create3D(Texture3D*, int32_t, int32_t, int32_t, int32_t format, int32_t fla
 }
 bool IsReadable(VivovEngine::Object*) { return R().readable; }
 void SetPixel(VivovEngine::Object*, int32_t, int32_t, int32_t, Color*) { R().calls.push_back("SetPixelImpl"); }
-Managed::ArrayOf<Color32>* GetPixels32(VivovEngine::Object*, int32_t) { R().calls.push_back("GetPixels32"); return nullptr; }
+Managed::ArrayOf<Color32> GetPixels32(VivovEngine::Object*, int32_t) { R().calls.push_back("GetPixels32"); return nullptr; }
 int32_t TextureWidth(VivovEngine::Object*) { return R().textureWidth; }
 int32_t TextureHeight(VivovEngine::Object*) { return R().textureHeight; }
 bool LoadRaw(VivovEngine::Object*, void*, int32_t) { R().calls.push_back("LoadRawTextureDataImpl"); return true; }
@@ -250,9 +250,9 @@ TEST_F(ViewApiTest, GetAllCamerasChecksTheArrayBeforeFillingIt)
     e = CatchScriptException([] { Camera::GetAllCameras(Managed::ArrayOf<Camera*>::New(1)); });
     EXPECT_EQ(ExceptionClassName(e), "System.ArgumentException");
     EXPECT_TRUE(R().calls.empty());
-    Managed::ArrayOf<Camera*>* exact = Managed::ArrayOf<Camera*>::New(2);
+    Managed::ArrayOf<Camera*> exact = Managed::ArrayOf<Camera*>::New(2);
     EXPECT_EQ(Camera::GetAllCameras(exact), 2);
-    Managed::ArrayOf<Camera*>* longer = Managed::ArrayOf<Camera*>::New(3);
+    Managed::ArrayOf<Camera*> longer = Managed::ArrayOf<Camera*>::New(3);
     EXPECT_EQ(Camera::GetAllCameras(longer), 2);
     EXPECT_EQ(longer->GetUnchecked(2), nullptr);
 }
@@ -438,7 +438,7 @@ TEST_F(ViewApiTest, CornersNeedFourElements)
 {
     RectTransform* t = Managed::New<RectTransform>();
     R().rects[t] = Rect(1, 2, 10, 20);
-    auto* five = Managed::ArrayOf<Vector3>::New(5);
+    auto five = Managed::ArrayOf<Vector3>::New(5);
     five->GetUnchecked(4) = Vector3(7, 7, 7);
     t->GetLocalCorners(five);
     EXPECT_TRUE(five->GetUnchecked(0).Equals(Vector3(1, 2, 0)));
@@ -447,7 +447,7 @@ TEST_F(ViewApiTest, CornersNeedFourElements)
     EXPECT_TRUE(five->GetUnchecked(3).Equals(Vector3(11, 2, 0)));
     EXPECT_TRUE(five->GetUnchecked(4).Equals(Vector3(7, 7, 7)));
     EngineApiLogCapture log;
-    auto* three = Managed::ArrayOf<Vector3>::New(3);
+    auto three = Managed::ArrayOf<Vector3>::New(3);
     t->GetLocalCorners(three);
     t->GetWorldCorners(nullptr);
     EXPECT_EQ(log.Entries().size(), 2u);
@@ -480,7 +480,7 @@ TEST_F(ViewApiTest, DisplayListAndRelativeMouse)
     Display::RecreateDisplayList(Managed::ArrayOf<void*>::New(0));
     EXPECT_EQ(Display::main(), defaultDisplay);
     int screens[2];
-    auto* pointers = Managed::ArrayOf<void*>::New(2);
+    auto pointers = Managed::ArrayOf<void*>::New(2);
     pointers->GetUnchecked(0) = &screens[0];
     pointers->GetUnchecked(1) = &screens[1];
     Display::RecreateDisplayList(pointers);

@@ -128,12 +128,12 @@ public:
     I2 cell{};
     Mask layers{};
     V2 offset{};
-    ArrayOf<V3>* points = nullptr;
+    ArrayOf<V3> points = nullptr;
     CurveObject* curve = nullptr;
     ScriptGradientObject* gradient = nullptr;
     ScriptRectOffsetObject* padding = nullptr;
     ScriptGUIStyleObject* style = nullptr;
-    ArrayOf<ScriptGUIStyleObject*>* styles = nullptr;
+    ArrayOf<ScriptGUIStyleObject*> styles = nullptr;
 };
 
 class Refs : public EngineObjectWrapper
@@ -143,7 +143,7 @@ public:
     Part* part = nullptr;
     Part* partWithoutRefs = nullptr;
     EngineObjectWrapper* target = nullptr;
-    ArrayOf<int32_t>* numbers = nullptr;
+    ArrayOf<int32_t> numbers = nullptr;
     ScriptGUIStyleObject* style = nullptr;
     Packet packet{};
 };
@@ -475,7 +475,7 @@ TEST(ManagedCommands, EngineValueRowsInBinaryAndTypeTrees)
 
     Values* back = New<Values>(ValuesClass());
     back->points = ArrayOf<V3>::New(1);
-    ArrayOf<V3>* kept = back->points;
+    ArrayOf<V3> kept = back->points;
     ScriptBox into{back};
     ASSERT_TRUE(ReadValueImage(into, image));
     EXPECT_EQ(back->position.y, 2.0f);
@@ -715,7 +715,7 @@ class Moods : public EngineObjectWrapper
 {
 public:
     Mood current = Mood::Calm;
-    ArrayOf<Mood>* history = nullptr;
+    ArrayOf<Mood> history = nullptr;
     Wide wide = Wide::Big;
 };
 
@@ -792,9 +792,9 @@ namespace
 class SmallArrays : public EngineObjectWrapper
 {
 public:
-    ArrayOf<uint8_t>* bytes = nullptr;
-    ArrayOf<int32_t>* ints = nullptr;
-    ArrayOf<char16_t>* letters = nullptr;
+    ArrayOf<uint8_t> bytes = nullptr;
+    ArrayOf<int32_t> ints = nullptr;
+    ArrayOf<char16_t> letters = nullptr;
 };
 } // namespace
 
@@ -857,7 +857,7 @@ class StructHolder : public EngineObjectWrapper
 {
 public:
     Counted counted{};
-    ArrayOf<Counted>* many = nullptr;
+    ArrayOf<Counted> many = nullptr;
 };
 } // namespace
 
@@ -900,14 +900,14 @@ class OldLayout : public EngineObjectWrapper
 public:
     int32_t amount = 0;
     V3 where{};
-    ArrayOf<int32_t>* list = nullptr;
+    ArrayOf<int32_t> list = nullptr;
     int32_t dropped = 0;
 };
 
 class NewLayout : public EngineObjectWrapper
 {
 public:
-    ArrayOf<int32_t>* list = nullptr;
+    ArrayOf<int32_t> list = nullptr;
     V3 where{};
     float amount = 0;
     int32_t added = 0;
@@ -974,7 +974,7 @@ TEST(ManagedCommands, RemapWithWriteBackGivesNullReferenceArraysAnEmptyArray)
     class RefArray : public EngineObjectWrapper
     {
     public:
-        ArrayOf<EngineObjectWrapper*>* targets = nullptr;
+        ArrayOf<EngineObjectWrapper*> targets = nullptr;
     };
     static const Managed::Class* klass = DefineTestScript<RefArray>("CommandRefArray").Field("targets", &RefArray::targets).Get();
     RefArray* r = New<RefArray>(klass);
@@ -1029,7 +1029,7 @@ public:
     I3 cell{};
     BoundsI area{};
     RectI box{};
-    ArrayOf<Name>* names = nullptr;
+    ArrayOf<Name> names = nullptr;
 };
 } // namespace
 

@@ -47,10 +47,10 @@ public:
     int32_t value = 0;
     int32_t dotted = 0;
     int32_t secret = 0;
-    ArrayOf<int32_t>* ints = nullptr;
+    ArrayOf<int32_t> ints = nullptr;
     EdgeInner* inner = nullptr;
     EdgeTarget* target = nullptr;
-    ArrayOf<EdgeTarget*>* targets = nullptr;
+    ArrayOf<EdgeTarget*> targets = nullptr;
 };
 
 const Managed::Class* TargetClass()
@@ -173,7 +173,7 @@ TEST(ScriptFieldEdges, BinaryArraysKeepAnArrayOfTheSameLengthAndNeverReadNull)
         EdgeFields* into = NewFields();
         if (c.startLength >= 0)
             into->ints = ArrayOf<int32_t>::New(c.startLength);
-        ArrayOf<int32_t>* before = into->ints;
+        ArrayOf<int32_t> before = into->ints;
         ScriptBox box{into};
         ASSERT_TRUE(ReadValueImage(box, three)) << c.startLength;
         ASSERT_NE(into->ints, nullptr) << c.startLength;
@@ -365,16 +365,16 @@ class EdgeRich : public EngineObjectWrapper
 {
 public:
     Managed::String* text = nullptr;
-    ArrayOf<Managed::String*>* texts = nullptr;
-    ArrayOf<int32_t>* ints = nullptr;
+    ArrayOf<Managed::String*> texts = nullptr;
+    ArrayOf<int32_t> ints = nullptr;
     Managed::List<int32_t>* list = nullptr;
-    ArrayOf<EdgeInner*>* inners = nullptr;
+    ArrayOf<EdgeInner*> inners = nullptr;
     Managed::List<EdgeInner*>* innerList = nullptr;
-    ArrayOf<EdgeCell>* cells = nullptr;
+    ArrayOf<EdgeCell> cells = nullptr;
     EdgeCell cell;
     EdgeInner* inner = nullptr;
     EdgeTarget* target = nullptr;
-    ArrayOf<EdgeTarget*>* targets = nullptr;
+    ArrayOf<EdgeTarget*> targets = nullptr;
 };
 
 const Managed::Class* RichClass()
@@ -828,7 +828,7 @@ public:
 class EdgeCountedHolder : public EngineObjectWrapper
 {
 public:
-    ArrayOf<EdgeCounted*>* items = nullptr;
+    ArrayOf<EdgeCounted*> items = nullptr;
 };
 } // namespace
 

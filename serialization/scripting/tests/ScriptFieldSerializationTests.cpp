@@ -54,10 +54,10 @@ public:
     char16_t letter = 0;
     double ratio = 0;
     String* text = nullptr;
-    ArrayOf<int32_t>* ints = nullptr;
+    ArrayOf<int32_t> ints = nullptr;
     List<int32_t>* list = nullptr;
     Inner* inner = nullptr;
-    ArrayOf<Inner*>* inners = nullptr;
+    ArrayOf<Inner*> inners = nullptr;
     Point point;
     EngineObjectWrapper* target = nullptr;
     Holder* sameKind = nullptr;
@@ -227,7 +227,7 @@ TEST(ScriptJson, OverwriteReadsPresentMembersOnly)
     EXPECT_EQ(h->after, 1);
 
     // An array of the same length is reused; a wrong node empties a temporary-filled array.
-    ArrayOf<int32_t>* before = h->ints;
+    ArrayOf<int32_t> before = h->ints;
     ASSERT_TRUE(FromJsonOverwrite(core::string("{\"ints\":[8,9]}"), h, error, 0));
     EXPECT_EQ(h->ints, before);
     {

@@ -77,9 +77,9 @@ class CollectionAction : public FsmAction
 {
 public:
     using Super = FsmAction;
-    Managed::ArrayOf<float>* m_Values = nullptr;
+    Managed::ArrayOf<float> m_Values = nullptr;
     Point* m_Point = nullptr;
-    Managed::ArrayOf<Point*>* m_Points = nullptr;
+    Managed::ArrayOf<Point*> m_Points = nullptr;
     VivovEngine::GameObject* m_Go = nullptr;
     VivovEngine::Object* m_AnyObject = nullptr;
     int32_t m_ResetCalls = 0;
@@ -93,7 +93,7 @@ public:
     float m_Speed = 0.0f;
     int32_t m_OldName = 0;
     VivovEngine::GameObject* m_Target = nullptr;
-    Managed::ArrayOf<float>* m_Steps = nullptr;
+    Managed::ArrayOf<float> m_Steps = nullptr;
     Mood m_Mood = Mood::Calm;
 };
 
@@ -104,7 +104,7 @@ public:
     FsmFloatVariable* m_Speed = nullptr;
     int32_t m_NewName = 0;
     FsmOwnerDefault* m_Target = nullptr;
-    Managed::ArrayOf<FsmFloatVariable*>* m_Steps = nullptr;
+    Managed::ArrayOf<FsmFloatVariable*> m_Steps = nullptr;
     FsmEnumVariable* m_Mood = nullptr;
     bool m_WasReset = false;
     void ResetParameters() override { m_WasReset = true; }
@@ -191,9 +191,9 @@ protected:
         m_Machine->m_Variables->m_FloatVariables->Add(m_Speed);
     }
 
-    Managed::ArrayOf<FsmAction*>* RoundTrip(std::initializer_list<FsmAction*> actions)
+    Managed::ArrayOf<FsmAction*> RoundTrip(std::initializer_list<FsmAction*> actions)
     {
-        auto* array = Managed::ArrayOf<FsmAction*>::New(static_cast<int32_t>(actions.size()));
+        auto array = Managed::ArrayOf<FsmAction*>::New(static_cast<int32_t>(actions.size()));
         int32_t i = 0;
         for (FsmAction* a : actions)
             array->GetUnchecked(i++) = a;
@@ -287,7 +287,7 @@ TEST_F(ActionDataTest, HashesAndParamKinds)
         {Managed::ClassOf<int32_t>(), K::Integer},
         {Managed::ClassOf<FsmFloatVariable*>(), K::FloatVariable},
         {Managed::ClassOf<FsmMaterialVariable*>(), K::MaterialVariable},
-        {Managed::ClassOf<Managed::ArrayOf<float>*>(), K::Array},
+        {Managed::ClassOf<Managed::ArrayOf<float>>(), K::Array},
         {Managed::ClassOf<Point*>(), K::CustomType},
         {Managed::ClassOf<VivovEngine::Quaternion>(), K::Quaternion},
         {Managed::ClassOf<double>(), K::Unsupported},
@@ -319,7 +319,7 @@ TEST_F(ActionDataTest, PlainValuesRoundTripInBothDataVersions)
         a->m_PersistedFlag = false;
         auto* other = Managed::New<PlainAction>();
         other->m_AutoNamed = true;
-        auto* loaded = RoundTrip({a, other});
+        auto loaded = RoundTrip({a, other});
         ASSERT_EQ(loaded->GetLength(), 2);
         auto* b = static_cast<PlainAction*>(loaded->GetUnchecked(0));
         ASSERT_NE(b, a);
@@ -441,7 +441,7 @@ TEST_F(ActionDataTest, ArraysNestedClassesAndObjectReferences)
     a->m_Go = StateKitTests::Wrapper(native);
     a->m_AnyObject = StateKitTests::Wrapper(native);
     auto* empty = Managed::New<CollectionAction>();
-    auto* loaded = RoundTrip({a, empty});
+    auto loaded = RoundTrip({a, empty});
     auto* b = static_cast<CollectionAction*>(loaded->GetUnchecked(0));
     ASSERT_NE(b->m_Values, nullptr);
     ASSERT_EQ(b->m_Values->GetLength(), 3);
@@ -494,7 +494,7 @@ TEST_F(ActionDataTest, UnknownTypesBecomeMissingActionsAndOutdatedNamesAreFixed)
     for (uint8_t b : FsmByteCodec::IntToBytes(31))
         d->m_ByteStore->Add(b);
     m_Machine->m_UpgradePending = false;
-    auto* loaded = d->LoadActions(m_State);
+    auto loaded = d->LoadActions(m_State);
     ASSERT_EQ(loaded->GetLength(), 2);
     auto* missing = dynamic_cast<FsmMissingAction*>(loaded->GetUnchecked(0));
     ASSERT_NE(missing, nullptr);

@@ -195,7 +195,7 @@ TEST_F(ActionShape, EveryRegisteredActionKeepsItsDeclarationThroughDescriptorRes
         EXPECT_EQ(data->m_ActionLayoutHashes->Get(0), FsmActionData::GetActionTypeHash(d.type));
         EXPECT_EQ(FsmActionData::GetActionTypeHash(d.type),
                   FsmActionData::ComputeHash(String::New(FsmActionRegistry::LayoutHashInput(d.type))));
-        Managed::ArrayOf<FsmAction*>* loaded = data->LoadActions(state);
+        Managed::ArrayOf<FsmAction*> loaded = data->LoadActions(state);
         ASSERT_EQ(loaded->GetLength(), 1);
         FsmAction* back = loaded->GetUnchecked(0);
         ASSERT_EQ(back->GetClass(), d.type);
@@ -214,7 +214,7 @@ TEST_F(ActionShape, AnUnknownStoredNameBecomesTheMissingActionPlaceholder)
     data->SaveAction(machine, NewAction(FsmActionRegistry::All().front().type));
     data->m_ActionTypeNames->Set(0, String::New("StateKit.Actions.NoSuchToy"));
     TestLog::Open();
-    Managed::ArrayOf<FsmAction*>* loaded = data->LoadActions(state);
+    Managed::ArrayOf<FsmAction*> loaded = data->LoadActions(state);
     TestLog::Close();
     ASSERT_EQ(loaded->GetLength(), 1);
     auto* missing = static_cast<FsmMissingAction*>(Managed::IsInstanceOf(loaded->GetUnchecked(0), Managed::ManagedClassOf<FsmMissingAction>::Get()));
@@ -237,7 +237,7 @@ TEST_F(ActionShape, ToysRunOnTheBench)
         auto* data = Managed::New<FsmActionData>();
         data->SaveAction(scratch, add);
         bench.Start({});
-        Managed::ArrayOf<FsmAction*>* built = data->LoadActions(Managed::New<FsmState>(bench.Machine()));
+        Managed::ArrayOf<FsmAction*> built = data->LoadActions(Managed::New<FsmState>(bench.Machine()));
         ASSERT_EQ(built->GetLength(), 1);
         EXPECT_EQ(static_cast<ToyFloatAdd*>(built->GetUnchecked(0))->floatVariable, total) << "named variables are the machine's own";
     }

@@ -183,10 +183,10 @@ TEST_F(ParamRecords, AnyValueKindsStoresAndBinding)
     EXPECT_EQ(FsmAnyValue::VariableTypeOfValueType(Managed::ManagedClassOf<VivovEngine::GameObject>::Get()), 3);
     EXPECT_EQ(FsmAnyValue::VariableTypeOfValueType(Managed::ManagedClassOf<VivovEngine::Object>::Get()), 12);
     EXPECT_EQ(FsmAnyValue::VariableTypeOfValueType(Managed::ClassOf<Fruit>()), 14);
-    EXPECT_EQ(FsmAnyValue::VariableTypeOfValueType(Managed::ClassOf<Managed::ArrayOf<int32_t>*>()), 13);
+    EXPECT_EQ(FsmAnyValue::VariableTypeOfValueType(Managed::ClassOf<Managed::ArrayOf<int32_t>>()), 13);
     EXPECT_EQ(FsmAnyValue::VariableTypeOfValueType(Managed::ClassOf<double>()), -1);
 
-    auto* ints = Managed::New<FsmAnyValue>(Managed::ClassOf<Managed::ArrayOf<int32_t>*>());
+    auto ints = Managed::New<FsmAnyValue>(Managed::ClassOf<Managed::ArrayOf<int32_t>>());
     EXPECT_EQ(ints->m_Kind, 13);
     ASSERT_NE(ints->m_ArrayStore, nullptr);
     EXPECT_EQ(ints->m_ArrayStore->m_ElementType, 1);
@@ -375,7 +375,7 @@ TEST_F(ParamRecords, RecordsLoadFromStoredDataBoundToTheMachinesVariables)
         data->SaveAction(machine, action);
         FsmActionData* copied = data->Copy();
         EXPECT_NE(copied->m_AnyValues->Get(0), data->m_AnyValues->Get(0)) << "copies have their own records";
-        Managed::ArrayOf<FsmAction*>* loaded = copied->LoadActions(Managed::New<FsmState>(machine));
+        Managed::ArrayOf<FsmAction*> loaded = copied->LoadActions(Managed::New<FsmState>(machine));
         ASSERT_EQ(loaded->GetLength(), 1);
         auto* back = static_cast<RecordAction*>(loaded->GetUnchecked(0));
         EXPECT_EQ(back->value->GetNamedVar(), score);
@@ -406,7 +406,7 @@ TEST_F(ParamRecords, AnEnumerationStoredAsAValueRecoversIntoTheAttributesEnumera
     d->m_ParamByteCounts->Add(4);
     for (uint8_t b : FsmByteCodec::IntToBytes(3))
         d->m_ByteStore->Add(b);
-    Managed::ArrayOf<FsmAction*>* loaded = d->LoadActions(Managed::New<FsmState>(machine));
+    Managed::ArrayOf<FsmAction*> loaded = d->LoadActions(Managed::New<FsmState>(machine));
     ASSERT_EQ(loaded->GetLength(), 1);
     auto* action = static_cast<FruitAction*>(loaded->GetUnchecked(0));
     ASSERT_NE(action->fruit, nullptr);

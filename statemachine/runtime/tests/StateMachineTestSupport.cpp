@@ -199,7 +199,7 @@ Fsm* BuildMachine(const std::string& startState, const std::vector<StateSpec>& s
         FsmState* s = Managed::New<FsmState>(f);
         s->m_Name = String::New(states[i].name);
         s->m_RunInSequence = states[i].runInSequence;
-        auto* actions = Managed::ArrayOf<FsmAction*>::New(static_cast<int32_t>(states[i].actions.size()));
+        auto actions = Managed::ArrayOf<FsmAction*>::New(static_cast<int32_t>(states[i].actions.size()));
         for (size_t j = 0; j < states[i].actions.size(); ++j)
             actions->GetUnchecked(static_cast<int32_t>(j)) = states[i].actions[j];
         s->SetActions(actions);

@@ -305,7 +305,7 @@ TEST_F(StateMachineTest, ATrigger2DFlagAddsExactlyItsHandlerWhichForwardsTheMess
     StateKitFSM* c = Run("Trigger", f);
     EXPECT_TRUE(f->m_HandleTriggerEnter2D);
     VivovEngine::GameObject* go = c->gameObject();
-    Managed::ArrayOf<FsmEventHandlerBase*>* handlers = go->GetComponents<FsmEventHandlerBase>();
+    Managed::ArrayOf<FsmEventHandlerBase*> handlers = go->GetComponents<FsmEventHandlerBase>();
     ASSERT_EQ(handlers->GetLength(), 1);
     auto* handler = static_cast<FsmTriggerEnter2DHandler*>(
         Managed::IsInstanceOf(handlers->GetUnchecked(0), Managed::ManagedClassOf<FsmTriggerEnter2DHandler>::Get()));

@@ -63,8 +63,8 @@ class ToyStringSwitch : public FsmAction
 public:
     using Super = FsmAction;
     FsmStringVariable* stringVariable = nullptr;
-    Managed::ArrayOf<FsmStringVariable*>* compareTo = nullptr;
-    Managed::ArrayOf<FsmEvent*>* sendEvent = nullptr;
+    Managed::ArrayOf<FsmStringVariable*> compareTo = nullptr;
+    Managed::ArrayOf<FsmEvent*> sendEvent = nullptr;
     bool everyFrame = false;
     static auto Declaration()
     {

@@ -151,7 +151,8 @@ TEST(FsmVariableSet, DefaultsListsAndSearchOrder)
     EXPECT_EQ(set->FindVariable(S("y")), st);
     EXPECT_EQ(set->FindVariable(-1, S("x")), nullptr);
     EXPECT_THROW(set->FindVariable(-2, S("x")), Managed::ManagedThrow);
-    EXPECT_EQ(reinterpret_cast<void*>(set->GetNamedVariables(1)), reinterpret_cast<void*>(set->m_IntVariables));
+    EXPECT_EQ(set->GetNamedVariables(1).GetList(), set->m_IntVariables);
+    EXPECT_EQ(set->GetNamedVariables(1).Get(0), in);
     EXPECT_EQ(set->GetNamedVariablesOfClass(Managed::ManagedClassOf<NamedVariable>::Get())->GetCount(), 0);
 
     // The copy shares nothing and leaves unset lists unset.
@@ -251,7 +252,7 @@ TEST(FsmAssets, PreferencesDefaultsAndGlobalsLoadOnce)
 {
     EXPECT_TRUE(StateKitPrefs::get_LogPerformanceWarnings());
     EXPECT_FALSE(StateKitPrefs::get_ShowEventHandlerComponents());
-    Managed::ArrayOf<VivovEngine::Color>* colors = StateKitPrefs::get_Colors();
+    Managed::ArrayOf<VivovEngine::Color> colors = StateKitPrefs::get_Colors();
     ASSERT_EQ(colors->GetLength(), 24);
     EXPECT_EQ(colors->GetUnchecked(0).r, 0.5f);
     EXPECT_EQ(colors->GetUnchecked(23).g, 0.5f);

@@ -107,10 +107,10 @@ class Lists : public VivovEngine::MonoBehaviour
 {
 public:
     using Super = VivovEngine::MonoBehaviour;
-    Managed::ArrayOf<int32_t>* numbers = nullptr;
+    Managed::ArrayOf<int32_t> numbers = nullptr;
     Managed::List<Managed::String*>* words = nullptr;
     Item* item = nullptr;
-    Managed::ArrayOf<Item*>* items = nullptr;
+    Managed::ArrayOf<Item*> items = nullptr;
 };
 
 class Links : public VivovEngine::MonoBehaviour
@@ -119,7 +119,7 @@ public:
     using Super = VivovEngine::MonoBehaviour;
     VivovEngine::GameObject* target = nullptr;
     Settings* settings = nullptr;
-    Managed::ArrayOf<Shapes*>* shapes = nullptr;
+    Managed::ArrayOf<Shapes*> shapes = nullptr;
 };
 
 class Legacy : public VivovEngine::MonoBehaviour

@@ -98,7 +98,7 @@ public:
     {
         g_Positions.push_back(provider != nullptr ? int32_t(count) : -1);
     }
-    void Fill(Managed::ArrayOf<float>* data)
+    void Fill(Managed::ArrayOf<float> data)
     {
         ++g_ReaderCalls;
         for (float& f : *data)
@@ -112,7 +112,7 @@ class HalvingFilter : public VivovEngine::MonoBehaviour
 {
 public:
     using Super = VivovEngine::MonoBehaviour;
-    void OnAudioFilterRead(Managed::ArrayOf<float>* data, int32_t channels)
+    void OnAudioFilterRead(Managed::ArrayOf<float> data, int32_t channels)
     {
         (void)channels;
         for (float& f : *data)
@@ -125,7 +125,7 @@ class ConstantFilter : public VivovEngine::MonoBehaviour
 {
 public:
     using Super = VivovEngine::MonoBehaviour;
-    void OnAudioFilterRead(Managed::ArrayOf<float>* data, int32_t)
+    void OnAudioFilterRead(Managed::ArrayOf<float> data, int32_t)
     {
         for (float& f : *data)
             f = 0.3f;
@@ -253,7 +253,7 @@ TEST_F(AudioScripts, ScriptMadeClipTakesItsSamplesFromTheScriptReader)
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_EQ(clip->frequency(), 1000); // raised to the lowest rate allowed
     EXPECT_EQ(clip->samples(), 1000);
-    auto* data = Managed::ArrayOf<float>::New(8);
+    auto data = Managed::ArrayOf<float>::New(8);
     EXPECT_TRUE(clip->GetData(data, 10));
     for (float f : *data)
         EXPECT_FLOAT_EQ(f, 0.25f);
@@ -261,11 +261,11 @@ TEST_F(AudioScripts, ScriptMadeClipTakesItsSamplesFromTheScriptReader)
     for (float& f : *data)
         f = -0.75f;
     EXPECT_TRUE(clip->SetData(data, 0));
-    auto* back = Managed::ArrayOf<float>::New(4);
+    auto back = Managed::ArrayOf<float>::New(4);
     EXPECT_TRUE(clip->GetData(back, 1));
     for (float f : *back)
         EXPECT_FLOAT_EQ(f, -0.75f);
-    auto* tooLong = Managed::ArrayOf<float>::New(2001 * 2);
+    auto tooLong = Managed::ArrayOf<float>::New(2001 * 2);
     EXPECT_TRUE(clip->GetData(tooLong, 0));
     DestroyWithoutChecks(static_cast<Object*>(clip->GetNativePointer()));
 }

@@ -48,7 +48,7 @@ TEST_F(Collision2DScriptTest, ReportsAreSeenFromTheReceivingSideAndShareOneArray
     EXPECT_EQ(own->m_Rigidbody, 11);
     EXPECT_EQ(own->m_OtherRigidbody, 22);
     EXPECT_EQ(own->m_RelativeVelocity.x, -1.0f);
-    auto* points = static_cast<Managed::ArrayOf<VivovEngine::ContactPoint2D>*>(own->m_LegacyContacts);
+    auto points = static_cast<Managed::ArrayOf<VivovEngine::ContactPoint2D>>(own->m_LegacyContacts);
     ASSERT_NE(points, nullptr);
     EXPECT_EQ(points->GetLength(), 6);
     EXPECT_EQ((*points)[2].m_Point.x, 1.0f);

@@ -172,7 +172,7 @@ TEST(Physics2DScriptFilters, LegacyFiltersAndNormalisation)
 TEST_F(Physics2DScriptTest, ScriptQueriesFindTheBoxUnderAPointAndItsRigidbodysTransform)
 {
     GameObject* crate = Make("crate", {"Rigidbody2D", "BoxCollider2D"}, Vector3f(2, 3, 0));
-    auto* array = VivovEngine::Physics2D::RaycastAll(VivovEngine::Vector2(2.2f, 3.1f), VivovEngine::Vector2(0, 0), 1000.0f,
+    auto array = VivovEngine::Physics2D::RaycastAll(VivovEngine::Vector2(2.2f, 3.1f), VivovEngine::Vector2(0, 0), 1000.0f,
                                                      VivovEngine::Physics2D::DefaultRaycastLayers, -INFINITY, INFINITY);
     ASSERT_NE(array, nullptr);
     ASSERT_EQ(array->GetLength(), 1);
@@ -206,7 +206,7 @@ TEST_F(Physics2DScriptTest, NonAllocatingFormsFillTheCallersArrayOnly)
 {
     for (int i = 0; i < 5; ++i)
         Make("box", {"BoxCollider2D"}, Vector3f(static_cast<float>(i) * 2.0f, 0, 0));
-    auto* results = Managed::ArrayOf<VivovEngine::RaycastHit2D>::New(3);
+    auto results = Managed::ArrayOf<VivovEngine::RaycastHit2D>::New(3);
     VivovEngine::ContactFilter2D filter = VivovEngine::ContactFilter2D::CreateLegacyFilter(-1, -INFINITY, INFINITY);
     int32_t count = VivovEngine::Physics2D::Raycast(VivovEngine::Vector2(-5, 0), VivovEngine::Vector2(1, 0), filter, results, 100.0f);
     EXPECT_EQ(count, 3);
@@ -216,7 +216,7 @@ TEST_F(Physics2DScriptTest, NonAllocatingFormsFillTheCallersArrayOnly)
 
     // OverlapCollider writes the overlaps from the start and keeps the rest of the array.
     GameObject* probe = Make("probe", {"BoxCollider2D"}, Vector3f(0, 0.5f, 0));
-    auto* colliders = Managed::ArrayOf<VivovEngine::Collider2D*>::New(4);
+    auto colliders = Managed::ArrayOf<VivovEngine::Collider2D*>::New(4);
     auto* marker = Wrapper<VivovEngine::Collider2D>(m_Objects[4]->QueryComponent<BoxCollider2D>());
     for (int i = 0; i < 4; ++i)
         (*colliders)[i] = marker;
@@ -256,11 +256,11 @@ namespace
 TEST(Physics2DScriptReports, ContactsAreCopiedOnceToTheContactCount)
 {
     auto* report = Managed::New<VivovEngine::Collision2D>();
-    auto* reused = Managed::ArrayOf<VivovEngine::ContactPoint2D>::New(5);
+    auto reused = Managed::ArrayOf<VivovEngine::ContactPoint2D>::New(5);
     (*reused)[1].m_Point = VivovEngine::Vector2(3, 4);
     report->m_ReusedContacts = reused;
     report->m_ContactCount = 2;
-    Managed::ArrayOf<VivovEngine::ContactPoint2D>* contacts = report->contacts();
+    Managed::ArrayOf<VivovEngine::ContactPoint2D> contacts = report->contacts();
     ASSERT_NE(contacts, nullptr);
     EXPECT_EQ(contacts->GetLength(), 2);
     EXPECT_EQ((*contacts)[1].point().x, 3.0f);

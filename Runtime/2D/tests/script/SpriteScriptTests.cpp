@@ -156,15 +156,15 @@ TEST(SpriteRendererScripts, ScriptChangesReachTheNextNodes)
     EXPECT_EQ(native->GetSortingOrder(), 7);
     // The legacy geometry arrays of the sprite.
     auto* scriptSprite = static_cast<VivovEngine::Sprite*>(Scripting::ScriptingWrapperFor(second));
-    Managed::ArrayOf<VivovEngine::Vector2>* vertices = scriptSprite->vertices();
+    Managed::ArrayOf<VivovEngine::Vector2> vertices = scriptSprite->vertices();
     ASSERT_NE(vertices, nullptr);
     ASSERT_EQ(vertices->GetLength(), 4);
     EXPECT_FLOAT_EQ((*vertices)[0].x, -0.25f);
     EXPECT_FLOAT_EQ((*vertices)[0].y, 0.5f);
-    Managed::ArrayOf<uint16_t>* triangles = scriptSprite->triangles();
+    Managed::ArrayOf<uint16_t> triangles = scriptSprite->triangles();
     ASSERT_EQ(triangles->GetLength(), 6);
     EXPECT_EQ((*triangles)[5], 3);
-    Managed::ArrayOf<VivovEngine::Vector2>* uvs = scriptSprite->uv();
+    Managed::ArrayOf<VivovEngine::Vector2> uvs = scriptSprite->uv();
     EXPECT_FLOAT_EQ((*uvs)[3].x, 0.5f);
     // The next frame's node carries the changes.
     RenderNodeQueue queue;
@@ -239,10 +239,10 @@ TEST(SpriteScripts, CreatedSpritesTraceTheirPhysicsShapesAndTakeOverrides)
     // Overrides take pixels from the rectangle's corner; two points are refused with the shapes
     // unchanged.
     VivovEngine::Sprite::OverridePhysicsShapeCount(sprite, 1);
-    auto* two = Managed::ArrayOf<Vector2>::New(2);
+    auto two = Managed::ArrayOf<Vector2>::New(2);
     EXPECT_EQ(ScriptExceptionClass([&] { VivovEngine::Sprite::OverridePhysicsShape(sprite, two, 0); }), "System.ArgumentException");
     EXPECT_TRUE(native->GetPhysicsShapes()[0].empty());
-    auto* square = Managed::ArrayOf<Vector2>::New(4);
+    auto square = Managed::ArrayOf<Vector2>::New(4);
     (*square)[0] = Vector2(0, 0);
     (*square)[1] = Vector2(40, 0);
     (*square)[2] = Vector2(40, 40);

@@ -57,18 +57,18 @@ T* WrapNative(Object* native)
     return static_cast<T*>(Managed::CastTo(Scripting::ScriptingWrapperFor(native), Managed::ManagedClassOf<T>::Get()));
 }
 
-Managed::ArrayOf<int32_t>* Ids(std::initializer_list<int32_t> ids)
+Managed::ArrayOf<int32_t> Ids(std::initializer_list<int32_t> ids)
 {
-    auto* a = Managed::ArrayOf<int32_t>::New(static_cast<int32_t>(ids.size()));
+    auto a = Managed::ArrayOf<int32_t>::New(static_cast<int32_t>(ids.size()));
     int32_t i = 0;
     for (int32_t id : ids)
         a->GetUnchecked(i++) = id;
     return a;
 }
 
-Managed::ArrayOf<VivovEngine::GameObject*>* Roots(std::initializer_list<GameObject*> roots)
+Managed::ArrayOf<VivovEngine::GameObject*> Roots(std::initializer_list<GameObject*> roots)
 {
-    auto* a = Managed::ArrayOf<VivovEngine::GameObject*>::New(static_cast<int32_t>(roots.size()));
+    auto a = Managed::ArrayOf<VivovEngine::GameObject*>::New(static_cast<int32_t>(roots.size()));
     int32_t i = 0;
     for (GameObject* go : roots)
         a->GetUnchecked(i++) = WrapNative<VivovEngine::GameObject>(go);

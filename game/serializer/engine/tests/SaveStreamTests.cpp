@@ -70,7 +70,7 @@ public:
     using Super = VivovEngine::MonoBehaviour;
     VivovEngine::Object* other = nullptr;
     VivovEngine::Object* hidden = nullptr;
-    Managed::ArrayOf<SavedValues::IntPair>* pairs = nullptr;
+    Managed::ArrayOf<SavedValues::IntPair> pairs = nullptr;
     int32_t count = 0;
     int32_t countAtAwake = -1;
     void Awake() { countAtAwake = count; }
@@ -790,13 +790,13 @@ TEST_F(SaveStreamTest, ReferenceArraysWriteIdsAndQueueEachObjectOnce)
     AssetBlobStore store;
     TaggedBinaryWriter writer;
     SerializationContext context(writer, &store);
-    auto* array = Managed::ArrayOf<VivovEngine::Object*>::New(4);
+    auto array = Managed::ArrayOf<VivovEngine::Object*>::New(4);
     array->GetUnchecked(0) = Wrap(a);
     array->GetUnchecked(1) = goneHandle;
     array->GetUnchecked(2) = Wrap(b);
     array->GetUnchecked(3) = Wrap(a);
     WriteObjectReferenceArray<VivovEngine::Object>(context, 5, array, GameObjectSerializer::Entry());
-    WriteObjectReferenceArray<VivovEngine::Object>(context, 6, static_cast<Managed::ArrayOf<VivovEngine::Object*>*>(nullptr), nullptr);
+    WriteObjectReferenceArray<VivovEngine::Object>(context, 6, static_cast<Managed::ArrayOf<VivovEngine::Object*>>(nullptr), nullptr);
     WriteObjectReferenceArray<VivovEngine::Object>(context, 7, Managed::ArrayOf<VivovEngine::Object*>::New(0), nullptr);
     const int32_t words[] = {5, 16, a->GetInstanceID(), 0, b->GetInstanceID(), a->GetInstanceID(), 6, -1, 7, 0};
     std::vector<uint8_t> expected(sizeof(words));

@@ -95,7 +95,7 @@ TEST_F(ResourceWorldTest, LoadFindsTheAssetByPathAndScriptClass)
 TEST_F(ResourceWorldTest, LoadAllTakesAFolderAndItsSubfoldersOnly)
 {
     SceneWorldLogCapture log;
-    Managed::ArrayOf<VivovEngine::Object*>* props = Resources::LoadAll(String::New("Props"));
+    Managed::ArrayOf<VivovEngine::Object*> props = Resources::LoadAll(String::New("Props"));
     ASSERT_NE(props, nullptr);
     std::vector<std::string> names;
     for (int32_t i = 0; i < props->GetLength(); ++i)
@@ -106,7 +106,7 @@ TEST_F(ResourceWorldTest, LoadAllTakesAFolderAndItsSubfoldersOnly)
 
     // A folder without assets: an empty array, and an empty array of T for the generic form.
     EXPECT_EQ(Resources::LoadAll(String::New("Empty"))->GetLength(), 0);
-    Managed::ArrayOf<ScriptGameObject*>* typed = Resources::LoadAll<ScriptGameObject>(String::New("Empty"));
+    Managed::ArrayOf<ScriptGameObject*> typed = Resources::LoadAll<ScriptGameObject>(String::New("Empty"));
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->GetLength(), 0);
     EXPECT_EQ(Resources::LoadAll<ScriptGameObject>(String::New("Props"))->GetLength(), 3);
@@ -114,11 +114,11 @@ TEST_F(ResourceWorldTest, LoadAllTakesAFolderAndItsSubfoldersOnly)
 
 TEST_F(ResourceWorldTest, ConvertObjectsKeepsNullsAndRaisesAtTheFirstMisfit)
 {
-    auto* objects = Managed::ArrayOf<VivovEngine::Object*>::New(3);
+    auto objects = Managed::ArrayOf<VivovEngine::Object*>::New(3);
     (*objects)[0] = WrapperOf(s_Ball);
     (*objects)[1] = nullptr;
     (*objects)[2] = WrapperOf(s_Box);
-    Managed::ArrayOf<ScriptGameObject*>* converted = Resources::ConvertObjects<ScriptGameObject>(objects);
+    Managed::ArrayOf<ScriptGameObject*> converted = Resources::ConvertObjects<ScriptGameObject>(objects);
     ASSERT_EQ(converted->GetLength(), 3);
     EXPECT_EQ((*converted)[0], WrapperOf(s_Ball));
     EXPECT_EQ((*converted)[1], nullptr);

@@ -203,7 +203,7 @@ TEST_F(SceneWorldTest, CreatedSceneTakesRootsAndUnloadsWithItsEvent)
     auto* wrapper = static_cast<VivovEngine::GameObject*>(Scripting::ScriptingWrapperFor(bench));
     SceneManager::MoveGameObjectToScene(wrapper, created);
     EXPECT_EQ(created.rootCount(), 1);
-    Managed::ArrayOf<VivovEngine::GameObject*>* roots = created.GetRootGameObjects();
+    Managed::ArrayOf<VivovEngine::GameObject*> roots = created.GetRootGameObjects();
     ASSERT_EQ(roots->GetLength(), 1);
     EXPECT_EQ((*roots)[0], wrapper);
 

@@ -89,7 +89,7 @@ int32_t RelativeMouse(int32_t, int32_t, int32_t* x, int32_t* y)
     return 0;
 }
 int32_t CameraCount() { return P().cameras->GetCount(); }
-int32_t CameraFill(Managed::ArrayOf<Camera*>* out)
+int32_t CameraFill(Managed::ArrayOf<Camera*> out)
 {
     for (int32_t i = 0; i < P().cameras->GetCount(); ++i)
         out->GetUnchecked(i) = P().cameras->Get(i);

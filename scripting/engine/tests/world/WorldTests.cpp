@@ -133,7 +133,7 @@ TEST_F(WorldTest, GenericLookupsFindScriptComponentsByClassAndSkipOthers)
     EXPECT_EQ(hero->GetComponent<Runner>(), ScriptOf<Runner>(runner));
     EXPECT_EQ(hero->GetComponent<Sitter>(), nullptr);
     // The derived class counts as a Walker as well.
-    Managed::ArrayOf<Walker*>* walkers = hero->GetComponents<Walker>();
+    Managed::ArrayOf<Walker*> walkers = hero->GetComponents<Walker>();
     ASSERT_EQ(walkers->GetLength(), 2);
     EXPECT_EQ(walkers->GetUnchecked(0), ScriptOf<Walker>(walker));
     EXPECT_EQ(walkers->GetUnchecked(1), ScriptOf<Walker>(runner));
@@ -151,8 +151,8 @@ TEST_F(WorldTest, PluralLookupsFollowTheIncludeInactiveFlag)
     WrapperOf(child)->transform()->SetParent(WrapperOf(parent)->transform(), false);
     Walker* childScript = ScriptOf<Walker>(lower);
 
-    Managed::ArrayOf<Walker*>* active = childScript->GetComponentsInParent<Walker>();
-    Managed::ArrayOf<Walker*>* all = childScript->GetComponentsInParent<Walker>(true);
+    Managed::ArrayOf<Walker*> active = childScript->GetComponentsInParent<Walker>();
+    Managed::ArrayOf<Walker*> all = childScript->GetComponentsInParent<Walker>(true);
     // The child is inactive through its parent, so the active-only walk finds nothing.
     EXPECT_EQ(active->GetLength(), 0);
     ASSERT_EQ(all->GetLength(), 2);
@@ -165,7 +165,7 @@ TEST_F(WorldTest, PluralLookupsFollowTheIncludeInactiveFlag)
     WrapperOf(parent)->SetActive(true);
     WrapperOf(child)->SetActive(false);
     EXPECT_EQ(WrapperOf(parent)->GetComponentsInChildren<Walker>(true)->GetLength(), 2);
-    Managed::ArrayOf<Walker*>* activeOnly = WrapperOf(parent)->GetComponentsInChildren<Walker>(false);
+    Managed::ArrayOf<Walker*> activeOnly = WrapperOf(parent)->GetComponentsInChildren<Walker>(false);
     ASSERT_EQ(activeOnly->GetLength(), 1);
     EXPECT_EQ(activeOnly->GetUnchecked(0), ScriptOf<Walker>(upper));
 }

@@ -71,12 +71,12 @@ Mesh* NativeOf(VivovEngine::Mesh* mesh)
 VivovEngine::Mesh* ScriptQuad()
 {
     VivovEngine::Mesh* mesh = VivovEngine::Mesh::Create();
-    auto* positions = Managed::ArrayOf<VivovEngine::Vector3>::New(4);
+    auto positions = Managed::ArrayOf<VivovEngine::Vector3>::New(4);
     const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     for (int i = 0; i < 4; ++i)
         positions->GetUnchecked(i) = VivovEngine::Vector3(p[i][0], p[i][1], p[i][2]);
     mesh->set_vertices(positions);
-    auto* triangles = Managed::ArrayOf<int32_t>::New(6);
+    auto triangles = Managed::ArrayOf<int32_t>::New(6);
     const int32_t t[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; ++i)
         triangles->GetUnchecked(i) = t[i];
@@ -102,14 +102,14 @@ TEST(MeshScripts, ScriptMadeQuadHasItsChannelsAndOneSubmesh)
     EXPECT_FLOAT_EQ(mesh->bounds().m_Center.x, 0.5f);
     // Submesh -1 replaces three submeshes by one holding the new indices.
     native->SetSubMeshCount(3, false);
-    auto* three = Managed::ArrayOf<int32_t>::New(3);
+    auto three = Managed::ArrayOf<int32_t>::New(3);
     three->GetUnchecked(0) = 0, three->GetUnchecked(1) = 1, three->GetUnchecked(2) = 2;
     mesh->SetIndices(three, 0, -1);
     EXPECT_EQ(mesh->subMeshCount(), 1);
     EXPECT_EQ(mesh->GetIndices(0)->GetLength(), 3);
     // Seven triangle indices are refused with the engine's message.
     LogCapture log;
-    auto* seven = Managed::ArrayOf<int32_t>::New(7);
+    auto seven = Managed::ArrayOf<int32_t>::New(7);
     mesh->SetIndices(seven, 0, 0);
     EXPECT_EQ(TestLog::Count("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."), 1u);
     EXPECT_EQ(mesh->GetIndices(0)->GetLength(), 3);
@@ -130,16 +130,16 @@ TEST(MeshScripts, ChannelArraysConvertByDimensionAndColourType)
     EXPECT_EQ(v[1], 1.0f);
     EXPECT_EQ(AllocExtractMeshComponentFromScript(*native, kShaderChannelVertex, 0, 5), nullptr);
     // Byte colours read back as floats of value / 255.
-    auto* colors = Managed::ArrayOf<VivovEngine::Color32>::New(4);
+    auto colors = Managed::ArrayOf<VivovEngine::Color32>::New(4);
     for (int i = 0; i < 4; ++i)
         std::memcpy(&colors->GetUnchecked(i), "\xff\x33\x00\xff", 4);
     mesh->set_colors32(colors);
     EXPECT_EQ(native->GetVertexData().GetChannel(kShaderChannelColor).format, kVertexFormatColor);
-    Managed::ArrayOf<VivovEngine::Color>* floats = mesh->colors();
+    Managed::ArrayOf<VivovEngine::Color> floats = mesh->colors();
     ASSERT_EQ(floats->GetLength(), 4);
     EXPECT_FLOAT_EQ(floats->GetUnchecked(1).g, 0.2f);
     // A texture-coordinate set of three components, then removed by no array.
-    auto* uvw = Managed::ArrayOf<VivovEngine::Vector3>::New(4);
+    auto uvw = Managed::ArrayOf<VivovEngine::Vector3>::New(4);
     mesh->SetUVs(1, uvw);
     EXPECT_EQ(native->GetVertexData().GetChannel(kShaderChannelTexCoord1).dimension & 15, 3);
     SetMeshComponentFromArrayFromScript(*native, kShaderChannelTexCoord1, 0, 3, nullptr, 0);
@@ -184,7 +184,7 @@ TEST(MeshScripts, FilterViewsAndCombiningFromScripts)
     EXPECT_EQ(scriptFilter->mesh(), own);
 
     // Two instances of the quad, the second moved by four along x.
-    auto* parts = Managed::ArrayOf<VivovEngine::CombineInstance>::New(2);
+    auto parts = Managed::ArrayOf<VivovEngine::CombineInstance>::New(2);
     parts->GetUnchecked(0) = VivovEngine::CombineInstance();
     parts->GetUnchecked(1) = VivovEngine::CombineInstance();
     parts->GetUnchecked(0).set_mesh(quad);
