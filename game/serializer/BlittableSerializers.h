@@ -53,6 +53,28 @@ void WriteBlittableListUntagged(TaggedBinaryWriter& writer, const R& values)
     WriteBlittableArrayUntagged(writer, values);
 }
 
+// A null container of the type C named by the caller (`WriteBlittableArray<C>(writer, tag, nullptr)`).
+template <class C>
+void WriteBlittableArray(TaggedBinaryWriter& writer, int32_t tag, std::nullptr_t)
+{
+    WriteBlittableArray(writer, tag, SaveRef<C>(nullptr));
+}
+template <class C>
+void WriteBlittableList(TaggedBinaryWriter& writer, int32_t tag, std::nullptr_t)
+{
+    WriteBlittableArray(writer, tag, SaveRef<C>(nullptr));
+}
+template <class C>
+void WriteBlittableArrayUntagged(TaggedBinaryWriter& writer, std::nullptr_t)
+{
+    WriteBlittableArrayUntagged(writer, SaveRef<C>(nullptr));
+}
+template <class C>
+void WriteBlittableListUntagged(TaggedBinaryWriter& writer, std::nullptr_t)
+{
+    WriteBlittableArrayUntagged(writer, SaveRef<C>(nullptr));
+}
+
 // Starts on the byte length: -1 gives null, 0 a new empty container, otherwise a new container of
 // length / element size elements copied in one block (a list's capacity equals its count). A
 // length that is not a whole number of elements keeps the whole ones and steps over the rest.

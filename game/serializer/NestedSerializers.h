@@ -156,6 +156,17 @@ struct NestedObjectSerializer
     {
         WriteArray(tag, list, context, write);
     }
+    // A null container of the type named by the caller (`WriteArray<C>(tag, nullptr, ...)`).
+    template <class Array>
+    static void WriteArray(int32_t tag, std::nullptr_t, SaveContext& context, WriteDelegate write)
+    {
+        WriteArray(tag, SaveRef<Array>(nullptr), context, write);
+    }
+    template <class List>
+    static void WriteList(int32_t tag, std::nullptr_t, SaveContext& context, WriteDelegate write)
+    {
+        WriteArray(tag, SaveRef<List>(nullptr), context, write);
+    }
     // A new list created with capacity N holding N elements (null elements included), or null.
     template <class List>
     static SaveRef<List> ReadList(LoadContext& context, ReadDelegate read)
@@ -209,6 +220,17 @@ struct NestedValueSerializer
     static void WriteList(int32_t tag, const List& list, SaveContext& context, WriteDelegate write)
     {
         WriteArray(tag, list, context, write);
+    }
+    // A null container of the type named by the caller (`WriteArray<C>(tag, nullptr, ...)`).
+    template <class Array>
+    static void WriteArray(int32_t tag, std::nullptr_t, SaveContext& context, WriteDelegate write)
+    {
+        WriteArray(tag, SaveRef<Array>(nullptr), context, write);
+    }
+    template <class List>
+    static void WriteList(int32_t tag, std::nullptr_t, SaveContext& context, WriteDelegate write)
+    {
+        WriteArray(tag, SaveRef<List>(nullptr), context, write);
     }
     // A new list created with capacity N holding the N values, or null.
     template <class List>
