@@ -107,7 +107,7 @@ Vector3 LineRenderer::GetPosition(int32_t index)
         this, index, &result);
     return result;
 }
-void LineRenderer::SetPositions(Managed::ArrayOf<Vector3>* positions)
+void LineRenderer::SetPositions(Managed::ArrayOf<Vector3> positions)
 {
     Set<"VivovEngine.LineRenderer::SetPositions(VivovEngine.Vector3[])">(this, positions);
 }

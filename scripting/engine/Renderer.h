@@ -95,7 +95,7 @@ public:
     void set_positionCount(int32_t value);
     void SetPosition(int32_t index, Vector3 position);
     Vector3 GetPosition(int32_t index);
-    void SetPositions(Managed::ArrayOf<Vector3>* positions);
+    void SetPositions(Managed::ArrayOf<Vector3> positions);
     float widthMultiplier();
     void set_widthMultiplier(float value);
     void set_startWidth(float value);
