@@ -1,6 +1,7 @@
 # Runs the player and checks its run: the exit status (STATUS, default 0) and the expected lines,
-# each found after the one before it in the output (standard output, then standard error), and
-# no memory freed through an allocator that does not own it.
+# each found after the one before it in the output (standard output, then standard error), no
+# memory freed through an allocator that does not own it, and no thread's temporary memory freed by
+# another thread.
 # Arguments (-D): PLAYER, PLAYER_ARGS and EXPECT, lists separated by
 # "|" (so that the expected texts may hold semicolons); "\n" in an expected text is a line break.
 # Optional: APP_SOURCE, APP_COPY and APP_REMOVE prepare an application folder first: APP_SOURCE is
@@ -32,6 +33,12 @@ set(rest "${out}${err}")
 string(FIND "${rest}" "no allocator owns" unowned)
 if(NOT unowned EQUAL -1)
   message(FATAL_ERROR "the player freed memory that no allocator owns")
+endif()
+# A temporary block freed by another thread is left alone (a leak every frame): render-loop objects
+# the render thread releases last must come from the thread-safe temporary memory.
+string(FIND "${rest}" "TempAlloc block was freed on a thread other" crossThread)
+if(NOT crossThread EQUAL -1)
+  message(FATAL_ERROR "the player freed a thread's temporary memory on another thread")
 endif()
 foreach(line IN LISTS expected)
   string(FIND "${rest}" "${line}" at)

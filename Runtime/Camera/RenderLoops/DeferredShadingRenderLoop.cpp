@@ -51,7 +51,7 @@ Material* g_ReflectionsMaterial = nullptr;
 class DeferredRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
 public:
-    DeferredRenderLoop() : Arg(kMemTempAlloc) {}
+    DeferredRenderLoop() : Arg(kMemTempJobAlloc) {}
     CameraRenderContext* context = nullptr;
     std::vector<ObjectDrawRecord> objects;
     std::vector<uint8_t> drawnForward;
@@ -68,7 +68,7 @@ public:
 class DeferredRenderLoopScratch : public GfxDeviceAsyncCommand::ArgScratch
 {
 public:
-    DeferredRenderLoopScratch(const PassStateContext& state, CameraRenderContext* context) : ArgScratch(kMemTempAlloc, state), m_Context(context)
+    DeferredRenderLoopScratch(const PassStateContext& state, CameraRenderContext* context) : ArgScratch(kMemTempJobAlloc, state), m_Context(context)
     {
         if (m_Context != nullptr)
             m_Context->AddRef();
@@ -282,7 +282,7 @@ void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr,
     do
     {
         DeferredRenderLoopScratch* scratch =
-            VIVOV_NEW(DeferredRenderLoopScratch, kMemTempAlloc, global != nullptr ? *global : fallbackState, loop.context);
+            VIVOV_NEW(DeferredRenderLoopScratch, kMemTempJobAlloc, global != nullptr ? *global : fallbackState, loop.context);
         scratch->stencilState = stencil;
         scratch->shadowmaskMode = shadowmaskMode;
         scratch->begin = start;
@@ -779,7 +779,7 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();
 
-    DeferredRenderLoop* loop = VIVOV_NEW(DeferredRenderLoop, kMemTempAlloc);
+    DeferredRenderLoop* loop = VIVOV_NEW(DeferredRenderLoop, kMemTempJobAlloc);
     loop->context = &context;
     loop->flags = IsDynamicBatchingEnabled() ? 2 : 0;
     loop->objects = opaque;

@@ -44,7 +44,7 @@ enum
 class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
 public:
-    ForwardShaderRenderLoop() : Arg(kMemTempAlloc) {}
+    ForwardShaderRenderLoop() : Arg(kMemTempJobAlloc) {}
     ~ForwardShaderRenderLoop() override
     {
         CameraServiceHooks& hooks = GetCameraServiceHooks();
@@ -72,7 +72,7 @@ class ForwardShaderRenderLoopScratch : public GfxDeviceAsyncCommand::ArgScratch
 {
 public:
     ForwardShaderRenderLoopScratch(const PassStateContext& state, CameraRenderContext* context)
-        : ArgScratch(kMemTempAlloc, state), m_Context(context)
+        : ArgScratch(kMemTempJobAlloc, state), m_Context(context)
     {
         m_Context->AddRef();
     }
@@ -408,7 +408,7 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     const int pixelLightLimit = vertexLitForced ? 0 : quality.pixelLightCount;
     const RenderNodeQueue& queue = context.Queue();
 
-    ForwardShaderRenderLoop* loop = VIVOV_NEW(ForwardShaderRenderLoop, kMemTempAlloc);
+    ForwardShaderRenderLoop* loop = VIVOV_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc);
     loop->m_Context = &context;
     loop->m_Objects = objects;
     loop->m_LightSets.resize(objects.size());
@@ -537,7 +537,7 @@ void RenderForward(CameraRenderContext& context, const std::vector<ObjectDrawRec
     std::vector<GfxDeviceAsyncCommand::ArgScratch*> scratches;
     for (size_t i = 0; i < ranges.size(); ++i)
     {
-        ForwardShaderRenderLoopScratch* scratch = VIVOV_NEW(ForwardShaderRenderLoopScratch, kMemTempAlloc, global != nullptr ? *global : fallback, &context);
+        ForwardShaderRenderLoopScratch* scratch = VIVOV_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc, global != nullptr ? *global : fallback, &context);
         scratch->begin = ranges[i].start;
         scratch->end = ranges[i].end;
         scratch->m_IsLast = i + 1 == ranges.size();

@@ -34,7 +34,7 @@ Material* g_MotionMaterial = nullptr;
 class MotionVectorRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
 public:
-    MotionVectorRenderLoop() : Arg(kMemTempAlloc) {}
+    MotionVectorRenderLoop() : Arg(kMemTempJobAlloc) {}
     CameraRenderContext* m_Context = nullptr; // not counted; each scratch counts its own
     std::vector<ObjectDrawRecord> m_Objects;
     std::vector<MotionVectorDraw> m_Draws;
@@ -43,7 +43,7 @@ public:
 class MotionVectorRenderLoopScratch : public GfxDeviceAsyncCommand::ArgScratch
 {
 public:
-    MotionVectorRenderLoopScratch(const PassStateContext& state, CameraRenderContext* context) : ArgScratch(kMemTempAlloc, state), m_Context(context)
+    MotionVectorRenderLoopScratch(const PassStateContext& state, CameraRenderContext* context) : ArgScratch(kMemTempJobAlloc, state), m_Context(context)
     {
         m_Context->AddRef();
     }
@@ -257,7 +257,7 @@ void RenderMotionVectors(CameraRenderContext& context)
     }
 
     // The objects that move by themselves or must show no motion.
-    MotionVectorRenderLoop* loop = VIVOV_NEW(MotionVectorRenderLoop, kMemTempAlloc);
+    MotionVectorRenderLoop* loop = VIVOV_NEW(MotionVectorRenderLoop, kMemTempJobAlloc);
     loop->m_Context = &context;
     loop->m_Objects = context.opaque;
     loop->m_Draws.reserve(loop->m_Objects.size());
@@ -291,7 +291,7 @@ void RenderMotionVectors(CameraRenderContext& context)
     for (const RenderJobRange& range : ranges)
     {
         MotionVectorRenderLoopScratch* scratch =
-            VIVOV_NEW(MotionVectorRenderLoopScratch, kMemTempAlloc, global != nullptr ? *global : fallbackState, &context);
+            VIVOV_NEW(MotionVectorRenderLoopScratch, kMemTempJobAlloc, global != nullptr ? *global : fallbackState, &context);
         scratch->begin = range.start;
         scratch->end = range.end;
         scratches.push_back(scratch);
