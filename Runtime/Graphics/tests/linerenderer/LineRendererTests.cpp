@@ -27,6 +27,7 @@
 #include "serialization/StreamedBinaryWrite.h"
 #include "serialization/TypeTree.h"
 #include "serialization/TypeTreeBuildTransfer.h"
+#include "tests/support/ConvertingReadHelpers.h"
 #include "tests/support/TestStartup.h"
 
 namespace
@@ -471,5 +472,61 @@ TEST_F(LineRendererTest, MovingTrailRecordsTheOldAndNewPositionAndDraws)
     // Clearing forgets the points; the next move starts a new trail.
     t->Clear();
     EXPECT_EQ(t->GetPointCount(), 0);
+}
+// The trail's first stored form: two widths and five colours.
+struct OldDeprecatedColors
+{
+    static const char* GetTypeString() { return "DeprecatedColors"; }
+    ColorRGBA32 colors[5];
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
+        for (int i = 0; i < 5; ++i)
+            transfer.Transfer(colors[i], kNames[i]);
+    }
+};
+
+struct OldTrailRenderer
+{
+    static const char* GetTypeString() { return "TrailRenderer"; }
+    float m_Time = 2.0f;
+    float m_StartWidth = 3.0f;
+    float m_EndWidth = 1.5f;
+    OldDeprecatedColors m_Colors;
+    float m_MinVertexDistance = 0.25f;
+    bool m_Autodestruct = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Time, "m_Time");
+        transfer.Transfer(m_StartWidth, "m_StartWidth");
+        transfer.Transfer(m_EndWidth, "m_EndWidth");
+        transfer.Transfer(m_Colors, "m_Colors");
+        transfer.Transfer(m_MinVertexDistance, "m_MinVertexDistance");
+        transfer.Transfer(m_Autodestruct, "m_Autodestruct");
+        transfer.Align();
+    }
+};
+
+TEST_F(LineRendererTest, OldTrailDataGetsItsWidthsAndFiveColours)
+{
+    TrailRenderer* t = Make<TrailRenderer>("TrailRenderer");
+    OldTrailRenderer old;
+    for (int i = 0; i < 5; ++i)
+        old.m_Colors.colors[i] = ColorRGBA32(static_cast<uint8_t>(i * 60), 0, 255, static_cast<uint8_t>(255 - i * 50));
+    ASSERT_TRUE(ConvertInto(*t, old));
+    EXPECT_EQ(t->GetTime(), 2.0f);
+    EXPECT_EQ(t->GetMinVertexDistance(), 0.25f);
+    const LineParameters& p = *t->m_Parameters;
+    EXPECT_FLOAT_EQ(p.widthMultiplier, 3.0f);
+    EXPECT_FLOAT_EQ(p.GetStartWidth(), 3.0f);
+    EXPECT_FLOAT_EQ(p.GetEndWidth(), 1.5f);
+    ASSERT_EQ(p.colorGradient.GetNumColorKeys(), 5);
+    ASSERT_EQ(p.colorGradient.GetNumAlphaKeys(), 5);
+    EXPECT_NEAR(p.colorGradient.GetColorKey(2).time, 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(p.colorGradient.GetColorKey(4).color.r, 240.0f / 255.0f);
+    EXPECT_FLOAT_EQ(p.colorGradient.GetAlphaKey(4).alpha, 55.0f / 255.0f);
 }
 } // namespace
