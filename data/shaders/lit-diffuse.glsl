@@ -1,6 +1,7 @@
 #version 300 es
 // Diffuse lighting from the pass's light with its shadow: sampled from the light's shadow map
-// (SHADOWS_DEPTH) or from the screen-space shadow mask (SHADOWS_SCREEN).
+// (SHADOWS_DEPTH), from the screen-space shadow mask (SHADOWS_SCREEN) or, for a point light, from its
+// cube of depths (SHADOWS_CUBE).
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in mediump vec3 in_NORMAL0;
@@ -28,7 +29,13 @@ uniform vec4 _Color;
 uniform vec4 _LightColor0;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightShadowData;
+#ifdef SHADOWS_CUBE
+uniform highp samplerCube _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightProjectionParams;
+#else
 uniform sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 worldNormal;
 in highp vec3 worldPosition;
 in highp vec4 shadowCoord;
@@ -44,6 +51,15 @@ void main()
 #elif defined(SHADOWS_SCREEN)
     vec2 screen = clipPosition.xy / clipPosition.w * 0.5 + 0.5;
     attenuation = texture(_ShadowMapTexture, screen).r;
+#elif defined(SHADOWS_CUBE)
+    // The cube holds each face's depth of the nearest caster. The receiver's depth in the face it
+    // falls in comes from its distance along that face's axis, scaled by _LightProjectionParams.w to sit
+    // a little nearer the light (against self-shadowing), through the face projection's depth terms.
+    highp vec3 fromLight = worldPosition - _LightPositionRange.xyz;
+    highp vec3 axes = abs(fromLight);
+    highp float axis = max(axes.x, max(axes.y, axes.z)) * _LightProjectionParams.w;
+    highp float depth = _LightProjectionParams.y / axis - _LightProjectionParams.x;
+    attenuation = depth > texture(_ShadowMapTexture, fromLight).r ? _LightShadowData.x : 1.0;
 #endif
     vec3 toLight = _WorldSpaceLightPos0.w == 0.0 ? _WorldSpaceLightPos0.xyz : normalize(_WorldSpaceLightPos0.xyz - worldPosition);
     float lambert = max(dot(normalize(worldNormal), toLight), 0.0);

@@ -27,6 +27,7 @@ uniform vec4 _LightShadowData;
 #ifdef SHADOWS_CUBE
 uniform highp samplerCube _ShadowMapTexture;
 uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightProjectionParams;
 #else
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -53,8 +54,14 @@ float Shadow(vec3 world, vec2 uv)
     highp vec3 p = c.xyz / c.w;
     return p.z > texture(_ShadowMapTexture, p.xy).r ? _LightShadowData.x : 1.0;
 #elif defined(SHADOWS_CUBE)
+    // The cube holds each face's depth of the nearest caster. The receiver's depth in the face it
+    // falls in comes from its distance along that face's axis, scaled by _LightProjectionParams.w to sit
+    // a little nearer the light (against self-shadowing), through the face projection's depth terms.
     highp vec3 fromLight = world - _LightPositionRange.xyz;
-    return length(fromLight) * _LightPositionRange.w * 0.97 > texture(_ShadowMapTexture, fromLight).r ? _LightShadowData.x : 1.0;
+    highp vec3 axes = abs(fromLight);
+    highp float axis = max(axes.x, max(axes.y, axes.z)) * _LightProjectionParams.w;
+    highp float depth = _LightProjectionParams.y / axis - _LightProjectionParams.x;
+    return depth > texture(_ShadowMapTexture, fromLight).r ? _LightShadowData.x : 1.0;
 #else
     return 1.0;
 #endif

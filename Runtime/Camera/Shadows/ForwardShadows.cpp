@@ -231,8 +231,9 @@ bool SetShadowMapGlobals(const ForwardShadows& shadows, GfxDevice& device, PassS
     const LightSettingsBlock& block = *light.light;
     BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
     values.SetMatrix(kShaderMatWorldToShadow0, worldToShadow);
+    // With its kind: a point light's map is a cube and binds as one.
     state.properties.SetTextureWithSize(TexturePropertyNames(FastPropertyName("_ShadowMapTexture")), info.textureID, info.width, info.height,
-                                        info.texelWidth, info.texelHeight);
+                                        info.texelWidth, info.texelHeight, info.dimension);
     if (block.m_Type == kLightPoint)
     {
         const Vector3f p = block.m_LocalToWorld.GetPosition();

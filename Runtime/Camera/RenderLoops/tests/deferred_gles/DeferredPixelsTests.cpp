@@ -784,7 +784,7 @@ TEST_F(DeferredPixelTest, DepthNormalsComeFromTheGBufferInTheForwardPassLayout)
 
 namespace
 {
-TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCasterInBothDeferredPaths)
+TEST_F(DeferredPixelTest, ASpotOrPointLightsShadowDarkensTheGroundUnderTheCasterInBothDeferredPaths)
 {
     REQUIRE_DEVICE();
     QualitySetting& level = quality->GetCurrentForWriting();
@@ -792,7 +792,7 @@ TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCasterInBothD
     level.shadowDistance = 30.0f;
     level.shadowResolution = 1;
     // A ball (a forward object with a shadow caster pass) over the top of a large ground ball that
-    // both deferred paths draw; the lamp right above both, pointing down.
+    // both deferred paths draw; the lamp (a spot pointing down, or a point light) right above both.
     Material* caster = Material::CreateMaterial(Load(VIVOV_SHADER_SOURCES, "Lit-Diffuse.json"), 0);
     materials.push_back(caster);
     Camera* camera = MakeSceneCamera(3);
@@ -809,12 +809,18 @@ TEST_F(DeferredPixelTest, ASpotLightsShadowDarkensTheGroundUnderTheCasterInBothD
         const char* name;
         int path;
         int shadowType;
-    } cases[] = {{"deferred, hard shadows", 3, 1}, {"deferred, no shadows", 3, 0}, {"light pre-pass, hard shadows", 2, 1}};
+        int lightType;
+    } cases[] = {{"deferred, hard shadows", 3, 1, kLightSpot},
+                 {"deferred, no shadows", 3, 0, kLightSpot},
+                 {"light pre-pass, hard shadows", 2, 1, kLightSpot},
+                 {"deferred, point light, hard shadows", 3, 1, kLightPoint},
+                 {"deferred, point light, no shadows", 3, 0, kLightPoint},
+                 {"light pre-pass, point light, hard shadows", 2, 1, kLightPoint}};
     for (const auto& c : cases)
     {
         camera->SetRenderingPath(c.path);
         Light* light = MakeLight("Lamp", Vector3f(0, 3, 0));
-        light->SetType(kLightSpot);
+        light->SetType(c.lightType);
         light->GetGameObject()->QueryComponent<Transform>()->SetRotation(EulerToQuaternion(Vector3f(1.5707964f, 0, 0)));
         light->SetRange(10.0f);
         light->SetSpotAngle(90.0f);

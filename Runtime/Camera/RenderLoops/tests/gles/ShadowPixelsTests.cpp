@@ -440,6 +440,52 @@ TEST_F(ShadowPixelTest, PointLightRendersSixFacesWithTheirEventMasks)
     EXPECT_EQ(expected, g_Events);
 }
 
+TEST_F(ShadowPixelTest, PointLightShadowsTheGroundUnderTheBox)
+{
+    VIVOV_REQUIRE_DEVICE();
+    MakeScene();
+    Camera* camera = MakeSceneCamera();
+    Light* light = MakeLight("Bulb", Vector3f(0.3f, 4, 0.2f));
+    light->SetType(kLightPoint);
+    light->SetRange(12.0f);
+    light->GetWritableLightData().m_Shadows.m_Type = 1;
+    light->SetShadowStrength(1.0f);
+    // The light sits slightly off the box's axis so that a mirrored or rotated face would move the
+    // shadow; the points sampled lie under the box and well outside its shadow on every side.
+    struct Probe
+    {
+        const char* name;
+        Vector3f world;
+        bool shadowed;
+    };
+    const Probe probes[] = {
+        {"under the box", Vector3f(-0.1f, 0, -0.1f), true},
+        {"under the box's +x side", Vector3f(0.45f, 0, 0), true},
+        {"under the box's -z side", Vector3f(0, 0, -0.5f), true},
+        {"beside the shadow on +x", Vector3f(3.5f, 0, 0), false},
+        {"beside the shadow on -x", Vector3f(-3.5f, 0, 0), false},
+        {"beside the shadow on -z", Vector3f(0, 0, -3.5f), false},
+    };
+    const struct
+    {
+        int shadowType;
+    } modes[] = {{1}, {0}};
+    for (const auto& mode : modes)
+    {
+        light->GetWritableLightData().m_Shadows.m_Type = mode.shadowType;
+        RenderFrame();
+        const std::vector<uint8_t> frame = Frame();
+        for (const Probe& probe : probes)
+        {
+            const int red = RedAt(frame, *camera, probe.world);
+            if (probe.shadowed && mode.shadowType != 0)
+                EXPECT_LT(red, 110) << probe.name;
+            else
+                EXPECT_GT(red, 150) << probe.name << " (shadow type " << mode.shadowType << ")";
+        }
+    }
+}
+
 TEST_F(ShadowPixelTest, DepthTextureModeMakesTheCameraDepthTextures)
 {
     VIVOV_REQUIRE_DEVICE();
