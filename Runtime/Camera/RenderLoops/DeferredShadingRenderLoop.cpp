@@ -484,6 +484,9 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
         return;
     const LightSettingsBlock& light = *culled.light;
     state->keywords.words[0] = SetLightTypeKeywords(light, state->keywords.words[0]);
+    // The light's channel of the baked occlusion and its mixed-lighting keywords; a shadow-mask
+    // light keeps mixing baked and realtime shadows when the quality level separates no shadow mask.
+    SetMixedLightingState(GetCurrentQualitySetting().shadowmaskMode == 0, light, *state, device);
     if (light.m_Type <= kLightPoint)
         device.GetBuiltinParamValuesForWriting().SetMatrix(kShaderMatWorldToLight, WorldToLightMatrix(light));
     SetLightCookie(light, material);

@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
@@ -841,6 +842,81 @@ TEST_F(DeferredPixelTest, ASpotOrPointLightsShadowDarkensTheGroundUnderTheCaster
         GameObject* lamp = light->GetGameObject();
         DestroyWithoutChecks(lamp);
         m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), lamp));
+    }
+}
+} // namespace
+
+namespace
+{
+// The mixed-lighting state a deferred light is drawn with, caught when its shadow map starts.
+struct MixedLightingSeen
+{
+    bool shadowmask = false;
+    bool mixing = false;
+    BuiltinVectorValue selector{-1, -1, -1, -1};
+    int calls = 0;
+};
+MixedLightingSeen g_MixedSeen;
+
+TEST_F(DeferredPixelTest, ADeferredLightSetsItsShadowMaskSelectorAndMixedLightingKeywords)
+{
+    REQUIRE_DEVICE();
+    quality->GetCurrentForWriting().shadows = 1;
+    quality->GetCurrentForWriting().shadowDistance = 30.0f;
+    Material* caster = Material::CreateMaterial(Load(VIVOV_SHADER_SOURCES, "Lit-Diffuse.json"), 0);
+    materials.push_back(caster);
+    MakeSceneCamera(3);
+    AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 10.0f), Vector3f(0, -4, 0), 3.0f);
+    AddSphere(caster, Vector3f(0, 0.2f, 0), 0.5f);
+    Light* bulb = MakePoint(Vector3f(0, 3, 0), 10.0f, ColorRGBAf(1, 1, 1, 1));
+    bulb->SetShadowStrength(1.0f);
+    struct CallbackReset
+    {
+        ~CallbackReset() { SetLightShadowEventCallback(nullptr); }
+    } reset;
+    SetLightShadowEventCallback([](const LightSettingsBlock&, int event, uint32_t) {
+        if (event != kLightEventBeforeShadowMap)
+            return;
+        const PassStateContext* state = GetPassStateContextPtr();
+        g_MixedSeen.shadowmask = state->keywords.IsEnabled(kKeywordShadowsShadowmask);
+        g_MixedSeen.mixing = state->keywords.IsEnabled(kKeywordLightmapShadowMixing);
+        g_MixedSeen.selector = GetGfxDevice().GetBuiltinParamValues().vectors[kShaderVecOcclusionMaskSelector];
+        ++g_MixedSeen.calls;
+    });
+    const struct
+    {
+        const char* name;
+        int bakeType;
+        int mixedMode;
+        int channel;
+        int qualityShadowmaskMode;
+        bool shadowmask;
+        bool mixing;
+        BuiltinVectorValue selector;
+    } cases[] = {
+        {"shadow-mask mixed light, channel 2, mask mixed in", 1, 2, 2, 0, true, true, {0, 0, 1, 0}},
+        {"shadow-mask mixed light, distance shadow mask", 1, 2, 1, 1, true, false, {0, 1, 0, 0}},
+        {"subtractive mixed light", 1, 1, -1, 0, false, true, {1, 0, 0, 0}},
+        {"realtime light", 4, 2, -1, 0, false, false, {1, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        LightBakingOutput& baking = bulb->GetWritableLightData().m_BakingOutput;
+        baking.isBaked = true;
+        baking.lightmapBakeType = c.bakeType;
+        baking.mixedLightingMode = c.mixedMode;
+        baking.occlusionMaskChannel = c.channel;
+        bulb->GetWritableLightData().m_Shadows.m_Type = 1;
+        bulb->Refresh();
+        quality->GetCurrentForWriting().shadowmaskMode = c.qualityShadowmaskMode;
+        g_MixedSeen = MixedLightingSeen();
+        RenderFrame();
+        ASSERT_EQ(1, g_MixedSeen.calls) << c.name;
+        EXPECT_EQ(c.shadowmask, g_MixedSeen.shadowmask) << c.name;
+        EXPECT_EQ(c.mixing, g_MixedSeen.mixing) << c.name;
+        const BuiltinVectorValue& v = g_MixedSeen.selector;
+        EXPECT_TRUE(v.x == c.selector.x && v.y == c.selector.y && v.z == c.selector.z && v.w == c.selector.w)
+            << c.name << ": selector " << v.x << " " << v.y << " " << v.z << " " << v.w;
     }
 }
 } // namespace
