@@ -140,10 +140,10 @@ struct HierarchyUtils
     template<class T, class Pred>
     static T* FindInActiveScene(Pred predicate)
     {
-        auto* roots = VivovEngine::SceneManagement::SceneManager::GetActiveScene().GetRootGameObjects();
+        auto roots = VivovEngine::SceneManagement::SceneManager::GetActiveScene().GetRootGameObjects();
         for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
         {
-            auto* found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
+            auto found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
             for (int32_t j = 0; found != nullptr && j < found->GetLength(); ++j)
             {
                 if (predicate(found->GetUnchecked(j)))

@@ -241,7 +241,7 @@ TEST(ManagedArraysAndBoxes, TypedViewsReadArraysMadeFromARunTimeClass)
     ints[2] = 7;
     EXPECT_EQ(ints->GetLength(), 3);
     EXPECT_EQ(*reinterpret_cast<int32_t*>(numbers->GetElementAddress(2, sizeof(int32_t))), 7);
-    EXPECT_EQ(ints, numbers);
+    EXPECT_EQ(ints.Get(), numbers);
 
     auto derived = ArrayOf<Behaviour*>::New(2);
     derived[1] = New<Behaviour>();
