@@ -365,6 +365,39 @@ TEST_F(LineRendererTest, HorizontalLineVerticesSpanItsWidth)
     }
 }
 
+TEST_F(LineRendererTest, TransformZLineInWorldAndIdentityLocalSpaceGiveTheSameVertices)
+{
+    ScopedRecordingDevice device;
+    std::vector<BaseRenderer*> list;
+    for (bool world : {true, false})
+    {
+        LineRenderer* r = Make<LineRenderer>("LineRenderer");
+        const Vector3f points[3] = {{-1, 0, 0}, {0, 1, 0.5f}, {1, 0, 0}};
+        r->SetPositionsCount(3);
+        r->SetPositions(points, 3);
+        r->SetUseWorldSpace(world);
+        LineParameters& p = r->UnsharedParameters();
+        p.alignment = kLineAlignmentTransformZ;
+        p.numCornerVertices = 2;
+        LineRenderer::UpdateTransform(*r, 1);
+        list.push_back(r);
+    }
+    LineRenderer::PrepareGeometry(list.data(), 2, IdentityFrame(), false);
+    const LineDrawData& a = static_cast<LineRenderer*>(static_cast<Renderer*>(list[0]))->GetDrawData();
+    const LineDrawData& b = static_cast<LineRenderer*>(static_cast<Renderer*>(list[1]))->GetDrawData();
+    ASSERT_EQ(a.vertexCount, b.vertexCount);
+    ASSERT_EQ(a.vertexCount, 10u);
+    const uint8_t* bytes = static_cast<RecordingBuffer*>(a.buffer)->bytes.data();
+    for (uint64_t i = 0; i < a.vertexCount; ++i)
+    {
+        LineVertex va, vb;
+        std::memcpy(&va, bytes + a.byteOffset + i * sizeof(LineVertex), sizeof(LineVertex));
+        std::memcpy(&vb, bytes + b.byteOffset + i * sizeof(LineVertex), sizeof(LineVertex));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(va.position[k], vb.position[k], 1e-5f) << i;
+    }
+}
+
 TEST_F(LineRendererTest, TooManyVerticesSkipTheLineWithAWarning)
 {
     ScopedRecordingDevice device;
