@@ -139,7 +139,7 @@ public:
             return false;
         }
         Managed::Delegate* h = handlers->GetInvocationEntry(index);
-        auto* typed = static_cast<D*>(Managed::CastTo(h, D::GetDelegateClass()));
+        D* typed = D::From(static_cast<Managed::Delegate*>(Managed::CastTo(h, D::GetDelegateClass())));
         current = std::apply([typed](A... args) { return typed->Invoke(args...); }, arguments);
         return true;
     }

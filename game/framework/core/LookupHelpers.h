@@ -19,7 +19,7 @@ struct SceneSearch
     {
         auto* out = Managed::List<T*>::New();
         VivovEngine::SceneManagement::Scene scene = VivovEngine::SceneManagement::SceneManager::GetActiveScene();
-        auto* roots = scene.IsValid() ? scene.GetRootGameObjects() : nullptr;
+        auto roots = scene.IsValid() ? scene.GetRootGameObjects() : nullptr;
         for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
         {
             Managed::ArrayOf<T*> found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);
@@ -33,7 +33,7 @@ struct SceneSearch
     template<class T>
     static T* FindByName(Managed::String* name)
     {
-        auto* roots = VivovEngine::SceneManagement::SceneManager::GetActiveScene().GetRootGameObjects();
+        auto roots = VivovEngine::SceneManagement::SceneManager::GetActiveScene().GetRootGameObjects();
         for (int32_t i = 0; roots != nullptr && i < roots->GetLength(); ++i)
         {
             Managed::ArrayOf<T*> found = roots->GetUnchecked(i)->template GetComponentsInChildren<T>(true);

@@ -362,7 +362,7 @@ TEST_F(EventTest, DelegatesFromMethodDescriptionsBindOnlyToFittingTargets)
     ManagedObject* onFired = Managed::ManagedClassOf<Listener>::Get()->FindMethod("OnFired", 0)->GetReflectionObject();
     ManagedObject* callbackType = Managed::GetCorlibClasses().multicastDelegate->GetTypeObject();
 
-    auto* callback = static_cast<VivovEventCallback*>(DelegateExtensions::CreateDelegate(onFired, callbackType, a));
+    VivovEventCallback* callback = VivovEventCallback::From(DelegateExtensions::CreateDelegate(onFired, callbackType, a));
     callback->Invoke();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.OnFired"}));
     EXPECT_EQ(DelegateExtensions::GetMethodInfo(callback), onFired);
