@@ -852,13 +852,14 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
         if (hdr && target != 0)
             BindRenderTextures(device, &target, 1, depth, 0);
     }
-    if (const int32_t copy = CreateDeferredDepthTarget(device, camera, depth); copy != 0)
+    const int32_t copy = CreateDeferredDepthTarget(device, camera, depth);
+    if (copy != 0)
     {
         depthTexture = copy;
         depthCopied = true;
-        SetGlobalRenderTexture("_CameraDepthTexture", copy);
-        SetGlobalRenderTexture("_LastCameraDepthTexture", copy);
     }
+    if (global != nullptr)
+        SetCameraDepthTextures(*global, copy, depth, GetGraphicsCaps().hasNativeDepthTexture != 0);
     const char* const gbufferNames[5] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraGBufferTexture3",
                                          "_CameraGBufferTexture4"};
     for (int i = 0; i < targets.count; ++i)

@@ -349,6 +349,26 @@ void SetGlobalRenderTexture(const char* name, int32_t texture)
                                          info.texelHeight);
 }
 
+bool SetCameraDepthTextures(PassStateContext& state, int32_t copy, const RenderSurfaceBase* depth, bool canSampleDepth)
+{
+    const char* const names[2] = {"_CameraDepthTexture", "_LastCameraDepthTexture"};
+    TextureBindingInfo info;
+    if (copy != 0 && GetTextureBindingInfo(copy, info))
+    {
+        for (const char* name : names)
+            state.properties.SetTextureWithSize(TexturePropertyNames(FastPropertyName(name)), info.textureID, info.width, info.height,
+                                                info.texelWidth, info.texelHeight);
+        return true;
+    }
+    // Without a copy the lights read the target's depth itself.
+    if (!canSampleDepth || depth == nullptr || depth->textureID == 0 || depth->isBackBuffer || depth->width == 0 || depth->height == 0)
+        return false;
+    for (const char* name : names)
+        state.properties.SetTextureWithSize(TexturePropertyNames(FastPropertyName(name)), static_cast<int32_t>(depth->textureID), depth->width,
+                                            depth->height, 1.0f / static_cast<float>(depth->width), 1.0f / static_cast<float>(depth->height));
+    return true;
+}
+
 void NameRenderTarget(int32_t texture, const char* name)
 {
     CameraServiceHooks& hooks = GetCameraServiceHooks();

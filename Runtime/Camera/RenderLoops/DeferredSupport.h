@@ -17,6 +17,7 @@ class Mesh;
 class Shader;
 struct CameraRenderContext;
 struct PerCameraLight;
+struct PassStateContext;
 struct RenderSurfaceBase;
 typedef PerCameraLight CulledLight;
 class CullResults;
@@ -139,6 +140,10 @@ void NameRenderTarget(int32_t texture, const char* name);
 void SetGlobalBuiltinTexture(const char* name, const char* defaultTexture);
 // Sets a render texture as a global shader texture.
 void SetGlobalRenderTexture(const char* name, int32_t texture);
+// "_CameraDepthTexture" and "_LastCameraDepthTexture" for the lighting passes: the depth copy when
+// one was made, else the target's own depth when the device samples depth textures and that depth
+// is a texture. False when neither is there (the names are left as they were).
+bool SetCameraDepthTextures(PassStateContext& state, int32_t copy, const RenderSurfaceBase* depth, bool canSampleDepth);
 // The camera's temporary texture of a built-in type, of the camera's pixel size.
 int32_t GetCameraBuiltinTexture(const Camera& camera, int type, int depthFormat, int colorFormat, int readWrite);
 

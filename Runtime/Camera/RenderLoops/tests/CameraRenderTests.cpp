@@ -12,12 +12,14 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <algorithm>
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/GfxDevice/GfxRenderSurface.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -587,6 +589,45 @@ TEST(ForwardLightSets, BaseLightsTakeTheShaderColourAndTheMainLightsCookie)
         EXPECT_TRUE(state.keywords.IsEnabled(kKeywordDirectionalCookie)) << r.name;
         const ShaderTextureSlot* slot = state.properties.GetTextureSlot(FastPropertyName("_LightTexture0"));
         EXPECT_EQ(40, slot != nullptr ? slot->textureID : 0) << r.name;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(DeferredDepthTextures, WithoutACopyTheLightsReadTheTargetsOwnDepth)
+{
+    RenderSurfaceBase sampled{};
+    sampled.textureID = 77;
+    sampled.width = 64;
+    sampled.height = 32;
+    RenderSurfaceBase backBuffer = sampled;
+    backBuffer.isBackBuffer = 1;
+    RenderSurfaceBase renderbuffer = sampled;
+    renderbuffer.textureID = 0;
+    struct Row
+    {
+        const char* name;
+        const RenderSurfaceBase* depth;
+        bool canSampleDepth;
+        int32_t expected; // 0: the names stay unset
+    };
+    const Row rows[] = {
+        {"the target's depth texture", &sampled, true, 77},
+        {"a device that samples no depth textures", &sampled, false, 0},
+        {"the back buffer's depth", &backBuffer, true, 0},
+        {"a depth without a texture", &renderbuffer, true, 0},
+        {"no depth at all", nullptr, true, 0},
+    };
+    for (const Row& r : rows)
+    {
+        PassStateContext state;
+        EXPECT_EQ(r.expected != 0, SetCameraDepthTextures(state, 0, r.depth, r.canSampleDepth)) << r.name;
+        for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+        {
+            const ShaderTextureSlot* slot = state.properties.GetTextureSlot(FastPropertyName(name));
+            EXPECT_EQ(r.expected, slot != nullptr ? slot->textureID : 0) << r.name << " " << name;
+        }
     }
 }
 } // namespace
