@@ -138,7 +138,7 @@ TEST_F(ComponentQueryTest, FillsAScriptList)
     Scripting::ObjectPtr exception = nullptr;
     EXPECT_EQ(QueryComponentsByType(q, &exception), nullptr);
     EXPECT_EQ(list->GetCount(), 2);
-    EXPECT_EQ(list->GetItemsArray(), items);
+    EXPECT_EQ(list->GetItemsArray().Get(), items);
 
     std::vector<Object*> many(12, root->QueryTransform());
     FillScriptListWithComponents(list, BaseClass(), many);
