@@ -35,6 +35,17 @@ LineBufferPool& BufferPool()
 }
 } // namespace
 
+namespace
+{
+// The per-camera vertex buffer being written.
+struct LineGeometryWrite
+{
+    GfxBuffer* buffer = nullptr;
+    uint8_t* data = nullptr;
+    uint32_t bytes = 0;
+    std::vector<uint8_t> staging;
+};
+
 bool BeginLineGeometry(uint32_t bytes, LineGeometryWrite& write)
 {
     GfxDevice* device = GetGfxDevicePtr();
@@ -78,19 +89,6 @@ bool BeginLineGeometry(uint32_t bytes, LineGeometryWrite& write)
     return true;
 }
 
-void RunLineBuilds(void (*build)(void* userData, uint32_t index), void* userData, uint32_t count)
-{
-    if (count > 1 && GetJobQueue() != nullptr)
-    {
-        JobFence fence;
-        ScheduleJobForEach(fence, build, userData, count, nullptr, kJobScheduleImmediate);
-        fence.Complete();
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        build(userData, i);
-}
-
 void EndLineGeometry(LineGeometryWrite& write)
 {
     GfxDevice* device = GetGfxDevicePtr();
@@ -100,6 +98,60 @@ void EndLineGeometry(LineGeometryWrite& write)
         device->EndBufferWrite(write.buffer, write.bytes);
     else
         device->UpdateBufferData(write.buffer, write.staging.data(), write.bytes);
+}
+
+struct SlotBuilds
+{
+    const std::vector<LineBuildSlot>* slots;
+    uint8_t* base;
+    void (*build)(void* userData, uint32_t index, uint8_t* destination);
+    void* userData;
+};
+
+void BuildOneSlot(void* userData, uint32_t index)
+{
+    const SlotBuilds& b = *static_cast<const SlotBuilds*>(userData);
+    b.build(b.userData, index, b.base + (*b.slots)[index].offset);
+}
+} // namespace
+
+void PlaceLineSlot(LineBuildSlot& slot, uint64_t& running)
+{
+    slot.offset = (running + slot.stride - 1) / slot.stride * slot.stride;
+    running = slot.offset + slot.vertices * slot.stride;
+}
+
+void BuildLineSlots(const std::vector<LineBuildSlot>& slots, uint64_t running,
+                    void (*build)(void* userData, uint32_t index, uint8_t* destination), void* userData)
+{
+    if (slots.empty() || running > 0xFFFFFFFFu)
+        return;
+    LineGeometryWrite write;
+    if (!BeginLineGeometry(static_cast<uint32_t>(running), write))
+        return;
+    SlotBuilds builds{&slots, write.data, build, userData};
+    const uint32_t count = static_cast<uint32_t>(slots.size());
+    if (count > 1 && GetJobQueue() != nullptr)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &BuildOneSlot, &builds, count, nullptr, kJobScheduleImmediate);
+        fence.Complete();
+    }
+    else
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            BuildOneSlot(&builds, i);
+    }
+    EndLineGeometry(write);
+    for (const LineBuildSlot& slot : slots)
+    {
+        LineDrawData& d = *slot.drawData;
+        d.buffer = write.buffer;
+        d.byteOffset = static_cast<int32_t>(slot.offset);
+        d.lit = slot.stride == sizeof(LitLineVertex) ? 1 : 0;
+        d.vertexCount = slot.vertices;
+        d.fence = 0;
+    }
 }
 
 namespace
@@ -305,17 +357,13 @@ void LineRenderer::UpdateTransform(Renderer& renderer, uint32_t updateCount)
 
 void LineRenderer::PrepareGeometry(BaseRenderer* const* renderers, int count, const LineViewFrame& cameraFrame, bool sceneCull)
 {
-    struct Job
+    struct Line
     {
-        LineRenderer* renderer;
-        LineViewFrame frame;
+        const LineRenderer* renderer;
         int32_t points;
-        uint64_t vertices;
-        uint32_t stride;
-        uint64_t offset;
-        float bias;
     };
-    std::vector<Job> jobs;
+    std::vector<LineBuildSlot> slots;
+    std::vector<Line> lines;
     uint64_t running = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -326,61 +374,43 @@ void LineRenderer::PrepareGeometry(BaseRenderer* const* renderers, int count, co
         if (positions < 2)
             continue;
         const int32_t points = positions + (r.m_Loop ? 1 : 0);
-        const uint64_t vertices = GetLineVertexCount(points, p.numCornerVertices, p.numCapVertices, r.m_Loop);
-        const uint32_t stride = p.generateLightingData ? sizeof(LitLineVertex) : sizeof(LineVertex);
-        if (vertices * stride > kMaxLineVertexBytes)
+        LineBuildSlot slot;
+        slot.drawData = &r.m_DrawData;
+        slot.vertices = GetLineVertexCount(points, p.numCornerVertices, p.numCapVertices, r.m_Loop);
+        slot.stride = p.generateLightingData ? sizeof(LitLineVertex) : sizeof(LineVertex);
+        if (slot.vertices * slot.stride > kMaxLineVertexBytes)
         {
             WarningStringObject("Attempting to render too many vertices in a LineRenderer. Reduce position count, or corner vertex count.",
                                 r.GetInstanceID());
             continue;
         }
-        Job job;
-        job.renderer = &r;
         if (p.alignment == kLineAlignmentTransformZ)
-            job.frame = ComputeTransformZLineFrame(r.m_Data.worldMatrix, r.m_Data.worldBounds.m_Extent, false);
+            slot.frame = ComputeTransformZLineFrame(r.m_Data.worldMatrix, r.m_Data.worldBounds.m_Extent, false);
         else
-            job.frame = cameraFrame;
+            slot.frame = cameraFrame;
         if (!r.m_UseWorldSpace)
-            job.frame.worldToView *= r.m_Data.worldMatrix;
-        job.points = points;
-        job.vertices = vertices;
-        job.stride = stride;
-        job.offset = (running + stride - 1) / stride * stride;
-        job.bias = sceneCull ? p.shadowBias : 0.0f;
-        running = job.offset + vertices * stride;
-        jobs.push_back(job);
+            slot.frame.worldToView *= r.m_Data.worldMatrix;
+        slot.bias = sceneCull ? p.shadowBias : 0.0f;
+        PlaceLineSlot(slot, running);
+        slots.push_back(slot);
+        lines.push_back(Line{&r, points});
     }
-    if (jobs.empty() || running > 0xFFFFFFFFu)
-        return;
-    LineGeometryWrite write;
-    if (!BeginLineGeometry(static_cast<uint32_t>(running), write))
-        return;
     struct Builds
     {
-        const std::vector<Job>* jobs;
-        uint8_t* base;
-    } builds{&jobs, write.data};
-    RunLineBuilds(
-        [](void* userData, uint32_t index) {
+        const std::vector<LineBuildSlot>* slots;
+        const std::vector<Line>* lines;
+    } builds{&slots, &lines};
+    BuildLineSlots(
+        slots, running,
+        [](void* userData, uint32_t index, uint8_t* out) {
             const Builds& b = *static_cast<const Builds*>(userData);
-            const Job& job = (*b.jobs)[index];
-            uint8_t* out = b.base + job.offset;
-            const LineRenderer& r = *job.renderer;
-            BuildLineGeometry(out, *r.m_Parameters, job.frame.worldToView, job.frame.viewToWorld, r.m_Positions->items.data(), nullptr,
-                              job.points, r.m_Loop, job.bias);
+            const LineBuildSlot& slot = (*b.slots)[index];
+            const Line& line = (*b.lines)[index];
+            const LineRenderer& r = *line.renderer;
+            BuildLineGeometry(out, *r.m_Parameters, slot.frame.worldToView, slot.frame.viewToWorld, r.m_Positions->items.data(), nullptr,
+                              line.points, r.m_Loop, slot.bias);
         },
-        &builds, static_cast<uint32_t>(jobs.size()));
-    EndLineGeometry(write);
-    GfxBuffer* buffer = write.buffer;
-    for (const Job& job : jobs)
-    {
-        LineDrawData& d = job.renderer->m_DrawData;
-        d.buffer = buffer;
-        d.byteOffset = static_cast<int32_t>(job.offset);
-        d.lit = job.stride == sizeof(LitLineVertex) ? 1 : 0;
-        d.vertexCount = job.vertices;
-        d.fence = 0;
-    }
+        &builds);
 }
 
 int LineRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args)

@@ -112,21 +112,26 @@ private:
 
 // ---- what lines and trails share ----
 
-// The per-camera vertex buffer of one renderer type: a buffer of at least `bytes`, kept until the
-// device's frame ends (then reused), written straight through the device's mapping (or through a
-// staging copy when the device maps nothing). Null data: no device or no buffer.
-struct LineGeometryWrite
+// One renderer's share of a camera's line buffer: the frame its vertices are built in, their count
+// and size, and where they go.
+struct LineBuildSlot
 {
-    GfxBuffer* buffer = nullptr;
-    uint8_t* data = nullptr;
-    uint32_t bytes = 0;
-    std::vector<uint8_t> staging;
+    LineDrawData* drawData = nullptr;
+    LineViewFrame frame;
+    uint64_t vertices = 0;
+    uint32_t stride = 0;
+    uint64_t offset = 0;
+    float bias = 0.0f;
 };
-bool BeginLineGeometry(uint32_t bytes, LineGeometryWrite& write);
-// Runs build(userData, i) for i in 0..count-1: one job each on the workers when there are several
-// and a job queue, then waits; inline otherwise. Builds write disjoint ranges of one buffer.
-void RunLineBuilds(void (*build)(void* userData, uint32_t index), void* userData, uint32_t count);
-void EndLineGeometry(LineGeometryWrite& write);
+// Places the slot after `running` bytes (aligned to its vertex size) and moves `running` past it.
+void PlaceLineSlot(LineBuildSlot& slot, uint64_t& running);
+// Builds every slot's vertices into one per-camera buffer of `running` bytes, kept until the
+// device's frame ends (then reused) and written straight through the device's mapping, or through a
+// staging copy when the device maps nothing: build(userData, i, destination) runs once per slot, as
+// one job each on the workers when there are several and a job queue. Each slot's draw data then
+// points at its vertices; nothing is drawn when there is no device, no buffer or more than 4 GiB.
+void BuildLineSlots(const std::vector<LineBuildSlot>& slots, uint64_t running,
+                    void (*build)(void* userData, uint32_t index, uint8_t* destination), void* userData);
 // The node of a line or trail with its draw data (-1 when there is nothing to draw).
 int AddLineRenderNode(Renderer& renderer, const LineDrawData& data, RenderNode* nodes, const RenderNodeFillArgs& args);
 // The box (centre, half extents) through a matrix (absolute values of its 3x3 part for the extents).

@@ -288,17 +288,9 @@ void TrailRenderer::GatherBuildPoints(const TrailPoints& points, int32_t oldest,
 
 void TrailRenderer::PrepareGeometry(BaseRenderer* const* renderers, int count, const LineViewFrame& cameraFrame, bool sceneCull)
 {
-    struct Job
-    {
-        TrailRenderer* renderer;
-        LineViewFrame frame;
-        uint64_t vertices;
-        uint32_t stride;
-        uint64_t offset;
-        float bias;
-    };
     const float now = CurrentLineTime();
-    std::vector<Job> jobs;
+    std::vector<LineBuildSlot> slots;
+    std::vector<const TrailRenderer*> trails;
     uint64_t running = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -308,64 +300,46 @@ void TrailRenderer::PrepareGeometry(BaseRenderer* const* renderers, int count, c
         if (r.m_Count == 0)
             continue;
         const LineParameters& p = *r.m_Parameters;
-        const uint64_t vertices = GetLineVertexCount(r.m_Count + 1, p.numCornerVertices, p.numCapVertices, false);
-        const uint32_t stride = p.generateLightingData ? sizeof(LitLineVertex) : sizeof(LineVertex);
+        LineBuildSlot slot;
+        slot.drawData = &r.m_DrawData;
+        slot.vertices = GetLineVertexCount(r.m_Count + 1, p.numCornerVertices, p.numCapVertices, false);
+        slot.stride = p.generateLightingData ? sizeof(LitLineVertex) : sizeof(LineVertex);
         // Trails take the lines' byte limit too: an enormous vertex count only fails later.
-        if (vertices * stride > kMaxLineVertexBytes)
+        if (slot.vertices * slot.stride > kMaxLineVertexBytes)
         {
             WarningStringObject("Attempting to render too many vertices in a TrailRenderer. Reduce the time, or corner vertex count.",
                                 r.GetInstanceID());
             continue;
         }
-        Job job;
-        job.renderer = &r;
         if (p.alignment == kLineAlignmentTransformZ)
-            job.frame = ComputeTransformZLineFrame(r.m_Data.worldMatrix, (r.m_BoxMax - r.m_BoxMin) * 0.5f, true);
+            slot.frame = ComputeTransformZLineFrame(r.m_Data.worldMatrix, (r.m_BoxMax - r.m_BoxMin) * 0.5f, true);
         else
-            job.frame = cameraFrame;
-        job.vertices = vertices;
-        job.stride = stride;
-        job.offset = (running + stride - 1) / stride * stride;
-        job.bias = sceneCull ? p.shadowBias : 0.0f;
-        running = job.offset + vertices * stride;
-        jobs.push_back(job);
+            slot.frame = cameraFrame;
+        slot.bias = sceneCull ? p.shadowBias : 0.0f;
+        PlaceLineSlot(slot, running);
+        slots.push_back(slot);
+        trails.push_back(&r);
     }
-    if (jobs.empty() || running > 0xFFFFFFFFu)
-        return;
-    LineGeometryWrite write;
-    if (!BeginLineGeometry(static_cast<uint32_t>(running), write))
-        return;
     struct Builds
     {
-        const std::vector<Job>* jobs;
-        uint8_t* base;
+        const std::vector<LineBuildSlot>* slots;
+        const std::vector<const TrailRenderer*>* trails;
         float now;
-    } builds{&jobs, write.data, now};
-    RunLineBuilds(
-        [](void* userData, uint32_t index) {
+    } builds{&slots, &trails, now};
+    BuildLineSlots(
+        slots, running,
+        [](void* userData, uint32_t index, uint8_t* out) {
             const Builds& b = *static_cast<const Builds*>(userData);
-            const Job& job = (*b.jobs)[index];
-            const TrailRenderer& r = *job.renderer;
+            const LineBuildSlot& slot = (*b.slots)[index];
+            const TrailRenderer& r = *(*b.trails)[index];
             std::vector<Vector3f> positions;
             std::vector<float> widths;
             GatherBuildPoints(*r.m_Points, r.m_Oldest, r.m_Count, r.m_Data.worldMatrix.GetPosition(), b.now, r.m_Time, r.m_Emitting,
                               positions, widths);
-            uint8_t* out = b.base + job.offset;
-            BuildLineGeometry(out, *r.m_Parameters, job.frame.worldToView, job.frame.viewToWorld, positions.data(), widths.data(),
-                              static_cast<int32_t>(positions.size()), false, job.bias);
+            BuildLineGeometry(out, *r.m_Parameters, slot.frame.worldToView, slot.frame.viewToWorld, positions.data(), widths.data(),
+                              static_cast<int32_t>(positions.size()), false, slot.bias);
         },
-        &builds, static_cast<uint32_t>(jobs.size()));
-    EndLineGeometry(write);
-    GfxBuffer* buffer = write.buffer;
-    for (const Job& job : jobs)
-    {
-        LineDrawData& d = job.renderer->m_DrawData;
-        d.buffer = buffer;
-        d.byteOffset = static_cast<int32_t>(job.offset);
-        d.lit = job.stride == sizeof(LitLineVertex) ? 1 : 0;
-        d.vertexCount = job.vertices;
-        d.fence = 0;
-    }
+        &builds);
 }
 
 int TrailRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args)
