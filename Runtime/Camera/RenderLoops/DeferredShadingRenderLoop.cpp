@@ -204,14 +204,8 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
                 batcher.AddDraw(r.nodeIndex, r.subMesh);
                 continue;
             }
-            batcher.Flush();
             previous = key;
-            if ((key.flags & (1u << 16)) != 0)
-                state.keywords.Enable(kKeywordLODFadeCrossfade);
-            else
-                state.keywords.Disable(kKeywordLODFadeCrossfade);
-            SetMirrorSign(device, (node.transformType & 4) != 0);
-            batcher.ApplyPass(*slot.shared, r.shader, *pass, static_cast<int>(p), 0, false);
+            BeginDeferredBatch(batcher, device, state, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p));
             device.SetStencilState(scratch.stencilState, key.stencilRef | static_cast<int32_t>(device.GetStencilRefBits()));
             batcher.AddDraw(r.nodeIndex, r.subMesh);
         }
@@ -683,6 +677,18 @@ int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& pr
     if (!withStencil || next.stencilRef == previous.stencilRef)
         return 0;
     return ((next.stencilRef ^ previous.stencilRef) & 0xF) != 0 ? 8 : 1;
+}
+
+void BeginDeferredBatch(DrawBatcher& batcher, GfxDevice& device, PassStateContext& state, const DeferredDrawKey& key,
+                        const RenderNode& node, SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex)
+{
+    batcher.Flush();
+    if ((key.flags & (1u << 16)) != 0)
+        state.keywords.Enable(kKeywordLODFadeCrossfade);
+    else
+        state.keywords.Disable(kKeywordLODFadeCrossfade);
+    SetMirrorSign(device, (node.transformType & 4) != 0);
+    batcher.ApplyPass(material, shader, pass, passIndex, 0, false);
 }
 
 bool CompareDeferredObjects(const DeferredSortParameters& parameters, const ObjectDrawRecord& a, const ObjectDrawRecord& b)

@@ -21,6 +21,8 @@ class Pass;
 class GfxDevice;
 struct RenderSurfaceBase;
 struct BuiltinShaderSettings;
+class DrawBatcher;
+struct PassStateContext;
 
 // The per-draw state key of the G-buffer and legacy object loops.
 struct DeferredDrawKey
@@ -38,6 +40,10 @@ int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& pr
 // The key of one node's draw with a material and a sub-shader (-1: none); the pass and stencil
 // reference are the caller's.
 DeferredDrawKey MakeDeferredDrawKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader);
+// Starts a new batch of the G-buffer and legacy object loops at a key change: flushes the batcher,
+// sets the LOD cross-fade keyword and mirror sign of the key's node and applies the pass.
+void BeginDeferredBatch(DrawBatcher& batcher, GfxDevice& device, PassStateContext& state, const DeferredDrawKey& key,
+                        const RenderNode& node, SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex);
 // The stencil state the G-buffer and normals passes write their object bits with (always pass,
 // replace, write mask 0xCF).
 DeviceStencilState* CreateGBufferStencilState(GfxDevice& device);

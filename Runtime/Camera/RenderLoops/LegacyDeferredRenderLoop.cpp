@@ -121,14 +121,8 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
                     reason = batcher.CanJoinBatch(node, 0);
                 if (reason != 0)
                 {
-                    batcher.Flush();
                     previous = key;
-                    if ((key.flags & (1u << 16)) != 0)
-                        global->keywords.Enable(kKeywordLODFadeCrossfade);
-                    else
-                        global->keywords.Disable(kKeywordLODFadeCrossfade);
-                    SetMirrorSign(device, (node.transformType & 4) != 0);
-                    batcher.ApplyPass(*slot.shared, r.shader, *pass, static_cast<int>(p), 0, false);
+                    BeginDeferredBatch(batcher, device, *global, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p));
                     device.SetStencilState(stencil, key.stencilRef | static_cast<int32_t>(device.GetStencilRefBits()));
                 }
                 batcher.AddDraw(r.nodeIndex, r.subMesh);
@@ -267,14 +261,8 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
                     reason = batcher.CanJoinBatch(node, 0);
                 if (reason != 0)
                 {
-                    batcher.Flush();
                     previous = key;
-                    if ((key.flags & (1u << 16)) != 0)
-                        global->keywords.Enable(kKeywordLODFadeCrossfade);
-                    else
-                        global->keywords.Disable(kKeywordLODFadeCrossfade);
-                    SetMirrorSign(device, (node.transformType & 4) != 0);
-                    batcher.ApplyPass(*slot.shared, r.shader, *pass, static_cast<int>(p), 0, false);
+                    BeginDeferredBatch(batcher, device, *global, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p));
                 }
                 batcher.AddDraw(r.nodeIndex, r.subMesh);
             }
