@@ -335,18 +335,7 @@ bool PrepareSpriteInstanceDraw(const RenderNodeQueue& queue, const RenderNode& n
     if (d == nullptr || d->geometry == nullptr || d->deviceBuffers == nullptr ||
         !FillSpriteDrawBuffers(*d->geometry, *d->deviceBuffers, static_cast<uint32_t>(channels), buffers, range))
         return false;
-    out.indexBuffer = buffers.indexBuffer;
-    out.streamCount = static_cast<int>(std::min<uint32_t>(buffers.streamCount, 4));
-    for (int s = 0; s < out.streamCount; ++s)
-        out.streams[s] = {buffers.streams[s].buffer, buffers.streams[s].stride};
-    out.declaration = buffers.declaration;
-    subDraw = DrawBuffersRange();
-    subDraw.topology = range.topology;
-    subDraw.firstIndexByte = range.firstByte;
-    subDraw.indexCount = range.indexCount;
-    subDraw.baseVertex = range.baseVertex;
-    subDraw.firstVertex = range.firstVertex;
-    subDraw.vertexCount = range.vertexCount;
+    SetInstancedDrawFromMesh(buffers, range, out, subDraw);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshDeviceData.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -291,4 +292,20 @@ bool PrewarmInstancedShaderVariant(GfxDevice& device, SubProgram* const applied[
     }
     device.UpdateConstantBufferBindings(nullptr, nullptr, 0, 0);
     return true;
+}
+
+void SetInstancedDrawFromMesh(const MeshDrawBuffers& buffers, const MeshDrawRange& range, InstancedDrawBuffers& out, DrawBuffersRange& subDraw)
+{
+    out.indexBuffer = buffers.indexBuffer;
+    out.streamCount = static_cast<int>(std::min<uint32_t>(buffers.streamCount, 4));
+    for (int s = 0; s < out.streamCount; ++s)
+        out.streams[s] = {buffers.streams[s].buffer, buffers.streams[s].stride};
+    out.declaration = buffers.declaration;
+    subDraw = DrawBuffersRange();
+    subDraw.topology = range.topology;
+    subDraw.firstIndexByte = range.firstByte;
+    subDraw.indexCount = range.indexCount;
+    subDraw.baseVertex = range.baseVertex;
+    subDraw.firstVertex = range.firstVertex;
+    subDraw.vertexCount = range.vertexCount;
 }

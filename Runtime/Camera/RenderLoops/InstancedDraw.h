@@ -14,6 +14,8 @@ class RenderNodeQueue;
 class ShaderPropertySheet;
 class SubProgram;
 struct VertexDeclaration;
+struct MeshDrawBuffers;
+struct MeshDrawRange;
 
 // The mesh buffers one run draws from.
 struct InstancedDrawBuffers
@@ -27,6 +29,9 @@ struct InstancedDrawBuffers
 // Fills the buffers and one sub-draw record for the run's first instance; `extra` is not read.
 typedef bool (*PrepareInstanceDrawFunction)(const RenderNodeQueue& queue, const RenderNode& node, int channels, int subMesh, InstancedDrawBuffers& out,
                                             DrawBuffersRange& subDraw, int& extra);
+
+// The run's buffers (at most four streams) and sub-draw from a mesh's device buffers and range.
+void SetInstancedDrawFromMesh(const MeshDrawBuffers& buffers, const MeshDrawRange& range, InstancedDrawBuffers& out, DrawBuffersRange& subDraw);
 
 struct InstancedRun
 {

@@ -183,18 +183,7 @@ bool PrepareMeshRendererInstanceDraw(const RenderNodeQueue& queue, const RenderN
     if (snapshot == nullptr || !snapshot->GetDrawBuffers(device, static_cast<uint32_t>(channels), buffers) ||
         !snapshot->GetDrawRange(device, static_cast<uint32_t>(std::max(subMesh, 0)), false, range))
         return false;
-    out.indexBuffer = buffers.indexBuffer;
-    out.streamCount = static_cast<int>(std::min<uint32_t>(buffers.streamCount, 4));
-    for (int s = 0; s < out.streamCount; ++s)
-        out.streams[s] = {buffers.streams[s].buffer, buffers.streams[s].stride};
-    out.declaration = buffers.declaration;
-    subDraw = DrawBuffersRange();
-    subDraw.topology = range.topology;
-    subDraw.firstIndexByte = range.firstByte;
-    subDraw.indexCount = range.indexCount;
-    subDraw.baseVertex = range.baseVertex;
-    subDraw.firstVertex = range.firstVertex;
-    subDraw.vertexCount = range.vertexCount;
+    SetInstancedDrawFromMesh(buffers, range, out, subDraw);
     return true;
 }
 
