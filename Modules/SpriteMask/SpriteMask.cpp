@@ -95,9 +95,9 @@ void FillMaskNode(SpriteMask& mask, RenderNode& node, const RenderNodeFillArgs& 
     node.batchFlags = 0;
 }
 
-void UpdateMaskTransform(Renderer& renderer, uint32_t updateCount)
+void UpdateMaskTransform(const RendererUpdateJob& job, Renderer& renderer, uint64_t)
 {
-    renderer.UpdateTransformInfo(updateCount);
+    renderer.UpdateTransformInfo(job.updateCount);
 }
 } // namespace
 

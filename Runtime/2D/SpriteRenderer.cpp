@@ -53,9 +53,9 @@ bool IsFiniteBounds(const AABB& b)
            std::isfinite(b.m_Extent.y) && std::isfinite(b.m_Extent.z);
 }
 
-void UpdateSpriteTransform(Renderer& renderer, uint32_t updateCount)
+void UpdateSpriteTransform(const RendererUpdateJob& job, Renderer& renderer, uint64_t)
 {
-    renderer.UpdateTransformInfo(updateCount);
+    renderer.UpdateTransformInfo(job.updateCount);
     // Sprites never take the mirrored-winding path of the transform type.
     renderer.GetRendererData().transformType &= ~4u;
 }

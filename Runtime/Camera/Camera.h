@@ -368,8 +368,16 @@ public:
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
     const Matrix4x4f& GetCurrentViewProjectionMatrix() const { return m_CurrentViewProjectionMatrix; }
     void SetCurrentViewProjectionMatrix(const Matrix4x4f& matrix) { m_CurrentViewProjectionMatrix = matrix; }
-    // The previous view-projection takes the current one (once a frame).
-    void RollViewProjectionMatrices() { m_PreviousViewProjectionMatrix = m_CurrentViewProjectionMatrix; }
+    // The same per eye (0 or 1) of single-pass stereo rendering.
+    const Matrix4x4f& GetStereoPreviousViewProjectionMatrix(int eye) const { return m_StereoPreviousViewProjection[eye == 1 ? 1 : 0]; }
+    void SetStereoCurrentViewProjectionMatrix(int eye, const Matrix4x4f& matrix) { m_StereoCurrentViewProjection[eye == 1 ? 1 : 0] = matrix; }
+    // The previous view-projections take the current ones (once a frame).
+    void RollViewProjectionMatrices()
+    {
+        m_PreviousViewProjectionMatrix = m_CurrentViewProjectionMatrix;
+        m_StereoPreviousViewProjection[0] = m_StereoCurrentViewProjection[0];
+        m_StereoPreviousViewProjection[1] = m_StereoCurrentViewProjection[1];
+    }
     // Both view-projections become the device-convention projection × view.
     void ResetPreviousViewProjection();
     // The projection for given planes (perspective with the given field of view, or the camera's
@@ -545,6 +553,8 @@ private:
     std::vector<CameraRenderEventCallback> m_RenderEventCallbacks;
     Matrix4x4f m_PreviousViewProjectionMatrix;
     Matrix4x4f m_CurrentViewProjectionMatrix;
+    Matrix4x4f m_StereoPreviousViewProjection[2];
+    Matrix4x4f m_StereoCurrentViewProjection[2];
     Matrix4x4f m_NonJitteredProjectionMatrix;
     float m_PhysicalFieldOfView = 60.0f;
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};

@@ -255,6 +255,8 @@ void Camera::ResetPreviousViewProjection()
         GetGfxDevice().CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesOpenGLDepthRange, false);
     MultiplyMatrices4x4(device, GetWorldToCameraMatrix(), m_CurrentViewProjectionMatrix);
     m_PreviousViewProjectionMatrix = m_CurrentViewProjectionMatrix;
+    for (int eye = 0; eye < 2; ++eye)
+        m_StereoPreviousViewProjection[eye] = m_StereoCurrentViewProjection[eye] = m_CurrentViewProjectionMatrix;
 }
 
 Matrix4x4f Camera::CalculateProjectionMatrixFromPlanes(float fieldOfView, float nearPlane, float farPlane) const

@@ -90,7 +90,9 @@ void LineRenderer::InitializeClass()
 {
     RegisterAllowedNameConversion("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
     RegisterRenderNodeCallbacks(kRendererLine, &FillLineRendererNodes, &FillLineRendererNodesJob);
-    GetRendererUpdateRegistry().RegisterType(kRendererLine, &LineRenderer::UpdateTransform);
+    GetRendererUpdateRegistry().RegisterType(kRendererLine, [](const RendererUpdateJob& job, Renderer& r, uint64_t) {
+        LineRenderer::UpdateTransform(r, job.updateCount);
+    });
     RegisterVisibleRendererTypeCallback(kRendererLine, &PrepareVisibleLines);
     RegisterRendererTypeCallback(kRendererLine, &PrepareOneLine, nullptr);
     InstallLineBufferCallbacks();
@@ -107,7 +109,9 @@ void TrailRenderer::InitializeClass()
 {
     RegisterTrailAddPointSystem();
     RegisterRenderNodeCallbacks(kRendererTrail, &FillTrailRendererNodes, &FillTrailRendererNodesJob);
-    GetRendererUpdateRegistry().RegisterType(kRendererTrail, &TrailRenderer::UpdateTransform);
+    GetRendererUpdateRegistry().RegisterType(kRendererTrail, [](const RendererUpdateJob& job, Renderer& r, uint64_t) {
+        TrailRenderer::UpdateTransform(r, job.updateCount);
+    });
     RegisterVisibleRendererTypeCallback(kRendererTrail, &PrepareVisibleTrails);
     RegisterRendererTypeCallback(kRendererTrail, &PrepareOneTrail, nullptr);
     InstallLineBufferCallbacks();

@@ -3,7 +3,9 @@
 // from the G-buffer, its position from the depth copy and the camera's inverse projection. The
 // light buffer holds light x albedo; in low dynamic range encoded as exp2(-value) and multiplied in.
 // Local lights fade with the attenuation ramp over the squared distance; the cookie and the shadow
-// (map, cube or screen-space mask) scale the light further.
+// (map, cube or screen-space mask) scale the light further. A light whose shadows were baked into
+// the shadow mask reads its channel of the G-buffer's mask target, and the darker of the baked and
+// the realtime shadow wins.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 uniform highp mat4 vivov_ObjectToWorld;
@@ -22,6 +24,10 @@ precision highp float;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
 uniform sampler2D _CameraDepthTexture;
+#ifdef SHADOWS_SHADOWMASK
+uniform sampler2D _CameraGBufferTexture4;
+uniform vec4 vivov_OcclusionMaskSelector;
+#endif
 uniform sampler2D _LightTextureB0;
 #ifdef POINT_COOKIE
 uniform highp samplerCube _LightTexture0;
@@ -96,7 +102,11 @@ void main()
     attenuation *= texture(_LightTexture0, (vivov_WorldToLight * vec4(world, 1.0)).xyz).w;
 #endif
 #endif
-    attenuation *= Shadow(world, uv);
+    float shadow = Shadow(world, uv);
+#ifdef SHADOWS_SHADOWMASK
+    shadow = min(shadow, clamp(dot(texture(_CameraGBufferTexture4, uv), vivov_OcclusionMaskSelector), 0.0, 1.0));
+#endif
+    attenuation *= shadow;
     vec3 light = albedo * _LightColor.rgb * max(dot(normal, toLight), 0.0) * attenuation;
 #ifdef VIVOV_HDR_ON
     fragColor = vec4(light, 1.0);

@@ -62,6 +62,7 @@ public:
     std::vector<ObjectDrawRecord>* fallback = nullptr;
     std::vector<uint32_t> order;
     StencilLayerTable stencilLayers;
+    LightmapTable lightmaps;
     uint8_t flags = 2; // bit 0 deferred reflections, bit 1 dynamic batching
 };
 
@@ -205,7 +206,8 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
                 continue;
             }
             previous = key;
-            BeginDeferredBatch(batcher, device, state, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p));
+            BeginDeferredBatch(batcher, device, state, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p), &loop.lightmaps,
+                               scratch.shadowmaskMode);
             device.SetStencilState(scratch.stencilState, key.stencilRef | static_cast<int32_t>(device.GetStencilRefBits()));
             batcher.AddDraw(r.nodeIndex, r.subMesh);
         }
@@ -259,8 +261,23 @@ void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr,
     // stencil; then all targets bound for the draws.
     const int32_t clearList[3] = {out.textures[0], out.textures[1], out.textures[2]};
     int32_t withLightBuffer[4] = {out.textures[0], out.textures[1], out.textures[2], out.textures[3]};
-    BindRenderTextures(device, hdr ? clearList : withLightBuffer, hdr ? 3 : 4, depth, 0);
-    device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+    const int32_t* clearTargets = hdr ? clearList : withLightBuffer;
+    const int clearCount = hdr ? 3 : 4;
+    if (device.GetSinglePassStereo() == kSinglePassStereoSideBySide)
+    {
+        // Side by side, each target is cleared alone (both eye halves), then all are bound.
+        for (int i = 0; i < clearCount; ++i)
+        {
+            BindRenderTextures(device, &clearTargets[i], 1, depth, 0);
+            device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+        }
+        BindRenderTextures(device, clearTargets, clearCount, depth, 0);
+    }
+    else
+    {
+        BindRenderTextures(device, clearTargets, clearCount, depth, 0);
+        device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+    }
     BindRenderTextures(device, out.textures, out.count, depth, 0);
 
     device.SetViewMatrix(loop.context->viewMatrix);
@@ -680,7 +697,8 @@ int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& pr
 }
 
 void BeginDeferredBatch(DrawBatcher& batcher, GfxDevice& device, PassStateContext& state, const DeferredDrawKey& key,
-                        const RenderNode& node, SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex)
+                        const RenderNode& node, SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex,
+                        const LightmapTable* lightmaps, int shadowmaskMode)
 {
     batcher.Flush();
     if ((key.flags & (1u << 16)) != 0)
@@ -688,6 +706,12 @@ void BeginDeferredBatch(DrawBatcher& batcher, GfxDevice& device, PassStateContex
     else
         state.keywords.Disable(kKeywordLODFadeCrossfade);
     SetMirrorSign(device, (node.transformType & 4) != 0);
+    if (lightmaps != nullptr)
+    {
+        const uint16_t indices[2] = {node.lightmapIndex, node.dynamicLightmapIndex};
+        SetLightmapTextures(*lightmaps, indices, state, device, lightmaps->staticLightmaps.empty());
+        SetShadowMaskTexture(shadowmaskMode == 1, *lightmaps, indices, state, device, true);
+    }
     batcher.ApplyPass(material, shader, pass, passIndex, 0, false);
 }
 
@@ -801,6 +825,7 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     std::sort(loop->objects.begin(), loop->objects.end(),
               [&sortParameters](const ObjectDrawRecord& a, const ObjectDrawRecord& b) { return CompareDeferredObjects(sortParameters, a, b); });
     loop->fallback = &fallback;
+    FillLightmapTableFromSettings(loop->lightmaps);
 
     int mainLightMixed = 0;
     if (results.m_HasMainLight && !results.m_Lights.empty() && results.m_Lights[0].light != nullptr)

@@ -23,6 +23,7 @@ struct RenderSurfaceBase;
 struct BuiltinShaderSettings;
 class DrawBatcher;
 struct PassStateContext;
+struct LightmapTable;
 
 // The per-draw state key of the G-buffer and legacy object loops.
 struct DeferredDrawKey
@@ -41,9 +42,13 @@ int ClassifyDrawKeyChange(const DeferredDrawKey& next, const DeferredDrawKey& pr
 // reference are the caller's.
 DeferredDrawKey MakeDeferredDrawKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader);
 // Starts a new batch of the G-buffer and legacy object loops at a key change: flushes the batcher,
-// sets the LOD cross-fade keyword and mirror sign of the key's node and applies the pass.
+// sets the LOD cross-fade keyword and mirror sign of the key's node and applies the pass. With a
+// lightmap table (the G-buffer) the node's lightmaps and its shadow mask are bound first: the mask
+// (white without one) with its keyword when the G-buffer has a mask target (mode 1), else white
+// with the keyword off.
 void BeginDeferredBatch(DrawBatcher& batcher, GfxDevice& device, PassStateContext& state, const DeferredDrawKey& key,
-                        const RenderNode& node, SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex);
+                        const RenderNode& node, SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex,
+                        const LightmapTable* lightmaps = nullptr, int shadowmaskMode = 0);
 // The stencil state the G-buffer and normals passes write their object bits with (always pass,
 // replace, write mask 0xCF).
 DeviceStencilState* CreateGBufferStencilState(GfxDevice& device);

@@ -269,11 +269,10 @@ Matrix4x4f SpotLightVolumeMatrix(const Matrix4x4f& lightMatrix, float range, flo
     return lightMatrix * scale;
 }
 
-void DrawScreenQuads(GfxDevice& device, const Camera& camera, const float rect[4], float depth, uint32_t channels)
+namespace
 {
-    (void)camera;
-    // Drawn under the 0..1 orthographic projection with an identity view; this platform has no
-    // single-pass stereo device, so one quad serves the one view.
+void DrawScreenQuadCorners(GfxDevice& device, const float rect[4], float depth, uint32_t channels)
+{
     const float x = rect[0], y = rect[1], w = rect[2], h = rect[3];
     const float cx[4] = {x, x, x + w, x + w}, cy[4] = {y, y + h, y + h, y};
     device.ImmediateBegin(kImmediateQuads, channels);
@@ -283,6 +282,42 @@ void DrawScreenQuads(GfxDevice& device, const Camera& camera, const float rect[4
         device.ImmediateVertex(cx[i], cy[i], -depth);
     }
     device.ImmediateEnd();
+}
+} // namespace
+
+void DrawScreenQuad(GfxDevice& device, const Camera& camera, const float rect[4], int eye, float depth, uint32_t channels)
+{
+    (void)camera;
+    // Drawn under the 0..1 orthographic projection with an identity view (the caller's for the one
+    // view; an eye's own for one eye of single-pass stereo, put back afterwards).
+    if (eye != 0 && eye != 1)
+    {
+        DrawScreenQuadCorners(device, rect, depth, channels);
+        return;
+    }
+    const int previousEye = device.GetStereoActiveEye();
+    device.SaveStereoMatrices();
+    device.SetStereoActiveEye(eye);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetStereoMatrix(eye, kStereoMatrixProjection, ortho);
+    device.SetStereoMatrix(eye, kStereoMatrixView, Matrix4x4f::identity);
+    device.UpdateStereoViewProjection(eye);
+    DrawScreenQuadCorners(device, rect, depth, channels);
+    device.RestoreStereoMatrices();
+    device.SetStereoActiveEye(previousEye);
+}
+
+void DrawScreenQuads(GfxDevice& device, const Camera& camera, const float rect[4], float depth, uint32_t channels)
+{
+    // A single-pass stereo device draws the quad once per eye.
+    if (device.GetSinglePassStereo() != kSinglePassStereoNone)
+    {
+        DrawScreenQuad(device, camera, rect, 0, depth, channels);
+        DrawScreenQuad(device, camera, rect, 1, depth, channels);
+        return;
+    }
+    DrawScreenQuad(device, camera, rect, 2, depth, channels);
 }
 
 void DrawLightShape(GfxDevice& device, const Camera& camera, const CulledLight& light, bool forceQuad, uint32_t channels)
@@ -334,6 +369,10 @@ void BindRenderTextures(GfxDevice& device, const int32_t* colors, int count, Ren
     setup.depth = depth;
     if (setup.colorCount == 0 && depth == nullptr)
         return;
+    // Instanced and multi-view stereo draw both eyes into the slices of one target: all are bound.
+    const uint32_t stereo = device.GetSinglePassStereo();
+    if (stereo == kSinglePassStereoInstancing || stereo == kSinglePassStereoMultiview)
+        setup.depthSlice = -1;
     device.SetRenderTargets(setup);
 }
 

@@ -99,8 +99,12 @@ LightMeshKind ChoosePointLightMesh(float screenRectHeight);
 Matrix4x4f SpotLightVolumeMatrix(const Matrix4x4f& lightMatrix, float range, float cotanHalfSpotAngle);
 
 // A rectangle of the viewport (x, y, w, h in 0..1) drawn at view depth z with the applied pass;
-// texture coordinates are the rectangle corners.
+// texture coordinates are the rectangle corners. A single-pass stereo device draws it for eye 0,
+// then eye 1, else it is drawn once (eye 2).
 void DrawScreenQuads(GfxDevice& device, const Camera& camera, const float rect[4], float depth, uint32_t channels);
+// One quad: for eye 0 or 1 that eye becomes the active one with the 0..1 orthographic projection
+// (near -1, far 100) and an identity view, and its matrices and the active eye are put back after.
+void DrawScreenQuad(GfxDevice& device, const Camera& camera, const float rect[4], int eye, float depth, uint32_t channels);
 // Directional lights, quads forced by the caller, and area lights cover the light's screen
 // rectangle; spot lights the pyramid; point lights a sphere.
 void DrawLightShape(GfxDevice& device, const Camera& camera, const CulledLight& light, bool forceQuad, uint32_t channels);

@@ -112,8 +112,16 @@ void MotionVectorScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDe
         sheet.SetFloat(FastPropertyName("_HasLastPositionData"), NodeHasLastPositions(node) ? 1.0f : 0.0f);
         sheet.SetFloat(FastPropertyName("_ForceNoMotion"), NodeMotionMode(node) == 2 ? 1.0f : 0.0f);
         sheet.SetFloat(FastPropertyName("_MotionVectorDepthBias"), bias);
-        sheet.SetMatrix(FastPropertyName("_NonJitteredVP"), draw.nonJitteredVP.GetPtr());
-        sheet.SetMatrix(FastPropertyName("_PreviousVP"), draw.previousVP.GetPtr());
+        if (draw.stereo)
+        {
+            sheet.SetArray(FastPropertyName("_StereoNonJitteredVP"), 2, draw.stereoNonJitteredVP[0].GetPtr(), 2);
+            sheet.SetArray(FastPropertyName("_StereoPreviousVP"), 2, draw.stereoPreviousVP[0].GetPtr(), 2);
+        }
+        else
+        {
+            sheet.SetMatrix(FastPropertyName("_NonJitteredVP"), draw.nonJitteredVP.GetPtr());
+            sheet.SetMatrix(FastPropertyName("_PreviousVP"), draw.previousVP.GetPtr());
+        }
         sheet.SetMatrix(FastPropertyName("_PreviousM"), draw.previousM.GetPtr());
         batcher.ApplyPassAndDraw(*draw.material, draw.shader, *draw.pass, static_cast<int>(draw.passIndex), object.nodeIndex, object.subMesh, 0);
     }
@@ -184,7 +192,21 @@ bool AreMotionVectorsSupported()
 
 void ComputeMotionMatrices(const Camera& camera, MotionVectorDraw& draw)
 {
-    // This platform has no stereo device: the single view's matrices.
+    draw.stereo = IsGfxDevice() && GetGfxDevice().GetSinglePassStereo() != kSinglePassStereoNone;
+    if (draw.stereo)
+    {
+        // The eyes' own projections are stored in the device's convention already.
+        const GfxDevice& device = GetGfxDevice();
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            draw.stereoPreviousVP[eye] = camera.GetStereoPreviousViewProjectionMatrix(eye);
+            Matrix4x4f projection, view;
+            device.GetStereoMatrix(eye, kStereoMatrixProjection, projection);
+            device.GetStereoMatrix(eye, kStereoMatrixView, view);
+            MultiplyMatrices4x4(projection, view, draw.stereoNonJitteredVP[eye]);
+        }
+    }
+    // The single view's matrices (a camera here never renders its eyes one at a time).
     draw.previousVP = camera.GetPreviousViewProjectionMatrix();
     Matrix4x4f projection = camera.GetNonJitteredProjectionMatrix();
     if (IsGfxDevice())
@@ -194,8 +216,11 @@ void ComputeMotionMatrices(const Camera& camera, MotionVectorDraw& draw)
 
 void StorePreviousMatrices(Camera& camera, const MotionVectorDraw& draw)
 {
-    // The frame roll makes it the previous one for the next frame.
+    // The frame roll makes them the previous ones for the next frame.
     camera.SetCurrentViewProjectionMatrix(draw.nonJitteredVP);
+    if (draw.stereo)
+        for (int eye = 0; eye < 2; ++eye)
+            camera.SetStereoCurrentViewProjectionMatrix(eye, draw.stereoNonJitteredVP[eye]);
 }
 
 void RenderMotionVectors(CameraRenderContext& context)
@@ -248,8 +273,16 @@ void RenderMotionVectors(CameraRenderContext& context)
         Matrix4x4f identity;
         identity.SetIdentity();
         device.SetWorldMatrix(identity);
-        material->SetMatrix(FastPropertyName("_PreviousVP").index, templateDraw.previousVP.GetPtr());
-        material->SetMatrix(FastPropertyName("_NonJitteredVP").index, templateDraw.nonJitteredVP.GetPtr());
+        if (templateDraw.stereo)
+        {
+            material->SetMatrixArray(FastPropertyName("_StereoPreviousVP").index, templateDraw.stereoPreviousVP[0].GetPtr(), 2);
+            material->SetMatrixArray(FastPropertyName("_StereoNonJitteredVP").index, templateDraw.stereoNonJitteredVP[0].GetPtr(), 2);
+        }
+        else
+        {
+            material->SetMatrix(FastPropertyName("_PreviousVP").index, templateDraw.previousVP.GetPtr());
+            material->SetMatrix(FastPropertyName("_NonJitteredVP").index, templateDraw.nonJitteredVP.GetPtr());
+        }
         const int channels = material->SetPass(useTargetDepth ? 1 : 2, *global, runtime->activeSubShader);
         const float rect[4] = {0, 0, 1, 1};
         if (channels >= 0)

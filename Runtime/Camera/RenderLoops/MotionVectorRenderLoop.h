@@ -37,13 +37,20 @@ struct MotionVectorDraw
     Matrix4x4f previousVP;
     Matrix4x4f previousM;
     Matrix4x4f nonJitteredVP;
+    // Per eye on a single-pass stereo device (then the pass reads these, not the single view's).
+    bool stereo = false;
+    Matrix4x4f stereoPreviousVP[2];
+    Matrix4x4f stereoNonJitteredVP[2];
 };
 
 // The graphics settings' motion-vector shader is on and supported, and the device renders two
 // 16-bit float channels.
 bool AreMotionVectorsSupported();
 void RenderMotionVectors(CameraRenderContext& context);
-// The camera part of a draw: the stored previous view-projection and this frame's non-jittered one.
+// The camera part of a draw: the stored previous view-projection and this frame's non-jittered one;
+// on a single-pass stereo device per eye, from the camera's stored eye matrices and the device's
+// eye projection and view.
 void ComputeMotionMatrices(const Camera& camera, MotionVectorDraw& draw);
-// The non-jittered matrix is stored as the camera's current view-projection.
+// The non-jittered matrices are stored as the camera's current view-projections (both eyes' on a
+// single-pass stereo device).
 void StorePreviousMatrices(Camera& camera, const MotionVectorDraw& draw);

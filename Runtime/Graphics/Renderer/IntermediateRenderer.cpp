@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -88,20 +89,27 @@ int MeshIntermediateRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNod
     return index;
 }
 
-bool AddIntermediateRendererToFrame(IntermediateRenderer* renderer, uint64_t sceneCullingMask)
+bool AddIntermediateRendererToFrame(IntermediateRenderer* renderer, uint64_t sceneCullingMask, int32_t cameraID)
 {
     if (renderer == nullptr)
         return false;
+    if (cameraID != 0)
+    {
+        // The camera's own list; its render cuts back what the render itself added.
+        GetCameraIntermediateRenderers().GetOrCreate(cameraID).Add(renderer, sceneCullingMask, &DestroyIntermediateRenderer);
+        return true;
+    }
     if (GetRendererRegistry().AddIntermediateRenderer(renderer, sceneCullingMask, &DestroyIntermediateRenderer))
         return true;
     delete renderer;
     return false;
 }
 
-bool DrawMeshIntermediate(Mesh& mesh, const Matrix4x4f& matrix, int32_t materialID, int layer, int subMesh, int castShadows, bool receiveShadows)
+bool DrawMeshIntermediate(Mesh& mesh, const Matrix4x4f& matrix, int32_t materialID, int layer, int subMesh, int castShadows, bool receiveShadows,
+                          int32_t cameraID)
 {
     MeshIntermediateRenderer* renderer = new MeshIntermediateRenderer();
     renderer->Initialize(matrix, mesh.GetBounds(), materialID, layer, castShadows, receiveShadows);
     renderer->SetMesh(&mesh, subMesh);
-    return AddIntermediateRendererToFrame(renderer);
+    return AddIntermediateRendererToFrame(renderer, 0x8000000000000000ull, cameraID);
 }

@@ -46,9 +46,12 @@ private:
 };
 
 // Lists the renderer for this frame's culling (the scene culling mask of the scene holding it; the
-// top bit alone without one). A refused renderer (added after culling) is destroyed here, so an
-// immediate draw never leaks it. True when listed.
-bool AddIntermediateRendererToFrame(IntermediateRenderer* renderer, uint64_t sceneCullingMask = 0x8000000000000000ull);
-// Graphics.DrawMesh: an intermediate renderer for the mesh, listed for this frame.
+// top bit alone without one): in the list of the camera with that instance ID, which only that
+// camera culls, or with camera 0 in the frame's list every camera culls. A refused renderer (added
+// to the frame's list after culling) is destroyed here, so an immediate draw never leaks it. True
+// when listed.
+bool AddIntermediateRendererToFrame(IntermediateRenderer* renderer, uint64_t sceneCullingMask = 0x8000000000000000ull, int32_t cameraID = 0);
+// Graphics.DrawMesh: an intermediate renderer for the mesh, listed for this frame, for every camera
+// or (a camera's instance ID) for that camera alone.
 bool DrawMeshIntermediate(Mesh& mesh, const Matrix4x4f& matrix, int32_t materialID, int layer, int subMesh, int castShadows,
-                          bool receiveShadows);
+                          bool receiveShadows, int32_t cameraID = 0);

@@ -1,7 +1,10 @@
 #include "Runtime/Graphics/Renderer/RendererUpdateRegistry.h"
 
 #include <algorithm>
+#include <new>
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -11,9 +14,22 @@ namespace
 // Position, rotation and scale of the transform or an ancestor.
 constexpr uint32_t kRendererTransformKinds = TransformChangeDispatch::kPosition | TransformChangeDispatch::kRotation | TransformChangeDispatch::kScale;
 
-void DefaultTransformUpdate(Renderer& renderer, uint32_t updateCount)
+void DefaultTransformUpdate(const RendererUpdateJob& job, Renderer& renderer, uint64_t changeBits)
 {
-    renderer.UpdateTransformInfo(updateCount);
+    (void)changeBits;
+    renderer.UpdateTransformInfo(job.updateCount);
+}
+
+RendererUpdateJob* NewDefaultJob(const RendererUpdateContext& context, MemLabelId label)
+{
+    void* memory = VIVOV_MALLOC_ALIGNED(label, sizeof(RendererUpdateJob), 8);
+    if (memory == nullptr)
+        return nullptr;
+    RendererUpdateJob* job = new (memory) RendererUpdateJob();
+    job->target = context.target;
+    job->combinedMask = ~0ull;
+    job->ownBit = 0;
+    return job;
 }
 
 Transform* FindTransform(int32_t id)
@@ -22,6 +38,25 @@ Transform* FindTransform(int32_t id)
     return o != nullptr && o->IsDerivedFrom(TypeOf<Transform>()) ? static_cast<Transform*>(o) : nullptr;
 }
 } // namespace
+
+RendererUpdateJob* DefaultRendererUpdateBeginBatch(const RendererUpdateContext& context, MemLabelId label)
+{
+    return NewDefaultJob(context, label);
+}
+
+RendererUpdateJob* DefaultRendererUpdateBeginSingle(const RendererUpdateContext& context, Renderer& renderer, MemLabelId label)
+{
+    (void)renderer;
+    return NewDefaultJob(context, label);
+}
+
+void DefaultRendererUpdateEnd(RendererUpdateJob* job, MemLabelId label)
+{
+    if (job == nullptr)
+        return;
+    job->~RendererUpdateJob();
+    VIVOV_FREE(label, job);
+}
 
 RendererUpdateRegistry& GetRendererUpdateRegistry()
 {
@@ -39,12 +74,27 @@ RendererUpdateRegistry::~RendererUpdateRegistry()
     UnregisterAllTypes();
 }
 
-void RendererUpdateRegistry::RegisterType(int type, TransformUpdateFunction update)
+void RendererUpdateRegistry::RegisterType(int type, TransformUpdateFunction update, RendererUpdateBeginBatchFunction beginBatch,
+                                          RendererUpdateBeginSingleFunction beginSingle, RendererUpdateEndFunction end)
 {
     if (type < 0 || type >= kRendererTypeCount)
         return;
     TypeEntry& entry = m_Types[type];
     entry.update = update != nullptr ? update : &DefaultTransformUpdate;
+    // The job callbacks come as a set; a type naming none keeps no job state and takes the
+    // defaults. A missing begin callback leaves that kind of update out.
+    if (beginBatch != nullptr || beginSingle != nullptr || end != nullptr)
+    {
+        entry.beginBatch = beginBatch;
+        entry.beginSingle = beginSingle;
+        entry.end = end != nullptr ? end : &DefaultRendererUpdateEnd;
+    }
+    else
+    {
+        entry.beginBatch = &DefaultRendererUpdateBeginBatch;
+        entry.beginSingle = &DefaultRendererUpdateBeginSingle;
+        entry.end = &DefaultRendererUpdateEnd;
+    }
     if (entry.system < 0)
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             entry.system = dispatch->RegisterSystem(GetRendererTypeName(type), kRendererTransformKinds);
@@ -141,34 +191,78 @@ bool RendererUpdateRegistry::IsDirty(const Renderer& renderer) const
     return access.hierarchy != nullptr && (access.hierarchy->changed[access.index] & (1ull << m_Types[type].system)) != 0;
 }
 
+uint64_t RendererUpdateRegistry::GetCombinedMask() const
+{
+    uint64_t mask = 0;
+    for (const TypeEntry& entry : m_Types)
+        if (entry.system >= 0)
+            mask |= 1ull << entry.system;
+    return mask;
+}
+
+RendererUpdateContext RendererUpdateRegistry::MakeContext() const
+{
+    RendererUpdateContext context;
+    context.target = &GetRendererRegistry();
+    context.updateCount = m_UpdateCount;
+    return context;
+}
+
 void RendererUpdateRegistry::UpdateRenderer(Renderer& renderer)
 {
     const int type = renderer.GetRendererType();
     Transform* transform = FindTransform(renderer.m_UpdateTransformID);
-    if (transform == nullptr || m_Types[type].system < 0)
+    TypeEntry& entry = m_Types[type];
+    if (transform == nullptr || entry.system < 0 || entry.beginSingle == nullptr)
         return;
     const TransformAccess access = transform->GetTransformAccess();
     if (access.hierarchy == nullptr)
         return;
-    const uint64_t bit = 1ull << m_Types[type].system;
+    const uint64_t bit = 1ull << entry.system;
     if ((access.hierarchy->changed[access.index] & bit) == 0)
         return;
-    m_Types[type].update(renderer, m_UpdateCount);
+    RendererUpdateJob* job = entry.beginSingle(MakeContext(), renderer, kMemRenderer);
+    if (job == nullptr)
+        return;
+    job->combinedMask = GetCombinedMask();
+    job->ownBit = bit;
+    job->updateCount = m_UpdateCount;
+    if (!renderer.IsInScene())
+        job->target = nullptr;
     access.hierarchy->changed[access.index] &= ~bit;
+    entry.update(*job, renderer, bit);
+    entry.end(job, kMemRenderer);
 }
 
 void RendererUpdateRegistry::UpdateAll()
 {
-    ++m_UpdateCount;
+    UpdateAll(MakeContext());
+}
+
+void RendererUpdateRegistry::UpdateAll(RendererUpdateContext context)
+{
+    context.updateCount = ++m_UpdateCount;
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
     if (dispatch == nullptr || m_RendererCount == 0)
         return;
+    // Every begin before any update, every update before any end.
+    const uint64_t combined = GetCombinedMask();
+    RendererUpdateJob* jobs[kRendererTypeCount] = {};
+    for (int type = 0; type < kRendererTypeCount; ++type)
+    {
+        TypeEntry& entry = m_Types[type];
+        if (entry.system < 0 || entry.beginBatch == nullptr || (jobs[type] = entry.beginBatch(context, kMemRenderer)) == nullptr)
+            continue;
+        jobs[type]->combinedMask = combined;
+        jobs[type]->ownBit = 1ull << entry.system;
+        jobs[type]->updateCount = context.updateCount;
+    }
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
     std::vector<Renderer*> toUpdate;
     for (int type = 0; type < kRendererTypeCount; ++type)
     {
         TypeEntry& entry = m_Types[type];
-        if (entry.system < 0)
+        if (jobs[type] == nullptr)
             continue;
         dispatch->GetChangedTransforms(entry.system, changed);
         toUpdate.clear();
@@ -187,6 +281,9 @@ void RendererUpdateRegistry::UpdateAll()
         // The update may move renderers between lists (bounds into the scene only); the collected
         // list stays valid.
         for (Renderer* renderer : toUpdate)
-            entry.update(*renderer, m_UpdateCount);
+            entry.update(*jobs[type], *renderer, jobs[type]->ownBit);
     }
+    for (int type = 0; type < kRendererTypeCount; ++type)
+        if (jobs[type] != nullptr)
+            m_Types[type].end(jobs[type], kMemRenderer);
 }

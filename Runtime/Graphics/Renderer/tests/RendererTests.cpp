@@ -314,6 +314,99 @@ TEST_F(RendererTest, TransformUpdateKeepsThePreviousMatrixOfTheFirstUpdateOfAPas
     EXPECT_EQ(r->GetRendererData().worldMatrix.GetPosition(), Vector3f(40, 0, 0));
 }
 
+namespace
+{
+// What a type's job callbacks saw, in order.
+std::vector<std::string> g_JobLog;
+RendererUpdateJob g_LastJob;
+
+RendererUpdateJob* LoggedBeginBatch(const RendererUpdateContext& context, MemLabelId label)
+{
+    g_JobLog.push_back("begin batch");
+    return DefaultRendererUpdateBeginBatch(context, label);
+}
+RendererUpdateJob* LoggedBeginSingle(const RendererUpdateContext& context, Renderer& renderer, MemLabelId label)
+{
+    g_JobLog.push_back("begin single");
+    return DefaultRendererUpdateBeginSingle(context, renderer, label);
+}
+void LoggedEnd(RendererUpdateJob* job, MemLabelId label)
+{
+    g_JobLog.push_back("end");
+    DefaultRendererUpdateEnd(job, label);
+}
+void LoggedUpdate(const RendererUpdateJob& job, Renderer& renderer, uint64_t bits)
+{
+    g_JobLog.push_back(bits == job.ownBit ? "update" : "update with other bits");
+    g_LastJob = job;
+    renderer.UpdateTransformInfo(job.updateCount);
+}
+
+TEST_F(RendererTest, UpdatesRunInsideTheTypesJobsWithTheSceneAsTarget)
+{
+    TestRenderer* a = MakeRenderer("a");
+    TestRenderer* b = MakeRenderer("b");
+    RendererUpdateRegistry& updates = GetRendererUpdateRegistry();
+    const int type = a->GetRendererType();
+    updates.UpdateAll();
+    updates.RegisterType(type, &LoggedUpdate, &LoggedBeginBatch, &LoggedBeginSingle, &LoggedEnd);
+    struct Restore
+    {
+        int type;
+        ~Restore() { GetRendererUpdateRegistry().RegisterType(type); }
+    } restore{type};
+    g_JobLog.clear();
+
+    // A pass: one job around both moved renderers.
+    a->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(1, 0, 0));
+    b->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(2, 0, 0));
+    updates.UpdateAll();
+    EXPECT_EQ(g_JobLog, std::vector<std::string>({"begin batch", "update", "update", "end"}));
+    EXPECT_EQ(g_LastJob.target, &GetRendererRegistry());
+    EXPECT_NE(g_LastJob.ownBit, 0u);
+    EXPECT_EQ(g_LastJob.combinedMask, updates.GetCombinedMask());
+    EXPECT_EQ(g_LastJob.combinedMask & g_LastJob.ownBit, g_LastJob.ownBit);
+    EXPECT_EQ(g_LastJob.updateCount, updates.GetUpdateCount());
+    EXPECT_EQ(a->GetRendererData().worldMatrix.GetPosition(), Vector3f(1, 0, 0));
+
+    // A reader forcing one renderer up to date: a job of its own; nothing when up to date.
+    g_JobLog.clear();
+    a->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
+    a->GetWorldBounds();
+    a->GetWorldBounds();
+    EXPECT_EQ(g_JobLog, std::vector<std::string>({"begin single", "update", "end"}));
+    EXPECT_EQ(a->GetRendererData().worldMatrix.GetPosition(), Vector3f(5, 0, 0));
+
+    // A type without a single-update callback is brought up to date by the next pass only.
+    updates.RegisterType(type, &LoggedUpdate, &LoggedBeginBatch, nullptr, &LoggedEnd);
+    g_JobLog.clear();
+    a->GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(6, 0, 0));
+    a->GetWorldBounds();
+    EXPECT_TRUE(g_JobLog.empty());
+    EXPECT_TRUE(updates.IsDirty(*a));
+    updates.UpdateAll();
+    EXPECT_EQ(a->GetRendererData().worldMatrix.GetPosition(), Vector3f(6, 0, 0));
+}
+
+TEST_F(RendererTest, TheDefaultJobTakesTheContextsTargetAndMarksEveryBit)
+{
+    int scene = 0;
+    RendererUpdateContext context;
+    context.target = &scene;
+    RendererUpdateJob* jobs[2] = {DefaultRendererUpdateBeginBatch(context, kMemRenderer),
+                                  DefaultRendererUpdateBeginSingle(context, *MakeRenderer(), kMemRenderer)};
+    for (RendererUpdateJob* job : jobs)
+    {
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(job) % 8, 0u);
+        EXPECT_EQ(job->target, &scene);
+        EXPECT_EQ(job->combinedMask, ~0ull);
+        EXPECT_EQ(job->ownBit, 0u);
+        DefaultRendererUpdateEnd(job, kMemRenderer);
+    }
+}
+} // namespace
+
 TEST_F(RendererTest, StaticallyBatchedRendererWithoutRootDrawsWithTheIdentityTransform)
 {
     Renderer::PostInitializeClass();

@@ -20,6 +20,7 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
@@ -30,7 +31,9 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Camera/CameraIntermediateRenderers.h"
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
+#include "Runtime/Graphics/Renderer/IntermediateRenderer.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -166,6 +169,7 @@ public:
         m_MotionMode = mode;
         m_Previous = previous;
     }
+    void SetLightmap(uint16_t index) { m_LightmapIndex = index; }
     AABB GetRendererWorldBounds() const override { return AABB(m_Position, Vector3f(m_Radius, m_Radius, m_Radius) * 1.1f); }
     uint32_t GetRendererLayer() const override { return m_Layer; }
     int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args) override
@@ -189,6 +193,7 @@ public:
         node.renderer = this;
         node.rendererFlags = (GetRendererFlags() & ~(3u << 10)) | static_cast<uint32_t>(m_MotionMode) << 10;
         node.receiveShadows = true;
+        node.lightmapIndex = m_LightmapIndex;
         node.previousWorldMatrix.SetTranslate(m_Previous);
         node.previousWorldMatrix = node.previousWorldMatrix * scale;
         node.transformChangeFrame = kFrame;
@@ -203,6 +208,7 @@ private:
     uint32_t m_Layer;
     int m_MotionMode = 1;
     Vector3f m_Previous{0, 0, 0};
+    uint16_t m_LightmapIndex = 0xFFFF;
 };
 
 bool RenderTextureBindingInfo(int32_t instanceID, TextureBindingInfo& info)
@@ -383,22 +389,23 @@ protected:
         renderers.clear();
         GetRendererRegistry().ApplyPendingChanges();
     }
-    Camera* MakeSceneCamera(int path)
+    // A camera drawing into a texture of its own (with depth and stencil), read back after.
+    Camera* MakeSceneCamera(int path, RenderTexture** own = nullptr)
     {
         Camera* c = MakeCamera("Main", Vector3f(0, 0, -5));
         c->SetClearFlags(kClearSolidColor);
         c->SetBackgroundColor(ColorRGBAf(0, 0, 0.25f, 1));
         c->SetRenderingPath(path);
-        // The camera draws into a texture of its own (with depth and stencil), read back after.
-        target = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
-        Object::AllocateAndAssignInstanceID(target);
-        target->Reset();
+        RenderTexture*& texture = own != nullptr ? *own : target;
+        texture = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Object::AllocateAndAssignInstanceID(texture);
+        texture->Reset();
         RenderTextureDesc d;
         d.width = d.height = kSize;
         d.depthFormat = 2;
-        target->SetRenderTextureDesc(d);
-        target->AwakeAfterLoad(4);
-        c->SetTargetTexture(PPtr<RenderTexture>(target));
+        texture->SetRenderTextureDesc(d);
+        texture->AwakeAfterLoad(4);
+        c->SetTargetTexture(PPtr<RenderTexture>(texture));
         return c;
     }
     Light* MakeDirectional(const Quaternionf& rotation, const ColorRGBAf& color)
@@ -422,7 +429,11 @@ protected:
         device->BeginFrame();
         GetRenderManager().RenderOffscreenCameras();
         device->EndFrame();
-        EXPECT_TRUE(RenderTexture::SetActive(target));
+        return ReadBack(target);
+    }
+    std::vector<uint8_t> ReadBack(RenderTexture* texture)
+    {
+        EXPECT_TRUE(RenderTexture::SetActive(texture));
         std::vector<uint8_t> frame(kSize * kSize * 4, 0);
         ImageView view(kSize, kSize, kTexFormatRGBA32, frame.data());
         EXPECT_TRUE(device->ReadbackImage(view, 0, 0, kSize, kSize, 0, 0));
@@ -953,5 +964,103 @@ TEST_F(DeferredPixelTest, APointLightsCubeCookieMasksTheLight)
     bulb->SetCookie(PPtr<Texture>());
     DestroyWithoutChecks(dark);
     DestroyWithoutChecks(bright);
+}
+} // namespace
+
+namespace
+{
+TextureID g_ShadowMaskTexture = 0;
+
+TEST_F(DeferredPixelTest, ALightsBakedOcclusionInTheShadowMaskDarkensItsPixels)
+{
+    REQUIRE_DEVICE();
+    // One lightmap whose shadow mask is occluded in channel 0 and open in channel 1.
+    Texture2D* mask = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mask->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1);
+    mask->SetPixel(0, 0, 0, ColorRGBAf(0, 1, 0, 0));
+    mask->UploadTexture();
+    g_ShadowMaskTexture = mask->GetTextureID();
+    struct ProviderReset
+    {
+        ~ProviderReset() { SetLightmapTableProvider(nullptr); }
+    } reset;
+    SetLightmapTableProvider([](LightmapTable& table) { table.staticLightmaps.assign(1, LightmapTableEntry{0, 0, static_cast<int32_t>(g_ShadowMaskTexture)}); });
+    MakeSceneCamera(3);
+    AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 4.0f), Vector3f(0, 0, 0), 1.2f)->SetLightmap(0);
+    Light* bulb = MakePoint(Vector3f(0, 0, -2.0f), 4.0f, ColorRGBAf(1, 0, 0, 1));
+    bulb->SetIntensity(4.0f);
+    const struct
+    {
+        const char* name;
+        int bakeType;
+        int channel;
+        bool lit;
+    } cases[] = {
+        {"shadow-mask light on the occluded channel", 1, 0, false},
+        {"shadow-mask light on the open channel", 1, 1, true},
+        {"realtime light: the mask is not read", 4, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        LightBakingOutput& baking = bulb->GetWritableLightData().m_BakingOutput;
+        baking.isBaked = true;
+        baking.lightmapBakeType = c.bakeType;
+        baking.mixedLightingMode = 2;
+        baking.occlusionMaskChannel = c.channel;
+        bulb->Refresh();
+        const int red = Pixel(RenderFrame(), kSize / 2, kSize / 2)[0];
+        if (c.lit)
+            EXPECT_GT(red, 150) << c.name;
+        else
+            EXPECT_LT(red, 10) << c.name;
+    }
+    DestroyWithoutChecks(mask);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredPixelTest, AMeshDrawnForOneCameraShowsInThatCamerasFrameOnly)
+{
+    REQUIRE_DEVICE();
+    RenderTexture* secondTarget = nullptr;
+    Camera* first = MakeSceneCamera(1);
+    Camera* second = MakeSceneCamera(3, &secondTarget);
+    MakeDirectional(EulerToQuaternion(Vector3f(0.3f, -0.4f, 0.0f)), ColorRGBAf(1, 1, 1, 1));
+    Material* lit = LitMaterial(ColorRGBAf(1, 1, 1, 1), 1.0f);
+    const struct
+    {
+        const char* name;
+        Camera* drawnFor;
+        bool inFirst;
+        bool inSecond;
+    } cases[] = {
+        {"drawn for the forward camera", first, true, false},
+        {"drawn for the deferred camera", second, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(1.2f, 1.2f, 1.2f));
+        ASSERT_TRUE(DrawMeshIntermediate(*g_Sphere, scale, lit->GetInstanceID(), 0, 0, 0, false, c.drawnFor->GetInstanceID()));
+        EXPECT_EQ(1u, GetCameraIntermediateRenderers().GetCount(c.drawnFor->GetInstanceID())) << c.name;
+        RenderFrame();
+        // The background is (0, 0, 64); the lit sphere is bright in the middle.
+        const std::vector<uint8_t> frames[2] = {ReadBack(target), ReadBack(secondTarget)};
+        const bool expected[2] = {c.inFirst, c.inSecond};
+        for (int i = 0; i < 2; ++i)
+        {
+            const uint8_t* middle = Pixel(frames[i], kSize / 2, kSize / 2);
+            if (expected[i])
+                EXPECT_GT(middle[0], 100) << c.name << ", camera " << i;
+            else
+                EXPECT_TRUE(middle[0] == 0 && middle[2] == 64) << c.name << ", camera " << i;
+        }
+        // The list outlives the camera's render and goes with the frame.
+        EXPECT_EQ(1u, GetCameraIntermediateRenderers().GetCount(c.drawnFor->GetInstanceID())) << c.name;
+        ClearCameraIntermediateRenderers();
+    }
+    RenderTexture::SetActive(nullptr);
+    DestroyWithoutChecks(secondTarget);
 }
 } // namespace

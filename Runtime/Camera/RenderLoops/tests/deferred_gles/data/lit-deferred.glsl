@@ -1,6 +1,7 @@
 #version 300 es
 // The G-buffer of the lit test material: albedo, the specular colour, the world normal, and an
-// empty light buffer (exp2(-0) in low dynamic range).
+// empty light buffer (exp2(-0) in low dynamic range); with a shadow mask, the baked occlusion. The
+// test sphere has no lightmap coordinates: it reads the mask at the lightmap offset.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -24,6 +25,11 @@ layout(location = 0) out vec4 albedo;
 layout(location = 1) out vec4 specular;
 layout(location = 2) out vec4 normalOut;
 layout(location = 3) out vec4 lightBuffer;
+#ifdef SHADOWS_SHADOWMASK
+uniform sampler2D vivov_ShadowMask;
+uniform vec4 vivov_LightmapST;
+layout(location = 4) out vec4 shadowMask;
+#endif
 void main()
 {
     albedo = vec4(_Color.rgb, 1.0);
@@ -33,6 +39,9 @@ void main()
     lightBuffer = vec4(0.0, 0.0, 0.0, 1.0);
 #else
     lightBuffer = vec4(1.0);
+#endif
+#ifdef SHADOWS_SHADOWMASK
+    shadowMask = texture(vivov_ShadowMask, vivov_LightmapST.zw);
 #endif
 }
 #endif
