@@ -628,11 +628,7 @@ Object* PersistentManager::Produce(SerializedFile& file, int32_t fileIndex, int6
                     scriptObject = queued->second.object;
             }
             if (scriptObject == nullptr)
-            {
-                Object::LockRegistry();
                 scriptObject = InstanceIDMap::Find(scriptID);
-                Object::UnlockRegistry();
-            }
             if (scriptObject != nullptr && !scriptObject->IsDerivedFrom(&NativeType::MonoScript))
                 scriptObject = nullptr;
             if (ScriptReferenceHook hook = GetScriptReferenceHook())
@@ -787,10 +783,12 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
         return nullptr;
 
     // One pass under the integration lock: take the queued placeholder, or produce the object and
-    // queue it (producing ranks before the registry lock, as the lock order asks).
+    // queue it (producing ranks before the registry lock, as the lock order asks). A short read keeps
+    // the lock to its end, so the references met while reading look up and fill the queue without a
+    // lock pair each; a long one lets it go, so the main thread's integration never waits for it.
     Object* object = nullptr;
+    LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
     {
-        LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
         auto found = m_ActivationQueue.find(instanceID);
         if (found != m_ActivationQueue.end())
         {
@@ -808,14 +806,19 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
             entry.dataWanted = true;
         }
     }
+    if (info->byteSize > kHoldIntegrationLockBytes)
+        integration.Release();
 
     // The file stays alive while its object is read, even if a transfer closes the stream.
     file->Retain();
     const TypeTree* typeTree = nullptr;
     bool converted = false;
     m_LoadingFileIndex = identity.fileIndex;
+    const bool previousHold = m_ReadHoldsIntegrationLock;
+    m_ReadHoldsIntegrationLock = (integration.Held() & kIntegrationLockHeld) != 0;
     Stream& stream = *m_Streams[identity.fileIndex];
     const bool ok = ReadObjectData(*file, *info, persistent, *object, typeTree, converted, !stream.damageReported);
+    m_ReadHoldsIntegrationLock = previousHold;
     m_LoadingFileIndex = -1;
 
     if (!ok)
@@ -828,7 +831,7 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
         DiscardQueuedObject(instanceID);
         return nullptr;
     }
-    LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
+    LockScope integrationAfterRead(*this, integration.Held(), kIntegrationLockHeld);
     auto found = m_ActivationQueue.find(instanceID);
     if (found != m_ActivationQueue.end())
     {
@@ -1005,10 +1008,9 @@ Object* PersistentManager::LoadObjectByInstanceID(int32_t instanceID)
 
 Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
 {
-    Object::LockRegistry();
-    Object* existing = InstanceIDMap::Find(instanceID);
-    Object::UnlockRegistry();
-    if (existing != nullptr)
+    // The map's lookup takes the map's own shared lock; the registry lock would add nothing but a
+    // system mutex pair per reference read (the object may go away after either lock is let go).
+    if (Object* existing = InstanceIDMap::Find(instanceID))
         return existing;
     Mutex::AutoLock lock(m_MainLock);
     // Only the reading thread gets here while an object is being read (the main lock is held for
@@ -1016,7 +1018,7 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
     // met in the middle of a read gets the target's placeholder: the object that is already queued,
     // or one produced now whose data is read later in the same load.
     if (m_LoadingFileIndex != -1)
-        return ProducePlaceholder(instanceID, kMainLockHeld, true);
+        return ProducePlaceholder(instanceID, kMainLockHeld | (m_ReadHoldsIntegrationLock ? kIntegrationLockHeld : 0), true);
     SerializedObjectIdentity identity;
     if (!m_Remapper.InstanceIDToIdentity(instanceID, identity))
         return nullptr;

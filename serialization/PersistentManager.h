@@ -41,6 +41,8 @@ enum PersistentManagerLockFlags : uint32_t
 // Block sizes of the file reader: ordinary reads, and bulk loads of whole files (read-ahead on).
 inline constexpr size_t kSerializedFileBlockSize = 7168;
 inline constexpr size_t kBulkLoadBlockSize = 1048576;
+// Objects stored in at most this many bytes are read with the integration lock held throughout.
+inline constexpr size_t kHoldIntegrationLockBytes = 65536;
 
 // A file-local object reference as stored in object data.
 struct LocalReference
@@ -265,6 +267,9 @@ private:
     std::set<core::string> m_ExplicitStreams;
     OpenHashMap<int32_t, ActivationEntry> m_ActivationQueue;
     int32_t m_LoadingFileIndex = -1;
+    // Set while the reading thread holds the integration lock through an object's read (reads of
+    // at most kHoldIntegrationLockBytes); read only by that thread, under the main lock.
+    bool m_ReadHoldsIntegrationLock = false;
     int32_t m_WritingFileIndex = -1;
     core::string m_DataFolder;
 };
