@@ -5,6 +5,7 @@
 
 #include "Runtime/2D/SpriteDrawing.h"
 #include "Runtime/2D/SpriteRendering.h"
+#include "Runtime/2D/SpriteRendererAnimationBinding.h"
 #include "Runtime/Camera/RenderLoops/InstancedFill.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -443,11 +444,13 @@ void SpriteRenderer::InitializeClass()
     GetRendererUpdateRegistry().RegisterType(kRendererTypeSprite, &UpdateSpriteTransform);
     RegisterSpriteNodeCallbacks();
     InstallInstancedSpriteAccess();
+    InitializeSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass()
 {
     SetInstancedSpriteAccess(InstancedSpriteAccess());
+    CleanupSpriteRendererAnimationBinding();
 }
 
 void BindSpriteRendererClass()

@@ -70,6 +70,30 @@ int GetActiveBlendShapeCount(const Mesh* mesh, const float* weights, int weightC
     return active;
 }
 
+namespace
+{
+// The cached pose filled again: its job finished, its old geometry let go, its layout rebuilt for the
+// new counts. None when it cannot hold them (a pose never grows past its allocation).
+SkinPose* ReusePose(SkinPose* pose, uint32_t boneCount, uint32_t blendShapeCount)
+{
+    if (pose == nullptr || SkinPose::AllocationSize(boneCount, blendShapeCount) > pose->allocationSize)
+        return nullptr;
+    if (!pose->fence.IsEmpty())
+        pose->fence.Complete();
+    if (pose->geometry != nullptr)
+        pose->geometry->Release();
+    pose->geometry = nullptr;
+    pose->skin = nullptr;
+    pose->boneInfluenceCount = 0;
+    pose->blendShapes = nullptr;
+    pose->blendShapeScratch = nullptr;
+    pose->boneMatrices[0].SetIdentity();
+    pose->blendShapeWeights = blendShapeCount > 0 ? reinterpret_cast<float*>(pose->boneMatrices + std::max(boneCount, 1u)) : nullptr;
+    pose->refCount.fetch_add(1, std::memory_order_relaxed);
+    return pose;
+}
+} // namespace
+
 SkinPose* PrepareSkinPose(Mesh& mesh, const SkinPoseRequest& request)
 {
     if (mesh.GetSubMeshCount() == 0 || mesh.GetVertexData().GetDataPtr() == nullptr)
@@ -82,7 +106,10 @@ SkinPose* PrepareSkinPose(Mesh& mesh, const SkinPoseRequest& request)
         return nullptr;
     }
     const bool skinning = bones > 0 && mesh.HasBlendIndices();
-    SkinPose* pose = SkinPose::Create(skinning ? bones : 0, static_cast<uint32_t>(blendShapes));
+    const uint32_t matrixCount = skinning ? bones : 0;
+    SkinPose* pose = ReusePose(request.reuse, matrixCount, static_cast<uint32_t>(blendShapes));
+    if (pose == nullptr)
+        pose = SkinPose::Create(matrixCount, static_cast<uint32_t>(blendShapes));
     if (pose == nullptr)
         return nullptr;
     pose->boneCount = bones;
@@ -99,10 +126,16 @@ SkinPose* PrepareSkinPose(Mesh& mesh, const SkinPoseRequest& request)
     {
         std::memcpy(pose->blendShapeWeights, request.blendShapeWeights, sizeof(float) * blendShapes);
         pose->blendShapes = &mesh.GetBlendShapeData();
+        pose->blendShapeScratch = request.blendShapeScratch;
     }
     const VertexData& v = mesh.GetVertexData();
     pose->sourceVertices = v.GetDataPtr() + v.GetStream(0).offset;
     pose->sourceStride = v.GetStream(0).stride;
+    if (request.replacementVertices != nullptr)
+    {
+        pose->sourceVertices = request.replacementVertices;
+        pose->sourceStride = request.replacementStride;
+    }
     pose->hasNormals = v.HasChannel(kShaderChannelNormal);
     pose->hasTangents = v.HasChannel(kShaderChannelTangent);
     pose->geometry = &mesh.AcquireGeometry();

@@ -60,8 +60,16 @@ struct SkinPoseRequest
     const float* blendShapeWeights = nullptr;
     int blendShapeWeightCount = 0;
     int32_t rendererInstanceID = 0; // the context of the messages
+    // A pose to fill again instead of a new one (its job is waited for; refused when too small).
+    SkinPose* reuse = nullptr;
+    // The skinned mesh manager's blend-shape scratch object, recorded when blend shapes are active.
+    void* blendShapeScratch = nullptr;
+    // Replacement source positions (an enabled provider with vertices); null: the mesh's first stream.
+    const uint8_t* replacementVertices = nullptr;
+    uint32_t replacementStride = 0;
 };
 // A pose for one skinned draw of the mesh: counts, skin records, the first vertex stream and the
 // blend-shape weights; null without submeshes or vertex data, or (logged) when the mesh's bone
-// indices reach past the bones. The bone matrices are left for the caller to compute.
+// indices reach past the bones. The bone matrices are left for the caller to compute. A reused pose
+// comes back with one more reference.
 SkinPose* PrepareSkinPose(Mesh& mesh, const SkinPoseRequest& request);

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Renderer/RendererUpdateRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/AssetTypeForwards.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
@@ -76,6 +77,32 @@ void OnRendererParentChanged(const TransformAccess* accesses, uint32_t count)
                 renderer->SetSortingGroupID(item, kSortingGroupIDNone);
         }
     }
+}
+
+// A game object moved to a scene with another culling mask: the scene entries of the renderers of
+// its hierarchy take the new mask.
+void RewriteSceneCullingMasks(Transform& transform)
+{
+    GameObject* go = transform.GetGameObject();
+    if (go != nullptr)
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+        {
+            Vivov::Component* component = go->GetComponentPtrAtIndex(c);
+            if (component == nullptr || !component->IsDerivedFrom(TypeOf<Renderer>()))
+                continue;
+            Renderer* renderer = static_cast<Renderer*>(component);
+            if (renderer->IsInScene())
+                GetRendererRegistry().GetNode(renderer->GetSceneHandle()).m_SceneCullingMask = renderer->GetRendererSceneCullingMask();
+        }
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            RewriteSceneCullingMasks(*child);
+}
+
+void OnSceneMaskChanged(GameObject* go)
+{
+    if (Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr)
+        RewriteSceneCullingMasks(*transform);
 }
 
 void OnRendererLayersChanged(Object* receiver, int, MessageArgument&)
@@ -233,6 +260,16 @@ void Renderer::SceneEntryAdded()
         g_StreamingHooks.addRenderer(*this);
     AddToSceneHook();
     entry.m_SceneCullingMask = GetRendererSceneCullingMask();
+}
+
+uint64_t Renderer::GetRendererSceneCullingMask() const
+{
+    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr;
+    RuntimeScene* scene = transform != nullptr ? static_cast<RuntimeScene*>(transform->GetScene()) : nullptr;
+    if (scene == nullptr)
+        if (RuntimeSceneManager* manager = GetSceneManagerPtr())
+            scene = manager->GetActiveScene();
+    return scene != nullptr ? scene->GetSceneMask() : ~0ull;
 }
 
 RendererStreamingHooks& GetRendererStreamingHooks()
@@ -642,6 +679,7 @@ void Renderer::InitializeClass()
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
         g_ParentHierarchySystem =
             dispatch->RegisterSystem("Renderer::kSystemParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnRendererParentChanged);
+    GetSceneManagerCallbacks().sceneMaskChanged.Register(&OnSceneMaskChanged);
 }
 
 void Renderer::PostInitializeClass()
@@ -659,6 +697,7 @@ void Renderer::CleanupClass()
         if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
             dispatch->UnregisterSystem(&g_ParentHierarchySystem);
     g_ParentHierarchySystem = -1;
+    GetSceneManagerCallbacks().sceneMaskChanged.Unregister(&OnSceneMaskChanged);
     g_RenderersPerGameObject.clear();
     GetRendererUpdateRegistry().UnregisterAllTypes();
 }

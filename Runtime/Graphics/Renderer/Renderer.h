@@ -70,6 +70,9 @@ public:
     int GetMaterialCount() const override { return static_cast<int>(m_Materials.size()); }
     int32_t GetMaterialID(int index) const override;
     GameObject* GetRendererGameObject() const override { return GetGameObject(); }
+    // The mask of the scene holding the game object's hierarchy, else of the active scene; all bits
+    // without either.
+    uint64_t GetRendererSceneCullingMask() const override;
     bool HandlesOnWillRenderObject() const override;
     void BecameVisible() override { BecameVisibleRenderer(); }
     void BecameInvisible() override { BecameInvisibleRenderer(); }

@@ -106,3 +106,39 @@ TEST(MeshSkinning, PoseCarriesTheMeshRecordsOrRefusesBonesBeyondTheRenderer)
     EXPECT_EQ(TestLog::Count("Bone weights do not match bones."), 1u);
     TestLog::Close();
 }
+
+TEST(MeshSkinning, ReusedPoseIsFilledAgainOnlyWhenItFits)
+{
+    SkinMesh m;
+    MakeSkinned(*m.mesh, 0);
+    SkinPoseRequest request;
+    request.boneCount = 3;
+    SkinPose* first = PrepareSkinPose(*m.mesh, request);
+    ASSERT_NE(first, nullptr);
+    MeshGeometry* geometry = first->geometry;
+    const int32_t geometryRefs = geometry->GetRefCount();
+
+    // Same counts: the same record comes back with a second reference and one geometry reference.
+    request.reuse = first;
+    const Vector3f replacement[3] = {};
+    request.replacementVertices = reinterpret_cast<const uint8_t*>(replacement);
+    request.replacementStride = sizeof(Vector3f);
+    SkinPose* again = PrepareSkinPose(*m.mesh, request);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->refCount.load(), 2);
+    EXPECT_EQ(geometry->GetRefCount(), geometryRefs);
+    EXPECT_EQ(again->sourceVertices, request.replacementVertices);
+    EXPECT_EQ(again->sourceStride, sizeof(Vector3f));
+    SkinPose::Release(again);
+
+    // More bones than the record holds: a new record, the old one untouched.
+    MakeSkinned(*m.mesh, 1);
+    request.boneCount = 4;
+    SkinPose* bigger = PrepareSkinPose(*m.mesh, request);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_NE(bigger, first);
+    EXPECT_EQ(first->refCount.load(), 1);
+    EXPECT_EQ(bigger->boneCount, 4u);
+    SkinPose::Release(bigger);
+    SkinPose::Release(first);
+}

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "serialization/ObjectTransfer.h"
@@ -260,6 +261,23 @@ TEST_F(RendererTest, ReparentingClearsTheSortingGroupOfTheRenderers)
     r->SetSortingGroupOrder(0, 3);
     r->GetGameObject()->QueryComponent<Transform>()->SetParent(parent->GetGameObject()->QueryComponent<Transform>());
     EXPECT_EQ(r->GetSortingGroupID(0), 0xFFFFFu);
+}
+
+TEST_F(RendererTest, SceneMaskChangeRewritesTheEntriesOfTheMovedHierarchy)
+{
+    // Without a scene manager there is no scene: the entry takes all bits.
+    TestRenderer* root = MakeRenderer("root");
+    TestRenderer* child = MakeRenderer("child");
+    TestRenderer* other = MakeRenderer("other");
+    child->GetGameObject()->QueryComponent<Transform>()->SetParent(root->GetGameObject()->QueryComponent<Transform>());
+    RendererRegistry& registry = GetRendererRegistry();
+    EXPECT_EQ(registry.GetNode(root->GetSceneHandle()).m_SceneCullingMask, ~0ull);
+    for (TestRenderer* r : {root, child, other})
+        registry.GetNode(r->GetSceneHandle()).m_SceneCullingMask = 1;
+    GetSceneManagerCallbacks().sceneMaskChanged.Invoke(root->GetGameObject());
+    EXPECT_EQ(registry.GetNode(root->GetSceneHandle()).m_SceneCullingMask, ~0ull);
+    EXPECT_EQ(registry.GetNode(child->GetSceneHandle()).m_SceneCullingMask, ~0ull);
+    EXPECT_EQ(registry.GetNode(other->GetSceneHandle()).m_SceneCullingMask, 1ull);
 }
 
 TEST_F(RendererTest, MaterialCountKeepsTheStaticBatchRangeInside)
