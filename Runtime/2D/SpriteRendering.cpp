@@ -1,6 +1,7 @@
 #include "Runtime/2D/SpriteRendering.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/2D/Sprite.h"
