@@ -8,6 +8,7 @@
 #include "game/framework/FrameworkRegistration.h"
 #include "game/framework/save/SaveGameManager.h"
 #include "game/interaction/InteractionRegistration.h"
+#include "game/periphery/PeripheryRegistration.h"
 #include "game/serializer/engine/EngineRecords.h"
 #include "game/serializer/objects/ObjectSerializers.h"
 #include "game/serializer/objects/SaveAnnotations.h"
@@ -36,6 +37,7 @@ void RegisterGameScripts()
     GameServices::RegisterServicesClasses();
     GameFramework::RegisterFrameworkClasses();
     GameFramework::RegisterInteractionClasses();
+    GamePeriphery::RegisterPeripheryClasses();
     // The save manager: its classes, its record and the app manager's save driver.
     GameFramework::RegisterSaveManager();
     VivovSample::RegisterSampleScripts();

@@ -18,6 +18,8 @@
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
+#include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -85,6 +87,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterMeshComponentsModule();
         RegisterLineRendererModule();
         RegisterTextureStreamingModule();
+        RegisterWebRequestModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
         // The phone's screen manager answers the screen queries from what the host reports.
@@ -113,6 +116,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         // stand-ins, and the game's script classes derive from the API's.
         VivovEngine::RegisterEngineApiClasses();
         VivovEngine::RegisterPhysics2DScriptClasses();
+        VivovEngine::RegisterWebRequestScriptClasses();
         if (registerGameScripts != nullptr)
             registerGameScripts();
         if (!InitializeScriptingRuntime(config.c_str(), data.c_str(), 0, nullptr))

@@ -1,7 +1,9 @@
 #include "game/services/ServicesRegistration.h"
 
+
 #include <mutex>
 
+#include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "game/services/core/BuildInfo.h"
 #include "game/services/core/DeferredAsset.h"
 #include "game/services/core/Pools.h"
@@ -27,6 +29,8 @@ void RegisterServicesClasses()
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         Managed::InitializeRuntime();
+        // The scheduler waits on the legacy download object.
+        VivovEngine::RegisterWebRequestScriptClasses();
         Managed::Image* image = Managed::CreateImage(kServicesAssembly);
         RegisterSaveFileTransaction(image);
         RegisterPools(image);

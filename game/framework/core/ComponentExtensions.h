@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <random>
+#include <type_traits>
 
 #include "platform/managed/Collections.h"
 #include "platform/managed/Delegate.h"
+#include "platform/managed/Runtime.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/SceneManagement.h"
 
@@ -95,6 +97,18 @@ struct ComponentExtensions
     {
         T* found = nullptr;
         return TryGetComponent<T>(g, found);
+    }
+    // The stored reference of a one-reference holder cast to T: none gives null, a reference of
+    // another class raises the invalid-cast error. Whether the result is not none (engine test for
+    // engine objects, so a destroyed target answers false while still being handed out).
+    template<class T>
+    static bool TryGetTarget(Managed::ManagedObject* stored, T*& result)
+    {
+        result = static_cast<T*>(Managed::CastTo(stored, Managed::ManagedClassOf<T>::Get()));
+        if constexpr (std::is_base_of_v<VivovEngine::Object, T>)
+            return VivovEngine::Object::op_Implicit(result);
+        else
+            return result != nullptr;
     }
     template<class T>
     static bool TrySetEnabled(VivovEngine::Component* c, bool enabled)
@@ -310,6 +324,12 @@ struct SceneUtils
     {
         if (allLoadedScenes)
             return FindAllInLoadedScenes<T>();
+        return FindAllInActiveScene<T>();
+    }
+    // Every T under the active scene's roots, in root order, inactive objects included.
+    template<class T>
+    static Managed::List<T*>* FindAllInActiveScene()
+    {
         return FindAllInScene<T>(VivovEngine::SceneManagement::SceneManager::GetActiveScene());
     }
     template<class T>

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "game/framework/core/ComponentExtensions.h"
 #include "game/framework/core/LiveRecordList.h"
 #include "game/framework/core/RegisteredObject.h"
 #include "scripting/engine/GameObject.h"
@@ -50,6 +51,12 @@ public:
 
     bool HasComponent() const;
     VivovEngine::Component* Component() const { return component; }
+    // The bound component as a T (another class raises the invalid-cast error).
+    template<class T>
+    bool TryGetTarget(T*& result) const
+    {
+        return ComponentExtensions::TryGetTarget<T>(component, result);
+    }
     // The serializer's hooks: the stored type name always names the stored component's type.
     void BeforeWrite();
     void AfterRead() {}

@@ -15,6 +15,7 @@
 #include "game/framework/interaction/SmallComponents.h"
 #include "game/framework/core/InteractiveBehaviour.h"
 #include "game/framework/core/NeighbourServices.h"
+#include "game/framework/core/ObjectLinks.h"
 #include "game/framework/core/Singletons.h"
 #include "game/framework/interaction/Interactable.h"
 #include "game/framework/interaction/ItemVisual.h"
@@ -562,4 +563,27 @@ TEST_F(FrameworkWorld, SpriteToMeshCopiesTheSpritesGeometryAtDepthZero)
     EXPECT_EQ(indices->GetUnchecked(5), 65535) << "widened, not sign-extended";
     EXPECT_EQ(m.topology, 0) << "triangles";
     EXPECT_THROW(HierarchyUtils::SpriteToMesh(nullptr), Managed::ManagedThrow);
+}
+
+TEST_F(FrameworkWorld, TryGetTargetCastsTheStoredReference)
+{
+    GameObject* cup = MakeWorldObject("cup");
+    Mover* mover = AddScript<Mover>(cup);
+    auto* ref = Managed::New<ComponentRef>();
+
+    Mover* asMover = mover;
+    EXPECT_FALSE(ref->TryGetTarget(asMover)) << "nothing stored";
+    EXPECT_EQ(asMover, nullptr);
+
+    ref->component = mover;
+    EXPECT_TRUE(ref->TryGetTarget(asMover));
+    EXPECT_EQ(asMover, mover);
+    InteractiveBehaviour* asBase = nullptr;
+    EXPECT_TRUE(ref->TryGetTarget(asBase)) << "a base class of the stored one";
+    TestMonoManager* wrong = nullptr;
+    EXPECT_THROW(ref->TryGetTarget(wrong), Managed::ManagedThrow) << "another class is an invalid cast";
+
+    DestroyWorldObject(cup);
+    EXPECT_FALSE(ref->TryGetTarget(asMover)) << "a destroyed target fails the engine test";
+    EXPECT_EQ(asMover, mover) << "but is still handed out";
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "platform/managed/GCHandle.h"
 #include "platform/managed/Metadata.h"
 #include "platform/managed/Registration.h"
@@ -776,6 +777,7 @@ void RegisterCoroutineSchedulerClasses(Managed::Image* image)
         .StaticMethod("WaitForCoroutine", static_cast<float (*)(FloatCoroutine*)>(&S::WaitForCoroutine))
         .StaticMethod("WaitForCoroutine", static_cast<float (*)(FloatCoroutine*, bool)>(&S::WaitForCoroutine))
         .StaticMethod("WaitForCoroutine", static_cast<float (*)(FloatCoroutine*, bool, S*)>(&S::WaitForCoroutine))
+        .StaticMethod("WaitForWebDownload", &S::WaitForWebDownload)
         .StaticMethod("WaitForAsyncOperation", &S::WaitForAsyncOperation)
         .StaticMethod("WaitForPollingInstruction", &S::WaitForPollingInstruction)
         .StaticMethod("InvokeDelayed", &S::InvokeDelayed)

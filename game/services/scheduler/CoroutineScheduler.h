@@ -24,6 +24,7 @@ namespace VivovEngine
 {
 class AsyncOperation;
 class PollingYieldInstruction;
+class WWW;
 } // namespace VivovEngine
 
 namespace GameServices
@@ -153,6 +154,7 @@ public:
     static float WaitForCoroutine(FloatCoroutine* coroutine) { return WaitForCoroutine(coroutine, true); }
     static float WaitForCoroutine(FloatCoroutine* coroutine, bool warnIfNotFound) { return WaitForCoroutine(coroutine, warnIfNotFound, get_Instance()); }
     static float WaitForCoroutine(FloatCoroutine* coroutine, bool warnIfNotFound, CoroutineScheduler* scheduler);
+    static float WaitForWebDownload(VivovEngine::WWW* download);
     static float WaitForAsyncOperation(VivovEngine::AsyncOperation* operation);
     static float WaitForPollingInstruction(VivovEngine::PollingYieldInstruction* instruction);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/Debug.h"
@@ -50,6 +51,7 @@ enum class WaitKind : int32_t
 {
     AsyncOperation = 0,
     PollingInstruction = 1,
+    WebDownload = 2,
 };
 
 // Occupies a paused routine's slot until the object is done, then gives the slot back.
@@ -72,6 +74,8 @@ public:
             Managed::RaiseNullReference();
         if (kind == WaitKind::AsyncOperation)
             return static_cast<VivovEngine::AsyncOperation*>(target)->isDone();
+        if (kind == WaitKind::WebDownload)
+            return static_cast<VivovEngine::WWW*>(target)->isDone();
         return !static_cast<VivovEngine::PollingYieldInstruction*>(target)->stillWaiting();
     }
 
@@ -345,6 +349,11 @@ float CoroutineScheduler::WaitForCoroutine(FloatCoroutine* coroutine, bool warnI
         VivovEngine::Debug::LogWarning(String::New("Coroutine scheduler: the routine to wait for is not running: " + Managed::ToUTF8(text)));
     }
     return -1.0f;
+}
+
+float CoroutineScheduler::WaitForWebDownload(VivovEngine::WWW* download)
+{
+    return ArrangeObjectWait(download, WaitKind::WebDownload);
 }
 
 float CoroutineScheduler::WaitForAsyncOperation(VivovEngine::AsyncOperation* operation)

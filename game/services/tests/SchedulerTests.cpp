@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
+#include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
+#include "Modules/VivovWebRequest/tests/ScriptedConnection.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "game/services/ServicesRegistration.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
@@ -478,3 +484,126 @@ TEST_F(Scheduler, WhileActiveEndsWhenAnObjectIsDeactivated)
     VivovEngine::Object::DestroyImmediate(go);
 }
 } // namespace
+
+// ---- waits on the legacy download object ----------------------------------------------------------
+
+namespace
+{
+class WebDownloads : public Scheduler
+{
+protected:
+    void SetUp() override
+    {
+        Scheduler::SetUp();
+        GetWebRequestManager().Initialize();
+        folder = std::filesystem::temp_directory_path() / ("vivov-services-www-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        host::SetUrlConnectionFactory(nullptr);
+        std::filesystem::remove_all(folder);
+        Scheduler::TearDown();
+    }
+    static FloatRoutine AwaitDownload(VivovEngine::WWW* download)
+    {
+        Note("waits");
+        co_yield CoroutineScheduler::WaitForWebDownload(download);
+        Note("resumed");
+    }
+    static std::string Text(VivovEngine::WWW* download) { return Managed::ToUTF8(download->text()); }
+    static std::string Error(VivovEngine::WWW* download) { return Managed::ToUTF8(download->error()); }
+
+    std::filesystem::path folder;
+};
+} // namespace
+
+TEST_F(WebDownloads, TheRoutineResumesInThePassAfterItsDownloadEnds)
+{
+    const struct
+    {
+        int64_t status; // 0: this host's connection, which is never connected
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {200, "hello", ""},
+        {404, "missing page", "404 Not Found"},
+        {0, "", "No Internet Connection"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        g_Log.clear();
+        if (c.status != 0)
+            WebTest::InstallScriptedConnections();
+        else
+            host::SetUrlConnectionFactory(nullptr);
+        VivovEngine::WWW* download = VivovEngine::WWW::New(String::New("https://example.org/pack/"));
+        CoroutineScheduler::RunCoroutine(AwaitDownload(download), Tag("dl"));
+        if (c.status != 0)
+        {
+            ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last != nullptr; }));
+            for (int i = 0; i < 3; ++i)
+                s->Update();
+            EXPECT_EQ(g_Log, std::vector<std::string>{"waits"}) << "still downloading after three passes";
+            EXPECT_TRUE(download->stillWaiting());
+            WebTest::ScriptedConnection::last->Reply(c.status, {{"Content-Type", "text/plain"}}, c.text);
+        }
+        ASSERT_TRUE(WebTest::WaitFor([download] { return download->isDone(); }));
+        s->Update();
+        EXPECT_EQ(g_Log, (std::vector<std::string>{"waits", "resumed"}));
+        EXPECT_FALSE(download->stillWaiting());
+        EXPECT_EQ(Text(download), c.text) << "an error status still answers its body";
+        EXPECT_EQ(Error(download), c.error);
+        download->Dispose();
+    }
+}
+
+TEST_F(WebDownloads, ReadingEarlyHeadersProgressAndDispose)
+{
+    WebTest::InstallScriptedConnections();
+    WorldLogCapture log;
+    VivovEngine::WWW* download = VivovEngine::WWW::New(String::New("https://example.org/pack/"));
+    ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last != nullptr; }));
+    EXPECT_EQ(download->progress(), 0.0f) << "never below 0";
+    EXPECT_EQ(Text(download), "") << "a web download read too early answers nothing";
+    EXPECT_EQ(download->bytes().GetLength(), 0);
+    EXPECT_EQ(log.Entries().size(), 2u) << "and logs each early read";
+    EXPECT_EQ(download->responseHeaders()->GetCount(), 0);
+    EXPECT_EQ(download->error(), nullptr);
+
+    WebTest::ScriptedConnection::last->Reply(200, {{"Content-Type", "text/plain"}}, "abc");
+    ASSERT_TRUE(WebTest::WaitFor([download] { return download->isDone(); }));
+    auto* headers = download->responseHeaders();
+    EXPECT_EQ(headers, download->responseHeaders()) << "cached once done";
+    String* status = nullptr;
+    ASSERT_TRUE(headers->TryGetValue(String::New("STATUS"), status)) << "an early empty answer was not cached";
+    EXPECT_EQ(Managed::ToUTF8(status), "HTTP/1.1 200 OK");
+    EXPECT_FLOAT_EQ(download->progress(), 1.0f);
+
+    download->Dispose();
+    download->Dispose();
+    EXPECT_FALSE(download->stillWaiting());
+    EXPECT_THROW(download->isDone(), Managed::ManagedThrow);
+    // A routine waiting on a disposed download ends with a reported error and is not resumed.
+    CoroutineScheduler::RunCoroutine(AwaitDownload(download));
+    s->Update();
+    EXPECT_EQ(Count("resumed"), 0u);
+}
+
+TEST_F(WebDownloads, AFileDownloadIsReadWholeRightAwayAndResumesAtOnce)
+{
+    const std::string body(70000, 'q');
+    const std::filesystem::path path = folder / "pack.bin";
+    std::ofstream(path, std::ios::binary) << body;
+    VivovEngine::WWW* download = VivovEngine::WWW::New(String::New("file://" + path.string()));
+    EXPECT_EQ(download->bytes().GetLength(), static_cast<int32_t>(body.size())) << "a file read waits for the file";
+    CoroutineScheduler::RunCoroutine(AwaitDownload(download));
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"waits", "resumed"})) << "already done: resumed in the same pass";
+    download->Dispose();
+
+    VivovEngine::WWW* missing = VivovEngine::WWW::New(String::New("file://" + (folder / "none.bin").string()));
+    ASSERT_TRUE(WebTest::WaitFor([missing] { return missing->isDone(); }));
+    EXPECT_EQ(Error(missing), "404 Not Found");
+    missing->Dispose();
+}
