@@ -15,6 +15,7 @@
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
 #include "Modules/VivovWebRequest/Public/WebRequestErrors.h"
 #include "Modules/VivovWebRequest/tests/ScriptedConnection.h"
+#include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Jobs/JobQueue.h"
 
 namespace
@@ -28,6 +29,8 @@ protected:
     {
         if (GetJobQueue() == nullptr)
             CreateJobQueue("Job", "Worker", 2);
+        if (GetFileSystem() == nullptr)
+            CreateFileSystem();
         GetWebRequestManager().Initialize();
         folder = fs::temp_directory_path() / ("vivov-webrequest-" + std::to_string(::getpid()));
         fs::create_directories(folder);
@@ -134,7 +137,7 @@ TEST_F(WebRequest, FileDownloadsReadTheWholeFileOrEndAsHttpErrors)
     EXPECT_EQ(r->GetState(), VivovWebRequest::kStateDone);
     EXPECT_EQ(r->GetResult(), kWebErrorOK);
     EXPECT_EQ(r->GetResponseCode(), 200);
-    EXPECT_EQ(Body(r->GetDownloadHandler()), big) << "read in several chunks";
+    EXPECT_TRUE(Body(r->GetDownloadHandler()) == big) << "read in several chunks";
     EXPECT_FLOAT_EQ(r->GetDownloadProgress(), 1.0f);
     ASSERT_NE(r->GetRequestHeaders().Find("X-Vivov-Version"), nullptr);
     EXPECT_EQ(*r->GetRequestHeaders().Find("X-Vivov-Version"), "9.4.30f1");

@@ -32,9 +32,45 @@ int32_t FakeReachability()
 {
     return g_Reachability;
 }
+float FakeTime()
+{
+    return static_cast<float>(FrameworkTest::Now());
+}
 String* FakePersistentPath()
 {
     return String::New(g_Persistent);
+}
+
+// The active scene as the scene searches see it: handle 1, whose roots are the test's objects
+// without a parent, in the order the test made them.
+std::vector<GameObject*>* g_SceneObjects = nullptr;
+void FakeActiveScene(VivovEngine::SceneManagement::Scene* scene)
+{
+    scene->m_Handle = 1;
+}
+bool FakeSceneIsOne(int32_t handle)
+{
+    return handle == 1;
+}
+std::vector<VivovEngine::GameObject*> SceneRoots()
+{
+    std::vector<VivovEngine::GameObject*> roots;
+    for (GameObject* go : *g_SceneObjects)
+    {
+        VivovEngine::GameObject* wrapper = FrameworkTest::WrapObject(go);
+        if (wrapper->transform()->parent() == nullptr)
+            roots.push_back(wrapper);
+    }
+    return roots;
+}
+int32_t FakeRootCount(int32_t)
+{
+    return static_cast<int32_t>(SceneRoots().size());
+}
+void FakeRoots(int32_t, Managed::ManagedObject* list)
+{
+    for (VivovEngine::GameObject* root : SceneRoots())
+        static_cast<Managed::List<VivovEngine::GameObject*>*>(list)->Add(root);
 }
 
 template<class T>
@@ -56,7 +92,15 @@ protected:
             s_Bound = true;
             Managed::AddInternalCall("VivovEngine.Application::get_internetReachability", reinterpret_cast<const void*>(&FakeReachability));
             Managed::AddInternalCall("VivovEngine.Application::get_persistentDataPath", reinterpret_cast<const void*>(&FakePersistentPath));
+            Managed::AddInternalCall("VivovEngine.Time::get_time", reinterpret_cast<const void*>(&FakeTime));
+            Managed::AddInternalCall("VivovEngine.SceneManagement.SceneManager::GetActiveScene_Injected",
+                                     reinterpret_cast<const void*>(&FakeActiveScene));
+            Managed::AddInternalCall("VivovEngine.SceneManagement.Scene::IsValidInternal", reinterpret_cast<const void*>(&FakeSceneIsOne));
+            Managed::AddInternalCall("VivovEngine.SceneManagement.Scene::GetIsLoadedInternal", reinterpret_cast<const void*>(&FakeSceneIsOne));
+            Managed::AddInternalCall("VivovEngine.SceneManagement.Scene::GetRootCountInternal", reinterpret_cast<const void*>(&FakeRootCount));
+            Managed::AddInternalCall("VivovEngine.SceneManagement.Scene::GetRootGameObjectsInternal", reinterpret_cast<const void*>(&FakeRoots));
         }
+        g_SceneObjects = &objects;
         GetWebRequestManager().Initialize();
         g_Reachability = 2;
         g_Persistent = (fs::temp_directory_path() / ("vivov-content-" + std::to_string(::getpid()))).string();
@@ -66,8 +110,9 @@ protected:
     void TearDown() override
     {
         host::SetUrlConnectionFactory(nullptr);
-        for (GameObject* go : objects)
-            DestroyWorldObject(go);
+        // Children before their parents (a parent takes its children with it).
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            DestroyWorldObject(*it);
         fs::remove_all(g_Persistent);
     }
     GameObject* Make(const char* name, bool active = true)

@@ -16,6 +16,7 @@
 #include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "Modules/VivovWebRequest/tests/ScriptedConnection.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/VirtualFileSystem.h"
 #include "game/services/ServicesRegistration.h"
 #include "game/services/scheduler/CoroutineScheduler.h"
 #include "scripting/engine/EngineApi.h"
@@ -496,6 +497,8 @@ protected:
     {
         Scheduler::SetUp();
         GetWebRequestManager().Initialize();
+        if (GetFileSystem() == nullptr)
+            CreateFileSystem();
         folder = std::filesystem::temp_directory_path() / ("vivov-services-www-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
     }
@@ -585,8 +588,9 @@ TEST_F(WebDownloads, ReadingEarlyHeadersProgressAndDispose)
     download->Dispose();
     EXPECT_FALSE(download->stillWaiting());
     EXPECT_THROW(download->isDone(), Managed::ManagedThrow);
-    // A routine waiting on a disposed download ends with a reported error and is not resumed.
+    // A routine waiting on a disposed download ends with an error and is not resumed.
     CoroutineScheduler::RunCoroutine(AwaitDownload(download));
+    EXPECT_THROW(s->Update(), Managed::ManagedThrow) << "the pass raises the wait's error";
     s->Update();
     EXPECT_EQ(Count("resumed"), 0u);
 }
