@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderLoops/PerDrawState.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopJobs.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Camera/ScreenProjection.h"
@@ -30,6 +31,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxRenderSurface.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -63,6 +65,10 @@ public:
     std::vector<uint32_t> order;
     StencilLayerTable stencilLayers;
     LightmapTable lightmaps;
+    // Without the deferred reflections pass, each object's two-probe blend (by object index), else
+    // none; the G-buffer draws start from the default record.
+    std::vector<ReflectionProbeBlend> probes;
+    ReflectionProbeBlend defaultProbes;
     uint8_t flags = 2; // bit 0 deferred reflections, bit 1 dynamic batching
 };
 
@@ -167,7 +173,7 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
     LODFadeState lodFade;
     lodFade.Init(batcher);
     ReflectionProbeBlend probes;
-    InitReflectionProbeState(probes, device);
+    InitReflectionProbeState(probes, device, loop.defaultProbes);
 
     DeferredDrawKey previous;
     for (int32_t i = scratch.begin; i < scratch.end; ++i)
@@ -186,6 +192,17 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
         DeferredDrawKey key = MakeDeferredDrawKey(node, slot.shared, r.shader, r.subShader);
         lightmapST.Set(node);
         lodFade.Set(node.lodFade);
+        if (!loop.probes.empty())
+        {
+            const ReflectionProbeBlend& wanted = loop.probes[loop.order[static_cast<size_t>(i)]];
+            if (!(wanted == probes))
+            {
+                ApplyReflectionProbes(batcher, wanted);
+                probes = wanted;
+                // The probe cubes are bound with the pass: the next draw applies it again.
+                previous = DeferredDrawKey();
+            }
+        }
         const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
         for (size_t p = 0; p < sub.passes.size(); ++p)
         {
@@ -215,6 +232,34 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
     batcher.Flush();
     batcher.FinishPass();
     device.SetUserBackfaceMode(false);
+}
+
+// With the reflections pass the objects get no probe in the G-buffer (both slots hold the black
+// cube, the pass adds the reflections); without it each object's own blend is bound.
+void ChooseGBufferReflectionProbes(DeferredRenderLoop& loop, const CullResults& results)
+{
+    loop.probes.clear();
+    if ((loop.flags & 1) != 0)
+    {
+        loop.defaultProbes = ReflectionProbeBlend();
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            loop.defaultProbes.texture[slot] = static_cast<int32_t>(builtintex::GetBlackCubeTextureID());
+            loop.defaultProbes.hdr[slot][0] = 1.0f;
+            loop.defaultProbes.hdr[slot][1] = 1.0f;
+        }
+        return;
+    }
+    VisibleProbeTable table;
+    BuildVisibleProbeTable(results.m_VisibleReflectionProbeRecords, table);
+    loop.defaultProbes = table.defaults;
+    loop.probes.assign(loop.objects.size(), table.defaults);
+    const RenderNodeQueue& queue = loop.context->Queue();
+    for (size_t k = 0; k < loop.objects.size(); ++k)
+    {
+        const RenderNode& node = queue.GetNode(loop.objects[k].nodeIndex);
+        ChooseNodeReflectionProbes(table, node.reflectionProbeUsage, node.worldBounds, loop.probes[k]);
+    }
 }
 
 struct GBufferTargets
@@ -860,6 +905,7 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
     PrepareBuiltinShaderMaterial(reflectionSettings, g_ReflectionsMaterial, 1);
     if (g_ReflectionsMaterial != nullptr && reflectionSettings.m_Mode != 0)
         loop->flags |= 1;
+    ChooseGBufferReflectionProbes(*loop, results);
     if (global != nullptr)
         global->flag = false;
     const bool hdr = camera.GetTargetIsHDR();

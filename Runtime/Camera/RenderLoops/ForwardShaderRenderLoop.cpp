@@ -138,6 +138,9 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
                     lastNode.receiveShadows != node.receiveShadows ||
                     !loop.m_LightSets[previous->objectIndex].SameAs(lights) || batcher.CanJoinBatch(node, 0) != kBatchJoins;
         }
+        // The probe cubes are bound with the pass: a change of probes sets the pass up again.
+        const bool probesChange = type != kLightModeForwardAdd && !(loop.m_ReflectionProbes[entry.objectIndex] == probes);
+        setUp = setUp || probesChange;
         if (setUp)
         {
             batcher.Flush();
@@ -148,14 +151,10 @@ void ForwardScratchJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceA
             device.SetOddNegativeScale((node.transformType & 4) != 0);
         }
         // Per-draw trackers.
-        if (type != kLightModeForwardAdd)
+        if (probesChange)
         {
-            const ReflectionProbeBlend& wanted = loop.m_ReflectionProbes[entry.objectIndex];
-            if (!(wanted == probes))
-            {
-                ApplyReflectionProbes(batcher, wanted);
-                probes = wanted;
-            }
+            ApplyReflectionProbes(batcher, loop.m_ReflectionProbes[entry.objectIndex]);
+            probes = loop.m_ReflectionProbes[entry.objectIndex];
         }
         lightmapST.Set(node);
         if (type == kLightModeVertexLM)

@@ -149,6 +149,18 @@ void ReflectionProbeVectors(const ReflectionProbeBlend& r, float out[8][4])
 }
 } // namespace
 
+namespace
+{
+// Bound with the cube kind: a probe bound as a 2D texture never reaches the shaders' cube samplers.
+void SetProbeCubes(BuiltinShaderParamValues& values, const ReflectionProbeBlend& record)
+{
+    values.textures[kShaderTexSpecCube0].words[0] = record.texture[0];
+    values.textures[kShaderTexSpecCube0].words[1] = kTexDimCube;
+    values.textures[kShaderTexSpecCube1].words[0] = record.texture[1];
+    values.textures[kShaderTexSpecCube1].words[1] = kTexDimCube;
+}
+} // namespace
+
 void InitReflectionProbeState(ReflectionProbeBlend& record, GfxDevice& device)
 {
     InitReflectionProbeState(record, device, ReflectionProbeBlend());
@@ -162,8 +174,7 @@ void InitReflectionProbeState(ReflectionProbeBlend& record, GfxDevice& device, c
     BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
     for (int i = 0; i < 8; ++i)
         values.SetVector(kShaderVecSpecCube0HDR + i, BuiltinVectorValue{vectors[i][0], vectors[i][1], vectors[i][2], vectors[i][3]});
-    values.textures[kShaderTexSpecCube0].words[0] = record.texture[0];
-    values.textures[kShaderTexSpecCube1].words[0] = record.texture[1];
+    SetProbeCubes(values, record);
 }
 
 void ApplyReflectionProbes(DrawBatcher& batcher, const ReflectionProbeBlend& record)
@@ -174,8 +185,7 @@ void ApplyReflectionProbes(DrawBatcher& batcher, const ReflectionProbeBlend& rec
     for (int i = 0; i < 8; ++i)
         WriteVectorOverride(batcher, kShaderVecSpecCube0HDR + i, vectors[i]);
     BuiltinShaderParamValues& values = batcher.GetDevice().GetBuiltinParamValuesForWriting();
-    values.textures[kShaderTexSpecCube0].words[0] = record.texture[0];
-    values.textures[kShaderTexSpecCube1].words[0] = record.texture[1];
+    SetProbeCubes(values, record);
     values.changed = 1;
 }
 

@@ -194,6 +194,7 @@ public:
         node.rendererFlags = (GetRendererFlags() & ~(3u << 10)) | static_cast<uint32_t>(m_MotionMode) << 10;
         node.receiveShadows = true;
         node.lightmapIndex = m_LightmapIndex;
+        node.reflectionProbeUsage = 1; // blend probes
         node.previousWorldMatrix.SetTranslate(m_Previous);
         node.previousWorldMatrix = node.previousWorldMatrix * scale;
         node.transformChangeFrame = kFrame;
@@ -687,7 +688,6 @@ TEST_F(DeferredPixelTest, DeferredReflectionsGiveEachSphereItsProbesColourOverTh
     // Black mirrors: all they show is the reflections. Left in a red box, middle in a green box
     // drawn over a larger red one around both, right in no box.
     Camera* camera = MakeSceneCamera(3);
-    (void)camera;
     Material* mirror = LitMaterial(ColorRGBAf(0, 0, 0, 1), 1);
     mirror->SetColor(FastPropertyName("_SpecColor").index, ColorRGBAf(1, 1, 1, 1));
     const float xs[3] = {-1.2f, 0.0f, 1.2f};
@@ -708,27 +708,42 @@ TEST_F(DeferredPixelTest, DeferredReflectionsGiveEachSphereItsProbesColourOverTh
     makeProbe("Small green", Vector3f(0, 0, 0), Vector3f(1, 1, 1), greenCube);
     makeProbe("Large red", Vector3f(-0.6f, 0, 0), Vector3f(2.4f, 1, 1), redCube);
     ASSERT_EQ(2u, GetReflectionProbes()->GetProbes().size());
-    const std::vector<uint8_t> frame = RenderFrame();
-    const float halfWidth = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
-    auto at = [&](float worldX) { return Pixel(frame, static_cast<int>(worldX / halfWidth * 0.5f * kSize + 0.5f * kSize), kSize / 2); };
+    // Culling reads the probes' slots, which the frame's probe update fills.
+    GetReflectionProbes()->RebuildCullData();
+    // The reflections pass adds them into the light buffer; without it (mode 0) the G-buffer pass
+    // binds each object's own probes, which the test material adds itself, as its forward pass does.
     const struct
     {
         const char* name;
-        float x;
-        int channel;
-    } expected[] = {{"in the red box", -1.2f, 0}, {"in the green box over the red one", 0.0f, 1}, {"outside every box", 1.2f, 2}};
-    for (const auto& e : expected)
+        int renderingPath;
+        int mode;
+    } paths[] = {{"reflections pass", 3, 1}, {"probes bound per object in the G-buffer", 3, 0}, {"probes bound per object forward", 1, 1}};
+    for (const auto& path : paths)
     {
-        const uint8_t* p = at(e.x);
-        for (int c = 0; c < 3; ++c)
+        camera->SetRenderingPath(path.renderingPath);
+        settings->SettingsForBuiltinKind(kBuiltinShaderDeferredReflections).m_Mode = path.mode;
+        const std::vector<uint8_t> frame = RenderFrame();
+        const float halfWidth = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+        auto at = [&](float worldX) { return Pixel(frame, static_cast<int>(worldX / halfWidth * 0.5f * kSize + 0.5f * kSize), kSize / 2); };
+        const struct
         {
-            if (c == e.channel)
-                EXPECT_GT(p[c], 200) << e.name << " channel " << c;
-            else
-                EXPECT_LT(p[c], 40) << e.name << " channel " << c;
+            const char* name;
+            float x;
+            int channel;
+        } expected[] = {{"in the red box", -1.2f, 0}, {"in the green box over the red one", 0.0f, 1}, {"outside every box", 1.2f, 2}};
+        for (const auto& e : expected)
+        {
+            const uint8_t* p = at(e.x);
+            for (int c = 0; c < 3; ++c)
+            {
+                if (c == e.channel)
+                    EXPECT_GT(p[c], 200) << path.name << ", " << e.name << " channel " << c;
+                else
+                    EXPECT_LT(p[c], 40) << path.name << ", " << e.name << " channel " << c;
+            }
         }
+        EXPECT_EQ(64, Pixel(frame, 1, 1)[2]) << path.name << ": the background keeps the camera's colour";
     }
-    EXPECT_EQ(64, Pixel(frame, 1, 1)[2]) << "the background keeps the camera's colour";
     for (size_t i = m_Objects.size(); i-- > 0;)
         if (m_Objects[i]->QueryComponent<ReflectionProbe>() != nullptr)
         {

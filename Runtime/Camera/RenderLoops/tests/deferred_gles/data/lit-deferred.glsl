@@ -1,6 +1,7 @@
 #version 300 es
-// The G-buffer of the lit test material: albedo, the specular colour, the world normal, and an
-// empty light buffer (exp2(-0) in low dynamic range); with a shadow mask, the baked occlusion. The
+// The G-buffer of the lit test material: albedo, the specular colour, the world normal, and the
+// light buffer seeded with the specular colour times the object's blend of its two reflection
+// probes (exp2(-value) in low dynamic range); with a shadow mask, the baked occlusion. The
 // test sphere has no lightmap coordinates: it reads the mask at the lightmap offset.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -20,6 +21,11 @@ void main()
 precision highp float;
 uniform vec4 _Color;
 uniform vec4 _SpecColor;
+uniform highp samplerCube vivov_SpecCube0;
+uniform highp samplerCube vivov_SpecCube1;
+uniform vec4 vivov_SpecCube0_HDR;
+uniform vec4 vivov_SpecCube1_HDR;
+uniform vec4 vivov_SpecCube0_BoxMin;
 in highp vec3 normal;
 layout(location = 0) out vec4 albedo;
 layout(location = 1) out vec4 specular;
@@ -35,10 +41,13 @@ void main()
     albedo = vec4(_Color.rgb, 1.0);
     specular = vec4(_SpecColor.rgb, 0.0);
     normalOut = vec4(normalize(normal) * 0.5 + 0.5, 1.0);
+    vec3 n = normalize(normal);
+    vec3 reflection = mix(texture(vivov_SpecCube1, n).rgb * vivov_SpecCube1_HDR.x, texture(vivov_SpecCube0, n).rgb * vivov_SpecCube0_HDR.x,
+                          vivov_SpecCube0_BoxMin.w) * _SpecColor.rgb;
 #ifdef VIVOV_HDR_ON
-    lightBuffer = vec4(0.0, 0.0, 0.0, 1.0);
+    lightBuffer = vec4(reflection, 1.0);
 #else
-    lightBuffer = vec4(1.0);
+    lightBuffer = vec4(exp2(-reflection), 1.0);
 #endif
 #ifdef SHADOWS_SHADOWMASK
     shadowMask = texture(vivov_ShadowMask, vivov_LightmapST.zw);

@@ -1,5 +1,6 @@
 #version 300 es
-// Diffuse lighting of the main directional light (the deferred tests' forward reference).
+// Diffuse lighting of the main directional light (the deferred tests' forward reference), plus the
+// specular colour times the object's blend of its two reflection probes.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -19,10 +20,19 @@ precision highp float;
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
+uniform vec4 _SpecColor;
+uniform highp samplerCube vivov_SpecCube0;
+uniform highp samplerCube vivov_SpecCube1;
+uniform vec4 vivov_SpecCube0_HDR;
+uniform vec4 vivov_SpecCube1_HDR;
+uniform vec4 vivov_SpecCube0_BoxMin;
 in highp vec3 normal;
 out vec4 fragColor;
 void main()
 {
-    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(dot(normalize(normal), _WorldSpaceLightPos0.xyz), 0.0), 1.0);
+    vec3 n = normalize(normal);
+    vec3 reflection = mix(texture(vivov_SpecCube1, n).rgb * vivov_SpecCube1_HDR.x, texture(vivov_SpecCube0, n).rgb * vivov_SpecCube0_HDR.x,
+                          vivov_SpecCube0_BoxMin.w) * _SpecColor.rgb;
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(dot(n, _WorldSpaceLightPos0.xyz), 0.0) + reflection, 1.0);
 }
 #endif
