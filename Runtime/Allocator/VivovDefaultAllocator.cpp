@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 void* LowLevelAllocator::Malloc(size_t size) { return std::malloc(size); }
 void* LowLevelAllocator::Realloc(void* p, size_t size) { return std::realloc(p, size); }
@@ -67,9 +68,170 @@ size_t VivovDefaultAllocator<LL>::GetPeakAllocatedMemorySize() const
 }
 
 template<class LL>
+VivovDefaultAllocator<LL>::~VivovDefaultAllocator()
+{
+    if (m_SmallRange == nullptr)
+        return;
+    // Blocks still held (the process is ending) keep their memory: the range stays mapped.
+    for (const SmallClass& k : m_SmallClasses)
+        if (k.live != 0)
+            return;
+    munmap(m_SmallRange, kSmallRegionSize);
+}
+
+template<class LL>
+bool VivovDefaultAllocator<LL>::NewSlab(size_t sizeClass, SmallClass& k)
+{
+    StripeLock::AutoLock lock(m_SmallRangeLock);
+    if (m_SmallRange == nullptr)
+    {
+        if (m_SmallRangeFailed)
+            return false;
+        // Address space only: pages are backed when first written.
+        void* range = mmap(nullptr, kSmallRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED)
+        {
+            m_SmallRangeFailed = true;
+            return false;
+        }
+        m_SmallCursor = static_cast<char*>(range) + kSlabSize; // the first slab is the class table
+        __atomic_store_n(&m_SmallRange, static_cast<char*>(range), __ATOMIC_RELEASE);
+    }
+    char* slab = m_SmallCursor;
+    if (static_cast<size_t>(slab - m_SmallRange) + kSlabSize > kSmallRegionSize)
+        return false;
+    reinterpret_cast<uint8_t*>(m_SmallRange)[(slab - m_SmallRange) / kSlabSize] = static_cast<uint8_t>(sizeClass + 1);
+    __atomic_store_n(&m_SmallCursor, slab + kSlabSize, __ATOMIC_RELEASE);
+    const size_t slot = SlotSize(sizeClass);
+    k.bump = slab;
+    k.bumpEnd = slab + (kSlabSize / slot) * slot;
+    return true;
+}
+
+template<class LL>
+char* VivovDefaultAllocator<LL>::SmallAllocate(size_t size)
+{
+    const size_t c = size == 0 ? 0 : (size - 1) >> 4;
+    SmallClass& k = m_SmallClasses[c];
+    StripeLock::AutoLock lock(k.lock);
+    char* slot = k.freeSlots;
+    if (slot != nullptr)
+        std::memcpy(&k.freeSlots, slot + 16, sizeof(char*));
+    else
+    {
+        if (k.bump == k.bumpEnd && !NewSlab(c, k))
+            return nullptr;
+        slot = k.bump;
+        k.bump += SlotSize(c);
+    }
+    // Marked live under the class lock, so that a free racing with this one sees one state.
+    __atomic_store_n(reinterpret_cast<uint32_t*>(slot), kLiveMark, __ATOMIC_RELAXED);
+    ++k.live;
+    return slot;
+}
+
+template<class LL>
+int VivovDefaultAllocator<LL>::SmallClassOf(const void* p) const
+{
+    const char* range = __atomic_load_n(&m_SmallRange, __ATOMIC_ACQUIRE);
+    if (range == nullptr)
+        return -1;
+    const uintptr_t offset = static_cast<uintptr_t>(static_cast<const char*>(p) - range);
+    if (offset >= kSmallRegionSize || static_cast<const char*>(p) >= __atomic_load_n(&m_SmallCursor, __ATOMIC_ACQUIRE))
+        return -1;
+    const uint8_t tag = reinterpret_cast<const uint8_t*>(range)[offset / kSlabSize];
+    if (tag == 0)
+        return -1;
+    const size_t c = tag - 1u;
+    const size_t inSlab = offset % kSlabSize;
+    const size_t slot = SlotSize(c);
+    if (inSlab % slot != 16 || inSlab - 16 + slot > kSlabSize)
+        return -1;
+    return static_cast<int>(c);
+}
+
+template<class LL>
+void VivovDefaultAllocator<LL>::CountAllocation(void* user, size_t size)
+{
+    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(user);
+    {
+        StripeLock::AutoLock lock(stripe.lock);
+        StripedPointerSet::AddLocked(stripe, size);
+    }
+    m_Owned.MarkActive(stripe);
+    m_Owned.NoteGrowth(stripe);
+}
+
+template<class LL>
+bool VivovDefaultAllocator<LL>::SmallFree(void* p)
+{
+    const int c = SmallClassOf(p);
+    if (c < 0)
+        return false;
+    char* slot = static_cast<char*>(p) - 16;
+    size_t size;
+    SmallClass& k = m_SmallClasses[c];
+    {
+        StripeLock::AutoLock lock(k.lock);
+        // Not live: never handed out, or freed already.
+        if (!IsLiveSlot(slot))
+            return false;
+        size = ReadSize(p);
+        __atomic_store_n(reinterpret_cast<uint32_t*>(slot), 0u, __ATOMIC_RELAXED);
+        std::memcpy(slot + 16, &k.freeSlots, sizeof(char*));
+        k.freeSlots = slot;
+        --k.live;
+    }
+    m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
+    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+    StripeLock::AutoLock lock(stripe.lock);
+    StripedPointerSet::RemoveLocked(stripe, size);
+    return true;
+}
+
+template<class LL>
+void* VivovDefaultAllocator<LL>::SmallReallocate(void* p, size_t size, size_t align)
+{
+    const int c = SmallClassOf(p);
+    if (c < 0 || !IsLiveSlot(static_cast<char*>(p) - 16))
+        return nullptr;
+    const size_t oldSize = ReadSize(p);
+    if (align <= 16 && size <= 16 * static_cast<size_t>(c) + 16)
+    {
+        // Stays in its slot: only the header and the counters change.
+        const uint64_t word = (static_cast<uint64_t>(size) << 1) | 1u;
+        std::memcpy(static_cast<char*>(p) - 8, &word, sizeof(word));
+        m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
+        StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
+        {
+            StripeLock::AutoLock lock(stripe.lock);
+            StripedPointerSet::RemoveLocked(stripe, oldSize);
+            StripedPointerSet::AddLocked(stripe, size);
+        }
+        m_Owned.NoteGrowth(stripe);
+        return p;
+    }
+    void* moved = Allocate(size, static_cast<int>(align));
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, p, oldSize < size ? oldSize : size);
+    SmallFree(p);
+    return moved;
+}
+
+template<class LL>
 void* VivovDefaultAllocator<LL>::Allocate(size_t size, int align)
 {
     size_t a = RoundAlignmentToPowerOfTwo(static_cast<size_t>(align < 1 ? 1 : align));
+    if (kUsesSmallBlocks && size <= kSmallBlockMax && a <= 16)
+    {
+        if (char* slot = SmallAllocate(size))
+        {
+            char* user = WriteHeader(slot, size, 16);
+            CountAllocation(user, size);
+            return user;
+        }
+    }
     char* block = static_cast<char*>(LL::Malloc(size + a + 7));
     if (block == nullptr)
         return nullptr;
@@ -89,6 +251,8 @@ void* VivovDefaultAllocator<LL>::Reallocate(void* p, size_t size, int align)
     if (p == nullptr)
         return Allocate(size, align);
     size_t a = RoundAlignmentToPowerOfTwo(static_cast<size_t>(align < 1 ? 1 : align));
+    if (InSmallRange(p))
+        return SmallReallocate(p, size, a);
     // Only blocks of ours have a header to read: the header is read and the block taken out of
     // the set in one step, so a concurrent free of the same pointer cannot slip in between.
     size_t oldSize;
@@ -129,6 +293,8 @@ bool VivovDefaultAllocator<LL>::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return false;
+    if (InSmallRange(p))
+        return SmallFree(p);
     char* block;
     m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
     {
@@ -148,6 +314,8 @@ bool VivovDefaultAllocator<LL>::Contains(const void* p) const
 {
     if (p == nullptr)
         return false;
+    if (InSmallRange(p))
+        return SmallClassOf(p) >= 0 && IsLiveSlot(static_cast<const char*>(p) - 16);
     StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
     StripeLock::AutoLock lock(stripe.lock);
     return stripe.owned.Contains(p);

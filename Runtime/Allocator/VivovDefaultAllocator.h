@@ -6,9 +6,30 @@
 //
 // Block layout: [padding p (0xAB fill when p > 4)][32-bit p*2+1 when p != 0][64-bit header:
 // size << 1 | (p != 0)][user data]. The system block is size + alignment + 7 bytes long.
+//
+// Small blocks (up to kSmallBlockMax bytes, alignment up to 16) skip the system heap and the
+// ownership set: they are slots of one size class, carved out of 64 KiB slabs of an address range
+// the allocator reserves for them, and a freed slot waits on its class's free list for the next
+// block of that class. A slot has the same layout as a 16-byte aligned system block with padding 8
+// (four 0xAB bytes, the padding word 17, the header, the user data), so every block reads alike;
+// the 0xAB bytes mark the slot live, and ownership of a pointer in the range is exact: the right
+// offset in a slab of a class, and a live mark. Slabs stay with the allocator (freed slots are
+// reused, not given back) until it is destroyed with no small block left. Builds with the address
+// sanitizer keep every block on the system heap, where the sanitizer sees it.
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/StripedPointerSet.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VIVOV_SMALL_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIVOV_SMALL_BLOCKS 0
+#endif
+#endif
+#ifndef VIVOV_SMALL_BLOCKS
+#define VIVOV_SMALL_BLOCKS 1
+#endif
 
 struct LowLevelAllocator
 {
@@ -42,10 +63,45 @@ public:
     size_t GetOverheadMemorySize() const override { return kOverheadPerAllocation * static_cast<size_t>(GetNumberOfAllocations()); }
     size_t GetReservedMemorySize() const override { return GetAllocatedMemorySize() + GetOverheadMemorySize(); }
 
+    static constexpr bool kUsesSmallBlocks = VIVOV_SMALL_BLOCKS != 0;
+    static constexpr size_t kSmallBlockMax = 1024;
+    static constexpr size_t kSlabSize = 65536;
+    static constexpr size_t kSmallRegionSize = size_t(512) << 20;
+
+    ~VivovDefaultAllocator() override;
+
     // Padding in front of the header for a system block starting at blockStart.
     static size_t ComputePadding(uintptr_t blockStart, size_t align) { return (align - 1) & (0 - (blockStart + 8)); }
 
 private:
+    static constexpr size_t kSmallClassCount = kSmallBlockMax / 16;
+    // Class c holds sizes up to 16 (c + 1): a slot of 16 bytes in front and the user data.
+    static size_t SlotSize(size_t sizeClass) { return 16 * sizeClass + 32; }
+    struct SmallClass
+    {
+        StripeLock lock;
+        int32_t live = 0;
+        char* freeSlots = nullptr; // each free slot keeps the next one where its user data begins
+        char* bump = nullptr;      // unused slots of the class's newest slab
+        char* bumpEnd = nullptr;
+    };
+    // The slot start of a small block, or null when the allocator has no small block there.
+    char* SmallAllocate(size_t size);
+    bool NewSlab(size_t sizeClass, SmallClass& k);
+    // Inside the reserved range (whether or not a live block is there).
+    bool InSmallRange(const void* p) const
+    {
+        const char* range = __atomic_load_n(&m_SmallRange, __ATOMIC_ACQUIRE);
+        return range != nullptr && static_cast<uintptr_t>(static_cast<const char*>(p) - range) < kSmallRegionSize;
+    }
+    // The size class of the slot whose user data begins at p, or -1 when p is no slot's user data.
+    int SmallClassOf(const void* p) const;
+    static bool IsLiveSlot(const char* slot) { return __atomic_load_n(reinterpret_cast<const uint32_t*>(slot), __ATOMIC_RELAXED) == kLiveMark; }
+    bool SmallFree(void* p);
+    void* SmallReallocate(void* p, size_t size, size_t align);
+    void CountAllocation(void* user, size_t size);
+    static constexpr uint32_t kLiveMark = 0xABABABABu;
+
     static char* WriteHeader(char* block, size_t size, size_t align);
     static size_t ReadPadding(const void* user);
     static size_t ReadSize(const void* user)
@@ -57,6 +113,12 @@ private:
     bool Register(void* user, size_t size);
 
     StripedPointerSet m_Owned;
+    SmallClass m_SmallClasses[kSmallClassCount];
+    StripeLock m_SmallRangeLock;
+    // The reserved range: its first slab holds the class (+ 1) of every slab, 0 for none yet.
+    char* m_SmallRange = nullptr;
+    char* m_SmallCursor = nullptr; // the next slab to hand out; slabs below it have their class
+    bool m_SmallRangeFailed = false;
 };
 
 extern template class VivovDefaultAllocator<LowLevelAllocator>;

@@ -148,6 +148,58 @@ TEST(DefaultAllocator, StatisticsSumOverThreadsAndCrossThreadFrees)
     EXPECT_EQ(a.GetPeakAllocatedMemorySize(), expected);
 }
 
+// Small blocks come from size-class slots: ownership stays exact (only a live block's own user
+// pointer), a freed slot is refused a second time and serves the next block of its class, and a
+// reallocation stays in its slot while the class holds the size.
+TEST(DefaultAllocator, SmallBlocksAreOwnedExactlyAndTheirSlotsReused)
+{
+    DefaultAllocator a("test");
+    const size_t sizes[] = {1, 16, 17, 100, DefaultAllocator::kSmallBlockMax, DefaultAllocator::kSmallBlockMax + 1};
+    for (size_t size : sizes)
+    {
+        char* p = static_cast<char*>(a.Allocate(size, 16));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
+        EXPECT_EQ(a.GetPtrSize(p), size) << size;
+        EXPECT_TRUE(a.Contains(p)) << size;
+        EXPECT_FALSE(a.Contains(p + 16)) << size;
+        EXPECT_FALSE(a.Contains(p - 16)) << size;
+        std::memset(p, 0x5A, size);
+        EXPECT_TRUE(a.TryDeallocate(p)) << size;
+        EXPECT_FALSE(a.Contains(p)) << size;
+        EXPECT_FALSE(a.TryDeallocate(p)) << size;
+        if (DefaultAllocator::kUsesSmallBlocks && size <= DefaultAllocator::kSmallBlockMax)
+        {
+            void* again = a.Allocate(size, 8);
+            EXPECT_EQ(again, p) << size;
+            a.Deallocate(again);
+        }
+    }
+
+    char* p = static_cast<char*>(a.Allocate(20, 16));
+    for (int i = 0; i < 20; ++i)
+        p[i] = static_cast<char>(i);
+    char* grown = static_cast<char*>(a.Reallocate(p, 32, 16));
+    ASSERT_NE(grown, nullptr);
+    if (DefaultAllocator::kUsesSmallBlocks)
+    {
+        EXPECT_EQ(grown, p); // the slot holds 32 bytes too
+    }
+    p = grown;
+    EXPECT_EQ(a.GetPtrSize(p), 32u);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 32u);
+    char* q = static_cast<char*>(a.Reallocate(p, 4000, 16));
+    ASSERT_NE(q, nullptr);
+    EXPECT_NE(q, p);
+    EXPECT_FALSE(a.Contains(p));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(q[i], static_cast<char>(i));
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 4000u);
+    a.Deallocate(q);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+}
+
 TEST(SystemAllocator, TracksOwnershipExactly)
 {
     IphoneNewLabelAllocator a("sys");
