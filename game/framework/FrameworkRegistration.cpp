@@ -25,6 +25,7 @@
 #include "game/framework/interaction/SmallComponents.h"
 #include "game/framework/interaction/SmallPlaceBehaviours.h"
 #include "game/framework/interaction/SmallTimers.h"
+#include "game/framework/interaction/StatusPanel.h"
 #include "scripting/engine/RectTransform.h"
 #include "game/framework/core/LoadingScreen.h"
 #include "game/framework/core/LocalizedTexts.h"
@@ -32,6 +33,8 @@
 #include "game/framework/sound/BRSoundManager.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
+#include "scripting/engine/UI/EventDispatch.h"
+#include "scripting/engine/UI/UIPackage.h"
 
 using namespace Managed;
 
@@ -233,7 +236,9 @@ void RegisterTargets(Image* image)
         .Field("count", &IndexStepper::count)
         .Field("rect", &IndexStepper::rect, kFieldPrivate)
         .Field("index", &IndexStepper::index)
-        .Method("Awake", &IndexStepper::Awake);
+        .Implements(VivovEngine::EventSystems::EventDispatch::HandlerInterface(VivovEngine::EventSystems::HandlerKind::PointerClick))
+        .Method("Awake", &IndexStepper::Awake)
+        .Method("OnPointerClick", &IndexStepper::OnPointerClick);
     DefineClass<SocketDoors>(image, kNamespace, "SocketDoors")
         .Field("Socket", &SocketDoors::Socket)
         .Field("OpenIndicator", &SocketDoors::OpenIndicator)
@@ -346,6 +351,9 @@ void RegisterFrameworkClasses()
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         InitializeRuntime();
+        // The UI package's classes first: framework components implement its handler interfaces
+        // and derive from its controls.
+        VivovEngine::UI::RegisterUIPackageClasses();
         Image* image = CreateImage(kGameAssembly);
         RegisterCore(image);
         RegisterInteraction(image);
@@ -354,6 +362,7 @@ void RegisterFrameworkClasses()
         RegisterSpriteSnapshotClasses(image);
         RegisterLoadingScreenClass(image);
         RegisterLocalizedTextClasses(image);
+        RegisterStatusPanelClass(image);
     });
 }
 } // namespace GameFramework

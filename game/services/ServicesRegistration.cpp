@@ -6,6 +6,7 @@
 #include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "game/services/core/BuildInfo.h"
 #include "game/services/core/DeferredAsset.h"
+#include "game/services/core/PlatformDetails.h"
 #include "game/services/core/Pools.h"
 #include "game/services/core/SaveFileTransaction.h"
 #include "game/services/core/StorageInfo.h"
@@ -37,6 +38,7 @@ void RegisterServicesClasses()
         RegisterDeferredAssetClass(image);
         RegisterBuildInfoClass(image);
         RegisterStorageInfoClasses(image);
+        RegisterPlatformDetailsClasses(image);
         RegisterCoroutineSchedulerClasses(image);
         RegisterUiEventProxyClasses(image);
         RegisterLocalizationClasses(image);

@@ -147,6 +147,8 @@ void TrailRenderer::Clear() { Bound<"VivovEngine.TrailRenderer::Clear()", void (
 
 String* TextMesh::text() { return Get<"VivovEngine.TextMesh::get_text()", String*>(this); }
 void TextMesh::set_text(String* v) { Set<"VivovEngine.TextMesh::set_text(System.String)">(this, v); }
+void TextMesh::set_fontSize(int32_t v) { Set<"VivovEngine.TextMesh::set_fontSize(System.Int32)">(this, v); }
+void TextMesh::set_lineSpacing(float v) { Set<"VivovEngine.TextMesh::set_lineSpacing(System.Single)">(this, v); }
 
 void RegisterRendererClasses(Managed::Image* image)
 {

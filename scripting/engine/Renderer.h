@@ -132,6 +132,8 @@ public:
     using Super = Component;
     Managed::String* text();
     void set_text(Managed::String* value);
+    void set_fontSize(int32_t value);
+    void set_lineSpacing(float value);
 };
 
 void RegisterRendererClasses(Managed::Image* image);

@@ -15,6 +15,11 @@ namespace StateKit
 class StateKitFSM;
 }
 
+namespace VivovEngine::UI
+{
+class Text;
+}
+
 namespace GameFramework
 {
 // Writes the text of its key into a string variable of the object's state machine.
@@ -32,6 +37,48 @@ public:
     // Sets the variable to the key's text. With a text to apply, a missing target, a name the
     // machine lacks or a variable that is not a string raises a null reference; nothing is set.
     void Apply();
+};
+
+// Puts the text of its key into the UI text of its object; follows a new key at once. A target
+// that is missing or destroyed is skipped.
+class LocalizedUIText : public InteractiveBehaviour
+{
+public:
+    using Super = InteractiveBehaviour;
+
+    VivovEngine::UI::Text* target = nullptr;
+    Managed::String* key = nullptr;
+
+    Managed::String* Key() const { return key; }
+    void SetKey(Managed::String* value);
+    void Refresh();
+    void Awake();
+    void Start();
+};
+
+// One language's layout of a text object: font size, line spacing and position.
+class LanguageLayoutEntry : public Managed::ManagedObject
+{
+public:
+    int32_t language = 0;
+    int32_t fontSize = 0;
+    float lineSpacing = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Applies, when it starts, every entry of the current language (in list order, a later one
+// overriding an earlier) to the UI text of its object (anchored position when it has a rect
+// transform), or else to its text mesh (local position). Nothing without a current language.
+class LanguageLayout : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+
+    Managed::List<LanguageLayoutEntry*>* entries = nullptr;
+
+    void Construct();
+    void Start();
 };
 
 void RegisterLocalizedTextClasses(Managed::Image* image);

@@ -2,6 +2,8 @@
 
 #include "scripting/engine/Application.h"
 #include "scripting/engine/RectTransform.h"
+#include "scripting/engine/UI/EventData.h"
+#include "scripting/engine/UI/RectTransformUtility.h"
 
 namespace GameFramework
 {
@@ -88,5 +90,15 @@ void IndexStepper::ClickAtLocalPoint(VivovEngine::Vector2 local)
         Previous();
     else if (Clicked != nullptr)
         Clicked->Invoke(this);
+}
+
+void IndexStepper::OnPointerClick(VivovEngine::EventSystems::PointerData* eventData)
+{
+    Managed::CheckNotNull(eventData);
+    VivovEngine::Vector2 local;
+    if (!VivovEngine::RectTransformUtility::ScreenPointToLocalPointInRect(rect, eventData->position,
+                                                                         eventData->pressEventCamera(), local))
+        return;
+    ClickAtLocalPoint(local);
 }
 } // namespace GameFramework

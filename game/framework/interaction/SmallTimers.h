@@ -1,7 +1,8 @@
 #pragma once
 // TimedWait, a coroutine wait that ends as soon as a condition holds or a time limit has passed,
 // whichever comes first; and IndexStepper, a component that cycles an index through a fixed count
-// when its rectangle is tapped near the left or right edge and reports taps in the middle.
+// when its rectangle is tapped near the left or right edge and reports taps in the middle (the
+// taps reach it as pointer clicks of the UI event system).
 // Main thread only.
 
 #include <cstdint>
@@ -12,6 +13,11 @@
 namespace VivovEngine
 {
 class RectTransform;
+}
+
+namespace VivovEngine::EventSystems
+{
+class PointerData;
 }
 
 namespace GameFramework
@@ -54,6 +60,9 @@ public:
     void Next();
     // A tap at a point local to the stepper's rectangle.
     void ClickAtLocalPoint(VivovEngine::Vector2 local);
+    // The event system's pointer click: its screen position, seen by its press camera, on the
+    // stepper's plane; nothing when the position misses the plane.
+    void OnPointerClick(VivovEngine::EventSystems::PointerData* eventData);
 
 private:
     void Tell();
