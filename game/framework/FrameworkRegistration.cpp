@@ -33,7 +33,9 @@
 #include "game/framework/sound/BRSoundManager.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
+#include "game/services/proxies/UiEventProxies.h"
 #include "scripting/engine/UI/EventDispatch.h"
+#include "scripting/engine/UI/Selectable.h"
 #include "scripting/engine/UI/UIPackage.h"
 
 using namespace Managed;
@@ -344,6 +346,16 @@ void RegisterSound(Image* image)
         .Field("NamedSounds", &BRSoundManager::NamedSounds);
     Singleton<BRSoundManager>::RegisterMessages(manager);
 }
+// The state machines' click proxies reach a button's click event through this binding.
+void AddButtonClickListener(VivovEngine::Component* control, Managed::Delegate* listener)
+{
+    static_cast<VivovEngine::UI::Button*>(control)->onClick()->AddListener(Managed::DelegateOf<void()>::From(listener));
+}
+
+void RemoveButtonClickListener(VivovEngine::Component* control, Managed::Delegate* listener)
+{
+    static_cast<VivovEngine::UI::Button*>(control)->onClick()->RemoveListener(Managed::DelegateOf<void()>::From(listener));
+}
 } // namespace
 
 void RegisterFrameworkClasses()
@@ -354,6 +366,7 @@ void RegisterFrameworkClasses()
         // The UI package's classes first: framework components implement its handler interfaces
         // and derive from its controls.
         VivovEngine::UI::RegisterUIPackageClasses();
+        GameServices::RegisterUiControlBinding({"VivovEngine.UI.Button", &AddButtonClickListener, &RemoveButtonClickListener});
         Image* image = CreateImage(kGameAssembly);
         RegisterCore(image);
         RegisterInteraction(image);

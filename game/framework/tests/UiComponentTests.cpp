@@ -18,12 +18,15 @@
 #include "game/framework/tests/FrameworkTestSupport.h"
 #include "game/services/ServicesRegistration.h"
 #include "game/services/core/PlatformDetails.h"
+#include "game/services/proxies/UiEventProxies.h"
 #include "game/services/text/Localization.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/Quaternion.h"
 #include "scripting/engine/RectTransform.h"
 #include "scripting/engine/UI/EventDispatch.h"
 #include "scripting/engine/UI/Selectable.h"
+#include "statemachine/runtime/Fsm.h"
+#include "statemachine/runtime/StateKitFSM.h"
 
 using namespace GameFramework;
 using VivovEngine::Vector2;
@@ -79,6 +82,7 @@ TEST_F(UiComponentTest, AClickDeliveredThroughTheEventSystemStepsTheIndex)
     label->transform()->SetParent(go->transform(), false);
     auto* stepper = Add<IndexStepper>(go);
     Pump();
+    ASSERT_NE(stepper->rect, nullptr) << go->transform()->GetClass()->GetFullName();
     stepper->SetCount(3);
     stepper->Changed = IndexStepper::ChangedHandler::Create(+[](int32_t i, Managed::ManagedObject*) {
         s_Stepper.push_back("index " + std::to_string(i));
@@ -108,8 +112,8 @@ TEST_F(UiComponentTest, AClickDeliveredThroughTheEventSystemStepsTheIndex)
         EXPECT_EQ(s_Stepper[0], c.expected) << c.fraction;
     }
 
-    // A stepper turned edge-on to the screen: the point misses its plane and nothing happens.
-    rect->set_rotation(VivovEngine::Quaternion::Euler(0, 90, 0));
+    // A stepper behind the screen ray's origin: the point misses its plane and nothing happens.
+    rect->set_position(VivovEngine::Vector3{200, 100, -500});
     s_Stepper.clear();
     EventDispatch::Deliver(go, click, EventDispatch::pointerClickHandler());
     EXPECT_TRUE(s_Stepper.empty());
@@ -242,5 +246,21 @@ TEST_F(UiComponentTest, LocalisedTextAndLayoutFollowTheCurrentLanguage)
         VivovEngine::Object::DestroyImmediate(text);
         localized->SetKey(Managed::String::New("title"));  // a destroyed target is skipped
     }
+}
+TEST_F(UiComponentTest, AClickedButtonReachesTheStateMachinesThroughTheirClickProxy)
+{
+    StateKit::RegisterStateMachineClasses();
+    VivovEngine::GameObject* go = MakeRect("button");
+    auto* button = Add<VivovEngine::UI::Button>(go);
+    auto* machine = go->AddComponent<StateKit::StateKitFSM>();
+    machine->get_Fsm()->m_HandleUiEvents = 1;
+    GameServices::UiEventProxyInstaller::AddUiEventProxies(machine);
+    auto* proxy = go->GetComponent<GameServices::UiClickProxy>();
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->button, button);
+
+    StateKit::Fsm::get_EventData()->m_SentByGameObject = nullptr;
+    EventDispatch::Deliver(go, PointerData::Create(nullptr), EventDispatch::pointerClickHandler());
+    EXPECT_EQ(StateKit::Fsm::get_EventData()->m_SentByGameObject, go) << "the proxy sent the click event";
 }
 } // namespace

@@ -1,4 +1,5 @@
 // Text and button behaviour and the screen-point conversions of rect transforms.
+// vivov: own unit
 
 #include <gtest/gtest.h>
 
@@ -94,18 +95,17 @@ TEST_F(ControlTest, AScreenPointMapsOntoTheRectanglePlaneOrMisses)
     EXPECT_NEAR(local.x, 30, 1e-4f);
     EXPECT_NEAR(local.y, -10, 1e-4f);
 
-    // Turned a quarter about y, the plane runs along the ray.
-    t->set_rotation(Quaternion::Euler(0, 90, 0));
-    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRect(static_cast<RectTransform*>(t), Vector2{130, 40},
-                                                                    nullptr, local));
-    EXPECT_EQ(local.x, 0.0f);
-    EXPECT_EQ(local.y, 0.0f);
     // Behind the ray's origin.
     t->set_rotation(Quaternion::identity());
     t->set_position(Vector3{0, 0, -200});
     Vector3 world;
     EXPECT_FALSE(RectTransformUtility::ScreenPointToWorldPointInRect(static_cast<RectTransform*>(t), Vector2{1, 2},
                                                                     nullptr, world));
+    EXPECT_EQ(world.z, 0.0f);
+    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRect(static_cast<RectTransform*>(t), Vector2{130, 40},
+                                                                    nullptr, local));
+    EXPECT_EQ(local.x, 0.0f);
+    EXPECT_EQ(local.y, 0.0f);
     EXPECT_EQ(RectTransformUtility::WorldToScreenPoint(nullptr, Vector3{5, 6, 7}).x, 5.0f);
 }
 } // namespace

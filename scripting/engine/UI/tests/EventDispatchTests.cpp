@@ -111,7 +111,7 @@ TEST_F(EventDispatchTest, DeliveryReachesEveryEnabledHandlerOfTheKindAndSkipsThe
     EXPECT_TRUE(EventDispatch::Deliver(go, Pointer(), EventDispatch::pointerClickHandler()));
     EXPECT_EQ(UITest::Calls(), (std::vector<std::string>{"target:click", "target:throw", "target:click"}))
         << "the disabled recorder is skipped; the failing one does not stop the last";
-    EXPECT_EQ(log.Count("handler failed"), 1u);
+    EXPECT_EQ(UITest::ExceptionCount(log, "InvalidOperationException"), 1u);
 
     UITest::Calls().clear();
     EXPECT_FALSE(EventDispatch::Deliver(inactive, Pointer(), EventDispatch::pointerClickHandler()));
@@ -126,7 +126,7 @@ TEST_F(EventDispatchTest, TheThrowerAloneStillCountsAsHandled)
     AddScript(go, Managed::ManagedClassOf<Thrower>::Get());
     UITest::LogCapture log;
     EXPECT_TRUE(EventDispatch::Deliver(go, Pointer(), EventDispatch::pointerClickHandler()));
-    EXPECT_EQ(log.Count("handler failed"), 1u);
+    EXPECT_EQ(UITest::ExceptionCount(log, "InvalidOperationException"), 1u);
 }
 
 TEST_F(EventDispatchTest, AWrongRecordIsLoggedPerHandlerAndCallsNothing)
@@ -137,7 +137,7 @@ TEST_F(EventDispatchTest, AWrongRecordIsLoggedPerHandlerAndCallsNothing)
     UITest::LogCapture log;
     EXPECT_TRUE(EventDispatch::Deliver(go, Pointer(), EventDispatch::moveHandler()));
     EXPECT_TRUE(UITest::Calls().empty());
-    EXPECT_EQ(log.Count("passed to event expecting VivovEngine.EventSystems.MoveEventData"), 2u);
+    EXPECT_EQ(UITest::ExceptionCount(log, "ArgumentException"), 2u);
     EXPECT_THROW(EventDispatch::ValidateEventData<PointerData>(MoveEventData::Create(nullptr)), Managed::ManagedThrow);
 }
 

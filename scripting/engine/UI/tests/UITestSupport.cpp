@@ -19,6 +19,14 @@ std::string NameOf(VivovEngine::GameObject* go)
     return VivovEngine::Object::op_Implicit(go) ? Managed::ToUTF8(go->name()) : std::string("none");
 }
 
+size_t ExceptionCount(const LogCapture& log, const std::string& exceptionClass)
+{
+    size_t n = 0;
+    for (const WorldLogEntry& e : log.Entries())
+        n += e.exceptionClass == exceptionClass ? 1 : 0;
+    return n;
+}
+
 void Fixture::SetUp()
 {
     VivovEngine::UI::RegisterUIPackageClasses();

@@ -20,6 +20,8 @@ std::vector<std::string>& Calls();
 std::string NameOf(VivovEngine::GameObject* go);
 
 using LogCapture = WorldLogCapture;
+// Logged exceptions of the class (short name, e.g. "ArgumentException").
+size_t ExceptionCount(const LogCapture& log, const std::string& exceptionClass);
 
 class Fixture : public ::testing::Test
 {

@@ -58,7 +58,11 @@ public:
         StartScriptComponentTestEngine();
         // The engine API's classes first, so that the stand-ins of other areas find them.
         VivovEngine::RegisterEngineApiClasses();
-        Managed::DefineClass<WorldRectTransform>(Managed::CreateImage(kCoreModuleAssembly), "VivovEngine", "RectTransform");
+        // The engine API's own rect transform class when it has one: script code tests transforms
+        // against it.
+        Managed::Image* core = Managed::CreateImage(kCoreModuleAssembly);
+        if (core->FindClass("VivovEngine", "RectTransform") == nullptr)
+            Managed::DefineClass<WorldRectTransform>(core, "VivovEngine", "RectTransform");
         RegisterMonoScriptClasses();
         const char* argv[] = {"engine_objects_world_tests"};
         InitializeScriptingRuntime("", "", 1, argv);

@@ -1,6 +1,9 @@
 // The platform details service over in-memory preferences and a scripted platform code: the kept
 // record, the providers of this device and of the simulated platforms, the main-thread queue and
 // reporting without a receiver.
+// The service lives in the game services; its tests run here, beside the panel that uses it, where
+// no other test fakes the preferences.
+// vivov: own unit
 
 #include <gtest/gtest.h>
 
