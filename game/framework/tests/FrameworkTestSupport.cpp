@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "game/framework/FrameworkRegistration.h"
+#include "game/services/text/Localization.h"
 #include "platform/managed/GCHandle.h"
 #include "platform/managed/InternalCalls.h"
 
@@ -281,5 +282,22 @@ FakeMesh& MeshState(ManagedObject* mesh) { return g_Meshes[mesh]; }
 VivovEngine::GameObject* WrapObject(GameObject* go)
 {
     return static_cast<VivovEngine::GameObject*>(Scripting::ScriptingWrapperFor(go));
+}
+
+GameServices::LanguageTable* MakeLanguageTable(const char* language,
+                                               std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    auto* t = Managed::New<GameServices::LanguageTable>();
+    t->language = Managed::String::New(language);
+    t->entries = Managed::ArrayOf<GameServices::LanguageEntry*>::New(static_cast<int32_t>(entries.size()));
+    int32_t i = 0;
+    for (const auto& [key, text] : entries)
+    {
+        auto* e = Managed::New<GameServices::LanguageEntry>();
+        e->key = Managed::String::New(key);
+        e->text = Managed::String::New(text);
+        t->entries->GetUnchecked(i++) = e;
+    }
+    return t;
 }
 } // namespace FrameworkTest

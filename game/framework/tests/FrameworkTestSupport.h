@@ -5,7 +5,9 @@
 // source plays while the test clock is inside its clip's length; sprite renderers, sorting groups
 // and the camera keep the values set on them.
 
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "scripting/engine/Audio.h"
@@ -15,6 +17,11 @@
 #include "scripting/engine/tests/world/WorldTestSupport.h"
 
 class GameObject;
+
+namespace GameServices
+{
+class LanguageTable;
+}
 
 namespace FrameworkTest
 {
@@ -78,6 +85,10 @@ VivovEngine::Sprite* MakeSprite(std::vector<VivovEngine::Vector2> vertices);
 // The sprite's texture coordinates and triangle indices, as its geometry calls report them.
 void SetSpriteGeometry(VivovEngine::Sprite* sprite, std::vector<VivovEngine::Vector2> uv, std::vector<uint16_t> triangles);
 FakeMesh& MeshState(Managed::ManagedObject* mesh);
+
+// A language table of (key, text) entries, as the localisation reads them.
+GameServices::LanguageTable* MakeLanguageTable(const char* language,
+                                               std::initializer_list<std::pair<const char*, const char*>> entries);
 
 // Script-side handles of native objects.
 template<class T>

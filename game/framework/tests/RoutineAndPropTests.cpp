@@ -500,20 +500,7 @@ TEST_F(RoutineTest, ALocalizedMachineStringTakesItsKeysTextWhenItStarts)
     using namespace StateKit;
     StateKit::RegisterStateMachineClasses();
     GameServices::RegisterServicesClasses();
-    auto table = [](const char* language, std::initializer_list<std::pair<const char*, const char*>> entries) {
-        auto* t = Managed::New<GameServices::LanguageTable>();
-        t->language = Managed::String::New(language);
-        t->entries = Managed::ArrayOf<GameServices::LanguageEntry*>::New(static_cast<int32_t>(entries.size()));
-        int32_t i = 0;
-        for (const auto& [key, text] : entries)
-        {
-            auto* e = Managed::New<GameServices::LanguageEntry>();
-            e->key = Managed::String::New(key);
-            e->text = Managed::String::New(text);
-            t->entries->GetUnchecked(i++) = e;
-        }
-        return t;
-    };
+    auto table = &FrameworkTest::MakeLanguageTable;
     GameServices::Localization::UseTables(table("German", {{"title", "Hallo"}, {"empty", ""}}),
                                           table("English", {{"title", "Hello"}, {"farewell", "Bye"}}));
 

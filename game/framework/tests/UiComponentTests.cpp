@@ -176,22 +176,6 @@ TEST_F(UiComponentTest, TheStatusPanelShowsTheServiceRecordOrItsError)
         EXPECT_EQ(shown(i), "") << names[i];
 }
 
-GameServices::LanguageTable* Table(const char* language, std::initializer_list<std::pair<const char*, const char*>> entries)
-{
-    auto* t = Managed::New<GameServices::LanguageTable>();
-    t->language = Managed::String::New(language);
-    t->entries = Managed::ArrayOf<GameServices::LanguageEntry*>::New(static_cast<int32_t>(entries.size()));
-    int32_t i = 0;
-    for (const auto& [key, text] : entries)
-    {
-        auto* e = Managed::New<GameServices::LanguageEntry>();
-        e->key = Managed::String::New(key);
-        e->text = Managed::String::New(text);
-        t->entries->GetUnchecked(i++) = e;
-    }
-    return t;
-}
-
 LanguageLayoutEntry* LayoutEntry(const char16_t* language, int32_t size, float spacing, float x, float y)
 {
     auto* e = Managed::New<LanguageLayoutEntry>();
@@ -205,8 +189,8 @@ LanguageLayoutEntry* LayoutEntry(const char16_t* language, int32_t size, float s
 
 TEST_F(UiComponentTest, LocalisedTextAndLayoutFollowTheCurrentLanguage)
 {
-    GameServices::LanguageTable* german = Table("German", {{"title", "Hallo"}});
-    GameServices::LanguageTable* english = Table("English", {{"title", "Hello"}, {"farewell", "Bye"}});
+    GameServices::LanguageTable* german = FrameworkTest::MakeLanguageTable("German", {{"title", "Hallo"}});
+    GameServices::LanguageTable* english = FrameworkTest::MakeLanguageTable("English", {{"title", "Hello"}, {"farewell", "Bye"}});
     struct Case
     {
         GameServices::LanguageTable* current;
