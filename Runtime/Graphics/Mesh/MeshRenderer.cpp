@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Graphics/Renderer/RenderNodeDrawing.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateRegistry.h"
@@ -231,8 +232,11 @@ void MeshRenderer::InitializeClass()
     handler.SetMessageHandler(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &::OnMeshDeleted, &NativeType::Mesh);
     RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshNodes, &PrepareMeshNodesJob);
     GetRendererUpdateRegistry().RegisterType(kRendererMesh);
+    // Skinned renderers have no class record of their own: they start with the mesh renderers.
+    SkinnedMeshRenderer::InitializeClass();
 }
 
 void MeshRenderer::CleanupClass()
 {
+    SkinnedMeshRenderer::CleanupClass();
 }
