@@ -9,6 +9,7 @@
 #include "Modules/VivovWebRequest/Public/DownloadHandler/DownloadHandler.h"
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
 #include "Modules/VivovWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VivovWebRequest/Scripting/WebRequestUtils.h"
 #include "Runtime/Scripting/FeatureModuleScriptingClasses.h"
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/Registration.h"
@@ -372,6 +373,7 @@ void RegisterWebRequestScriptClasses()
         using Networking::DownloadHandlerBuffer;
         using Networking::VivovWebRequest;
         Image* image = CreateImage(kWebRequestModuleAssembly);
+        RegisterWebRequestUtilityClasses(image);
         DefineClass<DownloadHandler>(image, "VivovEngine.Networking", "DownloadHandler")
             .Field("m_NativePtr", &DownloadHandler::m_NativePtr, kFieldPrivate)
             .Finalizer(&DownloadHandler::Finalize)

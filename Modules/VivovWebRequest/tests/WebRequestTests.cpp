@@ -14,7 +14,10 @@
 #include "Modules/VivovWebRequest/Public/Transports.h"
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
 #include "Modules/VivovWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VivovWebRequest/Scripting/WebRequestUtils.h"
 #include "Modules/VivovWebRequest/tests/ScriptedConnection.h"
+#include "platform/managed/Exceptions.h"
+#include "platform/managed/Runtime.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Jobs/JobQueue.h"
 
@@ -234,4 +237,28 @@ TEST_F(WebRequest, WithoutANetworkARequestFailsAsNotConnected)
     GetWebRequestManager().Shutdown();
     EXPECT_EQ(VivovWebRequest::Create(), nullptr) << "no requests before the module starts";
     GetWebRequestManager().Initialize();
+}
+
+TEST(WebRequestRedirects, TargetsResolveAgainstTheRequestUrl)
+{
+    Managed::InitializeRuntime();
+    const struct
+    {
+        const char* base;
+        const char* target;
+        const char* resolved;
+    } cases[] = {
+        {"https://Example.org/a/b?q=1", "/c/d", "https://example.org/c/d"},
+        {"https://example.org/a/b", "c", "https://example.org/a/c"},
+        {"https://example.org/a/b/", "../c?x=1#top", "https://example.org/a/c?x=1#top"},
+        {"https://example.org/a/b", "?page=2", "https://example.org/a/b?page=2"},
+        {"https://example.org/a/b", "//other.org/x", "https://other.org/x"},
+        {"https://example.org/a/b", "HTTP://Other.org", "http://other.org/"},
+        {"https://example.org/a", "/with space", "https://example.org/with%20space"},
+        {"https://example.org/a", "/x:y", "https://example.org/x:y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VivovEngine::Internal::ResolveRedirect(c.base, c.target), c.resolved) << c.base << " + " << c.target;
+    EXPECT_THROW(VivovEngine::Internal::ResolveRedirect("https://example.org/", ""), Managed::ManagedThrow);
+    EXPECT_THROW(VivovEngine::Internal::ResolveRedirect("not a url", "/x"), Managed::ManagedThrow);
 }
