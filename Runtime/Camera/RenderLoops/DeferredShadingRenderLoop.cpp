@@ -332,6 +332,12 @@ void RenderGBufferPass(DeferredRenderLoop& loop, int32_t cameraTarget, bool hdr,
     const int jobs = std::max(1, device.GetParallelRenderJobCount(n));
     const int chunk = std::max(device.GetMinItemsPerRenderJob(), n / jobs + 1);
     PassStateContext* global = GetPassStateContextPtr();
+    // The lightmap decode values, on the global state the draws read (the scratches copy it).
+    if (global != nullptr)
+    {
+        global->properties.SetVector(FastPropertyName("vivov_Lightmap_HDR"), loop.lightmaps.lightmapDecode);
+        global->properties.SetVector(FastPropertyName("vivov_DynamicLightmap_HDR"), loop.lightmaps.dynamicLightmapDecode);
+    }
     PassStateContext fallbackState;
     std::vector<GfxDeviceAsyncCommand::ArgScratch*> scratches;
     int start = 0;

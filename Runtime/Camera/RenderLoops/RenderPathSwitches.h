@@ -28,6 +28,10 @@ struct LightmapTable
     std::vector<LightmapTableEntry> dynamicLightmaps;
     int32_t directionalMode = 0;
     int32_t secondMode = 0;
+    // How the shaders decode the baked and the realtime lightmaps ("vivov_Lightmap_HDR",
+    // "vivov_DynamicLightmap_HDR").
+    float lightmapDecode[4] = {0, 0, 0, 0};
+    float dynamicLightmapDecode[4] = {0, 0, 0, 0};
 };
 
 void SetLightmapTextures(const LightmapTable& table, const uint16_t indices[2], PassStateContext& state, GfxDevice& device, bool keywordsOnly);

@@ -48,6 +48,13 @@ void FillLightmapTable(LightmapTable& table)
     table.directionalMode = data->lightmapsMode;
     table.secondMode = data->bakeMode;
     data->Release();
+    const Vector4f decode = settings->GetLightmapDecodeValues();
+    const Vector3f dynamicDecode = settings->GetRealtimeLightmapDecodeValues();
+    for (int i = 0; i < 4; ++i)
+        table.lightmapDecode[i] = decode[i];
+    for (int i = 0; i < 3; ++i)
+        table.dynamicLightmapDecode[i] = dynamicDecode[i];
+    table.dynamicLightmapDecode[3] = 0.0f;
 }
 
 void LightmapSettingsStaticInitialize()

@@ -1079,3 +1079,43 @@ TEST_F(DeferredPixelTest, AMeshDrawnForOneCameraShowsInThatCamerasFrameOnly)
     DestroyWithoutChecks(secondTarget);
 }
 } // namespace
+
+namespace
+{
+TextureID g_LightmapTexture = 0;
+float g_LightmapDecode = 1.0f;
+
+TEST_F(DeferredPixelTest, ALightmappedObjectsGBufferDecodesItsLightmapWithTheSettingsValues)
+{
+    REQUIRE_DEVICE();
+    Texture2D* lightmap = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    lightmap->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1);
+    lightmap->SetPixel(0, 0, 0, ColorRGBAf(0.25f, 0.25f, 0.25f, 1));
+    lightmap->UploadTexture();
+    g_LightmapTexture = lightmap->GetTextureID();
+    struct ProviderReset
+    {
+        ~ProviderReset() { SetLightmapTableProvider(nullptr); }
+    } reset;
+    SetLightmapTableProvider([](LightmapTable& table) {
+        table.staticLightmaps.assign(1, LightmapTableEntry{static_cast<int32_t>(g_LightmapTexture), 0, 0});
+        table.lightmapDecode[0] = g_LightmapDecode;
+    });
+    MakeSceneCamera(3);
+    AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 1.0f), Vector3f(0, 0, 0), 1.2f)->SetLightmap(0);
+    // No light: the sphere shows its lightmap alone, scaled by the decode multiplier.
+    const struct
+    {
+        float decode;
+        int low, high;
+    } cases[] = {{1.0f, 50, 80}, {2.0f, 115, 140}, {4.0f, 240, 255}};
+    for (const auto& c : cases)
+    {
+        g_LightmapDecode = c.decode;
+        const int red = Pixel(RenderFrame(), kSize / 2, kSize / 2)[0];
+        EXPECT_GE(red, c.low) << "decode " << c.decode;
+        EXPECT_LE(red, c.high) << "decode " << c.decode;
+    }
+    DestroyWithoutChecks(lightmap);
+}
+} // namespace
