@@ -162,7 +162,7 @@ function(vivov_bench name)
   endif()
 endfunction()
 
-# vivov_fuzz_bodies(TEST_TARGET BODIES fuzz/<Name>.cpp ... CORPUS_TESTS tests/<File>.cpp ...)
+# vivov_fuzz_bodies(TEST_TARGET [BODIES fuzz/<Name>.cpp ...] CORPUS_TESTS tests/<File>.cpp ...)
 # Compiles fuzz bodies into a test program (without their libFuzzer entry point) and tells the test
 # sources that run them where the committed corpora lie (fuzz/FuzzCorpus.h). Call it in the folder
 # that creates the test program.
@@ -171,8 +171,10 @@ function(vivov_fuzz_bodies target)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "BODIES;CORPUS_TESTS" ${ARGN})
-  target_sources(${target} PRIVATE ${ARG_BODIES})
-  set_property(SOURCE ${ARG_BODIES} APPEND PROPERTY COMPILE_DEFINITIONS VIVOV_FUZZ_BODY_ONLY)
+  if(ARG_BODIES)
+    target_sources(${target} PRIVATE ${ARG_BODIES})
+    set_property(SOURCE ${ARG_BODIES} APPEND PROPERTY COMPILE_DEFINITIONS VIVOV_FUZZ_BODY_ONLY)
+  endif()
   set_property(SOURCE ${ARG_CORPUS_TESTS} APPEND PROPERTY COMPILE_DEFINITIONS
                "VIVOV_FUZZ_CORPUS_DIR=\"${PROJECT_SOURCE_DIR}/fuzz/corpus\"")
 endfunction()

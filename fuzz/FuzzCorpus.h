@@ -54,6 +54,21 @@ inline std::vector<std::string> ReadFuzzCorpus(const char* target)
     return inputs;
 }
 
+// The bytes of each sample as one corpus input (for writers that give byte vectors).
+template <class Bytes>
+std::vector<std::string> FuzzCorpusInputs(const std::vector<Bytes>& samples)
+{
+    std::vector<std::string> inputs;
+    for (const Bytes& s : samples)
+        inputs.emplace_back(reinterpret_cast<const char*>(s.data()), s.size());
+    return inputs;
+}
+
+inline const uint8_t* FuzzCorpusBytes(const std::string& input)
+{
+    return reinterpret_cast<const uint8_t*>(input.data());
+}
+
 // Stores samples as seed files when VIVOV_WRITE_FUZZ_CORPUS names a folder; otherwise does nothing.
 inline void WriteFuzzCorpus(const char* target, const std::vector<std::string>& samples)
 {

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "fuzz/FuzzCorpus.h"
 #include "fuzz/LevelLoadFuzz.h"
 #include "serialization/SerializedFile.h"
 #include "serialization/tests/SerializationTestSupport.h"
@@ -110,6 +111,20 @@ TEST_F(LevelLoadFuzzTest, TheSamplesLoadWhole)
 
 // Two bytes of a component's list count: its read fails after its game object listed it. The game
 // object goes live without it, the damage is logged, and the rest of the level loads.
+TEST_F(LevelLoadFuzzTest, TheCommittedCorpusLoadsWhole)
+{
+    WriteFuzzCorpus("level_load", FuzzCorpusInputs(std::vector<std::vector<uint8_t>>{
+                                      LevelLoadFuzz::BuildSample(false), LevelLoadFuzz::BuildSample(true)}));
+    const std::vector<std::string> corpus = ReadFuzzCorpus("level_load");
+    EXPECT_GE(corpus.size(), 2u);
+    for (const std::string& s : corpus)
+    {
+        SerializationLogCapture quiet;
+        const std::vector<uint8_t> level(s.begin(), s.end());
+        EXPECT_EQ(4u, Run(level).gameObjects);
+    }
+}
+
 TEST_F(LevelLoadFuzzTest, AComponentWhoseReadFailsLeavesItsGameObjectsList)
 {
     std::vector<uint8_t> level = LevelLoadFuzz::BuildSample(false);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "fuzz/FuzzCorpus.h"
 #include "fuzz/SerializedFileFuzz.h"
 #include "serialization/tests/SerializationTestSupport.h"
 
@@ -39,6 +40,20 @@ TEST_F(SerializedFileFuzzTest, TheSampleOpensAndLoads)
     EXPECT_TRUE(SerializedFileFuzz::OneInput(sample.data(), sample.size(), &loaded));
     EXPECT_EQ(3u, loaded);
     EXPECT_TRUE(log.Messages().empty()) << (log.Messages().empty() ? "" : log.Messages()[0]);
+}
+
+TEST_F(SerializedFileFuzzTest, TheCommittedCorpusOpensAndLoads)
+{
+    WriteFuzzCorpus("serialized_file", FuzzCorpusInputs(std::vector<std::vector<uint8_t>>{SerializedFileFuzz::BuildSample()}));
+    const std::vector<std::string> corpus = ReadFuzzCorpus("serialized_file");
+    EXPECT_GE(corpus.size(), 1u);
+    for (const std::string& s : corpus)
+    {
+        SerializationLogCapture quiet;
+        size_t loaded = 0;
+        EXPECT_TRUE(SerializedFileFuzz::OneInput(FuzzCorpusBytes(s), s.size(), &loaded));
+        EXPECT_EQ(3u, loaded);
+    }
 }
 
 TEST_F(SerializedFileFuzzTest, RandomBytesWithAPlausibleHeader)

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "fuzz/FuzzCorpus.h"
 #include "fuzz/TransferReadFuzz.h"
 #include "serialization/tests/SerializationTestSupport.h"
 
@@ -38,4 +39,13 @@ TEST(TransferReadFuzz, TruncatedAndMutatedInputsNeverCrash)
         }
     }
     EXPECT_GT(inputs, 400);
+}
+
+TEST(TransferReadFuzz, TheCommittedCorpusReadsCleanly)
+{
+    WriteFuzzCorpus("transfer_read", FuzzCorpusInputs(BuildTransferReadSamples()));
+    const std::vector<std::string> corpus = ReadFuzzCorpus("transfer_read");
+    EXPECT_GE(corpus.size(), 3u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(TransferReadFuzzOneInput(FuzzCorpusBytes(s), s.size())) << "mode " << int(s[0]);
 }

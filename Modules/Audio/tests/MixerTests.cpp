@@ -265,6 +265,7 @@ TEST(MixerEffects, DuckLowersTheGroupByItsSideChainAndIgnoresUnknownParameters)
 }
 } // namespace
 
+#include "fuzz/FuzzCorpus.h"
 #include "fuzz/MixerDescriptionFuzz.h"
 
 namespace
@@ -277,5 +278,22 @@ TEST(MixerDescriptionFuzz, DamagedDescriptionsAreReadWholeOrRefused)
     for (const std::vector<uint8_t>& s : samples)
         refused += !MixerDescriptionFuzzOneInput(s.data(), s.size());
     EXPECT_GT(refused, samples.size() / 4);
+}
+
+TEST(MixerDescriptionFuzz, TheCommittedCorpusIsAccepted)
+{
+    // The writer's description with groups, effects and snapshots, and the least one: a master.
+    MixerDescriptionSource least;
+    least.groups.resize(1);
+    least.groups[0].name = "Master";
+    least.groups[0].volumeIndex = 0;
+    least.snapshots.resize(1);
+    least.snapshots[0].values = {0.0f};
+    WriteFuzzCorpus("mixer_description", FuzzCorpusInputs(std::vector<std::vector<uint8_t>>{
+                                             BuildMixerDescriptionSamples()[0], WriteMixerDescription(least)}));
+    const std::vector<std::string> corpus = ReadFuzzCorpus("mixer_description");
+    EXPECT_GE(corpus.size(), 2u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(MixerDescriptionFuzzOneInput(FuzzCorpusBytes(s), s.size()));
 }
 } // namespace

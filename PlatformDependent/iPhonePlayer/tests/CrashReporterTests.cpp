@@ -14,6 +14,8 @@
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "fuzz/CrashReportFuzz.h"
+#include "fuzz/FuzzCorpus.h"
 #include "platform/crash/CrashReporterKit.h"
 
 namespace
@@ -119,13 +121,15 @@ TEST_F(CrashReporterTest, CrashCallbackAppendsRecordsTheKitReadsBack)
     EXPECT_EQ(ProcessPendingCrashReport(), nullptr);
 }
 
+// Thread 0 crashed with a frame in the main executable and one in no image.
+const std::vector<uint8_t> kThreadAndImageReport = {
+    0x0A, 0x0B, 0x0A, 0x07, 'S', 'I', 'G', 'A', 'B', 'R', 'T', 0x12, 0x00,                       // signal
+    0x12, 0x0D, 0x08, 0x00, 0x10, 0x01, 0x1A, 0x03, 0x08, 0x90, 0x20, 0x1A, 0x02, 0x08, 0x05,    // thread
+    0x1A, 0x0C, 0x08, 0x80, 0x20, 0x10, 0x80, 0x20, 0x1A, 0x04, 'g', 'a', 'm', 'e'};            // image
+
 TEST_F(CrashReporterTest, FixtureReportFramesFindTheirImages)
 {
-    // Thread 0 crashed with a frame in the main executable and one in no image.
-    const std::vector<uint8_t> fixture = {
-        0x0A, 0x0B, 0x0A, 0x07, 'S', 'I', 'G', 'A', 'B', 'R', 'T', 0x12, 0x00,                       // signal
-        0x12, 0x0D, 0x08, 0x00, 0x10, 0x01, 0x1A, 0x03, 0x08, 0x90, 0x20, 0x1A, 0x02, 0x08, 0x05,    // thread
-        0x1A, 0x0C, 0x08, 0x80, 0x20, 0x10, 0x80, 0x20, 0x1A, 0x04, 'g', 'a', 'm', 'e'};            // image
+    const std::vector<uint8_t>& fixture = kThreadAndImageReport;
     ASSERT_EQ(::mkdir(CrashReportsFolder().c_str(), 0755), 0);
     FILE* f = std::fopen((CrashReportsFolder() + "/crash-pending.plcrash").c_str(), "wb");
     std::fwrite(fixture.data(), 1, fixture.size(), f);
@@ -147,6 +151,37 @@ TEST_F(CrashReporterTest, FixtureReportFramesFindTheirImages)
     std::fclose(f);
     EXPECT_EQ(ProcessPendingCrashReport(), nullptr);
     EXPECT_EQ(Reports().size(), 1u);
+}
+
+// The crash report reader's seeds: a live report as the kit and the engine's crash callback write it
+// at a fatal signal, a report with threads and images, and the reader's own samples.
+TEST_F(CrashReporterTest, TheCommittedCrashReportCorpusReads)
+{
+    StartCrashReporter("org/vivov.seed", false);
+    crashkit::CrashReporter& kit = crashkit::CrashReporter::sharedReporter();
+    RecordManagedExceptionForCrash("System.InvalidOperationException", "Collection was modified", "at Toy.Drop()");
+    for (int i = 0; i < 3; ++i)
+        GetCrashReportingLog().Add("frame " + std::to_string(i), 5000 + i, 60 + i, i);
+    GetCrashReportingLog().SetMetadata("room", "kitchen");
+    kit.WriteCrash(6, 0xBEEF);
+    std::vector<std::string> seeds;
+    if (FILE* f = std::fopen(kit.LiveReportPath().c_str(), "rb"))
+    {
+        std::string bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            bytes.push_back(static_cast<char>(c));
+        std::fclose(f);
+        seeds.push_back(bytes);
+    }
+    ASSERT_EQ(seeds.size(), 1u);
+    seeds.emplace_back(kThreadAndImageReport.begin(), kThreadAndImageReport.end());
+    seeds.push_back(BuildCrashReportSamples()[0]);
+    WriteFuzzCorpus("crash_report", seeds);
+
+    const std::vector<std::string> corpus = ReadFuzzCorpus("crash_report");
+    EXPECT_GE(corpus.size(), 3u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(CrashReportFuzzOneInput(FuzzCorpusBytes(s), s.size()));
 }
 
 TEST_F(CrashReporterTest, EngineMessagesFillTheLogRing)

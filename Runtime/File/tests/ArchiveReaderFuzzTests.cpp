@@ -12,6 +12,7 @@
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "fuzz/ArchiveReaderFuzz.h"
+#include "fuzz/FuzzCorpus.h"
 
 namespace
 {
@@ -104,4 +105,13 @@ TEST_F(ArchiveReaderFuzz, RandomBytesAndSignatures)
         Run(input);
     }
     EXPECT_GT(m_Refused, 0);
+}
+
+TEST_F(ArchiveReaderFuzz, TheCommittedCorpusOpens)
+{
+    WriteFuzzCorpus("archive_reader", FuzzCorpusInputs(m_Samples));
+    const std::vector<std::string> corpus = ReadFuzzCorpus("archive_reader");
+    EXPECT_GE(corpus.size(), 3u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(ArchiveReaderFuzzOneInput(FuzzCorpusBytes(s), s.size()));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "fuzz/FuzzCorpus.h"
 #include "fuzz/SaveReaderFuzz.h"
 
 namespace
@@ -41,6 +42,15 @@ TEST_F(SaveReaderFuzz, TheSampleReadsCleanly)
     const std::vector<uint8_t> sample = BuildSaveReaderSample();
     ASSERT_GT(sample.size(), 300u);
     EXPECT_TRUE(SaveReaderFuzzOneInput(sample.data(), sample.size()));
+}
+
+TEST_F(SaveReaderFuzz, TheCommittedCorpusReadsCleanly)
+{
+    WriteFuzzCorpus("save_reader", FuzzCorpusInputs(std::vector<std::vector<uint8_t>>{BuildSaveReaderSample()}));
+    const std::vector<std::string> corpus = ReadFuzzCorpus("save_reader");
+    EXPECT_GE(corpus.size(), 1u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(SaveReaderFuzzOneInput(FuzzCorpusBytes(s), s.size()));
 }
 
 TEST_F(SaveReaderFuzz, RandomBytes)

@@ -1366,6 +1366,8 @@ TEST(AudioEngineOutput, RealTimeReadCallbacksRunWithoutTheSystemLock)
 } // namespace
 
 #include "fuzz/AudioDecodeFuzz.h"
+#include "fuzz/FuzzCorpus.h"
+#include "platform/audio/AudioInternal.h"
 
 namespace
 {
@@ -1391,6 +1393,49 @@ TEST(AudioDecodeFuzz, BrokenAndCutFilesOpenOrAreRefusedWithoutReadingPastThem)
     whole.insert(whole.end(), ogg.begin(), ogg.end());
     EXPECT_TRUE(AudioDecodeFuzzOneInput(whole.data(), whole.size()));
     EXPECT_FALSE(AudioDecodeFuzzOneInput(nullptr, 0));
+}
+
+// The seeds: a short mix as the engine's WAV writer stores it (as sample, compressed sample and
+// stream, and its PCM data as a raw sound), an Ogg tone as compressed sample and stream, and WAV
+// files of the 24-bit and float formats. The first byte of each picks how the body opens it.
+TEST(AudioDecodeFuzz, TheCommittedCorpusOpens)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "vivov_audio_seed.wav").string();
+    WavWriter writer;
+    ASSERT_TRUE(writer.Open(path.c_str(), 2, 22050));
+    std::vector<float> frames(2 * 200);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * std::sin(float(i / 2) * 0.1f) * (i % 2 ? -1.0f : 1.0f);
+    writer.Write(frames.data(), 200);
+    writer.Close();
+    Bytes written;
+    if (FILE* f = fopen(path.c_str(), "rb"))
+    {
+        for (int c; (c = fgetc(f)) != EOF;)
+            written.push_back(uint8_t(c));
+        fclose(f);
+    }
+    std::filesystem::remove(path);
+    ASSERT_GT(written.size(), 44u);
+
+    const auto seed = [](uint8_t mode, const Bytes& file) {
+        Bytes s = {mode};
+        s.insert(s.end(), file.begin(), file.end());
+        return s;
+    };
+    const Bytes ogg = MakeOggTone(22050, 2000, 440.0f, 0.5f);
+    // 47 opens raw 16-bit stereo PCM.
+    const std::vector<Bytes> seeds = {
+        seed(0, written), seed(1, written), seed(2, written), seed(47, Bytes(written.begin() + 44, written.end())),
+        seed(1, ogg), seed(2, ogg),
+        seed(0, MakeWav(kFormatPCM24, 2, 22050, 100, [](int f, int c) { return 0.01f * float(f - 50 * c); })),
+        seed(0, MakeConstantWav(-0.25f, 100))};
+    WriteFuzzCorpus("audio_decode", FuzzCorpusInputs(seeds));
+
+    const std::vector<std::string> corpus = ReadFuzzCorpus("audio_decode");
+    EXPECT_GE(corpus.size(), 8u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(AudioDecodeFuzzOneInput(FuzzCorpusBytes(s), s.size())) << int(uint8_t(s[0]));
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "fuzz/FuzzCorpus.h"
 #include "fuzz/JsonReadFuzz.h"
 #include "serialization/JsonReadTransfer.h"
 
@@ -49,6 +50,15 @@ TEST(JsonReadFuzz, SamplesParseAndMutationsNeverCrash)
         }
     }
     EXPECT_GT(inputs, 300u);
+}
+
+TEST(JsonReadFuzz, TheCommittedCorpusParses)
+{
+    WriteFuzzCorpus("json_read", BuildJsonReadSamples());
+    const std::vector<std::string> corpus = ReadFuzzCorpus("json_read");
+    EXPECT_GE(corpus.size(), 3u);
+    for (const std::string& s : corpus)
+        EXPECT_TRUE(Feed(s)) << s;
 }
 
 TEST(JsonReadFuzz, DeepNestingIsAParseErrorNotACrash)

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "fuzz/FuzzCorpus.h"
 #include "fuzz/MeshFuzz.h"
 
 namespace
@@ -44,4 +45,24 @@ TEST(MeshFuzz, TruncatedAndMutatedInputsNeverCrash)
     RunMutations(&VertexDataFuzzOneInput, BuildVertexDataFuzzSamples(), 11);
     RunMutations(&MeshReadFuzzOneInput, BuildMeshReadFuzzSamples(), 12);
     RunMutations(&CompressedMeshFuzzOneInput, BuildCompressedMeshFuzzSamples(), 13);
+}
+
+TEST(MeshFuzz, TheCommittedCorporaReadCleanly)
+{
+    const struct
+    {
+        const char* target;
+        MeshFuzzBody body;
+        std::vector<std::vector<uint8_t> > samples;
+    } targets[] = {{"vertex_data", &VertexDataFuzzOneInput, BuildVertexDataFuzzSamples()},
+                   {"mesh_read", &MeshReadFuzzOneInput, BuildMeshReadFuzzSamples()},
+                   {"compressed_mesh", &CompressedMeshFuzzOneInput, BuildCompressedMeshFuzzSamples()}};
+    for (const auto& t : targets)
+    {
+        WriteFuzzCorpus(t.target, FuzzCorpusInputs(t.samples));
+        const std::vector<std::string> corpus = ReadFuzzCorpus(t.target);
+        EXPECT_GE(corpus.size(), 1u) << t.target;
+        for (const std::string& s : corpus)
+            EXPECT_TRUE(t.body(FuzzCorpusBytes(s), s.size())) << t.target;
+    }
 }
