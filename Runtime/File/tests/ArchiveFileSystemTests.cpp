@@ -31,7 +31,9 @@ protected:
     void TearDown() override
     {
         TempFolderFixture::TearDown();
+        // Both factories the set-up registered go, so that a later test starts without them.
         SetPlayerDataArchiveFactory(nullptr);
+        SetMemoryFileSystemFactory(nullptr);
     }
     std::vector<uint8_t> m_Managers, m_Level;
 };
