@@ -57,6 +57,22 @@ void Recorder::OnDeselect(SystemEventData* data)
         EventSystem::current()->SetSelectedGameObject(s_Reselect, data);
 }
 
+// An input module whose wish to activate the test sets; it notes its protocol calls.
+class TestModule : public InputModuleBase
+{
+public:
+    using Super = InputModuleBase;
+    bool wants = true;
+    int32_t ticks = 0;
+    void Process() override { Note("process"); }
+    bool ShouldActivateModule() override { return Super::ShouldActivateModule() && wants; }
+    void ActivateModule() override { Note("activate"); }
+    void DeactivateModule() override { Note("deactivate"); }
+    void UpdateModule() override { ++ticks; }
+    bool IsPointerOverGameObject(int32_t pointerId) override { return pointerId == 3; }
+    void Note(const char* what) { UITest::Calls().push_back(std::string(wants ? "eager" : "idle") + ":" + what); }
+};
+
 const Managed::Class* RecorderClass()
 {
     static const Managed::Class* s_Class = [] {
@@ -75,6 +91,7 @@ const Managed::Class* RecorderClass()
                                       .Method("OnDeselect", &Recorder::OnDeselect)
                                       .Get();
         Managed::DefineClass<Thrower>(image, "UITests", "Thrower").Method("OnPointerClick", &Thrower::Throw);
+        Managed::DefineClass<TestModule>(image, "UITests", "TestModule");
         return c;
     }();
     return s_Class;
@@ -208,6 +225,44 @@ TEST_F(EventDispatchTest, TheFirstEnabledSystemIsCurrentAndSelectionIsAnnouncedO
     EXPECT_EQ(one->currentSelectedGameObject(), nullptr);
     EXPECT_FALSE(one->alreadySelecting());
     EXPECT_FALSE(one->IsPointerOverGameObject()) << "no input module";
+}
+
+TEST_F(EventDispatchTest, TheCurrentSystemSwitchesModulesAndProcessesFromTheNextFrame)
+{
+    UiObject* go = Make("events");
+    auto* system = go->AddComponent<EventSystem>();
+    auto* first = static_cast<TestModule*>(AddScript(go, Managed::ManagedClassOf<TestModule>::Get()));
+    auto* second = static_cast<TestModule*>(AddScript(go, Managed::ManagedClassOf<TestModule>::Get()));
+    first->wants = false;
+    UITest::Calls().clear();
+    Frames().Frame();
+    EXPECT_EQ(system->currentInputModule(), second);
+    EXPECT_EQ(UITest::Calls(), (std::vector<std::string>{"eager:activate"})) << "no processing in the frame of the change";
+    Frames().Frame();
+    EXPECT_EQ(UITest::Calls().back(), "eager:process");
+    EXPECT_EQ(first->ticks, 2);
+    EXPECT_TRUE(system->IsPointerOverGameObject(3));
+    EXPECT_FALSE(system->IsPointerOverGameObject(1));
+
+    // The first module starts to want activation: it takes over at once, processing a frame later.
+    UITest::Calls().clear();
+    first->wants = true;
+    second->wants = false;
+    Frames().Frame();
+    EXPECT_EQ(UITest::Calls(), (std::vector<std::string>{"idle:deactivate", "eager:activate"}));
+    EXPECT_EQ(system->currentInputModule(), first);
+    Frames().Frame();
+    EXPECT_EQ(UITest::Calls().back(), "eager:process");
+
+    // A second enabled system stays idle; disabling the first hands it the current role.
+    UiObject* other = Make("other");
+    auto* spare = other->AddComponent<EventSystem>();
+    EXPECT_EQ(EventSystem::current(), system);
+    UITest::Calls().clear();
+    system->set_enabled(false);
+    EXPECT_EQ(UITest::Calls(), (std::vector<std::string>{"eager:deactivate"}));
+    EXPECT_EQ(system->currentInputModule(), nullptr);
+    EXPECT_EQ(EventSystem::current(), spare);
 }
 
 TEST(RaycastOrder, HitsCompareByPriorityLayerOrderDepthDistanceAndIndex)
