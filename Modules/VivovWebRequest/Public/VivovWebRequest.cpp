@@ -262,7 +262,18 @@ void VivovWebRequest::OnTransportCompleted(int32_t errorCode)
 {
     std::lock_guard<std::recursive_mutex> lock(m_ChainLock);
     StoreResult(errorCode);
-    // Redirects are not followed: the last response is the final one.
+    if (IsWebErrorSuccess(GetResult()))
+    {
+        // Redirects are not followed yet, as with a redirect limit of 0: a redirect ends the
+        // request with "Redirect limit exceeded" instead of passing for a successful empty body.
+        std::lock_guard<std::mutex> responseLock(m_ResponseLock);
+        const WebResponse& last = m_Responses.back();
+        const int64_t s = last.status;
+        const bool redirect = (s == 300 && last.headers.Contains("Location")) || s == 301 || s == 302 || s == 303 || s == 305 ||
+                              s == 307 || s == 308;
+        if (redirect)
+            StoreResult(kWebErrorTooManyRedirects);
+    }
     ScheduleChain();
 }
 

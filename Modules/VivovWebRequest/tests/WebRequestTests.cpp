@@ -199,6 +199,7 @@ TEST_F(WebRequest, HostConnectionResponsesReachTheHandler)
     } cases[] = {
         {200, VivovWebRequest::kStateDone, kWebErrorOK},
         {500, VivovWebRequest::kStateHttpError, kWebErrorGenericHttpError},
+        {302, VivovWebRequest::kStateNetworkError, kWebErrorTooManyRedirects}, // redirects are not followed
     };
     for (const auto& c : cases)
     {
@@ -216,6 +217,13 @@ TEST_F(WebRequest, HostConnectionResponsesReachTheHandler)
         EXPECT_EQ(r->GetState(), c.state) << c.status;
         EXPECT_EQ(r->GetResult(), c.result);
         EXPECT_EQ(r->GetResponseCode(), c.status);
+        if (c.status == 302)
+        {
+            EXPECT_TRUE(Body(h).empty()) << "a redirect's body is dropped";
+            h->Release();
+            r->Release();
+            continue;
+        }
         EXPECT_EQ(Body(h), "hello") << "an error status still delivers its body";
         EXPECT_EQ(h->GetContentType(), "text/plain");
         ASSERT_NE(r->GetResponseHeaders().Find("content-type"), nullptr);
