@@ -16,25 +16,7 @@ using namespace camera_test;
 
 namespace
 {
-class StereoEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        TestStartup startup;
-        startup.setMainThread = true;
-        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit,
-                                      &RegisterTransformAccessRegistryStaticInit};
-        startup.bindClasses = [] {
-            BindGameObjectClasses();
-            BindTransformClasses();
-            BindBehaviourClasses();
-            BindCameraClasses();
-        };
-        StartTestEngine(startup);
-    }
-};
-::testing::Environment* const g_StereoEnvironment = ::testing::AddGlobalTestEnvironment(new StereoEnvironment);
+// The engine of this test program is started by the camera render tests' environment.
 
 // What one immediate draw saw: the active eye and that eye's projection and view.
 struct QuadDraw

@@ -984,22 +984,33 @@ TEST_F(DeferredPixelTest, APointLightsCubeCookieMasksTheLight)
 
 namespace
 {
+// A one-texel texture of the lightmap tests (destroyed by the caller).
+Texture2D* MakeTexel(const ColorRGBAf& colour)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1);
+    texture->SetPixel(0, 0, 0, colour);
+    texture->UploadTexture();
+    return texture;
+}
+
+// The test's lightmap table provider, removed at the end of the test.
+struct LightmapProviderScope
+{
+    explicit LightmapProviderScope(LightmapTableProvider provider) { SetLightmapTableProvider(provider); }
+    ~LightmapProviderScope() { SetLightmapTableProvider(nullptr); }
+};
+
 TextureID g_ShadowMaskTexture = 0;
 
 TEST_F(DeferredPixelTest, ALightsBakedOcclusionInTheShadowMaskDarkensItsPixels)
 {
     REQUIRE_DEVICE();
     // One lightmap whose shadow mask is occluded in channel 0 and open in channel 1.
-    Texture2D* mask = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
-    mask->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1);
-    mask->SetPixel(0, 0, 0, ColorRGBAf(0, 1, 0, 0));
-    mask->UploadTexture();
+    Texture2D* mask = MakeTexel(ColorRGBAf(0, 1, 0, 0));
     g_ShadowMaskTexture = mask->GetTextureID();
-    struct ProviderReset
-    {
-        ~ProviderReset() { SetLightmapTableProvider(nullptr); }
-    } reset;
-    SetLightmapTableProvider([](LightmapTable& table) { table.staticLightmaps.assign(1, LightmapTableEntry{0, 0, static_cast<int32_t>(g_ShadowMaskTexture)}); });
+    LightmapProviderScope provider(
+        [](LightmapTable& table) { table.staticLightmaps.assign(1, LightmapTableEntry{0, 0, static_cast<int32_t>(g_ShadowMaskTexture)}); });
     MakeSceneCamera(3);
     AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 4.0f), Vector3f(0, 0, 0), 1.2f)->SetLightmap(0);
     Light* bulb = MakePoint(Vector3f(0, 0, -2.0f), 4.0f, ColorRGBAf(1, 0, 0, 1));
@@ -1078,26 +1089,15 @@ TEST_F(DeferredPixelTest, AMeshDrawnForOneCameraShowsInThatCamerasFrameOnly)
     RenderTexture::SetActive(nullptr);
     DestroyWithoutChecks(secondTarget);
 }
-} // namespace
-
-namespace
-{
 TextureID g_LightmapTexture = 0;
 float g_LightmapDecode = 1.0f;
 
 TEST_F(DeferredPixelTest, ALightmappedObjectsGBufferDecodesItsLightmapWithTheSettingsValues)
 {
     REQUIRE_DEVICE();
-    Texture2D* lightmap = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
-    lightmap->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1);
-    lightmap->SetPixel(0, 0, 0, ColorRGBAf(0.25f, 0.25f, 0.25f, 1));
-    lightmap->UploadTexture();
+    Texture2D* lightmap = MakeTexel(ColorRGBAf(0.25f, 0.25f, 0.25f, 1));
     g_LightmapTexture = lightmap->GetTextureID();
-    struct ProviderReset
-    {
-        ~ProviderReset() { SetLightmapTableProvider(nullptr); }
-    } reset;
-    SetLightmapTableProvider([](LightmapTable& table) {
+    LightmapProviderScope provider([](LightmapTable& table) {
         table.staticLightmaps.assign(1, LightmapTableEntry{static_cast<int32_t>(g_LightmapTexture), 0, 0});
         table.lightmapDecode[0] = g_LightmapDecode;
     });
