@@ -14,6 +14,8 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   # 2D physics
   libbox2d-dev
+  # text: FreeType draws the dynamic fonts' glyphs; DejaVu Sans is the sample's font
+  libfreetype-dev fonts-dejavu-core
   # the desktop player's test runs its window on a virtual display
   xvfb xauth
   # OpenGL ES device: EGL and GLES headers and loaders, Mesa's EGL and software rasteriser (llvmpipe)

@@ -18,6 +18,7 @@
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
 #include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "Runtime/2D/Sprite.h"
@@ -84,6 +85,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterAudioModule();
         RegisterSpriteModule();
         RegisterSpriteMaskModule();
+        TextRenderingPrivate::RegisterTextRenderingModule();
         RegisterMeshComponentsModule();
         RegisterLineRendererModule();
         RegisterTextureStreamingModule();
@@ -131,6 +133,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterGraphicsInternalCalls();
         RegisterSpriteInternalCalls();
         RegisterSpriteMaskInternalCalls();
+        TextRenderingPrivate::RegisterTextRenderingInternalCalls();
         RegisterMeshComponentInternalCalls();
         RegisterLineRendererInternalCalls();
         RegisterShaderInternalCalls();

@@ -147,8 +147,36 @@ void TrailRenderer::Clear() { Bound<"VivovEngine.TrailRenderer::Clear()", void (
 
 String* TextMesh::text() { return Get<"VivovEngine.TextMesh::get_text()", String*>(this); }
 void TextMesh::set_text(String* v) { Set<"VivovEngine.TextMesh::set_text(System.String)">(this, v); }
+Font* TextMesh::font() { return Get<"VivovEngine.TextMesh::get_font()", Font*>(this); }
+void TextMesh::set_font(Font* v) { Set<"VivovEngine.TextMesh::set_font(VivovEngine.Font)">(this, v); }
+int32_t TextMesh::fontSize() { return Get<"VivovEngine.TextMesh::get_fontSize()", int32_t>(this); }
 void TextMesh::set_fontSize(int32_t v) { Set<"VivovEngine.TextMesh::set_fontSize(System.Int32)">(this, v); }
+int32_t TextMesh::fontStyle() { return Get<"VivovEngine.TextMesh::get_fontStyle()", int32_t>(this); }
+void TextMesh::set_fontStyle(int32_t v) { Set<"VivovEngine.TextMesh::set_fontStyle(VivovEngine.FontStyle)">(this, v); }
+float TextMesh::offsetZ() { return Get<"VivovEngine.TextMesh::get_offsetZ()", float>(this); }
+void TextMesh::set_offsetZ(float v) { Set<"VivovEngine.TextMesh::set_offsetZ(System.Single)">(this, v); }
+int32_t TextMesh::alignment() { return Get<"VivovEngine.TextMesh::get_alignment()", int32_t>(this); }
+void TextMesh::set_alignment(int32_t v) { Set<"VivovEngine.TextMesh::set_alignment(VivovEngine.TextAlignment)">(this, v); }
+int32_t TextMesh::anchor() { return Get<"VivovEngine.TextMesh::get_anchor()", int32_t>(this); }
+void TextMesh::set_anchor(int32_t v) { Set<"VivovEngine.TextMesh::set_anchor(VivovEngine.TextAnchor)">(this, v); }
+float TextMesh::characterSize() { return Get<"VivovEngine.TextMesh::get_characterSize()", float>(this); }
+void TextMesh::set_characterSize(float v) { Set<"VivovEngine.TextMesh::set_characterSize(System.Single)">(this, v); }
+float TextMesh::lineSpacing() { return Get<"VivovEngine.TextMesh::get_lineSpacing()", float>(this); }
 void TextMesh::set_lineSpacing(float v) { Set<"VivovEngine.TextMesh::set_lineSpacing(System.Single)">(this, v); }
+float TextMesh::tabSize() { return Get<"VivovEngine.TextMesh::get_tabSize()", float>(this); }
+void TextMesh::set_tabSize(float v) { Set<"VivovEngine.TextMesh::set_tabSize(System.Single)">(this, v); }
+bool TextMesh::richText() { return Get<"VivovEngine.TextMesh::get_richText()", bool>(this); }
+void TextMesh::set_richText(bool v) { Set<"VivovEngine.TextMesh::set_richText(System.Boolean)">(this, v); }
+Color TextMesh::color()
+{
+    Color result;
+    Bound<"VivovEngine.TextMesh::get_color_Injected(VivovEngine.Color&)", void (*)(TextMesh*, Color*)>()(this, &result);
+    return result;
+}
+void TextMesh::set_color(Color v)
+{
+    Bound<"VivovEngine.TextMesh::set_color_Injected(VivovEngine.Color&)", void (*)(TextMesh*, Color*)>()(this, &v);
+}
 
 void RegisterRendererClasses(Managed::Image* image)
 {
@@ -163,6 +191,7 @@ void RegisterRendererClasses(Managed::Image* image)
     DefineStubClass(image, "VivovEngine", "SortingLayer", GetCorlibClasses().object);
     DefineClass<LineRenderer>(image, "VivovEngine", "LineRenderer").Sealed();
     DefineClass<TrailRenderer>(image, "VivovEngine", "TrailRenderer").Sealed();
+    DefineClass<Font>(image, "VivovEngine", "Font").Sealed();
     DefineClass<TextMesh>(image, "VivovEngine", "TextMesh").Sealed();
 }
 } // namespace VivovEngine

@@ -125,15 +125,42 @@ public:
     void Clear();
 };
 
-// VivovEngine.TextMesh: a text drawn in the world (its text so far).
+// VivovEngine.Font: a font asset (reached through text meshes).
+class Font : public Object
+{
+public:
+    using Super = Object;
+};
+
+// VivovEngine.TextMesh: a text drawn in the world by the mesh renderer of its object.
 class TextMesh : public Component
 {
 public:
     using Super = Component;
     Managed::String* text();
     void set_text(Managed::String* value);
+    Font* font();
+    void set_font(Font* value);
+    int32_t fontSize();
     void set_fontSize(int32_t value);
+    int32_t fontStyle();
+    void set_fontStyle(int32_t value);
+    float offsetZ();
+    void set_offsetZ(float value);
+    int32_t alignment();
+    void set_alignment(int32_t value);
+    int32_t anchor();
+    void set_anchor(int32_t value);
+    float characterSize();
+    void set_characterSize(float value);
+    float lineSpacing();
     void set_lineSpacing(float value);
+    float tabSize();
+    void set_tabSize(float value);
+    bool richText();
+    void set_richText(bool value);
+    Color color();
+    void set_color(Color value);
 };
 
 void RegisterRendererClasses(Managed::Image* image);

@@ -59,6 +59,7 @@
 #include "Runtime/Utilities/VersionStrings.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "serialization/BaseClassTransfers.h"
 #include "serialization/ObjectTransfer.h"
 #include "serialization/ObjectTransferRegistration.h"
@@ -801,6 +802,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindSpriteMaskClass();
     // Mesh filters and mesh renderers.
     BindMeshComponentClasses();
+    // Fonts and text meshes.
+    TextRenderingPrivate::BindTextRenderingClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
@@ -1031,6 +1034,42 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                     // A sprite's mesh is the full-rectangle quad of its rectangle, pivot and scale.
                     if (o.type == TypeOf<Sprite>())
                         PrepareSpriteQuad(*static_cast<Sprite*>(made), fields);
+                    // A font carries the bytes of the font file it names (a dynamic font draws its
+                    // glyphs from them); the file's licence notice, when named, is copied beside the data.
+                    auto fontFile = source.FindMember("fontFile");
+                    if (fontFile != source.MemberEnd())
+                    {
+                        if (o.type != TypeOf<TextRendering::Font>() || !fontFile->value.IsString())
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": only a Font takes \"fontFile\", the path of a font file");
+                        }
+                        std::ifstream in(SourcePath(fontFile->value.GetString()), std::ios::binary);
+                        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                        if (!in.good() && !in.eof())
+                            bytes.clear();
+                        if (bytes.empty())
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": cannot read the font file " + fontFile->value.GetString());
+                        }
+                        static_cast<TextRendering::Font*>(made)->SetFontData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+                        auto notice = source.FindMember("fontNotice");
+                        if (notice != source.MemberEnd() && notice->value.IsString())
+                        {
+                            std::ifstream noticeIn(SourcePath(notice->value.GetString()), std::ios::binary);
+                            const std::string text((std::istreambuf_iterator<char>(noticeIn)), std::istreambuf_iterator<char>());
+                            const std::string target = dataFolder + "/" + (o.name.empty() ? std::string("Font") : o.name) + " notice.txt";
+                            std::ofstream out(target, std::ios::binary);
+                            out << text;
+                            if (text.empty() || !out.good())
+                            {
+                                DeleteObject(made);
+                                Fail(label + ": cannot copy the font notice " + notice->value.GetString());
+                            }
+                            result.writtenFiles.push_back(target);
+                        }
+                    }
                     // Cameras, lights, reflection probes and render settings start from the defaults the engine gives new ones; a new
                     // quality manager gets the built-in levels, as the engine makes one.
                     if (o.type == TypeOf<Camera>() || o.type == TypeOf<Light>() || o.type == TypeOf<RenderSettings>() ||

@@ -33,6 +33,10 @@
 // folder, see tools/shaderpacker/ShaderDescription.h); the shader packer writes it with its compiled
 // GLSL ES 3.0 programs.
 //
+// A "Font" object names a font file with "fontFile" (its bytes become the font's data, which a
+// dynamic font draws its glyphs from) and may name the file's licence notice with "fontNotice",
+// copied into the Data folder as "<object name> notice.txt".
+//
 // A script component ("MonoBehaviour") whose "m_Script" names a MonoScript object is laid out by
 // that script's class (found by the script's "m_AssemblyName", "m_Namespace" and "m_ClassName"
 // among the registered script classes): its script fields are set by name next to the component's

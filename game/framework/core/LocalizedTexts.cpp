@@ -9,6 +9,7 @@
 #include "scripting/engine/RectTransform.h"
 #include "scripting/engine/Renderer.h"
 #include "scripting/engine/UI/Graphic.h"
+#include "scripting/engine/richtext/layout/RichTextTextBase.h"
 
 namespace GameFramework
 {
@@ -123,6 +124,46 @@ void RegisterLocalizedUITextClasses(Managed::Image* image)
 }
 } // namespace
 
+void LocalizedTextMesh::Awake()
+{
+    ComponentExtensions::TryGetComponent<VivovEngine::TextMesh>(gameObject(), target);
+}
+
+void LocalizedTextMesh::Start()
+{
+    Apply();
+}
+
+void LocalizedTextMesh::Apply()
+{
+    Managed::String* text = nullptr;
+    if (!GameServices::Localization::TryGetText(key, text))
+        return;
+    if (target == nullptr)
+        Managed::RaiseNullReference();
+    target->set_text(text);
+}
+
+void LocalizedRichText::Awake()
+{
+    ComponentExtensions::TryGetComponent<RichText::RichTextTextBase>(gameObject(), target);
+}
+
+void LocalizedRichText::Start()
+{
+    Apply();
+}
+
+void LocalizedRichText::Apply()
+{
+    Managed::String* text = nullptr;
+    if (!GameServices::Localization::TryGetText(key, text))
+        return;
+    if (target == nullptr)
+        Managed::RaiseNullReference();
+    target->set_text(text);
+}
+
 void RegisterLocalizedTextClasses(Managed::Image* image)
 {
     RegisterLocalizedUITextClasses(image);
@@ -132,5 +173,16 @@ void RegisterLocalizedTextClasses(Managed::Image* image)
         .Field("key", &LocalizedFsmString::key)
         .Method("Awake", &LocalizedFsmString::Awake)
         .Method("Start", &LocalizedFsmString::Start);
+    Managed::DefineClass<LocalizedTextMesh>(image, "", "LocalizedTextMesh")
+        .Field("target", &LocalizedTextMesh::target)
+        .Field("key", &LocalizedTextMesh::key)
+        .Method("Awake", &LocalizedTextMesh::Awake)
+        .Method("Start", &LocalizedTextMesh::Start);
+    RichText::RegisterRichTextLayoutClasses(image);
+    Managed::DefineClass<LocalizedRichText>(image, "", "LocalizedRichText")
+        .Field("target", &LocalizedRichText::target)
+        .Field("key", &LocalizedRichText::key)
+        .Method("Awake", &LocalizedRichText::Awake)
+        .Method("Start", &LocalizedRichText::Start);
 }
 } // namespace GameFramework

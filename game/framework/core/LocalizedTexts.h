@@ -20,6 +20,16 @@ namespace VivovEngine::UI
 class Text;
 }
 
+namespace VivovEngine
+{
+class TextMesh;
+}
+
+namespace RichText
+{
+class RichTextTextBase;
+}
+
 namespace GameFramework
 {
 // Writes the text of its key into a string variable of the object's state machine.
@@ -79,6 +89,37 @@ public:
 
     void Construct();
     void Start();
+};
+
+// Sets the text of its key on the text mesh of its object.
+class LocalizedTextMesh : public InteractiveBehaviour
+{
+public:
+    using Super = InteractiveBehaviour;
+
+    VivovEngine::TextMesh* target = nullptr;
+    Managed::String* key = nullptr;
+
+    void Awake();
+    void Start();
+    // With a text to apply, a missing target raises a null reference.
+    void Apply();
+};
+
+// Sets the text of its key on the rich-text component of its object. (The per-language font
+// component that would then set the font and size for the language is not part of this build.)
+class LocalizedRichText : public InteractiveBehaviour
+{
+public:
+    using Super = InteractiveBehaviour;
+
+    RichText::RichTextTextBase* target = nullptr;
+    Managed::String* key = nullptr;
+
+    void Awake();
+    void Start();
+    // With a text to apply, a missing target raises a null reference.
+    void Apply();
 };
 
 void RegisterLocalizedTextClasses(Managed::Image* image);

@@ -19,6 +19,9 @@
 #include "game/framework/tests/DropTargetTestSupport.h"
 #include "platform/managed/Registration.h"
 #include "scripting/engine/MonoBehaviour.h"
+#include "scripting/engine/Renderer.h"
+#include "scripting/engine/richtext/layout/RichTextTextBase.h"
+#include "platform/managed/InternalCalls.h"
 #include "platform/managed/Exceptions.h"
 #include "statemachine/runtime/Fsm.h"
 #include "statemachine/runtime/StateKitFSM.h"
@@ -556,4 +559,96 @@ TEST_F(RoutineTest, ALocalizedMachineStringTakesItsKeysTextWhenItStarts)
     }
     GameServices::Localization::Reset();
     DestroyWorldObject(go);
+}
+
+namespace
+{
+std::vector<std::string>& TextMeshTexts()
+{
+    static std::vector<std::string> s_Texts;
+    return s_Texts;
+}
+void RecordTextMeshText(VivovEngine::TextMesh*, Managed::String* text)
+{
+    TextMeshTexts().push_back(Managed::ToUTF8(text));
+}
+} // namespace
+
+// The localised text mesh and rich text: a key with a text (current table, else the fallback; an
+// empty text counts) is set on the target; a key without text changes nothing, even without a
+// target; with a text to apply a missing target raises.
+TEST_F(RoutineTest, LocalizedTextMeshAndRichTextSetTheirKeysText)
+{
+    GameServices::RegisterServicesClasses();
+    auto table = [](const char* language, std::initializer_list<std::pair<const char*, const char*>> entries) {
+        auto* t = Managed::New<GameServices::LanguageTable>();
+        t->language = Managed::String::New(language);
+        t->entries = Managed::ArrayOf<GameServices::LanguageEntry*>::New(static_cast<int32_t>(entries.size()));
+        int32_t i = 0;
+        for (const auto& [key, text] : entries)
+        {
+            auto* e = Managed::New<GameServices::LanguageEntry>();
+            e->key = Managed::String::New(key);
+            e->text = Managed::String::New(text);
+            t->entries->GetUnchecked(i++) = e;
+        }
+        return t;
+    };
+    GameServices::Localization::UseTables(table("German", {{"title", "Hallo"}, {"empty", ""}}),
+                                          table("English", {{"title", "Hello"}, {"farewell", "Bye"}}));
+    // The text mesh's engine side is replaced by a recorder of the texts it is given.
+    Managed::AddInternalCall("VivovEngine.TextMesh::set_text", reinterpret_cast<const void*>(&RecordTextMeshText));
+    auto* mesh = Managed::New<LocalizedTextMesh>();
+    auto* rich = Managed::New<LocalizedRichText>();
+    auto* label = Managed::New<RichText::RichTextTextBase>();
+
+    struct Case
+    {
+        const char* key;
+        bool withTarget;
+        const char* expected; // null: raises
+    } cases[] = {
+        {"title", true, "Hallo"},
+        {"farewell", true, "Bye"},
+        {"empty", true, ""},
+        {"missing", true, "keep"},
+        {"missing", false, "keep"},
+        {"title", false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        TextMeshTexts().clear();
+        label->m_sourceString = Managed::String::New("keep");
+        mesh->key = rich->key = Managed::String::New(c.key);
+        mesh->target = c.withTarget ? Managed::New<VivovEngine::TextMesh>() : nullptr;
+        rich->target = c.withTarget ? label : nullptr;
+        if (c.expected == nullptr)
+        {
+            EXPECT_THROW(mesh->Apply(), Managed::ManagedThrow) << c.key;
+            EXPECT_THROW(rich->Apply(), Managed::ManagedThrow) << c.key;
+            continue;
+        }
+        mesh->Apply();
+        rich->Apply();
+        EXPECT_EQ(TextMeshTexts(), std::string(c.expected) == "keep" ? std::vector<std::string>{} : std::vector<std::string>{c.expected})
+            << c.key;
+        EXPECT_EQ(Managed::ToUTF8(label->get_text()), c.expected) << c.key;
+    }
+    GameServices::Localization::Reset();
+}
+
+// The rich text's text property: a new text is stored, marks the component for conversion and
+// layout, and an equal text changes nothing.
+TEST_F(RoutineTest, RichTextTextPropertyRaisesItsChangeFlagsOnlyOnChange)
+{
+    auto* label = Managed::New<RichText::RichTextTextBase>();
+    label->set_text(nullptr);
+    EXPECT_FALSE(label->m_propertiesDirty) << "null equals the null it holds";
+    label->set_text(Managed::String::New("Hi"));
+    EXPECT_TRUE(label->m_propertiesDirty && label->m_sizeNeedsRecalc && label->m_reparseNeeded);
+    EXPECT_EQ(label->m_inputKind, RichText::kInputTextProperty);
+    label->m_propertiesDirty = label->m_sizeNeedsRecalc = label->m_reparseNeeded = false;
+    label->set_text(Managed::String::New("Hi"));
+    EXPECT_FALSE(label->m_propertiesDirty || label->m_sizeNeedsRecalc || label->m_reparseNeeded);
+    EXPECT_EQ(Managed::ToUTF8(label->m_lastSourceString), "Hi");
 }

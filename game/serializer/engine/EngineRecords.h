@@ -237,6 +237,15 @@ void Write(Object* target, SerializationContext& context);
 void Read(Object* target, DeserializationContext& context, int32_t end);
 }
 
+// The text mesh (tags 1 to 12): text, offset z, character size, line spacing, anchor, alignment,
+// tab size, font size, font style, rich text, font reference and colour (alpha first). A null text
+// reads back empty.
+namespace TextMeshSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
 // The renderers' rows (called by RegisterEngineRecordSerializers).
 void RegisterRendererRecords();
 

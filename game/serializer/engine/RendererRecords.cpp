@@ -3,13 +3,14 @@
 // shared materials, enabled), the line renderer (its points, width curve as a nested curve value
 // and one colour: the start colour at 8 bits a channel comes back at both ends), the sprite renderer (sparse: flips, a draw mode other than simple
 // and the disabled state are written only when they differ from the usual), the sprite mask and
-// the sorting group.
+// the sorting group; and the text mesh (its text and settings, font by reference, colour alpha first).
 
 #include "game/serializer/engine/EngineRecords.h"
 
 #include <stdexcept>
 
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/2D/SortingGroup.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderer.h"
@@ -423,6 +424,60 @@ void SortingGroupSerializer::Read(Object* target, DeserializationContext& contex
     }
 }
 
+// ---- text mesh ------------------------------------------------------------------------------------------
+
+void TextMeshSerializer::Write(Object* target, SerializationContext& context)
+{
+    using TextRenderingPrivate::TextMesh;
+    TextMesh& t = ExactlyOf<TextMesh>(target, "TextMeshSerializer");
+    TaggedBinaryWriter& w = context.GetWriter();
+    const std::u16string text = Managed::UTF8ToUTF16(t.GetText().c_str());
+    w.WriteString(1, std::u16string_view(text));
+    w.WriteFloat(2, t.GetOffsetZ());
+    w.WriteFloat(3, t.GetCharacterSize());
+    w.WriteFloat(4, t.GetLineSpacing());
+    w.WriteInt(5, t.GetAnchor());
+    w.WriteInt(6, t.GetAlignment());
+    w.WriteFloat(7, t.GetTabSize());
+    w.WriteInt(8, t.GetFontSize());
+    w.WriteInt(9, t.GetFontStyle());
+    w.WriteBool(10, t.GetRichText());
+    context.WriteObjectReference(11, t.GetFont(), nullptr);
+    w.WriteColor(12, ToSave(ToColorRGBAf(t.GetColor())));
+}
+
+void TextMeshSerializer::Read(Object* target, DeserializationContext& context, int32_t end)
+{
+    using TextRenderingPrivate::TextMesh;
+    TextMesh& t = ExactlyOf<TextMesh>(target, "TextMeshSerializer");
+    TaggedBinaryReader& r = context.GetReader();
+    while (r.HasMore(end))
+    {
+        switch (r.ReadInt32())
+        {
+            case 1:
+            {
+                // A null text has no engine form: it comes back empty.
+                const std::optional<std::u16string> text = r.ReadStringField();
+                t.SetText(core::string(text ? Managed::UTF16ToUTF8(*text).c_str() : ""));
+                break;
+            }
+            case 2: t.SetOffsetZ(r.ReadFloatField()); break;
+            case 3: t.SetCharacterSize(r.ReadFloatField()); break;
+            case 4: t.SetLineSpacing(r.ReadFloatField()); break;
+            case 5: t.SetAnchor(r.ReadIntField()); break;
+            case 6: t.SetAlignment(r.ReadIntField()); break;
+            case 7: t.SetTabSize(r.ReadFloatField()); break;
+            case 8: t.SetFontSize(r.ReadIntField()); break;
+            case 9: t.SetFontStyle(r.ReadIntField()); break;
+            case 10: t.SetRichText(r.ReadBoolField()); break;
+            case 11: t.SetFont(IdOf(ReadObjectReference<TextRendering::Font>(context))); break;
+            case 12: t.SetColor(ToColorRGBA32(FromSave(r.ReadColorField()))); break;
+            default: r.SkipField(); break;
+        }
+    }
+}
+
 namespace
 {
 const SaveTypeRegistration kRendererRows[] = {
@@ -431,6 +486,7 @@ const SaveTypeRegistration kRendererRows[] = {
     {"VivovEngine.CoreModule", "VivovEngine.SpriteRenderer", &SpriteRendererSerializer::Write, &SpriteRendererSerializer::Read},
     {"VivovEngine.CoreModule", "VivovEngine.SortingGroup", &SortingGroupSerializer::Write, &SortingGroupSerializer::Read},
     {"VivovEngine.SpriteMaskModule", "VivovEngine.SpriteMask", &SpriteMaskSerializer::Write, &SpriteMaskSerializer::Read},
+    {"VivovEngine.TextRenderingModule", "VivovEngine.TextMesh", &TextMeshSerializer::Write, &TextMeshSerializer::Read},
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 // vivov: own unit
 // The renderers' records: the sprite renderer's sparse field set and its alpha-first colour, the
 // record of any renderer with its material slots, the line renderer with its one colour and nested
-// width curve, the sorting group and the sprite mask; each
+// width curve, the sorting group, the sprite mask and the text mesh; each
 // read back into a fresh component writes the same bytes.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/2D/SortingGroup.h"
 #include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/BaseClasses/AddComponent.h"
@@ -105,7 +106,8 @@ TEST_F(RendererRecordTest, TheRenderersRecordsAreRegisteredUnderTheirTypes)
                 {&NativeType::SpriteMask, &SpriteMaskSerializer::Write},
                 {&NativeType::SortingGroup, &SortingGroupSerializer::Write},
                 {&NativeType::MeshRenderer, &RendererSerializer::Write},
-                {&NativeType::LineRenderer, &LineRendererSerializer::Write}};
+                {&NativeType::LineRenderer, &LineRendererSerializer::Write},
+                {&NativeType::TextMesh, &TextMeshSerializer::Write}};
     for (const Row& r : rows)
     {
         const SaveTypeEntry* entry = SaveTypeRegistry::Get(SaveType::Native(r.type));
@@ -295,4 +297,55 @@ TEST_F(RendererRecordTest, CurveValueLayoutAndCorruptKeyCount)
     AnimationCurve back;
     EXPECT_ANY_THROW(AnimationCurveSerializer::Read(back, read, reader.GetLength()));
     EXPECT_EQ(back.GetKeyCount(), 0);
+}
+
+TEST_F(RendererRecordTest, TextMeshRecordRoundTripsItsTwelveFields)
+{
+    using TextRenderingPrivate::TextMesh;
+    GameObject* go = Keep(MakeObject("Sign"));
+    auto* text = Add<TextMesh>(go);
+    ASSERT_NE(text, nullptr);
+    text->SetText("Hallo \xC3\xA9");
+    text->SetOffsetZ(-0.5f);
+    text->SetCharacterSize(0.25f);
+    text->SetLineSpacing(1.5f);
+    text->SetAnchor(4);
+    text->SetAlignment(1);
+    text->SetTabSize(2.0f);
+    text->SetFontSize(24);
+    text->SetFontStyle(3);
+    text->SetRichText(false);
+    text->SetColor(ColorRGBA32(255, 128, 0, 64));
+    const std::vector<uint8_t> body = BodyOf(text, &TextMeshSerializer::Write);
+    std::vector<int32_t> expected;
+    for (int32_t t = 1; t <= 12; ++t)
+        expected.push_back(t);
+    EXPECT_EQ(Tags(body), expected);
+
+    GameObject* other = Keep(MakeObject("Copy"));
+    auto* copy = Add<TextMesh>(other);
+    ReadInto(copy, body, &TextMeshSerializer::Read);
+    EXPECT_EQ(copy->GetText(), core::string("Hallo \xC3\xA9"));
+    EXPECT_EQ(copy->GetOffsetZ(), -0.5f);
+    EXPECT_EQ(copy->GetCharacterSize(), 0.25f);
+    EXPECT_EQ(copy->GetLineSpacing(), 1.5f);
+    EXPECT_EQ(copy->GetAnchor(), 4);
+    EXPECT_EQ(copy->GetAlignment(), 1);
+    EXPECT_EQ(copy->GetTabSize(), 2.0f);
+    EXPECT_EQ(copy->GetFontSize(), 24);
+    EXPECT_EQ(copy->GetFontStyle(), 3);
+    EXPECT_FALSE(copy->GetRichText());
+    const ColorRGBA32 c = copy->GetColor();
+    EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{255, 128, 0, 64}));
+    EXPECT_EQ(BodyOf(copy, &TextMeshSerializer::Write), body);
+
+    // A null text (length -1) reads back as an empty text; a tag past the table is stepped over.
+    TaggedBinaryWriter w;
+    w.WriteNull(1);
+    w.WriteInt(13, 5);
+    w.WriteFloat(3, 2.0f);
+    const std::vector<uint8_t> sparse = Bytes(w);
+    ReadInto(copy, sparse, &TextMeshSerializer::Read);
+    EXPECT_EQ(copy->GetText(), core::string(""));
+    EXPECT_EQ(copy->GetCharacterSize(), 2.0f);
 }

@@ -14,6 +14,9 @@
 
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Modules/Physics2D/Collider2D.h"
@@ -158,6 +161,9 @@ public:
             BindSpriteRendererClasses();
             BindLineRendererClasses();
             BindSpriteMaskClass();
+            BindMeshClasses();
+            BindMeshComponentClasses();
+            TextRenderingPrivate::BindTextRenderingClasses();
             RegisterMaterialClass();
             InitializePhysics2DModule();
         };
