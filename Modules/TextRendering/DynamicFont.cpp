@@ -26,6 +26,8 @@ namespace TextRendering
 namespace
 {
 FT_Library g_Library = nullptr;
+// Faces still open: the library stays until the last one is closed.
+int32_t g_OpenFaces = 0;
 // Largest side a glyph texture grows to.
 constexpr int32_t kMaxTextureSize = 2048;
 bool g_Rebuilding = false;
@@ -44,8 +46,11 @@ T* ProduceObject()
 
 DynamicFontState::~DynamicFontState()
 {
-    if (face != nullptr)
+    if (face != nullptr && g_Library != nullptr)
+    {
         FT_Done_Face(static_cast<FT_Face>(face));
+        --g_OpenFaces;
+    }
     if (Texture2D* t = texture)
         DestroyWithoutChecks(t);
     if (Material* m = material)
@@ -63,9 +68,12 @@ void Font::InitializeClass()
 
 void Font::CleanupClass()
 {
-    if (g_Library != nullptr)
+    // Fonts destroyed after this still close their faces, so the library is kept while any is open.
+    if (g_Library != nullptr && g_OpenFaces == 0)
+    {
         FT_Done_FreeType(g_Library);
-    g_Library = nullptr;
+        g_Library = nullptr;
+    }
 }
 
 DynamicFontState& Font::Dynamic()
@@ -95,6 +103,7 @@ void Font::SetupDynamicFont()
         return;
     }
     d.face = face;
+    ++g_OpenFaces;
     d.faceIsItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     d.faceIsBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     const core::string family(face->family_name != nullptr ? face->family_name : "Unreadeable font name.");

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Utilities/UTF8.h"
 
 namespace TextRendering
@@ -49,12 +53,27 @@ float TextLayout::Metric(float value, float size) const
 
 void TextLayout::Prepare()
 {
-    // One material: markup that picks others is not parsed here.
-    m_MaterialLists.assign(1, std::vector<int32_t>());
+    if (m_Settings.richText)
+        ParseFormatChanges(m_Text, m_Changes);
+    size_t materials = 1;
+    for (FormatChange& r : m_Changes)
+    {
+        if ((r.flags & kFormatSize) != 0)
+            r.size = r.size != 0 ? static_cast<int32_t>(static_cast<float>(r.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
+                                 : static_cast<int32_t>(static_cast<float>(m_FontSize) * m_Settings.scaleFactor);
+        if (r.material >= 8 || r.material < 0)
+        {
+            WarningString(FormatString("Only %d materials are allowed per TextMesh.", 8).c_str());
+            r.material = 0;
+        }
+        if ((r.flags & (kFormatMaterial | kFormatQuad)) != 0)
+            materials = std::max(materials, static_cast<size_t>(r.material) + 1);
+    }
+    m_MaterialLists.assign(materials, std::vector<int32_t>());
     const FormatState& f = m_Format.back();
     const char16_t space = u' ';
     m_Font.PlaceCharactersInTexture(&space, 1, m_FontSize, f.style);
-    m_Font.PlaceCharactersInTexture(m_Text.data(), static_cast<int32_t>(m_Text.size()), m_FontSize, f.style);
+    PlaceRequestedCharacters();
     const float spaceAdvance = m_Font.GetCharacterAdvance(' ', m_FontSize, f.style, &m_Errors, m_Settings.pixelScale);
     m_TabSize = spaceAdvance != 0.0f ? static_cast<int32_t>(static_cast<float>(m_Settings.tabSize) * spaceAdvance) : m_Settings.tabSize * 4;
     const size_t n = m_Text.size() + 1;
@@ -78,6 +97,8 @@ bool TextLayout::Run()
     const int32_t length = static_cast<int32_t>(m_Text.size());
     for (int32_t i = 0; i <= length; ++i)
     {
+        if (!ApplyFormatChanges(i))
+            return false;
         const FormatState& f = m_Format.back();
         m_Sizes[i] = static_cast<float>(f.size);
         const int32_t c = i < length ? m_Text[i] : 10;
@@ -105,6 +126,119 @@ bool TextLayout::Run()
         }
     }
     return m_AllFit;
+}
+
+// Every character gets its glyph at the size and style the markup gives it.
+void TextLayout::PlaceRequestedCharacters()
+{
+    std::map<std::pair<int32_t, int32_t>, std::u16string> runs;
+    std::vector<std::pair<int32_t, int32_t> > stack{{m_FontSize, m_Format.back().style}};
+    size_t next = 0;
+    const int32_t length = static_cast<int32_t>(m_Text.size());
+    for (int32_t i = 0; i < length; ++i)
+    {
+        while (next < m_Changes.size() && m_Changes[next].start <= i && i < length)
+        {
+            const FormatChange& r = m_Changes[next++];
+            if ((r.flags & kFormatClosing) != 0)
+            {
+                if (stack.size() > 1)
+                    stack.pop_back();
+            }
+            else
+            {
+                std::pair<int32_t, int32_t> top = stack.back();
+                if ((r.flags & kFormatSize) != 0)
+                    top.first = r.size;
+                top.second |= r.flags & (kFormatBold | kFormatItalic);
+                stack.push_back(top);
+            }
+            i = std::max(i, r.start + r.length);
+        }
+        if (i < length)
+            runs[stack.back()].push_back(m_Text[i]);
+    }
+    for (const auto& [key, text] : runs)
+        m_Font.PlaceCharactersInTexture(text.data(), static_cast<int32_t>(text.size()), key.first, key.second);
+}
+
+bool TextLayout::ApplyFormatChanges(int32_t& i)
+{
+    const int32_t length = static_cast<int32_t>(m_Text.size());
+    while (m_NextChange < m_Changes.size() && m_Changes[m_NextChange].start <= i)
+    {
+        const FormatChange& r = m_Changes[m_NextChange++];
+        int32_t consumeFrom = i;
+        if ((r.flags & kFormatClosing) != 0)
+        {
+            if (m_Format.size() > 1)
+                m_Format.pop_back();
+        }
+        else
+        {
+            FormatState f = m_Format.back();
+            f.style |= r.flags & (kFormatBold | kFormatItalic);
+            if ((r.flags & kFormatColor) != 0)
+                f.color = r.color;
+            if ((r.flags & kFormatSize) != 0)
+                f.size = r.size;
+            if ((r.flags & kFormatMaterial) != 0)
+                f.material = r.material;
+            m_Format.push_back(f);
+            if ((r.flags & kFormatQuad) != 0)
+            {
+                if (!QuadStep(i, r))
+                    return false;
+                consumeFrom = i + 1;
+            }
+        }
+        // The tag's own characters take no room and draw nothing.
+        const int32_t end = std::min(r.start + r.length, length);
+        for (int32_t j = consumeFrom; j < end; ++j)
+        {
+            SetQuad(j, Vector2f(m_PenX, m_Baseline), Vector2f(m_PenX, m_Baseline), Vector2f(m_PenX, m_Baseline), Vector2f(m_PenX, m_Baseline));
+            m_Cursor[j] = Vector2f(m_PenX, m_Baseline);
+            m_Widths[j] = 0.0f;
+            m_Sizes[j] = 0.0f;
+        }
+        i = std::max(i, end);
+    }
+    return true;
+}
+
+bool TextLayout::QuadStep(int32_t i, const FormatChange& r)
+{
+    const FormatState& f = m_Format.back();
+    float h = Snap(static_cast<float>(f.size));
+    if (h == 0.0f)
+        h = Snap(m_Font.GetFontSize() != 0 ? static_cast<float>(m_Font.GetFontSize()) : m_Font.GetAscent());
+    const float w = Snap(h * r.quadWidth / r.quadHeight);
+    SetQuad(i, Vector2f(m_PenX, m_Baseline - h), Vector2f(m_PenX + w, m_Baseline - h), Vector2f(m_PenX + w, m_Baseline),
+            Vector2f(m_PenX, m_Baseline));
+    LayoutVertex* v = &m_Vertices[4 * static_cast<size_t>(i)];
+    v[0].uv = Vector2f(r.quadX, r.quadY + r.quadHeight);
+    v[1].uv = Vector2f(r.quadX + r.quadWidth, r.quadY + r.quadHeight);
+    v[2].uv = Vector2f(r.quadX + r.quadWidth, r.quadY);
+    v[3].uv = Vector2f(r.quadX, r.quadY);
+    for (int k = 0; k < 4; ++k)
+        v[k].color = f.color;
+    m_MaterialLists[static_cast<size_t>(f.material)].push_back(i);
+    m_Cursor[i] = Vector2f(m_PenX, m_Baseline);
+    m_Widths[i] = w;
+    m_Sizes[i] = h;
+    if (m_WhitespaceRun >= 1)
+    {
+        m_WordStart = i;
+        m_WordStartX = m_PenX;
+        m_WhitespaceRun = 0;
+    }
+    if (m_Settings.wrapWidth > 0.0f && m_PenX + w > m_Settings.wrapWidth && !Wrap(i))
+        return false;
+    m_PenX += w;
+    m_LineWidth += w;
+    m_WordWidth += w;
+    m_PreviousCharacter = 0;
+    return true;
 }
 
 bool TextLayout::GlyphStep(int32_t i, int32_t c)

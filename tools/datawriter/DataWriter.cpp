@@ -1045,7 +1045,7 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                             Fail(label + ": only a Font takes \"fontFile\", the path of a font file");
                         }
                         std::ifstream in(SourcePath(fontFile->value.GetString()), std::ios::binary);
-                        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                         if (!in.good() && !in.eof())
                             bytes.clear();
                         if (bytes.empty())

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/TextRendering/Public/RichTextMarkup.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
@@ -78,6 +79,7 @@ public:
     const std::vector<float>& GetCharacterWidths() const { return m_Widths; }
     const std::vector<LineRecord>& GetLines() const { return m_Lines; }
     const std::vector<std::vector<int32_t> >& GetMaterialLists() const { return m_MaterialLists; }
+    const std::vector<FormatChange>& GetFormatChanges() const { return m_Changes; }
     int32_t GetFontSize() const { return m_FontSize; }
     bool FitsVertically() const { return m_FitsVertically; }
     bool NoForcedBreak() const { return m_NoForcedBreak; }
@@ -95,6 +97,10 @@ private:
     float Snap(float v) const;
     float Metric(float value, float size) const;
     void SetQuad(int32_t i, Vector2f a, Vector2f b, Vector2f c, Vector2f d);
+    // Applies the records starting at or before i; i moves past the tag characters they consume.
+    bool ApplyFormatChanges(int32_t& i);
+    bool QuadStep(int32_t i, const FormatChange& r);
+    void PlaceRequestedCharacters();
     bool GlyphStep(int32_t i, int32_t c);
     void SpaceStep(int32_t i);
     bool TabStep(int32_t i);
@@ -111,6 +117,8 @@ private:
     int32_t m_FontSize = 0;
     int32_t m_TabSize = 0;
     std::vector<FormatState> m_Format;
+    std::vector<FormatChange> m_Changes;
+    size_t m_NextChange = 0;
     std::vector<std::vector<int32_t> > m_MaterialLists;
     std::vector<Vector2f> m_Cursor;
     std::vector<float> m_Widths;

@@ -399,3 +399,100 @@ TEST_F(TextMeshTest, DynamicFontDrawsTheGlyphsTextNeedsIntoItsTexture)
     EXPECT_TRUE(f->HasCharacterInTexture('W', 200, 0, nullptr, 1.0f));
 }
 } // namespace
+
+namespace
+{
+using TextRendering::FormatChange;
+
+TEST(RichTextMarkup, RecordsOnlyForMarkupThatNests)
+{
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<int32_t> flags; // of the records, in order
+        std::vector<int32_t> lengths;
+    } cases[] = {
+        {u"<b>a</b>", {0x1, 0x8001}, {3, 4}},
+        {u"<B>a</b>", {0x1, 0x8001}, {3, 4}},                 // names in any case
+        {u"<b>a</i>", {}, {}},                                // closed by another tag
+        {u"<b>a", {}, {}},                                    // never closed
+        {u"a<x>b</x>", {}, {}},                               // an attribute name used as a tag
+        {u"a<", {}, {}},                                      // a "<" at the end is text
+        {u"<color>a</color>", {0x4, 0x8004}, {7, 8}},         // no value: white
+        {u"<quad x=0.5 width=0.25>", {0x20, 0x8020}, {23, 0}}, // a quad balances itself
+        {u"<size=20>a<i>b</i></size>", {0x8, 0x2, 0x8002, 0x8008}, {9, 3, 4, 7}},
+        {u"<bold>", {}, {}},                                  // "b" must be followed by ">" or "="
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<FormatChange> records;
+        TextRendering::ParseFormatChanges(c.text, records);
+        std::vector<int32_t> flags, lengths;
+        for (const FormatChange& r : records)
+        {
+            flags.push_back(r.flags);
+            lengths.push_back(r.length);
+        }
+        EXPECT_EQ(flags, c.flags) << std::string(c.text, c.text + std::u16string(c.text).size());
+        EXPECT_EQ(lengths, c.lengths) << std::string(c.text, c.text + std::u16string(c.text).size());
+    }
+    // Values: a colour by name or hex, quotes around a longer value dropped, two quotes kept.
+    struct Value
+    {
+        const char16_t* text;
+        ColorRGBA32 color;
+        int32_t size;
+        float quadX, quadWidth;
+    } values[] = {
+        {u"<color=#ff0000ff>a</color>", ColorRGBA32(255, 0, 0, 255), 0, 0.0f, 1.0f},
+        {u"<color='blue'>a</color>", ColorRGBA32(0, 0, 255, 255), 0, 0.0f, 1.0f},
+        {u"<size=\"14\">a</size>", ColorRGBA32(255, 255, 255, 255), 14, 0.0f, 1.0f},
+        {u"<size=\"\">a</size>", ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 1.0f},
+        {u"<quad x=0.5 width=0.25 size=12>", ColorRGBA32(255, 255, 255, 255), 12, 0.5f, 0.25f},
+    };
+    for (const Value& v : values)
+    {
+        std::vector<FormatChange> records;
+        TextRendering::ParseFormatChanges(v.text, records);
+        ASSERT_FALSE(records.empty());
+        const FormatChange& r = records.front();
+        EXPECT_EQ((std::vector<int>{r.color.r, r.color.g, r.color.b, r.color.a}),
+                  (std::vector<int>{v.color.r, v.color.g, v.color.b, v.color.a}));
+        EXPECT_EQ(r.size, v.size);
+        EXPECT_EQ(r.quadX, v.quadX);
+        EXPECT_EQ(r.quadWidth, v.quadWidth);
+    }
+}
+
+TEST_F(TextMeshTest, MarkupColoursCharactersAndItsTagsDrawNothing)
+{
+    Font* f = MakeFont();
+    std::vector<TextRendering::LayoutVertex> vertices;
+    TextRendering::TextLayoutSettings s;
+    TextRendering::TextLayout layout(u"A<color=#ff0000ff>B</color>", *f, s, vertices);
+    layout.Prepare();
+    EXPECT_TRUE(layout.Run());
+    layout.GroupByMaterial();
+    ASSERT_EQ(vertices.size(), 8u) << "two drawn characters";
+    EXPECT_EQ(vertices[0].color.g, 255);
+    EXPECT_EQ(vertices[4].color.g, 0);
+    EXPECT_EQ(vertices[4].color.r, 255);
+    // The tags take no room: B follows A at A's advance.
+    EXPECT_EQ(vertices[4].position.x, 7.0f + 1.0f);
+    EXPECT_EQ(layout.GetBounds().width, 12.0f);
+
+    // An inline quad is a drawn square of the current size (the font's 10 here) with its texture
+    // rectangle, and markup that does not nest is laid out as text.
+    TextRendering::TextLayout quad(u"A<quad x=0.5 y=0 width=0.5 height=0.5>", *f, s, vertices);
+    quad.Prepare();
+    quad.Run();
+    quad.GroupByMaterial();
+    ASSERT_EQ(vertices.size(), 8u);
+    EXPECT_EQ(vertices[5].position.x - vertices[4].position.x, 10.0f);
+    EXPECT_EQ(vertices[5].uv.x, 1.0f);
+    TextRendering::TextLayout broken(u"<b>A</i>", *f, s, vertices);
+    broken.Prepare();
+    broken.Run();
+    EXPECT_TRUE(broken.GetFormatChanges().empty());
+}
+} // namespace
