@@ -291,14 +291,16 @@ void Transform::AwakeAfterLoad(int32_t mode)
         meeting->m_Father = nullptr;
     }
     // The storage is built from the root down through the children lists; a transform its father
-    // does not list (damaged or inconsistent data) would get no slot. It joins the father's children,
-    // as the consistency repair would put it, and the tree's storage is rebuilt.
+    // does not list (damaged or inconsistent data) would get no slot, and so would everything under
+    // it. Each transform on the way to the root that its father does not list joins the father's
+    // children, as the consistency repair would put it, and the tree's storage is rebuilt.
     bool rebuild = m_Hierarchy == nullptr;
-    if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->GetChildCount())
-    {
-        m_Father->m_Children.push_back(this);
-        rebuild = true;
-    }
+    for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
+        if (t->m_Father->FindChild(t) == t->m_Father->GetChildCount())
+        {
+            t->m_Father->m_Children.push_back(t);
+            rebuild = true;
+        }
     if (rebuild)
         EnsureHierarchy(*this);
     m_Hierarchy->CompleteFence();

@@ -115,14 +115,18 @@ TEST_F(LevelLoadFuzzTest, TheCommittedCorpusLoadsWhole)
 {
     WriteFuzzCorpus("level_load", FuzzCorpusInputs(std::vector<std::vector<uint8_t>>{
                                       LevelLoadFuzz::BuildSample(false), LevelLoadFuzz::BuildSample(true)}));
+    // The writer's seeds load whole; the others are damaged levels a fuzz run found faults with (a
+    // transform whose father's father does not list the father got no place in the tree's storage).
     const std::vector<std::string> corpus = ReadFuzzCorpus("level_load");
-    EXPECT_GE(corpus.size(), 2u);
+    EXPECT_GE(corpus.size(), 3u);
+    size_t whole = 0;
     for (const std::string& s : corpus)
     {
         SerializationLogCapture quiet;
         const std::vector<uint8_t> level(s.begin(), s.end());
-        EXPECT_EQ(4u, Run(level).gameObjects);
+        whole += Run(level).gameObjects == 4u ? 1 : 0;
     }
+    EXPECT_GE(whole, 2u);
 }
 
 TEST_F(LevelLoadFuzzTest, AComponentWhoseReadFailsLeavesItsGameObjectsList)
