@@ -91,6 +91,17 @@ size_t AwakeFromLoadQueue::GetItemCount() const
 void AwakeFromLoadQueue::RegisterAll()
 {
     Object::LockRegistry();
+    // The tables grow once for the whole load instead of doubling again and again while it registers.
+    uint32_t perType[Object::kMaxTypeIndexCount] = {};
+    size_t count = 0;
+    for (const dynamic_array<Item>& q : m_Queues)
+        for (const Item& item : q)
+        {
+            if (item.type != nullptr && item.type->typeIndex < Object::kMaxTypeIndexCount)
+                ++perType[item.type->typeIndex];
+            ++count;
+        }
+    Object::ReserveRegistrations(count, perType, Object::kMaxTypeIndexCount);
     for (dynamic_array<Item>& q : m_Queues)
         for (Item& item : q)
             if (InstanceIDMap::Find(item.instanceID) == nullptr)

@@ -24,9 +24,15 @@ int32_t InstanceIDRemapper::IdentityToInstanceID(const SerializedObjectIdentity&
         identity.pathID <= (static_cast<int64_t>(m_PreallocatedEnd) - m_PreallocatedBase) / 2)
         return static_cast<int32_t>(m_PreallocatedBase + 2 * identity.pathID);
 
+    if (m_LastInstanceID != 0 && identity == m_LastIdentity)
+        return m_LastInstanceID;
     auto found = m_IdentityToID.find(identity);
     if (found != m_IdentityToID.end())
+    {
+        m_LastIdentity = identity;
+        m_LastInstanceID = found->second;
         return found->second;
+    }
 
     Reserve(2);
     const int32_t id = m_HighestInstanceID;
@@ -54,6 +60,7 @@ bool InstanceIDRemapper::InstanceIDToIdentity(int32_t instanceID, SerializedObje
 
 void InstanceIDRemapper::RemoveInstanceID(int32_t instanceID)
 {
+    m_LastInstanceID = 0;
     auto found = m_IDToIdentity.find(instanceID);
     if (found == m_IDToIdentity.end())
         return;
@@ -63,6 +70,7 @@ void InstanceIDRemapper::RemoveInstanceID(int32_t instanceID)
 
 void InstanceIDRemapper::AddPair(const SerializedObjectIdentity& identity, int32_t instanceID)
 {
+    m_LastInstanceID = 0;
     RemoveInstanceID(instanceID);
     auto previous = m_IdentityToID.find(identity);
     if (previous != m_IdentityToID.end())
@@ -76,6 +84,7 @@ void InstanceIDRemapper::AddPair(const SerializedObjectIdentity& identity, int32
 
 void InstanceIDRemapper::RemoveFile(int32_t fileIndex, dynamic_array<int32_t>& removed)
 {
+    m_LastInstanceID = 0;
     auto begin = m_IdentityToID.lower_bound(SerializedObjectIdentity(fileIndex, INT64_MIN));
     auto end = begin;
     while (end != m_IdentityToID.end() && end->first.fileIndex == fileIndex)

@@ -76,6 +76,10 @@ private:
     int32_t m_PreallocatedBase = 0;
     int32_t m_PreallocatedEnd = 0;
     int32_t m_PreallocatedFile = -1;
+    // The pair found last: a load asks for the same object of another file again and again (every
+    // behaviour names its script). Forgotten whenever a pair is removed or replaced.
+    SerializedObjectIdentity m_LastIdentity;
+    int32_t m_LastInstanceID = 0;
 };
 
 // The largest path ID whose objects can be preallocated: base + 2 x path ID must stay a valid

@@ -272,6 +272,20 @@ void Object::RegisterInstanceID(Object* object)
         r.classSets[typeIndex].insert(object);
 }
 
+void Object::ReserveRegistrations(size_t count, const uint32_t* perType, uint32_t typeCount)
+{
+    ObjectRegistry& r = Registry();
+    const size_t wanted = r.idMap.size() + count;
+    if (wanted < UINT32_MAX / 2)
+    {
+        ReadWriteSpinLock::AutoWriteLock lock(r.mapLock);
+        r.idMap.reserve(static_cast<uint32_t>(wanted));
+    }
+    for (uint32_t i = 0; i < typeCount && i < kMaxTypeIndexCount; ++i)
+        if (perType[i] != 0)
+            r.classSets[i].reserve(static_cast<uint32_t>(r.classSets[i].size() + perType[i]));
+}
+
 void Object::RegisterInstanceIDLocked(Object* object)
 {
     Mutex::AutoLock lock(RegistryMutex());

@@ -119,6 +119,10 @@ public:
     static void RegisterInstanceID(Object* object);
     static void RegisterInstanceIDLocked(Object* object);
     static void StampAndRegisterInstanceID(Object* object);
+    // Makes room for `count` more registrations, perType[i] of them of type index i (i below
+    // typeCount), so that registering a whole load grows each table at most once. The caller holds
+    // the registry lock.
+    static void ReserveRegistrations(size_t count, const uint32_t* perType, uint32_t typeCount);
     static void UnregisterInstanceID(Object* object);
 
     // ---- lookup ----

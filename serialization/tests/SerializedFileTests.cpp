@@ -605,6 +605,26 @@ TEST(InstanceIDRemapper, GivesStableEvenIDsAndAnswersBack)
     EXPECT_EQ(0u, r.GetPairCount());
 }
 
+// Asking for one object again and again (every behaviour names its script) follows the pair
+// through its replacement and removal.
+TEST(InstanceIDRemapper, RepeatedLookupsFollowReplacementAndRemoval)
+{
+    InstanceIDRemapper r;
+    const SerializedObjectIdentity script(2, 7);
+    const int32_t id = r.IdentityToInstanceID(script);
+    EXPECT_EQ(id, r.IdentityToInstanceID(script));
+    r.AddPair(script, 100);
+    EXPECT_EQ(100, r.IdentityToInstanceID(script));
+    r.RemoveInstanceID(100);
+    const int32_t fresh = r.IdentityToInstanceID(script);
+    EXPECT_NE(100, fresh);
+    EXPECT_NE(id, fresh);
+    EXPECT_EQ(fresh, r.IdentityToInstanceID(script));
+    dynamic_array<int32_t> removed(kMemTempAlloc);
+    r.RemoveFile(2, removed);
+    EXPECT_NE(fresh, r.IdentityToInstanceID(script));
+}
+
 TEST(InstanceIDRemapper, PreallocatedRangesMapWithoutEntries)
 {
     InstanceIDRemapper r;
