@@ -80,9 +80,11 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
         }
     }
     m_Range = hi - lo;
-    if (adjustBitSize && m_Range > 0.0f)
+    if (adjustBitSize && m_Range > 0.0f && std::isfinite(m_Range))
         bitSize += std::max(0, static_cast<int>(std::ceil(std::log2(m_Range))));
-    bitSize = std::min(bitSize, 24);
+    // An unknown compression level (from a damaged or newer file) asks for a negative width; the
+    // packed size is computed from it, so it is held to what the format can store.
+    bitSize = std::clamp(bitSize, 0, 24);
     if (lo == hi)
         bitSize = 0;
     m_Start = lo;

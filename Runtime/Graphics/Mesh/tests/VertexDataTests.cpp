@@ -289,6 +289,18 @@ TEST(CompressedMesh, PackedVectors)
     uv.PackFloats(narrow, 2, 8, 1, 10, true);
     EXPECT_EQ(10, uv.m_BitSize);
 
+    // A mesh of an unknown compression level (a damaged file) asks for a negative width, and an
+    // infinite range for an endless one: both pack into a bounded size.
+    PackedFloatVector unknown;
+    unknown.PackFloats(wide, 2, 8, 1, GetMeshCompressionSettings(200).positionBits, false);
+    EXPECT_EQ(0, unknown.m_BitSize);
+    EXPECT_TRUE(unknown.m_Data.empty());
+    const float endless[2] = {-3e38f, 3e38f};
+    PackedFloatVector huge;
+    huge.PackFloats(endless, 2, 8, 1, 10, true);
+    EXPECT_EQ(10, huge.m_BitSize);
+    EXPECT_EQ(3u, huge.m_Data.size());
+
     // Stored counts larger than the data never read past it.
     PackedIntVector lying;
     lying.m_NumItems = 1000;
