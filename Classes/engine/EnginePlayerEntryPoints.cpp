@@ -21,6 +21,7 @@
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
 #include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -88,6 +89,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         TextRenderingPrivate::RegisterTextRenderingModule();
         RegisterMeshComponentsModule();
         RegisterLineRendererModule();
+        RegisterAnimationModule();
         RegisterTextureStreamingModule();
         RegisterWebRequestModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
@@ -136,6 +138,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         TextRenderingPrivate::RegisterTextRenderingInternalCalls();
         RegisterMeshComponentInternalCalls();
         RegisterLineRendererInternalCalls();
+        RegisterAnimatorInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.
         VivovEngine::SetApplicationOpenURLHandler(&VivovOpenURL);

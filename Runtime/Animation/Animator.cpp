@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -32,13 +33,14 @@ void Animator::AwakeAfterLoad(int32_t mode)
     // Loaded settings may name another avatar or controller than the bindings were built for.
     if ((m_Busy & kAnimatorBusyEvaluating) == 0)
         TearDownBindings();
-    if (IsAddedToManager())
-        AddToManager();
 }
 
 void Animator::AddToManager()
 {
-    if (!IsAddedToManager() || m_Controller.IsNull())
+    if (!IsAddedToManager())
+        return;
+    RegisterActiveAnimator(*this);
+    if (m_Controller.IsNull())
         return;
     EnsureControllerPlayable();
     if (m_ControllerPlayable != nullptr && IsWorldPlaying())
@@ -48,6 +50,7 @@ void Animator::AddToManager()
 void Animator::RemoveFromManager()
 {
     // Disabling only stops the animator: the controller's state stays.
+    UnregisterActiveAnimator(*this);
     if (!IsAddedToManager())
         m_GraphPlaying = false;
 }

@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
@@ -100,6 +102,22 @@ public:
     int32_t GetRecorderMode() const { return m_RecorderMode; }
     uint32_t GetBusyFlags() const { return m_Busy; }
     void SetBusy(uint32_t flag, bool on) { m_Busy = on ? (m_Busy | flag) : (m_Busy & ~flag); }
+
+    // ---- evaluation values ----
+    // Clips are not evaluated in this build, so the evaluation memory never exists: the getters
+    // answer the values of an animator without memory and the setters change nothing.
+    bool HasEvaluationMemory() const { return false; }
+    Vector3f GetRootPosition() const { return Vector3f::zero; }
+    void SetRootPosition(const Vector3f& position) { (void)position; }
+    Quaternionf GetRootRotation() const { return Quaternionf::identity(); }
+    void SetRootRotation(const Quaternionf& rotation) { (void)rotation; }
+    bool GetLayersAffectMassCenter() const { return false; }
+    void SetLayersAffectMassCenter(bool value) { (void)value; }
+    float GetFeetPivotActive() const { return 0.0f; }
+    void SetFeetPivotActive(float value) { (void)value; }
+    // The recorder's first and last frame times; -1 while nothing was recorded.
+    float GetRecorderStartTime() const { return -1.0f; }
+    float GetRecorderStopTime() const { return -1.0f; }
 
     // ---- skeleton (what skinned renderers bind to) ----
     // The avatar's skeleton: one path hash (CRC-32 of the "/"-joined transform path from the avatar

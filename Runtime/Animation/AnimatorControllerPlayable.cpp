@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
@@ -42,7 +45,7 @@ int32_t AnimatorControllerPlayable::GetLayerCount() const
 float AnimatorControllerPlayable::GetLayerWeight(int32_t layer) const
 {
     if (layer < 0 || layer >= GetLayerCount())
-        return 0.0f;
+        return layer == 0 ? 1.0f : 0.0f;
     return m_Layers[layer].weight;
 }
 
@@ -56,7 +59,8 @@ void AnimatorControllerPlayable::SetLayerWeight(int32_t layer, float weight)
 
 namespace
 {
-int32_t ParameterSlot(const ControllerConstant* c, uint32_t id, uint32_t type, int32_t& index)
+// The slot of parameter `id` when its type is one of `typeA` / `typeB`.
+int32_t ParameterSlot(const ControllerConstant* c, uint32_t id, uint32_t typeA, uint32_t typeB, int32_t& index)
 {
     index = -1;
     if (c == nullptr)
@@ -64,7 +68,8 @@ int32_t ParameterSlot(const ControllerConstant* c, uint32_t id, uint32_t type, i
     index = c->FindValue(id);
     if (index < 0)
         return kParameterUnknown;
-    if (c->m_Values[index].m_Type != type)
+    const uint32_t type = c->m_Values[index].m_Type;
+    if (type != typeA && type != typeB)
         return kParameterTypeMismatch;
     return kParameterSuccess;
 }
@@ -73,7 +78,7 @@ int32_t ParameterSlot(const ControllerConstant* c, uint32_t id, uint32_t type, i
 int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
     int32_t i;
-    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterFloat, i);
+    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterFloat, kAnimatorParameterFloat, i);
     if (r == kParameterSuccess)
         m_Values[i].f = value;
     return r;
@@ -82,7 +87,7 @@ int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
     int32_t i;
-    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterInt, i);
+    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterInt, kAnimatorParameterInt, i);
     if (r == kParameterSuccess)
         m_Values[i].i = value;
     return r;
@@ -90,8 +95,9 @@ int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 
 int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
+    // Booleans and triggers share the set and the get.
     int32_t i;
-    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterBool, i);
+    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterBool, kAnimatorParameterTrigger, i);
     if (r == kParameterSuccess)
         m_Values[i].b = value;
     return r;
@@ -99,50 +105,35 @@ int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 
 int32_t AnimatorControllerPlayable::SetTrigger(uint32_t id)
 {
-    int32_t i;
-    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterTrigger, i);
-    if (r == kParameterSuccess)
-        m_Values[i].b = true;
-    return r;
+    return SetBool(id, true);
 }
 
 int32_t AnimatorControllerPlayable::ResetTrigger(uint32_t id)
 {
-    int32_t i;
-    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterTrigger, i);
-    if (r == kParameterSuccess)
-        m_Values[i].b = false;
-    return r;
+    return SetBool(id, false);
 }
 
 int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
 {
     int32_t i;
-    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterFloat, i);
-    if (r == kParameterSuccess)
-        value = m_Values[i].f;
+    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterFloat, kAnimatorParameterFloat, i);
+    value = r == kParameterSuccess ? m_Values[i].f : 0.0f;
     return r;
 }
 
 int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
     int32_t i;
-    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterInt, i);
-    if (r == kParameterSuccess)
-        value = m_Values[i].i;
+    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterInt, kAnimatorParameterInt, i);
+    value = r == kParameterSuccess ? m_Values[i].i : 0;
     return r;
 }
 
 int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
     int32_t i;
-    // Triggers read as booleans.
-    const ControllerConstant* c = Constant();
-    int32_t r = ParameterSlot(c, id, kAnimatorParameterBool, i);
-    if (r == kParameterTypeMismatch && c->m_Values[i].m_Type == kAnimatorParameterTrigger)
-        r = kParameterSuccess;
-    if (r == kParameterSuccess)
-        value = m_Values[i].b;
+    const int32_t r = ParameterSlot(Constant(), id, kAnimatorParameterBool, kAnimatorParameterTrigger, i);
+    value = r == kParameterSuccess && m_Values[i].b;
     return r;
 }
 
@@ -151,36 +142,65 @@ int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 bool AnimatorControllerPlayable::CrossFade(uint32_t stateHash, float duration, int32_t layer, float normalizedTimeOffset,
                                            float transitionTime)
 {
+    // Transitions are not blended in this build: a cross-fade switches at once.
     (void)duration;
     (void)transitionTime;
     const ControllerConstant* c = Constant();
-    if (c == nullptr)
+    if (!m_Valid || c == nullptr)
         return false;
-    const int32_t first = layer < 0 ? 0 : layer;
-    const int32_t last = layer < 0 ? GetLayerCount() - 1 : layer;
-    if (layer >= GetLayerCount())
-        return false;
-    for (int32_t l = first; l <= last; ++l)
+    const int32_t animatorID = m_Animator != nullptr ? m_Animator->GetInstanceID() : 0;
+    if (layer == -1)
     {
-        const std::vector<ControllerStateConstant>& states = c->m_LayerArray[l].m_StateConstantArray;
-        for (size_t s = 0; s < states.size(); ++s)
+        // Hash 0 names layer 0; otherwise the first layer that has the state.
+        layer = stateHash == 0 ? 0 : FindLayerOfState(stateHash);
+        if (layer < 0)
         {
-            if (states[s].m_FullPathID != stateHash && states[s].m_NameID != stateHash)
-                continue;
-            LayerState& ls = m_Layers[l];
-            // Playing the current state again with no time given keeps it running.
-            const bool keepTime = !std::isfinite(normalizedTimeOffset);
-            if (static_cast<int32_t>(s) == ls.current && keepTime)
-                return true;
-            if (ls.entered)
-                ls.previous = ls.current;
-            ls.current = static_cast<int32_t>(s);
-            ls.entered = false;
-            ls.normalizedTime = keepTime ? 0.0f : normalizedTimeOffset;
-            return true;
+            WarningStringObject("Animator.GotoState: State could not be found", animatorID);
+            return false;
         }
     }
-    return false;
+    if (layer < 0 || layer >= GetLayerCount())
+    {
+        WarningStringObject(FormatString("Invalid Layer Index '%d'", layer).c_str(), animatorID);
+        return false;
+    }
+    const int32_t state = FindState(layer, stateHash);
+    LayerState& ls = m_Layers[layer];
+    // Negative infinity keeps the time: playing the current state again then does nothing.
+    if (std::isinf(normalizedTimeOffset) && normalizedTimeOffset < 0.0f)
+    {
+        if (state >= 0 && state == ls.current)
+            return true;
+        normalizedTimeOffset = 0.0f;
+    }
+    if (state < 0)
+    {
+        WarningStringObject("Animator.GotoState: State could not be found", animatorID);
+        return false;
+    }
+    if (ls.entered)
+        ls.previous = ls.current;
+    ls.current = state;
+    ls.entered = false;
+    ls.normalizedTime = normalizedTimeOffset;
+    return true;
+}
+
+int32_t AnimatorControllerPlayable::FindState(int32_t layer, uint32_t stateHash) const
+{
+    const std::vector<ControllerStateConstant>& states = Constant()->m_LayerArray[layer].m_StateConstantArray;
+    for (size_t s = 0; s < states.size(); ++s)
+        if (states[s].m_FullPathID == stateHash || states[s].m_NameID == stateHash)
+            return static_cast<int32_t>(s);
+    return -1;
+}
+
+int32_t AnimatorControllerPlayable::FindLayerOfState(uint32_t stateHash) const
+{
+    for (int32_t l = 0; l < GetLayerCount(); ++l)
+        if (FindState(l, stateHash) >= 0)
+            return l;
+    return -1;
 }
 
 int32_t AnimatorControllerPlayable::GetCurrentState(int32_t layer) const
@@ -200,7 +220,7 @@ bool AnimatorControllerPlayable::FillInfo(int32_t layer, int32_t state, float ti
         return false;
     const ControllerStateConstant& s = states[state];
     info = AnimatorStateInfo();
-    info.m_Name = static_cast<int32_t>(s.m_FullPathID);
+    info.m_Name = static_cast<int32_t>(s.m_NameID);
     info.m_Path = static_cast<int32_t>(s.m_FullPathID);
     info.m_FullPath = static_cast<int32_t>(s.m_FullPathID);
     info.m_NormalizedTime = time;

@@ -26,7 +26,7 @@ enum AnimatorParameterResult : int32_t
 // What scripts read of a layer's state.
 struct AnimatorStateInfo
 {
-    int32_t m_Name = 0;     // full path hash
+    int32_t m_Name = 0;     // hash of the state's own name
     int32_t m_Path = 0;     // full path hash
     int32_t m_FullPath = 0; // full path hash
     float m_NormalizedTime = 0.0f;
@@ -58,9 +58,10 @@ public:
     int32_t GetBool(uint32_t id, bool& value) const;
 
     // ---- states ----
-    // Switches `layer` (-1: the first layer that has the state) to the state whose name hash or full
-    // path hash is `stateHash`, at `normalizedTime` (negative infinity or NaN keeps 0 for a new
-    // state). False when no layer has such a state.
+    // Switches `layer` (-1: the first layer that has the state; hash 0 names layer 0) to the state
+    // whose name hash or full path hash is `stateHash`, at `normalizedTimeOffset`. Negative infinity
+    // keeps the current time: the state already playing goes on, another one starts at 0. Unknown
+    // states and layers log a warning and answer false.
     bool CrossFade(uint32_t stateHash, float duration, int32_t layer, float normalizedTimeOffset, float transitionTime);
     // The layer's current state index (-1 before the first state pass of a layer without states).
     int32_t GetCurrentState(int32_t layer) const;
@@ -90,6 +91,8 @@ private:
     };
 
     const ControllerConstant* Constant() const;
+    int32_t FindState(int32_t layer, uint32_t stateHash) const;
+    int32_t FindLayerOfState(uint32_t stateHash) const;
     bool FillInfo(int32_t layer, int32_t state, float time, AnimatorStateInfo& info) const;
     void Send(int32_t layer, int32_t state, float time, int32_t messageId);
 

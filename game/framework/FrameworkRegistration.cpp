@@ -10,6 +10,7 @@
 #include "game/framework/core/SerializableDictionary.h"
 #include "game/framework/core/SpriteSnapshot.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
+#include "game/framework/interaction/CarrierRunState.h"
 #include "game/framework/interaction/DraggableBridge.h"
 #include "game/framework/interaction/DropZone.h"
 #include "game/framework/interaction/DropZoneTracker.h"
@@ -26,6 +27,7 @@
 #include "game/framework/interaction/SmallPlaceBehaviours.h"
 #include "game/framework/interaction/SmallTimers.h"
 #include "game/framework/interaction/StatusPanel.h"
+#include "scripting/engine/Animator.h"
 #include "scripting/engine/RectTransform.h"
 #include "game/framework/core/LoadingScreen.h"
 #include "game/framework/core/LocalizedTexts.h"
@@ -95,6 +97,10 @@ void RegisterInteraction(Image* image)
         .Method("OnEnable", &TrackedObject::OnEnable)
         .Method("OnDisable", &TrackedObject::OnDisable);
     DefineClass<RendererLookup>(image, kNamespace, "RendererLookup").Method("GetRenderer", &RendererLookup::GetRenderer);
+    DefineClass<AnimatorSequence>(image, kNamespace, "AnimatorSequence")
+        .Field("animators", &AnimatorSequence::animators)
+        .Field("hiddenObject", &AnimatorSequence::hiddenObject)
+        .Method("PlaySequence", &AnimatorSequence::PlaySequence);
     DefineClass<NamedGroupAsset>(image, kNamespace, "NamedGroupAsset")
         .Field("groups", &NamedGroupAsset::groups)
         .Constructor(&NamedGroupAsset::Construct)
@@ -304,6 +310,22 @@ void RegisterTargets(Image* image)
         .Method("Update", &TiltParallax::Update)
         .Method("OnDestroy", &TiltParallax::OnDestroy);
     DefineClass<SavedCounter>(image, kNamespace, "SavedCounter").Field("Value", &SavedCounter::Value);
+    DefineClass<CarrierSounds>(image, kNamespace, "CarrierSounds")
+        .Field("A", &CarrierSounds::A)
+        .Field("B", &CarrierSounds::B)
+        .Field("C", &CarrierSounds::C);
+    DefineClass<CarrierCargo>(image, kNamespace, "CarrierCargo")
+        .Field("State", &CarrierCargo::State)
+        .Method("SetState", &CarrierCargo::SetState);
+    DefineClass<ParticleEffect>(image, kNamespace, "ParticleEffect").Method("Play", &ParticleEffect::Play);
+    DefineClass<CarrierRunState>(image, kNamespace, "CarrierRunState")
+        .Field("Threshold", &CarrierRunState::Threshold)
+        .Field("IntervalA", &CarrierRunState::IntervalA)
+        .Field("IntervalB", &CarrierRunState::IntervalB)
+        .Field("IntervalC", &CarrierRunState::IntervalC)
+        .Method("OnStateEnter", &CarrierRunState::OnStateEnter)
+        .Method("OnStateUpdate", &CarrierRunState::OnStateUpdate)
+        .Method("OnStateExit", &CarrierRunState::OnStateExit);
     DefineClass<DontSaveMarker>(image, kNamespace, "DontSaveMarker").Method("Awake", &DontSaveMarker::Awake);
     DefineClass<MarkerBehaviour>(image, kNamespace, "MarkerBehaviour")
         .Method("Start", &MarkerBehaviour::Start)

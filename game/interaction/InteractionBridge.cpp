@@ -380,5 +380,9 @@ void InstallInteractionBridge()
         SetSortingOrderOf(d, HierarchyUtils::SortingOrderFromHeight(solid->bounds().min().y));
         return true;
     };
+    n.physicsMainColliderUnder = [](VivovEngine::Component* root) -> VivovEngine::Collider2D* {
+        BRPhysics* physics = root != nullptr ? root->GetComponentInChildren<BRPhysics>() : nullptr;
+        return LiveObject(physics) ? physics->get_MainCollider() : nullptr;
+    };
 }
 } // namespace GameFramework

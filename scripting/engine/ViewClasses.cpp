@@ -1,6 +1,7 @@
 // Registration of the device and view classes, in base-before-derived order.
 
 #include "scripting/engine/ViewClasses.h"
+#include "scripting/engine/Animator.h"
 
 #include "scripting/engine/Camera.h"
 #include "scripting/engine/ContextMenu.h"
@@ -29,6 +30,7 @@ void RegisterViewClasses(Managed::Image* image)
     RegisterContextMenuClasses(image);
     RegisterCameraClasses(image);
     RegisterRendererClasses(image);
+    RegisterAnimatorClasses(image);
     RegisterShaderClasses(image);
     RegisterSpriteClasses(image);
     RegisterMeshClasses(image);

@@ -40,6 +40,8 @@
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextureClasses.h"
@@ -137,6 +139,84 @@ struct Failure
 [[noreturn]] void Fail(const std::string& text)
 {
     throw Failure{text};
+}
+
+// A controller's readable description: layers of named states (the first state, or "default",
+// starts the layer) and typed parameters with their defaults.
+//   "controller": { "layers": [ { "name": "Base Layer", "default": "Idle",
+//                                 "states": [ "Idle", { "name": "Run", "speed": 2 } ] } ],
+//                   "parameters": [ { "name": "open", "type": "Bool", "default": true } ] }
+void FillAnimatorController(AnimatorController& controller, const Value& description)
+{
+    if (!description.IsObject())
+        Fail("\"controller\" is an object with \"layers\" and \"parameters\"");
+    auto layers = description.FindMember("layers");
+    if (layers != description.MemberEnd())
+    {
+        if (!layers->value.IsArray())
+            Fail("\"layers\" is a list");
+        for (const Value& l : layers->value.GetArray())
+        {
+            if (!l.IsObject() || !l.HasMember("name") || !l["name"].IsString())
+                Fail("every layer has a \"name\"");
+            const int32_t layer = controller.AddLayer(l["name"].GetString());
+            auto states = l.FindMember("states");
+            if (states == l.MemberEnd() || !states->value.IsArray())
+                continue;
+            for (const Value& st : states->value.GetArray())
+            {
+                if (st.IsString())
+                    controller.AddState(layer, st.GetString());
+                else if (st.IsObject() && st.HasMember("name") && st["name"].IsString())
+                    controller.AddState(layer, st["name"].GetString(),
+                                        st.HasMember("speed") && st["speed"].IsNumber() ? st["speed"].GetFloat() : 1.0f);
+                else
+                    Fail("a state is a name or an object with a \"name\"");
+            }
+            auto def = l.FindMember("default");
+            if (def != l.MemberEnd())
+            {
+                if (!def->value.IsString())
+                    Fail("a layer's \"default\" names one of its states");
+                const uint32_t hash = AnimatorStringToHash(def->value.GetString());
+                const ControllerLayerConstant& built = controller.GetControllerConstant()->m_LayerArray[layer];
+                int32_t found = -1;
+                for (size_t i = 0; i < built.m_StateConstantArray.size(); ++i)
+                    if (built.m_StateConstantArray[i].m_NameID == hash)
+                        found = static_cast<int32_t>(i);
+                if (found < 0)
+                    Fail(std::string("the default state '") + def->value.GetString() + "' is not a state of its layer");
+                controller.SetDefaultState(layer, found);
+            }
+        }
+    }
+    auto parameters = description.FindMember("parameters");
+    if (parameters != description.MemberEnd())
+    {
+        if (!parameters->value.IsArray())
+            Fail("\"parameters\" is a list");
+        for (const Value& p : parameters->value.GetArray())
+        {
+            if (!p.IsObject() || !p.HasMember("name") || !p["name"].IsString() || !p.HasMember("type") || !p["type"].IsString())
+                Fail("every parameter has a \"name\" and a \"type\"");
+            const std::string type = p["type"].GetString();
+            auto def = p.FindMember("default");
+            const bool hasDefault = def != p.MemberEnd();
+            if (type == "Float")
+                controller.AddParameter(p["name"].GetString(), kAnimatorParameterFloat,
+                                        hasDefault && def->value.IsNumber() ? def->value.GetFloat() : 0.0f);
+            else if (type == "Int")
+                controller.AddParameter(p["name"].GetString(), kAnimatorParameterInt, 0.0f,
+                                        hasDefault && def->value.IsInt() ? def->value.GetInt() : 0);
+            else if (type == "Bool")
+                controller.AddParameter(p["name"].GetString(), kAnimatorParameterBool, 0.0f, 0,
+                                        hasDefault && def->value.IsBool() && def->value.GetBool());
+            else if (type == "Trigger")
+                controller.AddParameter(p["name"].GetString(), kAnimatorParameterTrigger);
+            else
+                Fail("a parameter's type is Float, Int, Bool or Trigger, not '" + type + "'");
+        }
+    }
 }
 
 // ---- layouts of classes without a native class -------------------------------------------------
@@ -804,6 +884,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindMeshComponentClasses();
     // Fonts and text meshes.
     TextRenderingPrivate::BindTextRenderingClasses();
+    // Animators and their controllers.
+    BindAnimatorClasses();
     RegisterAllClasses();
     GetTypeRegistry().InitializeTypeIndices();
     ManagerContext::Initialize();
@@ -1029,6 +1111,24 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                         {
                             DeleteObject(made);
                             Fail(label + ": " + e.what());
+                        }
+                    }
+                    auto controllerSource = source.FindMember("controller");
+                    if (controllerSource != source.MemberEnd())
+                    {
+                        if (o.type != TypeOf<AnimatorController>())
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": only an AnimatorController takes \"controller\"");
+                        }
+                        try
+                        {
+                            FillAnimatorController(*static_cast<AnimatorController*>(made), controllerSource->value);
+                        }
+                        catch (const Failure& f)
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": " + f.text);
                         }
                     }
                     // A sprite's mesh is the full-rectangle quad of its rectangle, pivot and scale.

@@ -1,5 +1,6 @@
 // The animator component: its stored form and older data, Reset, the skeleton queries skinned
-// renderers bind through, and the object events its listeners hear when it tears its bindings down.
+// renderers bind through (and the module interface's bone check), and the object events its
+// listeners hear when it tears its bindings down.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "tests/support/TestStartup.h"
 #include "serialization/CachedReader.h"
 #include "serialization/CachedWriter.h"
 #include "serialization/ObjectTransfer.h"
@@ -98,9 +103,13 @@ TEST_F(AnimatorTest, StoredFormRoundTripsAndTypeTreeHasTheFieldsInOrder)
         ASSERT_FALSE(it.IsNull()) << f.name;
         EXPECT_STREQ(it.TypeName(), f.type) << f.name;
         if (f.size > 0)
+        {
             EXPECT_EQ(it.GetNode().m_ByteSize, f.size) << f.name;
+        }
         if (f.size == 1)
+        {
             EXPECT_NE(it.GetNode().m_MetaFlag & 0x800000u, 0u) << f.name;
+        }
     }
     EXPECT_EQ(tree.Root().GetNode().m_Version, 3);
 
@@ -238,4 +247,75 @@ TEST_F(AnimatorTest, ListenersHearEventThreeAtEveryTeardownAndTwoAtDestruction)
     ASSERT_GE(g_EventCodes.size(), 2u);
     EXPECT_EQ(g_EventCodes.front(), kAnimatorBindingsTornDownEvent);
     EXPECT_EQ(g_EventCodes.back(), kWillDestroyEvent);
+}
+
+TEST_F(AnimatorTest, TheModuleInterfaceIsPublishedOnceAndChecksTheBonesOfAnOptimisedAnimator)
+{
+    CleanupAnimationModule();
+    EXPECT_EQ(GetIAnimation(), nullptr);
+    InitializeAnimationModule();
+    IAnimation* first = GetIAnimation();
+    InitializeAnimationModule();
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(GetIAnimation(), first) << "a second load makes no second interface";
+
+    Animator* a = MakeAnimator();
+    a->SetAvatarSkeleton({10, 20, 30});
+    const uint32_t good[] = {10, 30};
+    int32_t out[3] = {7, 7, 7};
+    EXPECT_FALSE(CheckBonesAgainstAvatar(*a, good, 2, out)) << "an animator with its hierarchy binds by transforms";
+    a->SetHasTransformHierarchy(false);
+    EXPECT_TRUE(CheckBonesAgainstAvatar(*a, good, 0, out));
+    ASSERT_TRUE(CheckBonesAgainstAvatar(*a, good, 2, out));
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 2);
+    const uint32_t broken[] = {10, 99, 30};
+    int32_t partial[3] = {7, 7, 7};
+    EXPECT_FALSE(CheckBonesAgainstAvatar(*a, broken, 3, partial));
+    EXPECT_EQ(partial[0], 0);
+    EXPECT_EQ(partial[1], -1);
+    EXPECT_EQ(partial[2], 7);
+    EXPECT_EQ(TestLog::Count("The input bones do not match the skeleton of the Avatar(NULL)."), 1u);
+    CleanupAnimationModule();
+    EXPECT_EQ(GetIAnimation(), nullptr);
+}
+
+TEST_F(AnimatorTest, AControllerRoundTripsItsLayersStatesParametersAndNames)
+{
+    AnimatorController* source = MakeController("walk");
+    source->AddLayer("Base Layer");
+    source->AddState(0, "Idle");
+    source->AddState(0, "Run", 2.0f);
+    source->SetDefaultState(0, 1);
+    source->AddParameter("open", kAnimatorParameterBool, 0.0f, 0, true);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter writer(data);
+        BinaryWriteTransfer write(0);
+        write.BeginWriting(&writer);
+        TransferObject(*source, write);
+        ASSERT_TRUE(write.FinishWriting());
+    }
+    AnimatorController* copy = MakeController("copy");
+    MemoryCacheReader reader(data.data(), data.size());
+    BinaryReadTransfer read(0);
+    read.BeginReading(&reader, 0, data.size());
+    TransferObject(*copy, read);
+    EXPECT_EQ(read.FinishReading(), data.size());
+    const ControllerConstant* c = copy->GetControllerConstant();
+    ASSERT_EQ(c->m_LayerArray.size(), 1u);
+    ASSERT_EQ(c->m_LayerArray[0].m_StateConstantArray.size(), 2u);
+    EXPECT_EQ(c->m_LayerArray[0].m_DefaultState, 1u);
+    EXPECT_EQ(c->m_LayerArray[0].m_StateConstantArray[1].m_FullPathID, AnimatorStringToHash("Base Layer.Run"));
+    EXPECT_EQ(copy->GetNameFromHash(AnimatorStringToHash("Base Layer.Run")), "Base Layer.Run");
+    ASSERT_EQ(c->m_Values.size(), 1u);
+    EXPECT_TRUE(c->m_Values[0].m_DefaultBool);
+    EXPECT_STREQ(copy->GetName(), "walk");
+
+    // The converting read (data written with its type tree) takes the same fields.
+    AnimatorController* converted = MakeController("converted");
+    ASSERT_TRUE(ConvertInto(*converted, *source));
+    ASSERT_EQ(converted->GetControllerConstant()->m_LayerArray.size(), 1u);
+    EXPECT_EQ(converted->GetControllerConstant()->m_LayerArray[0].m_StateConstantArray.size(), 2u);
+    EXPECT_EQ(converted->GetNameFromHash(AnimatorStringToHash("Run")), "Run");
 }

@@ -13,6 +13,7 @@
 namespace VivovEngine
 {
 class Camera;
+class Collider2D;
 class Component;
 class MonoBehaviour;
 class Transform;
@@ -77,6 +78,9 @@ struct NeighbourServices
     // The object registry's instance (null: none), and entering an object in it or taking it out.
     Managed::ManagedObject* (*objectRegistry)() = nullptr;
     void (*registerObject)(RegisteredObject* object, bool enter) = nullptr;
+    // The main collider of the first physics helper (BRPhysics) at or below the component's object;
+    // null when there is none. Empty: none.
+    VivovEngine::Collider2D* (*physicsMainColliderUnder)(VivovEngine::Component* root) = nullptr;
     // Whether the component's object carries a saved identity (SavedObject). Empty: never.
     bool (*carriesSavedObject)(VivovEngine::Component* component) = nullptr;
 };

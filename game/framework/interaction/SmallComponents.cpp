@@ -5,7 +5,9 @@
 #include "game/framework/core/GameLog.h"
 #include "game/framework/core/HierarchyUtils.h"
 #include "game/framework/core/NeighbourServices.h"
+#include "scripting/engine/Animator.h"
 #include "scripting/engine/LayerMask.h"
+#include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Renderer.h"
 
 namespace GameFramework
@@ -42,6 +44,20 @@ void HeightSorting::ApplyHeightOrder(VivovEngine::Component* component)
 }
 
 VivovEngine::Renderer* RendererLookup::GetRenderer() { return GetComponent<VivovEngine::Renderer>(); }
+
+Managed::ScriptCoroutine AnimatorSequence::PlaySequence()
+{
+    Managed::CheckNotNull(hiddenObject)->SetActive(false);
+    co_yield Managed::New<VivovEngine::WaitForEndOfFrame>();
+    const float waits[] = {1.0f, 0.5f, 0.5f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Managed::CheckNotNull(animators.Get());
+        Managed::CheckNotNull(animators[i])->Play(Managed::String::New(kStateName));
+        co_yield VivovEngine::WaitForSeconds::Create(waits[i]);
+    }
+    Managed::CheckNotNull(hiddenObject)->SetActive(true);
+}
 
 void NamedGroupAsset::Construct()
 {

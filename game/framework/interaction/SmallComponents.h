@@ -1,17 +1,19 @@
 #pragma once
 // Small pieces the places share: the layer indices of the project's named physics layers, the
-// sorting of an object by the bottom of its bounds, a renderer look-up component, the asset of
-// named entry groups, and three annotation attributes that only store their argument.
+// sorting of an object by the bottom of its bounds, a renderer look-up component, a sequence of
+// animator states, the asset of named entry groups, and three annotation attributes that only store their argument.
 
 #include <cstdint>
 
 #include "game/framework/core/InteractiveBehaviour.h"
 #include "game/framework/interaction/NamedEntry.h"
 #include "platform/managed/Corlib.h"
+#include "platform/managed/Coroutine.h"
 #include "scripting/engine/Resources.h"
 
 namespace VivovEngine
 {
+class Animator;
 class Renderer;
 }
 
@@ -51,6 +53,22 @@ class RendererLookup : public VivovEngine::MonoBehaviour
 public:
     using Super = VivovEngine::MonoBehaviour;
     VivovEngine::Renderer* GetRenderer();
+};
+
+// Plays one state on three animators in turn while an object is hidden. Nothing in the program
+// starts it: a scene event calls PlaySequence.
+class AnimatorSequence : public InteractiveBehaviour
+{
+public:
+    using Super = InteractiveBehaviour;
+    // The sequence uses the first three.
+    Managed::ArrayOf<VivovEngine::Animator*> animators = nullptr;
+    InteractiveBehaviour* hiddenObject = nullptr;
+
+    // The state every animator of the sequence plays.
+    static constexpr const char* kStateName = "Play";
+    // Hide, end of frame; first animator, 1.0 s; second, 0.5 s; third, 0.5 s; show.
+    Managed::ScriptCoroutine PlaySequence();
 };
 
 // The tag asset: named entry groups, with the default groups added when missing.

@@ -436,6 +436,7 @@ void RegisterEngineRecordSerializers()
     RegisterSpriteRecords();
     RegisterMaterialRecords();
     RegisterRendererRecords();
+    RegisterAnimatorRecords();
     // After all pairs: the material entry every collider and body reference passes as its hint.
     SaveTypeRegistry::AddRoutines(nullptr, &CacheMaterialEntry);
 }

@@ -246,6 +246,16 @@ void Write(Object* target, SerializationContext& context);
 void Read(Object* target, DeserializationContext& context, int32_t end);
 }
 
+// The animator: tags 1-14, every field on every save (tags 11 and 12 are read and dropped).
+namespace AnimatorSerializer
+{
+void Write(Object* target, SerializationContext& context);
+void Read(Object* target, DeserializationContext& context, int32_t end);
+}
+
+// The animator's row (called by RegisterEngineRecordSerializers).
+void RegisterAnimatorRecords();
+
 // The renderers' rows (called by RegisterEngineRecordSerializers).
 void RegisterRendererRecords();
 

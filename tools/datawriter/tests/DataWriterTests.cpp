@@ -5,6 +5,8 @@
 
 #include "platform/host/PropertyList.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/2D/SortingGroup.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderer.h"
@@ -1125,4 +1127,50 @@ TEST_F(DataWriterTest, SpriteRenderersMasksAndSortingGroupsLoadBack)
     EXPECT_EQ(mask->GetAlphaCutoff(), 0.5f);
     EXPECT_TRUE(mask->IsCustomRangeActive());
     EXPECT_EQ(mask->GetMaskSortingOrder(1), 3);
+}
+
+TEST_F(DataWriterTest, AnAnimatorAndItsControllerDescribedByNameLoadBack)
+{
+    const char* source = R"({"files": [
+      {"path": "sharedassets0.assets", "objects": [
+        {"name": "walk", "class": "AnimatorController", "fields": {"m_Name": "Walk"},
+         "controller": {"layers": [{"name": "Base Layer", "default": "Run", "states": ["Idle", {"name": "Run", "speed": 2}]}],
+                        "parameters": [{"name": "open", "type": "Bool", "default": true}, {"name": "jump", "type": "Trigger"},
+                                       {"name": "count", "type": "Int", "default": 3}]}}]},
+      {"path": "level0", "objects": [
+        {"name": "walker", "class": "GameObject", "fields": {"m_Name": "Walker", "m_IsActive": false,
+         "m_Component": [{"component": {"ref": "walkerTransform"}}, {"component": {"ref": "walkerAnimator"}}]}},
+        {"name": "walkerTransform", "class": "Transform", "fields": {"m_GameObject": {"ref": "walker"}}},
+        {"name": "walkerAnimator", "class": "Animator", "fields": {"m_GameObject": {"ref": "walker"}, "m_Enabled": 1,
+         "m_Controller": {"ref": "walk"}, "m_CullingMode": 1, "m_ApplyRootMotion": true}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    AnimatorController* controller = Load<AnimatorController>("sharedassets0.assets", 1);
+    ASSERT_NE(controller, nullptr);
+    const ControllerConstant* c = controller->GetControllerConstant();
+    EXPECT_STREQ(controller->GetName(), "Walk");
+    EXPECT_EQ(controller->GetNameFromHash(AnimatorStringToHash("Run")), "Run");
+    ASSERT_EQ(c->m_LayerArray.size(), 1u);
+    ASSERT_EQ(c->m_LayerArray[0].m_StateConstantArray.size(), 2u);
+    EXPECT_EQ(c->m_LayerArray[0].m_DefaultState, 1u);
+    EXPECT_EQ(c->m_LayerArray[0].m_StateConstantArray[1].m_FullPathID, AnimatorStringToHash("Base Layer.Run"));
+    EXPECT_EQ(c->m_LayerArray[0].m_StateConstantArray[1].m_Speed, 2.0f);
+    EXPECT_EQ(controller->GetNameFromHash(AnimatorStringToHash("Run")), "Run");
+    ASSERT_EQ(c->m_Values.size(), 3u);
+    EXPECT_EQ(c->m_Values[0].m_Type, kAnimatorParameterBool);
+    EXPECT_TRUE(c->m_Values[0].m_DefaultBool);
+    EXPECT_EQ(c->m_Values[1].m_Type, kAnimatorParameterTrigger);
+    EXPECT_EQ(c->m_Values[2].m_DefaultInt, 3);
+    Animator* animator = Load<Animator>("level0", 3);
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->GetRuntimeAnimatorController(), controller);
+    EXPECT_EQ(animator->GetCullingMode(), kAnimatorCullPoseWhenHidden);
+    EXPECT_TRUE(animator->GetApplyRootMotion());
+
+    const char* bad = R"({ "files": [ { "path": "a.assets", "objects": [
+        { "name": "c", "class": "AnimatorController", "controller": { "layers": [ { "name": "L", "default": "Nowhere", "states": ["A"] } ] } } ] } ] })";
+    datawriter::Result refused = datawriter::WriteAppFolder(bad, m_App);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(std::string::npos, refused.error.find("is not a state of its layer")) << refused.error;
 }

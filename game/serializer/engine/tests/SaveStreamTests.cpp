@@ -17,6 +17,7 @@
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Modules/Physics2D/Collider2D.h"
@@ -164,6 +165,7 @@ public:
             BindMeshClasses();
             BindMeshComponentClasses();
             TextRenderingPrivate::BindTextRenderingClasses();
+            BindAnimatorClasses();
             RegisterMaterialClass();
             InitializePhysics2DModule();
         };
