@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -318,4 +319,42 @@ TEST_F(AnimatorTest, AControllerRoundTripsItsLayersStatesParametersAndNames)
     ASSERT_EQ(converted->GetControllerConstant()->m_LayerArray.size(), 1u);
     EXPECT_EQ(converted->GetControllerConstant()->m_LayerArray[0].m_StateConstantArray.size(), 2u);
     EXPECT_EQ(converted->GetNameFromHash(AnimatorStringToHash("Run")), "Run");
+}
+
+TEST_F(AnimatorTest, DeactivationKeepsTheControllerStateOnlyWhenAskedWhileDisablingAlwaysKeepsIt)
+{
+    AnimatorController* controller = MakeController();
+    controller->AddLayer("Base Layer");
+    controller->AddState(0, "Idle");
+    controller->AddState(0, "Run");
+    struct Case
+    {
+        bool keepState;
+        bool deactivateObject; // else only the component is disabled
+        int32_t stateAfter;
+    };
+    const Case cases[] = {{false, true, 0}, {true, true, 1}, {false, false, 1}, {true, false, 1}};
+    for (const Case& c : cases)
+    {
+        Animator* a = MakeAnimator();
+        a->SetKeepAnimatorControllerStateOnDisable(c.keepState);
+        a->SetController(controller);
+        ASSERT_TRUE(a->IsPlaying());
+        ASSERT_TRUE(AnimatorPlay(*a, AnimatorStringToHash("Run"), -1, -std::numeric_limits<float>::infinity()));
+        if (c.deactivateObject)
+        {
+            a->GetGameObject()->SetActive(false);
+            EXPECT_FALSE(AnimatorPlay(*a, AnimatorStringToHash("Idle"), -1, 0.0f)) << "an inactive animator plays nothing";
+            a->GetGameObject()->SetActive(true);
+        }
+        else
+        {
+            a->SetEnabled(false);
+            EXPECT_EQ(GetActiveAnimatorCount(), 0u) << "a disabled animator leaves the state pass";
+            a->SetEnabled(true);
+        }
+        ASSERT_NE(a->GetControllerPlayable(), nullptr);
+        EXPECT_EQ(a->GetControllerPlayable()->GetCurrentState(0), c.stateAfter) << c.keepState << c.deactivateObject;
+        DestroyAnimatorObject(a);
+    }
 }
