@@ -69,6 +69,10 @@ public:
     // none; the G-buffer draws start from the default record.
     std::vector<ReflectionProbeBlend> probes;
     ReflectionProbeBlend defaultProbes;
+    LightProbeContext lightProbes;
+    // The light-probe proxy volumes (none are supported on the devices of this build).
+    std::vector<ProbeProxyRecord> proxyVolumes;
+    bool proxyVolumesEnabled = false;
     uint8_t flags = 2; // bit 0 deferred reflections, bit 1 dynamic batching
 };
 
@@ -116,11 +120,6 @@ uint32_t TopByte(float value)
     return bits >> 24;
 }
 
-int NodeProbeMode(const RenderNode& node)
-{
-    return node.lightProbeUsage;
-}
-
 // The fall-back split: objects without a deferred sub-shader, or that must take their mixed
 // lighting forward, leave the G-buffer; the layers of the others decide the stencil layer bits.
 void SplitForwardFallback(DeferredRenderLoop& loop, uint32_t excludedLayers, int shadowmaskMode, int mainLightMixed, const Vector3f& viewDirection,
@@ -145,7 +144,7 @@ void SplitForwardFallback(DeferredRenderLoop& loop, uint32_t excludedLayers, int
             loop.someFallbackReceivesShadows |= receiver;
             continue;
         }
-        const bool forward = ((node.lightmapIndex < 0xFFFE || NodeProbeMode(node) >= 2) && mainLightMixed != 0) ||
+        const bool forward = ((node.lightmapIndex < 0xFFFE || GetNodeProbeMode(loop.lightProbes, node, loop.proxyVolumesEnabled) >= 2) && mainLightMixed != 0) ||
                              (node.lightmapIndex != 0xFFFF && shadowmaskMode == 2);
         if (forward)
         {
@@ -167,9 +166,11 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
     PassStateContext& state = scratch.shaderState;
     const RenderNodeQueue& queue = loop.context->Queue();
     DrawBatcher batcher(state, queue, device, (loop.flags & 2) != 0, true, false);
-    SHState sh;
-    InitSHState(sh, device, state);
+    ProbeStateTracker sh(batcher, state);
     LightmapSTTracker lightmapST(batcher);
+    ProbeVolumeState volume;
+    InitProbeVolumeState(volume, batcher);
+    ProbeOcclusionTracker occlusion(batcher);
     LODFadeState lodFade;
     lodFade.Init(batcher);
     ReflectionProbeBlend probes;
@@ -190,8 +191,20 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
         if (slot.shared == nullptr)
             continue;
         DeferredDrawKey key = MakeDeferredDrawKey(node, slot.shared, r.shader, r.subShader);
+        const int probeMode = GetNodeProbeMode(loop.lightProbes, node, loop.proxyVolumesEnabled);
         lightmapST.Set(node);
         lodFade.Set(node.lodFade);
+        sh.Set(loop.lightProbes, loop.proxyVolumes, probeMode, node);
+        if (node.lightProbeProxyVolumeIndex != volume.index || probeMode != volume.mode)
+        {
+            ProbeProxyRecord record;
+            GetProxyRecord(loop.proxyVolumes, node.lightProbeProxyVolumeIndex, record);
+            SetProbeVolume(batcher, record, probeMode, loop.proxyVolumesEnabled);
+            volume.index = node.lightProbeProxyVolumeIndex;
+            volume.mode = probeMode;
+        }
+        const bool noLightmap = node.lightmapIndex >= 0xFFFE;
+        occlusion.SetForNode(loop.lightProbes, scratch.shadowmaskMode == 1 && noLightmap, probeMode, node);
         if (!loop.probes.empty())
         {
             const ReflectionProbeBlend& wanted = loop.probes[loop.order[static_cast<size_t>(i)]];
@@ -213,7 +226,7 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
             if (std::find(disabled.begin(), disabled.end(), LightModeTagIDs[kLightModeDeferred]) != disabled.end())
                 continue;
             key.pass = pass;
-            key.stencilRef = GBufferStencilReference(loop.stencilLayers, node.layer, node.lightmapIndex, NodeProbeMode(node));
+            key.stencilRef = GBufferStencilReference(loop.stencilLayers, node.layer, node.lightmapIndex, probeMode);
             int reason = ClassifyDrawKeyChange(key, previous, true);
             if (reason == 0)
                 reason = batcher.CanJoinBatch(node, 0);
@@ -877,6 +890,7 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
               [&sortParameters](const ObjectDrawRecord& a, const ObjectDrawRecord& b) { return CompareDeferredObjects(sortParameters, a, b); });
     loop->fallback = &fallback;
     FillLightmapTableFromSettings(loop->lightmaps);
+    InitLightProbeContext(loop->lightProbes);
 
     int mainLightMixed = 0;
     if (results.m_HasMainLight && !results.m_Lights.empty() && results.m_Lights[0].light != nullptr)

@@ -2,14 +2,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
@@ -265,4 +270,160 @@ void MainLightColourTracker::SetBeforePass(const ForwardLightSet& set)
     }
     m_Batcher.Flush();
     WriteVectorOverride(m_Batcher, kShaderVecMainLightColor0, color);
+}
+
+void InitLightProbeContext(LightProbeContext& context)
+{
+    context = LightProbeContext();
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        context.ambient = settings->GetAmbientProbeInUse();
+}
+
+int GetNodeProbeMode(const LightProbeContext& context, const RenderNode& node, bool proxyVolumes)
+{
+    LightingSourceInputs inputs;
+    inputs.lightProbeUsage = node.lightProbeUsage;
+    inputs.staticLightmapIndex = node.lightmapIndex;
+    inputs.dynamicLightmapIndex = node.dynamicLightmapIndex;
+    inputs.lodMembershipMask = node.lodMask;
+    const uint32_t probeFlags = (context.hasProbes ? 1u : 0u) | (context.hasProbes && context.hasOcclusion ? 2u : 0u);
+    return GetLightingSourceKind(probeFlags, inputs, proxyVolumes);
+}
+
+ProbeProxyRecord MakeNeutralProbeState()
+{
+    ProbeProxyRecord r;
+    // An empty volume whose minimum is +infinity: nothing falls inside it.
+    for (int i = 0; i < 3; ++i)
+    {
+        r.center[i] = std::numeric_limits<float>::infinity();
+        r.extents[i] = 0.0f;
+    }
+    r.texelValue = 1.0f;
+    r.worldToVolume.SetIdentity();
+    r.textures[0] = r.textures[1] = 0;
+    r.flag = true;
+    r.fallback = true;
+    return r;
+}
+
+void GetProxyRecord(const std::vector<ProbeProxyRecord>& records, int index, ProbeProxyRecord& out)
+{
+    out = index >= 0 && static_cast<size_t>(index) < records.size() ? records[static_cast<size_t>(index)] : MakeNeutralProbeState();
+}
+
+namespace
+{
+void WriteProbeVolume(DrawBatcher& batcher, const ProbeProxyRecord& volume, int probeMode, bool enabled, bool record)
+{
+    GfxDevice& device = batcher.GetDevice();
+    float minimum[4] = {0, 0, 0, 0};
+    float sizeInv[4] = {1, 1, 1, 0};
+    float lengthSq = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        minimum[i] = volume.center[i] - volume.extents[i];
+        lengthSq += volume.extents[i] * volume.extents[i];
+    }
+    if (enabled && lengthSq > 1e-10f)
+        for (int i = 0; i < 3; ++i)
+            sizeInv[i] = volume.extents[i] != 0.0f ? 0.5f / volume.extents[i] : 0.0f;
+    const float params[4] = {enabled ? 1.0f : 0.0f, volume.flag ? 1.0f : 0.0f, volume.texelValue, 0.0f};
+    const float* vectors[3] = {minimum, sizeInv, params};
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
+    for (int i = 0; i < 3; ++i)
+    {
+        const float* v = vectors[i];
+        if (record)
+            WriteVectorOverride(batcher, kShaderVecProbeVolumeMin + i, v);
+        else
+            values.SetVector(kShaderVecProbeVolumeMin + i, BuiltinVectorValue{v[0], v[1], v[2], v[3]});
+    }
+    values.SetMatrix(kShaderMatProbeVolumeWorldToObject, volume.worldToVolume);
+    values.textures[kShaderTexProbeVolumeSH].words[0] = volume.textures[probeMode == 3 ? 1 : 0];
+}
+
+void ReadSheetVector(const ShaderPropertySheet* sheet, const char* name, float out[4])
+{
+    if (sheet == nullptr)
+        return;
+    const int index = sheet->FindIndex(FastPropertyName(name), kShaderPropVector);
+    if (index >= 0)
+        sheet->GetVectorAt(index, out);
+}
+} // namespace
+
+void InitProbeVolumeState(ProbeVolumeState& state, DrawBatcher& batcher)
+{
+    state = ProbeVolumeState();
+    WriteProbeVolume(batcher, MakeNeutralProbeState(), 4, false, false);
+}
+
+void SetProbeVolume(DrawBatcher& batcher, const ProbeProxyRecord& volume, int probeMode, bool enabled)
+{
+    batcher.Flush();
+    WriteProbeVolume(batcher, volume, probeMode, enabled, true);
+}
+
+ProbeStateTracker::ProbeStateTracker(DrawBatcher& batcher, PassStateContext& shaderState) : m_Batcher(batcher), m_ShaderState(shaderState)
+{
+    InitSHState(m_State, batcher.GetDevice(), shaderState);
+}
+
+void ProbeStateTracker::Set(const LightProbeContext& context, const std::vector<ProbeProxyRecord>& proxies, int probeMode, const RenderNode& node)
+{
+    SHShaderConstants wanted;
+    wanted.SetDefault();
+    bool neutral = false;
+    bool proxy = false;
+    ProbeProxyRecord record;
+    if (node.lightProbeUsage == 2)
+        GetProxyRecord(proxies, node.lightProbeProxyVolumeIndex, record);
+    if (node.lightProbeUsage == 2 && !record.fallback)
+    {
+        // The proxy volume supplies the lighting.
+        neutral = true;
+        proxy = true;
+    }
+    else if (probeMode == 5)
+    {
+        static const char* const kNames[7] = {"vivov_SHAr", "vivov_SHAg", "vivov_SHAb", "vivov_SHBr", "vivov_SHBg", "vivov_SHBb", "vivov_SHC"};
+        for (int i = 0; i < 7; ++i)
+        {
+            float v[4] = {wanted.vectors[i].x, wanted.vectors[i].y, wanted.vectors[i].z, wanted.vectors[i].w};
+            ReadSheetVector(node.customProperties, kNames[i], v);
+            wanted.vectors[i] = Vector4f(v[0], v[1], v[2], v[3]);
+        }
+    }
+    else if (probeMode >= 2 && probeMode <= 4)
+    {
+        // Interpolated from the probe set; with none loaded the probes carry no light.
+        GetShaderConstants(SphericalHarmonicsL2(), wanted);
+    }
+    else if (probeMode == 1)
+        GetShaderConstants(context.ambient, wanted);
+    else
+        neutral = true;
+
+    // An unchanged state is not sent again (the neutral one neither, so lightmapped objects keep
+    // batching).
+    if (neutral == m_State.neutral && proxy == m_Proxy && std::memcmp(&wanted, &m_State.constants, sizeof(wanted)) == 0)
+        return;
+    SetSH(m_Batcher, m_ShaderState, wanted, proxy);
+    m_State.constants = wanted;
+    m_State.neutral = neutral;
+    m_Proxy = proxy;
+}
+
+void ProbeOcclusionTracker::SetForNode(const LightProbeContext& context, bool wanted, int probeMode, const RenderNode& node)
+{
+    float value[4] = {1, 1, 1, 1};
+    if (wanted && probeMode >= 2)
+    {
+        // Without a loaded probe set the interpolated occlusion is 1 in every channel.
+        (void)context;
+        if (probeMode == 5)
+            ReadSheetVector(node.customProperties, "vivov_ProbesOcclusion", value);
+    }
+    Set(value);
 }

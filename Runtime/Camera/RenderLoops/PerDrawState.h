@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 
 class DrawBatcher;
@@ -84,11 +87,70 @@ private:
 // "vivov_LightmapMatrix" from the node's static lightmap scale-offset.
 void SetLightmapMatrix(GfxDevice& device, const RenderNode& node);
 
+// What the object loops know of the scene's light probes: whether a probe set (with occlusion
+// data) is loaded and the ambient probe of the render settings. No probe set is ever loaded in
+// this build, so interpolated probe values are zero and interpolated occlusion is 1.
+struct LightProbeContext
+{
+    bool hasProbes = false;
+    bool hasOcclusion = false;
+    SphericalHarmonicsL2 ambient;
+};
+// Takes the ambient probe in use of the render settings (zero without them).
+void InitLightProbeContext(LightProbeContext& context);
+
+// How a node takes its probe lighting: 0 none (lightmapped), 1 ambient, 2-4 interpolated probes
+// (3 beside a static lightmap), 5 values the renderer provides in its own properties.
+int GetNodeProbeMode(const LightProbeContext& context, const RenderNode& node, bool proxyVolumes);
+
+// One light-probe proxy volume as the draws read it; the neutral record stands for "no volume".
+struct ProbeProxyRecord
+{
+    float center[3];
+    float extents[3];
+    float texelValue;
+    Matrix4x4f worldToVolume;
+    int32_t textures[2];
+    bool flag;
+    // Set when the volume does not supply the lighting (the probes do).
+    bool fallback;
+};
+ProbeProxyRecord MakeNeutralProbeState();
+// The record at that index, or the neutral one for -1 (or an index past the records).
+void GetProxyRecord(const std::vector<ProbeProxyRecord>& records, int index, ProbeProxyRecord& out);
+
+// The proxy-volume built-ins of a draw; the tracker state starts with no volume in mode 4.
+struct ProbeVolumeState
+{
+    int32_t index = -1;
+    int32_t mode = 4;
+};
+void InitProbeVolumeState(ProbeVolumeState& state, DrawBatcher& batcher);
+void SetProbeVolume(DrawBatcher& batcher, const ProbeProxyRecord& volume, int probeMode, bool enabled);
+
+// The SH values of each draw, touching the device only when they change.
+class ProbeStateTracker
+{
+public:
+    ProbeStateTracker(DrawBatcher& batcher, PassStateContext& shaderState);
+    void Set(const LightProbeContext& context, const std::vector<ProbeProxyRecord>& proxies, int probeMode, const RenderNode& node);
+    const SHState& GetState() const { return m_State; }
+
+private:
+    DrawBatcher& m_Batcher;
+    PassStateContext& m_ShaderState;
+    SHState m_State;
+    bool m_Proxy = false;
+};
+
 class ProbeOcclusionTracker
 {
 public:
     explicit ProbeOcclusionTracker(DrawBatcher& batcher);
     void Set(const float value[4]);
+    // (1, 1, 1, 1) unless occlusion is wanted and the node takes probes; values the renderer
+    // provides come from its own "vivov_ProbesOcclusion".
+    void SetForNode(const LightProbeContext& context, bool wanted, int probeMode, const RenderNode& node);
 
 private:
     DrawBatcher& m_Batcher;

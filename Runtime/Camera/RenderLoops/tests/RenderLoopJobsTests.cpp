@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
+#include "Runtime/Camera/RenderLoops/PerDrawState.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopJobs.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/PassStateContext.h"
 
 namespace
@@ -155,6 +159,92 @@ TEST_F(BatcherFixture, CanJoinBatchReasons)
     EXPECT_EQ(kBatchBreakBatchWord, batcher.CanJoinBatch(queue.GetNode(1), 0));
     queue.GetNode(1).batchWord = 1;
     EXPECT_EQ(kBatchBreakInstancingInactive, batcher.CanJoinBatch(queue.GetNode(1), 0));
+}
+
+TEST(LightProbeModes, NodeModeFromUsageLightmapsAndProbes)
+{
+    struct Case
+    {
+        const char* name;
+        int usage;
+        uint16_t lightmap, dynamicLightmap;
+        bool probes;
+        int mode;
+    };
+    const Case cases[] = {
+        {"no probes: ambient", 1, 0xFFFF, 0xFFFF, false, 1},
+        {"probes blend", 1, 0xFFFF, 0xFFFF, true, 4},
+        {"lightmapped", 1, 0, 0xFFFF, true, 0},
+        {"realtime lightmap wins", 4, 0xFFFF, 0, true, 0},
+        {"renderer's own values", 4, 0xFFFF, 0xFFFF, false, 5},
+        {"usage off", 0, 0xFFFF, 0xFFFF, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        LightProbeContext context;
+        context.hasProbes = context.hasOcclusion = c.probes;
+        RenderNode node;
+        node.lightProbeUsage = c.usage;
+        node.lightmapIndex = c.lightmap;
+        node.dynamicLightmapIndex = c.dynamicLightmap;
+        EXPECT_EQ(c.mode, GetNodeProbeMode(context, node, false)) << c.name;
+    }
+}
+
+// The SH and probe-occlusion values a draw receives, as the G-buffer loop sets them per object.
+TEST_F(BatcherFixture, ProbeTrackersGiveEachDrawItsProbeValues)
+{
+    if (!PropertyNameRegistryExists())
+        InitializePropertyNameRegistry();
+    MakeNodes({{1, 0}, {1, 0}, {1, 0}});
+    ShaderPropertySheet own(kMemTempAlloc);
+    const float sh[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const float occlusionValue[4] = {0.5f, 0.25f, 1, 1};
+    own.SetVector(FastPropertyName("vivov_SHAr"), sh);
+    own.SetVector(FastPropertyName("vivov_ProbesOcclusion"), occlusionValue);
+    queue.GetNode(2).customProperties = &own;
+    LightProbeContext context;
+    context.ambient.AddAmbient(ColorRGBAf(0.5f, 0.25f, 0.125f, 1));
+    SHShaderConstants ambient;
+    GetShaderConstants(context.ambient, ambient);
+    const std::vector<ProbeProxyRecord> proxies;
+
+    DrawBatcher batcher(state, queue, device, true, false, false);
+    ProbeStateTracker tracker(batcher, state);
+    ProbeOcclusionTracker occlusion(batcher);
+    struct Case
+    {
+        const char* name;
+        uint32_t node;
+        int mode;
+        bool occlusionWanted;
+        Vector4f shAr;
+        Vector4f occlusion;
+    };
+    const Case cases[] = {
+        {"lightmapped: neutral, no occlusion", 0, 0, true, Vector4f(0, 0, 0, 0), Vector4f(1, 1, 1, 1)},
+        {"ambient probe", 1, 1, true, ambient.vectors[0], Vector4f(1, 1, 1, 1)},
+        {"the renderer's own values", 2, 5, true, Vector4f(0.1f, 0.2f, 0.3f, 0.4f), Vector4f(0.5f, 0.25f, 1, 1)},
+        {"occlusion not wanted", 2, 5, false, Vector4f(0.1f, 0.2f, 0.3f, 0.4f), Vector4f(1, 1, 1, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        tracker.Set(context, proxies, c.mode, queue.GetNode(c.node));
+        occlusion.SetForNode(context, c.occlusionWanted, c.mode, queue.GetNode(c.node));
+        const BuiltinVectorValue& a = device.GetBuiltinParamValues().vectors[kShaderVecSHAr];
+        const BuiltinVectorValue& o = device.GetBuiltinParamValues().vectors[kShaderVecProbesOcclusion];
+        EXPECT_EQ(c.shAr, Vector4f(a.x, a.y, a.z, a.w)) << c.name;
+        EXPECT_EQ(c.occlusion, Vector4f(o.x, o.y, o.z, o.w)) << c.name;
+        EXPECT_EQ(1.0f, device.GetBuiltinParamValues().vectors[kShaderVecSHAr + 6].w) << c.name; // vivov_SHC w stays 1
+    }
+    // Unchanged values leave the pending batch alone.
+    batcher.PassApplied(0x7, kBatchFreely, false);
+    batcher.AddDraw(2, 0);
+    tracker.Set(context, proxies, 5, queue.GetNode(2));
+    occlusion.SetForNode(context, false, 5, queue.GetNode(2));
+    EXPECT_EQ(1u, batcher.GetPendingCount());
+    tracker.Set(context, proxies, 1, queue.GetNode(1));
+    EXPECT_EQ(0u, batcher.GetPendingCount());
 }
 
 TEST(DynamicPropertySheet, PendingEntriesAnswerTheDynamicQuery)
