@@ -134,7 +134,12 @@ void LocalizedTextMesh::Start()
     Apply();
 }
 
-void LocalizedTextMesh::Apply()
+namespace
+{
+// The text mesh and the rich text take the key's text through their text setter; a key without a
+// text changes nothing, and with a text a missing target raises a null reference.
+template<class Target>
+void SetKeyText(Managed::String* key, Target* target)
 {
     Managed::String* text = nullptr;
     if (!GameServices::Localization::TryGetText(key, text))
@@ -142,6 +147,12 @@ void LocalizedTextMesh::Apply()
     if (target == nullptr)
         Managed::RaiseNullReference();
     target->set_text(text);
+}
+} // namespace
+
+void LocalizedTextMesh::Apply()
+{
+    SetKeyText(key, target);
 }
 
 void LocalizedRichText::Awake()
@@ -156,12 +167,7 @@ void LocalizedRichText::Start()
 
 void LocalizedRichText::Apply()
 {
-    Managed::String* text = nullptr;
-    if (!GameServices::Localization::TryGetText(key, text))
-        return;
-    if (target == nullptr)
-        Managed::RaiseNullReference();
-    target->set_text(text);
+    SetKeyText(key, target);
 }
 
 void RegisterLocalizedTextClasses(Managed::Image* image)

@@ -580,22 +580,8 @@ void RecordTextMeshText(VivovEngine::TextMesh*, Managed::String* text)
 TEST_F(RoutineTest, LocalizedTextMeshAndRichTextSetTheirKeysText)
 {
     GameServices::RegisterServicesClasses();
-    auto table = [](const char* language, std::initializer_list<std::pair<const char*, const char*>> entries) {
-        auto* t = Managed::New<GameServices::LanguageTable>();
-        t->language = Managed::String::New(language);
-        t->entries = Managed::ArrayOf<GameServices::LanguageEntry*>::New(static_cast<int32_t>(entries.size()));
-        int32_t i = 0;
-        for (const auto& [key, text] : entries)
-        {
-            auto* e = Managed::New<GameServices::LanguageEntry>();
-            e->key = Managed::String::New(key);
-            e->text = Managed::String::New(text);
-            t->entries->GetUnchecked(i++) = e;
-        }
-        return t;
-    };
-    GameServices::Localization::UseTables(table("German", {{"title", "Hallo"}, {"empty", ""}}),
-                                          table("English", {{"title", "Hello"}, {"farewell", "Bye"}}));
+    GameServices::Localization::UseTables(FrameworkTest::MakeLanguageTable("German", {{"title", "Hallo"}, {"empty", ""}}),
+                                          FrameworkTest::MakeLanguageTable("English", {{"title", "Hello"}, {"farewell", "Bye"}}));
     // The text mesh's engine side is replaced by a recorder of the texts it is given.
     Managed::AddInternalCall("VivovEngine.TextMesh::set_text", reinterpret_cast<const void*>(&RecordTextMeshText));
     auto* mesh = Managed::New<LocalizedTextMesh>();
