@@ -59,10 +59,11 @@ inline void InstallScriptedConnections()
     });
 }
 
-// Waits (bounded, a few seconds at most) until the predicate holds; false when it never does.
+// Waits (bounded, half a minute at most) until the predicate holds; false when it never does.
 inline bool WaitFor(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 5000; ++i)
+    // Generous: the job workers can be slow to run on a loaded machine; a passing wait ends at once.
+    for (int i = 0; i < 30000; ++i)
     {
         if (done())
             return true;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -154,6 +157,19 @@ protected:
             std::ofstream(folder / ContentBundleLoader::kRequiredFiles[i]) << "x";
     }
 
+    // A request's last steps run on the job workers, so the loader moves on at some frame after the
+    // reply: pump frames (little game time each, far below the stall time-out) with real time between
+    // them until it has, rather than a fixed number of frames that a loaded machine can outrun.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 20000 && !done(); ++i)
+        {
+            FrameworkTest::Frame(frames, 0.0002);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
     std::vector<GameObject*> objects;
     WorldFrames frames;
 };
@@ -242,8 +258,10 @@ TEST_F(ContentWorld, DownloadsReportWhyTheyCannotStartThenFetchEveryFile)
                   std::string(ContentBundleLoader::kDefaultBaseUrl) + "farm/" + ContentBundleLoader::kRequiredFiles[file]);
         WebTest::ScriptedConnection::last->Reply(200, {}, "file " + std::to_string(file));
         ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last == nullptr; }));
-        for (int i = 0; i < 3 && g_Results.empty(); ++i)
-            FrameworkTest::Frame(frames, 0.1);
+        if (file < 3)
+            ASSERT_TRUE(PumpUntil([] { return WebTest::ScriptedConnection::last != nullptr; })) << file;
+        else
+            ASSERT_TRUE(PumpUntil([] { return !g_Results.empty(); }));
     }
     EXPECT_EQ(g_Results, std::vector<std::string>{"Done farm"});
     ASSERT_FALSE(g_Progress.empty());
@@ -269,11 +287,10 @@ TEST_F(ContentWorld, AFailedFileLeavesNoPartialEntryAndAStalledDownloadTimesOut)
     ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last != nullptr; }));
     WebTest::ScriptedConnection::last->Reply(200, {}, "first");
     ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last == nullptr; }));
-    FrameworkTest::Frame(frames, 0.1);
-    ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last != nullptr; }));
+    ASSERT_TRUE(PumpUntil([] { return WebTest::ScriptedConnection::last != nullptr; }));
     WebTest::ScriptedConnection::last->Reply(404, {}, "missing");
     ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last == nullptr; }));
-    FrameworkTest::Frame(frames, 0.1);
+    ASSERT_TRUE(PumpUntil([] { return !g_Results.empty(); }));
     EXPECT_EQ(g_Results, std::vector<std::string>{"Failed farm"});
     EXPECT_EQ(log.Count("404 Not Found"), 1u) << "the request's error is logged";
     EXPECT_FALSE(fs::exists(fs::path(g_Persistent) / "Content" / "farm")) << "the first file went with the entry";
