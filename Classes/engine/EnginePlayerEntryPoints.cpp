@@ -22,9 +22,11 @@
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
 #include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/bindings/GraphicsBindings.h"
 #include "Runtime/Graphics/bindings/TextureBindings.h"
 #include "Runtime/Shaders/bindings/ShaderBindings.h"
@@ -90,6 +92,18 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterMeshComponentsModule();
         RegisterLineRendererModule();
         RegisterAnimationModule();
+        // Skinned renderers bind their bones to the skeleton of the animator above them; the two
+        // libraries do not know each other, so the player hands the animator's queries over.
+        {
+            SkinnedAnimatorAccess access;
+            access.getSkeletonIndex = [](Vivov::Component& animator, uint32_t hash, uint16_t& index) {
+                return static_cast<Animator&>(animator).GetSkeletonIndexFromBoneHash(hash, index);
+            };
+            access.mapBoneHashes = [](Vivov::Component& animator, const uint32_t* hashes, size_t count, uint16_t* indices) {
+                return static_cast<Animator&>(animator).MapBoneHashesToSkeleton(hashes, count, indices);
+            };
+            SetSkinnedAnimatorAccess(access);
+        }
         RegisterTextureStreamingModule();
         RegisterWebRequestModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
