@@ -111,6 +111,26 @@ void Transform::EnsureHierarchy(Transform& t)
     while (r->m_Father != nullptr)
         r = r->m_Father;
 
+    // Damaged data can list a transform among the children of one that is not its father; it would
+    // then stand in two trees, and building either tree would free the storage the other still
+    // uses. Only a transform's own children stay listed.
+    struct KeepOwnChildren
+    {
+        static void Run(Transform* x)
+        {
+            dynamic_array<Transform*>& children = x->m_Children;
+            for (size_t i = 0; i < children.size();)
+                if (children[i] != nullptr && children[i]->m_Father != x)
+                    children.erase(children.begin() + i);
+                else
+                    ++i;
+            for (Transform* c : children)
+                if (c != nullptr)
+                    Run(c);
+        }
+    };
+    KeepOwnChildren::Run(r);
+
     // Every storage the tree's transforms still use is replaced by the new one.
     dynamic_array<TransformHierarchy*> oldStorages(kMemTempAlloc);
     struct Collect

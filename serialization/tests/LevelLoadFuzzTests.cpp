@@ -116,7 +116,8 @@ TEST_F(LevelLoadFuzzTest, TheCommittedCorpusLoadsWhole)
     WriteFuzzCorpus("level_load", FuzzCorpusInputs(std::vector<std::vector<uint8_t>>{
                                       LevelLoadFuzz::BuildSample(false), LevelLoadFuzz::BuildSample(true)}));
     // The writer's seeds load whole; the others are damaged levels a fuzz run found faults with (a
-    // transform whose father's father does not list the father got no place in the tree's storage).
+    // transform whose father's father does not list the father got no place in the tree's storage;
+    // a transform listed among the children of two transforms stood in two trees).
     const std::vector<std::string> corpus = ReadFuzzCorpus("level_load");
     EXPECT_GE(corpus.size(), 3u);
     size_t whole = 0;
