@@ -69,6 +69,13 @@ ClassPtr FindModuleScriptClass(const char* className, const char* moduleName)
     return nullptr;
 }
 
+ClassPtr FindEngineTypeScriptClass(const char* className, const char* moduleName)
+{
+    if (ClassPtr c = FindModuleScriptClass(className, moduleName))
+        return c;
+    return FindScriptClass("VivovEngine.dll", "VivovEngine", className);
+}
+
 void ScriptingManager::RebuildNativeTypeTables()
 {
     TypeRegistry& registry = GetTypeRegistry();
@@ -88,13 +95,13 @@ void ScriptingManager::RebuildNativeTypeTables()
         const TypeRecord* type = types[i];
         if (type == &NativeType::Object || type->typeIndex == kTypeIndexUnassigned)
             continue;
-        ClassPtr own = FindModuleScriptClass(type->GetName(), type->GetModule());
+        ClassPtr own = FindEngineTypeScriptClass(type->GetName(), type->GetModule());
         if (!accepted(own))
             own = nullptr;
         ClassPtr entry = own;
         for (const TypeRecord* base = type->GetBaseClass(); entry == nullptr && base != nullptr; base = base->GetBaseClass())
         {
-            ClassPtr c = FindModuleScriptClass(base->GetName(), base->GetModule());
+            ClassPtr c = FindEngineTypeScriptClass(base->GetName(), base->GetModule());
             if (accepted(c))
                 entry = c;
             if (base == &NativeType::Object)

@@ -119,6 +119,9 @@ private:
 // The script class of a native class: "VivovEngine.<module>Module.dll", tried in the engine's
 // namespaces in a fixed order.
 Scripting::ClassPtr FindModuleScriptClass(const char* className, const char* moduleName);
+// The script class of an engine type: its module's assembly first, then the core assembly, where
+// this build defines some modules' engine classes (the animator, text meshes).
+Scripting::ClassPtr FindEngineTypeScriptClass(const char* className, const char* moduleName);
 // Raised once the script manager has loaded its assemblies and filled its tables.
 CallbackArray<>& GetScriptsLoadedCallbacks();
 

@@ -28,7 +28,7 @@ ObjectPtr Scripting::ScriptingWrapperFor(Object* native)
     if (MonoManager* manager = GetMonoManager())
         klass = manager->GetScriptClassForNativeType(native->GetTypeIndex());
     for (const TypeRecord* t = native->GetType(); klass == nullptr && t != nullptr; t = t->GetBaseClass())
-        klass = FindModuleScriptClass(t->GetName(), t->GetModule());
+        klass = FindEngineTypeScriptClass(t->GetName(), t->GetModule());
     if (klass == nullptr)
         return nullptr;
     // Bound under the registry lock, so that two threads never bind two wrappers to one object.

@@ -34,8 +34,10 @@ struct ScriptedConnection : host::UrlConnection
     // Status, headers and body, then the finish, as the host delivers them.
     void Reply(int64_t status, host::HeaderMap headers, std::string body)
     {
+        // The finish can end the request and with it this connection: keep what is needed after it.
         host::UrlConnectionDelegate* d = delegate;
-        queue->Add([d, status, headers, body] {
+        host::OperationQueue* q = queue;
+        q->Add([d, status, headers, body] {
             host::UrlResponse response;
             response.statusCode = status;
             response.headers = headers;
@@ -45,7 +47,7 @@ struct ScriptedConnection : host::UrlConnection
                 d->DidReceiveData(reinterpret_cast<const uint8_t*>(body.data()), body.size());
             d->DidFinishLoading();
         });
-        queue->WaitUntilAllOperationsAreFinished();
+        q->WaitUntilAllOperationsAreFinished();
     }
 
     host::UrlConnectionDelegate* delegate;
