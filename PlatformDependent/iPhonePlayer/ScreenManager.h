@@ -48,6 +48,8 @@ public:
     virtual int GetHeight() const { return 0; }
     virtual ScreenRect GetSafeArea() const;
     virtual float GetDPI() const { return 0.0f; }
+    // Whether the screen shows a picture per eye; the phone's screen never does.
+    virtual bool IsStereoscopic() const { return false; }
     // True for the full-screen modes -1 (not set), 0, 1 and 2.
     virtual bool IsFullScreen() const;
     virtual int GetFullScreenMode() const { return m_FullScreenMode; }

@@ -12,12 +12,14 @@
 #include <cstdio>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 
 namespace
 {
@@ -260,6 +262,18 @@ void Camera::SetAspect(float value)
     MarkProjectionsStale();
     if (m_ProjectionMatrixMode == kProjectionPhysical)
         RecomputeGateFit();
+}
+
+bool Camera::IsStereoEnabled() const
+{
+    // Requested by a VR device driving the camera (never present here) or by a stereo screen.
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || !screen->IsStereoscopic())
+        return false;
+    if (!IsWorldPlaying() && m_CameraType == kCameraTypeVR)
+        return true;
+    // A loaded target texture renders stereo only when made for it, which no texture here is.
+    return Object::IDToPointerMaybeThreaded(m_TargetTexture.GetInstanceID(), false) == nullptr;
 }
 
 void Camera::ResetAspect()

@@ -462,8 +462,10 @@ public:
     int32_t GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     void SetDepthNormalsTexture(int32_t texture) { m_DepthNormalsTexture = texture; }
     void SetRenderLoopHolder(struct CameraRenderLoopHolder* holder) { m_RenderLoopHolder = holder; }
-    // Never stereo here: no VR device and a mono screen.
-    bool IsStereoEnabled() const { return false; }
+    // Whether the camera renders a picture per eye: only when the screen shows stereo (no VR
+    // device is ever present here). A camera drawing into a texture does not, except a VR camera
+    // outside play.
+    bool IsStereoEnabled() const;
 
     // Every constructed camera (unordered after removals).
     static const std::vector<Camera*>& GetAllCameras();

@@ -263,16 +263,7 @@ void ChooseGBufferReflectionProbes(DeferredRenderLoop& loop, const CullResults& 
         }
         return;
     }
-    VisibleProbeTable table;
-    BuildVisibleProbeTable(results.m_VisibleReflectionProbeRecords, table);
-    loop.defaultProbes = table.defaults;
-    loop.probes.assign(loop.objects.size(), table.defaults);
-    const RenderNodeQueue& queue = loop.context->Queue();
-    for (size_t k = 0; k < loop.objects.size(); ++k)
-    {
-        const RenderNode& node = queue.GetNode(loop.objects[k].nodeIndex);
-        ChooseNodeReflectionProbes(table, node.reflectionProbeUsage, node.worldBounds, loop.probes[k]);
-    }
+    ChooseObjectReflectionProbes(loop.objects, loop.context->Queue(), results, loop.probes, loop.defaultProbes);
 }
 
 struct GBufferTargets
@@ -426,13 +417,28 @@ Matrix4x4f WorldToLightMatrix(const LightSettingsBlock& light)
     return m;
 }
 
+// The textures a light hands back to the temporary pool once it is drawn.
+struct ShadowReleases
+{
+    int32_t textures[2] = {0, 0};
+    void Add(int32_t texture)
+    {
+        if (texture != 0)
+            textures[textures[0] == 0 ? 0 : 1] = texture;
+    }
+};
+
 // The light's shadow before it is drawn: its map rendered from the prepared job (or taken from
 // the camera's cache), for a directional light the screen-space mask made from it, then the map's
-// values and keywords. False when the light is drawn unshadowed. A texture this light alone uses
-// comes back in releaseAfterLight.
-bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry& entry, PassStateContext& state, int32_t& releaseAfterLight)
+// values and keywords. False when the light is drawn unshadowed. Textures this light alone uses
+// come back in releases.
+//
+// A stereo camera draws its lights once per eye: the map is shared by the eyes (it is rendered
+// once and kept in the cache, always as the map), while the screen-space mask belongs to one eye
+// (made from the map for every eye and released after the light).
+bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry& entry, PassStateContext& state, bool stereo,
+                         ShadowReleases& releases)
 {
-    releaseAfterLight = 0;
     const QualitySetting& quality = GetCurrentQualitySetting();
     if (quality.shadows == 0 || (entry.shadowJob == nullptr && entry.cachedShadow == nullptr))
         return false;
@@ -452,8 +458,22 @@ bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry
     if (cached)
         result = *entry.cachedShadow;
     else
-        CopyShadowMapResult(*entry.shadowJob, RenderShadowMap(*entry.shadowJob, state, 32), result);
+    {
+        int32_t map = 0;
+        if (stereo)
+        {
+            // The device holds an eye's matrices; the map is drawn from the camera's own.
+            DeviceMVPMatricesState eye(device);
+            device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+            device.SetProjectionMatrix(camera.GetProjectionMatrix());
+            map = RenderShadowMap(*entry.shadowJob, state, 32);
+        }
+        else
+            map = RenderShadowMap(*entry.shadowJob, state, 32);
+        CopyShadowMapResult(*entry.shadowJob, map, result);
+    }
     int32_t texture = result.shadowMap;
+    int32_t mask = 0;
     BuiltinShaderParamValues& values = device.GetBuiltinParamValuesForWriting();
     if (light.m_Type == kLightPoint)
     {
@@ -472,29 +492,35 @@ bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry
         if (light.m_Type == kLightDirectional)
         {
             SetCascadeShaderParams(device, result.worldToShadow, result.cascadeCount, result.splitDistances, result.splitSpheres, state);
-            if (!cached)
+            if (!cached || stereo)
             {
-                // The mask pass gives the map back to the pool; the mask stands for it from here on.
+                // Outside stereo the mask pass gives the map back to the pool and the mask stands
+                // for it from here on; in stereo the map stays for the other eye.
                 device.SetProjectionMatrix(camera.GetProjectionMatrix());
-                texture = RenderScreenSpaceShadowMask(camera, light, texture, shadowType, quality.shadowProjection, state, 32);
-                result.shadowMap = texture;
+                mask = RenderScreenSpaceShadowMask(camera, light, texture, shadowType, quality.shadowProjection, state, 32);
+                texture = mask;
+                if (!stereo)
+                    result.shadowMap = mask;
             }
         }
     }
     // Rendering the map and the mask change the shadow keywords; the light's own come back.
     SetShadowKeywords(state, light.m_Type, shadowType, quality.shadowProjection, false, true);
-    if (!cached && texture != 0)
+    if (stereo)
+        releases.Add(mask);
+    if (!cached && result.shadowMap != 0)
     {
-        // Forward objects drawn after the lights sample the same map; a directional light's map is
-        // kept only when the tier samples the cascades through the mask.
+        // Forward objects drawn after the lights sample the same map, and so does a stereo
+        // camera's other eye; a directional light's map is kept for forward objects only when the
+        // tier samples the cascades through the mask.
         GraphicsSettings* settings = GetGraphicsSettingsPtr();
         const bool cascadedTier = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
         const bool directionalWithoutCascades = light.m_Type == kLightDirectional && !cascadedTier;
         ShadowMapCache* cache = camera.GetShadowMapCache();
-        const bool keep = draw.someFallbackReceivesShadows && !directionalWithoutCascades && cache != nullptr &&
+        const bool keep = ((draw.someFallbackReceivesShadows && !directionalWithoutCascades) || stereo) && cache != nullptr &&
                           cache->Insert(result, light.m_OwnerInstanceID);
         if (!keep)
-            releaseAfterLight = texture;
+            releases.Add(result.shadowMap);
     }
     device.SetViewport(viewport);
     if (texture == 0)
@@ -518,6 +544,20 @@ bool DeferredLightShadow(const DeferredLightDraw& draw, const DeferredLightEntry
 }
 
 } // namespace
+
+void ChooseObjectReflectionProbes(const std::vector<ObjectDrawRecord>& objects, const RenderNodeQueue& queue, const CullResults& results,
+                                  std::vector<ReflectionProbeBlend>& probes, ReflectionProbeBlend& defaults)
+{
+    VisibleProbeTable table;
+    BuildVisibleProbeTable(results.m_VisibleReflectionProbeRecords, table);
+    defaults = table.defaults;
+    probes.assign(objects.size(), table.defaults);
+    for (size_t k = 0; k < objects.size(); ++k)
+    {
+        const RenderNode& node = queue.GetNode(objects[k].nodeIndex);
+        ChooseNodeReflectionProbes(table, node.reflectionProbeUsage, node.worldBounds, probes[k]);
+    }
+}
 
 DeferredDrawKey MakeDeferredDrawKey(const RenderNode& node, const SharedMaterialData* material, const Shader* shader, int subShader)
 {
@@ -557,6 +597,8 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
     PassStateContext* state = GetPassStateContextPtr();
     if (state == nullptr)
         return;
+    // A stereo camera's lights share their shadow maps between the eyes.
+    const bool stereo = camera.IsStereoEnabled();
     const LightSettingsBlock& light = *culled.light;
     state->keywords.words[0] = SetLightTypeKeywords(light, state->keywords.words[0]);
     // The light's channel of the baked occlusion and its mixed-lighting keywords; a shadow-mask
@@ -575,8 +617,8 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
     const ColorRGBAf color = LightColorForShaders(light);
     SetGlobalVector("_LightColor", color.r, color.g, color.b, color.a);
     SetLightAttenuationTexture(material);
-    int32_t releaseAfterLight = 0;
-    if (!DeferredLightShadow(draw, entry, *state, releaseAfterLight))
+    ShadowReleases releases;
+    if (!DeferredLightShadow(draw, entry, *state, stereo, releases))
         ClearShadowKeywords(*state);
 
     BindRenderTextures(device, &lightBuffer, 1, depth, 0);
@@ -651,8 +693,10 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
         state->keywords.Enable(kKeywordStereoCubemapRenderOn);
     if (forceCullOff)
         device.SetForceCullMode(-1);
-    if (releaseAfterLight != 0 && GetCameraServiceHooks().releaseTemporaryTexture != nullptr)
-        GetCameraServiceHooks().releaseTemporaryTexture(releaseAfterLight);
+    if (GetCameraServiceHooks().releaseTemporaryTexture != nullptr)
+        for (const int32_t texture : releases.textures)
+            if (texture != 0)
+                GetCameraServiceHooks().releaseTemporaryTexture(texture);
 }
 
 namespace

@@ -24,6 +24,7 @@ struct BuiltinShaderSettings;
 class DrawBatcher;
 struct PassStateContext;
 struct LightmapTable;
+struct ReflectionProbeBlend;
 
 // The per-draw state key of the G-buffer and legacy object loops.
 struct DeferredDrawKey
@@ -49,6 +50,10 @@ DeferredDrawKey MakeDeferredDrawKey(const RenderNode& node, const SharedMaterial
 void BeginDeferredBatch(DrawBatcher& batcher, GfxDevice& device, PassStateContext& state, const DeferredDrawKey& key,
                         const RenderNode& node, SharedMaterialData& material, Shader* shader, Pass& pass, int passIndex,
                         const LightmapTable* lightmaps = nullptr, int shadowmaskMode = 0);
+// Each object's own two-probe blend from the camera's visible reflection probes (indexed like the
+// object list), and the scene's default blend.
+void ChooseObjectReflectionProbes(const std::vector<ObjectDrawRecord>& objects, const RenderNodeQueue& queue, const CullResults& results,
+                                  std::vector<ReflectionProbeBlend>& probes, ReflectionProbeBlend& defaults);
 // The stencil state the G-buffer and normals passes write their object bits with (always pass,
 // replace, write mask 0xCF).
 DeviceStencilState* CreateGBufferStencilState(GfxDevice& device);

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DrawBatcher.h"
 #include "Runtime/Camera/RenderLoops/PerDrawState.h"
+#include "Runtime/Camera/RenderLoops/RenderPathSwitches.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -23,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxRenderSurface.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassStateContext.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -58,6 +60,14 @@ struct LegacyLoop
                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     bool someFallbackReceivesShadows = false;
+    // The scene's probes and lightmaps as the object passes read them.
+    LightProbeContext lightProbes;
+    std::vector<ProbeProxyRecord> proxyVolumes;
+    bool proxyVolumesEnabled = false;
+    LightmapTable lightmaps;
+    // Each object's own two-probe blend (indexed like the object list) and the scene's default.
+    std::vector<ReflectionProbeBlend> probes;
+    ReflectionProbeBlend defaultProbes;
 };
 
 // The objects' "PREPASSBASE" passes into "Deferred NormalsSpec" with the G-buffer stencil bits;
@@ -85,12 +95,15 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
         DrawBatcher batcher(*global, queue, device, false, true, false);
         LODFadeState lodFade;
         lodFade.Init(batcher);
+        ReflectionProbeBlend probes;
+        InitReflectionProbeState(probes, device, loop.defaultProbes);
         DeferredDrawKey previous;
         const Matrix4x4f& view = loop.context->viewMatrix;
         const Vector3f viewDirection(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2));
         const float shadowDistance = GetCurrentQualitySetting().shadowDistance;
-        for (const ObjectDrawRecord& r : *loop.objects)
+        for (size_t k = 0; k < loop.objects->size(); ++k)
         {
+            const ObjectDrawRecord& r = (*loop.objects)[k];
             const int subShader = LegacySubShaderOf(r);
             const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
             const RenderNode& node = queue.GetNode(r.nodeIndex);
@@ -107,6 +120,15 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
             if (slot.shared == nullptr)
                 continue;
             lodFade.Set(node.lodFade);
+            if (k < loop.probes.size() && !(loop.probes[k] == probes))
+            {
+                probes = loop.probes[k];
+                ApplyReflectionProbes(batcher, probes);
+                // The probe cubes are bound with the pass: the next draw applies it again.
+                previous = DeferredDrawKey();
+            }
+            // The stencil's "not lightmapped" bit follows how the object takes its probe lighting.
+            const int probeMode = GetNodeProbeMode(loop.lightProbes, node, loop.proxyVolumesEnabled);
             const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
             for (size_t p = 0; p < sub.passes.size(); ++p)
             {
@@ -115,7 +137,7 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
                     continue;
                 DeferredDrawKey key = MakeDeferredDrawKey(node, slot.shared, r.shader, subShader);
                 key.pass = pass;
-                key.stencilRef = GBufferStencilReference(loop.stencilLayers, node.layer, node.lightmapIndex, node.lightProbeUsage);
+                key.stencilRef = GBufferStencilReference(loop.stencilLayers, node.layer, node.lightmapIndex, probeMode);
                 int reason = ClassifyDrawKeyChange(key, previous, true);
                 if (reason == 0)
                     reason = batcher.CanJoinBatch(node, 0);
@@ -229,10 +251,13 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
     const RenderNodeQueue& queue = loop.context->Queue();
     if (global != nullptr)
     {
+        global->properties.SetVector(FastPropertyName("vivov_Lightmap_HDR"), loop.lightmaps.lightmapDecode);
+        global->properties.SetVector(FastPropertyName("vivov_DynamicLightmap_HDR"), loop.lightmaps.dynamicLightmapDecode);
         DrawBatcher batcher(*global, queue, device, false, true, false);
-        SHState sh;
-        InitSHState(sh, device, *global);
+        ProbeStateTracker sh(batcher, *global);
         LightmapSTTracker lightmapST(batcher);
+        ProbeVolumeState volume;
+        InitProbeVolumeState(volume, batcher);
         LODFadeState lodFade;
         lodFade.Init(batcher);
         DeferredDrawKey previous;
@@ -248,6 +273,16 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
                 continue;
             lightmapST.Set(node);
             lodFade.Set(node.lodFade);
+            const int probeMode = GetNodeProbeMode(loop.lightProbes, node, loop.proxyVolumesEnabled);
+            sh.Set(loop.lightProbes, loop.proxyVolumes, probeMode, node);
+            if (node.lightProbeProxyVolumeIndex != volume.index || probeMode != volume.mode)
+            {
+                ProbeProxyRecord record;
+                GetProxyRecord(loop.proxyVolumes, node.lightProbeProxyVolumeIndex, record);
+                SetProbeVolume(batcher, record, probeMode, loop.proxyVolumesEnabled);
+                volume.index = node.lightProbeProxyVolumeIndex;
+                volume.mode = probeMode;
+            }
             const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
             for (size_t p = 0; p < sub.passes.size(); ++p)
             {
@@ -262,7 +297,8 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
                 if (reason != 0)
                 {
                     previous = key;
-                    BeginDeferredBatch(batcher, device, *global, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p));
+                    BeginDeferredBatch(batcher, device, *global, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p), &loop.lightmaps,
+                                       GetCurrentQualitySetting().shadowmaskMode);
                 }
                 batcher.AddDraw(r.nodeIndex, r.subMesh);
             }
@@ -295,6 +331,8 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
     LegacyLoop loop;
     loop.context = &context;
     loop.objects = &opaque;
+    InitLightProbeContext(loop.lightProbes);
+    FillLightmapTableFromSettings(loop.lightmaps);
 
     DeferredSortParameters sortParameters;
     sortParameters.queue = &context.Queue();
@@ -310,6 +348,8 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
         device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecAmbient, BuiltinVectorValue{a.r, a.g, a.b, a.a});
     }
     BuildStencilLayerTable(loop.stencilLayers, LayersExcludedByAnyLight(results.m_Lights.data(), results.m_Lights.size()));
+    // Without a deferred reflections pass in this path every object binds its own probe blend.
+    ChooseObjectReflectionProbes(opaque, context.Queue(), results, loop.probes, loop.defaultProbes);
 
     const int32_t target = camera.GetCurrentTargetTexture();
     RenderSurfaceBase* targetColor = nullptr;

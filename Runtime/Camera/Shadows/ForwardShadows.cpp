@@ -169,6 +169,7 @@ void RenderForwardShadowMaps(ForwardShadows& shadows, Camera& camera, const Cull
     device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecShadowFadeCenterAndType, BuiltinVectorValue{fade.x, fade.y, fade.z, fade.w});
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     const bool cascadedTier = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
+    const bool stereo = camera.IsStereoEnabled();
     auto render = [&](ForwardShadowedLight& record) {
         if (record.cached == nullptr && record.job == nullptr)
             return;
@@ -181,11 +182,13 @@ void RenderForwardShadowMaps(ForwardShadows& shadows, Camera& camera, const Cull
             CopyShadowMapResult(*record.job, texture, record.result);
             record.shadowMap = texture;
         }
-        // 4. A directional light with cascades is sampled through the screen-space mask.
+        // 4. A directional light with cascades is sampled through the screen-space mask. A stereo
+        // camera makes one per eye from the shared map, which stays in the cache; the loop owns
+        // that eye's mask.
         if (light.m_Type == kLightDirectional && cascadedTier && record.shadowMap != 0)
         {
             record.screenSpace = true;
-            if (!fromCache)
+            if (!fromCache || stereo)
             {
                 PrepareCameraRenderState(camera, state, 0);
                 SetShadowMapGlobals(shadows, device, state, *record.light, record.shadowMap, record.result.worldToShadow[0]);
@@ -194,10 +197,13 @@ void RenderForwardShadowMaps(ForwardShadows& shadows, Camera& camera, const Cull
                 // The mask pass sees the light as any pass does: its parameters, cookie or fallback texture.
                 state.keywords.words[0] = SetupLightForPass(light, state.keywords.words[0], device.GetBuiltinParamValuesForWriting(), state.properties,
                                                             LightPassTextures{shadows.defaultSpotCookie, shadows.attenuationTexture}, 1.0f);
-                // The map goes back to the pool inside; only the mask remains.
+                // Outside stereo the map goes back to the pool inside; only the mask remains.
                 record.shadowMap = RenderScreenSpaceShadowMask(camera, light, record.shadowMap, light.m_Shadows.m_Type, shadows.shadowProjection,
                                                                state, 32);
-                record.result.shadowMap = record.shadowMap;
+                if (stereo)
+                    record.ownsScreenTexture = record.shadowMap != 0;
+                else
+                    record.result.shadowMap = record.shadowMap;
                 // Receivers sample the mask from here on.
                 SetShadowMapGlobals(shadows, device, state, *record.light, record.shadowMap, record.result.worldToShadow[0]);
             }
@@ -207,7 +213,7 @@ void RenderForwardShadowMaps(ForwardShadows& shadows, Camera& camera, const Cull
             ClearShadowKeywords(state);
         }
         // 5.
-        if (!fromCache && record.shadowMap != 0)
+        if (!fromCache && record.result.shadowMap != 0)
             if (ShadowMapCache* cache = camera.GetShadowMapCache())
                 cache->Insert(record.result, light.m_OwnerInstanceID);
     };
@@ -270,6 +276,15 @@ void SetupLightShadowForDraw(const ForwardShadows& shadows, GfxDevice& device, P
 void ReleaseForwardShadows(ForwardShadows& shadows)
 {
     auto release = [](ForwardShadowedLight& record) {
+        // A stereo eye's own mask; the map it was made from stays in the camera's cache.
+        if (record.ownsScreenTexture)
+        {
+            CameraServiceHooks& hooks = GetCameraServiceHooks();
+            if (hooks.releaseTemporaryTexture != nullptr)
+                hooks.releaseTemporaryTexture(record.shadowMap);
+            record.ownsScreenTexture = false;
+            record.shadowMap = 0;
+        }
         if (record.job != nullptr)
         {
             GetGfxDevice().ReleaseThreadsafeObject(record.job);

@@ -124,6 +124,8 @@ void CleanupScreenSpaceShadowMaterial()
 int32_t RenderScreenSpaceShadowMask(Camera& camera, const LightSettingsBlock& light, int32_t shadowMap, int shadowType, int shadowProjection,
                                     PassStateContext& state, uint32_t activationFlags)
 {
+    // A stereo camera keeps the map for its other eye: its caller owns it then.
+    const int32_t handedBack = camera.IsStereoEnabled() ? 0 : shadowMap;
     // 1.
     Material* material = GetMaskMaterial();
     if (material == nullptr)
@@ -133,13 +135,13 @@ int32_t RenderScreenSpaceShadowMask(Camera& camera, const LightSettingsBlock& li
             WarningString("Screenspace cascaded shadow map support is disabled in graphics settings");
             g_WarnedDisabled = true;
         }
-        ReleaseToPool(shadowMap);
+        ReleaseToPool(handedBack);
         return 0;
     }
     CameraServiceHooks& hooks = GetCameraServiceHooks();
     if (hooks.getTemporaryTexture == nullptr)
     {
-        ReleaseToPool(shadowMap);
+        ReleaseToPool(handedBack);
         return 0;
     }
     // 2.
@@ -158,7 +160,7 @@ int32_t RenderScreenSpaceShadowMask(Camera& camera, const LightSettingsBlock& li
     const int32_t mask = hooks.getTemporaryTexture(request);
     if (mask == 0)
     {
-        ReleaseToPool(shadowMap);
+        ReleaseToPool(handedBack);
         ClearShadowKeywords(state);
         return 0;
     }
@@ -219,7 +221,7 @@ int32_t RenderScreenSpaceShadowMask(Camera& camera, const LightSettingsBlock& li
         device.ImmediateEnd();
     }
     // 12.
-    ReleaseToPool(shadowMap);
+    ReleaseToPool(handedBack);
     material->SetTexture(FastPropertyName("_ShadowMapTexture").index, 0);
     // 13.
     if (shadowType == 2)

@@ -27,7 +27,8 @@ int FindScreenSpaceShadowPass(const Shader& shader, int subShader, bool soft, bo
 // Whether the explicit projection of the camera needs the inverse-projection variants.
 bool NeedsInverseProjectionShadowPass(int projectionMatrixMode, const Matrix4x4f& projection);
 // Draws the mask and gives the shadow map back to the pool; answers the mask (instance ID), or 0
-// when screen-space shadows are off in the graphics settings (the map is given back then too).
+// when screen-space shadows are off in the graphics settings (the map is given back then too). A
+// stereo camera's map is never given back here: the caller keeps it for the other eye.
 int32_t RenderScreenSpaceShadowMask(Camera& camera, const LightSettingsBlock& light, int32_t shadowMap, int shadowType, int shadowProjection,
                                     PassStateContext& state, uint32_t activationFlags);
 // Forgets the cached mask material (shutdown, settings change).

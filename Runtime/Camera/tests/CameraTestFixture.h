@@ -29,8 +29,10 @@ class TestScreen : public ScreenManager
 public:
     int GetWidth() const override { return width; }
     int GetHeight() const override { return height; }
+    bool IsStereoscopic() const override { return stereo; }
     int width = 800;
     int height = 600;
+    bool stereo = false;
 };
 
 inline TestScreen& Screen()
@@ -47,6 +49,7 @@ protected:
         TestLog::Open();
         Screen().width = 800;
         Screen().height = 600;
+        Screen().stereo = false;
         SetScreenManager(&Screen());
     }
     void TearDown() override

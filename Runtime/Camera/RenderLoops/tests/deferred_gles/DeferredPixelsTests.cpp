@@ -170,6 +170,7 @@ public:
         m_Previous = previous;
     }
     void SetLightmap(uint16_t index) { m_LightmapIndex = index; }
+    void SetProbeUsage(int32_t usage) { m_ProbeUsage = usage; }
     AABB GetRendererWorldBounds() const override { return AABB(m_Position, Vector3f(m_Radius, m_Radius, m_Radius) * 1.1f); }
     uint32_t GetRendererLayer() const override { return m_Layer; }
     int AddAsRenderNode(RenderNode* nodes, const RenderNodeFillArgs& args) override
@@ -194,6 +195,7 @@ public:
         node.rendererFlags = (GetRendererFlags() & ~(3u << 10)) | static_cast<uint32_t>(m_MotionMode) << 10;
         node.receiveShadows = true;
         node.lightmapIndex = m_LightmapIndex;
+        node.lightProbeUsage = m_ProbeUsage;
         node.reflectionProbeUsage = 1; // blend probes
         node.previousWorldMatrix.SetTranslate(m_Previous);
         node.previousWorldMatrix = node.previousWorldMatrix * scale;
@@ -210,6 +212,7 @@ private:
     int m_MotionMode = 1;
     Vector3f m_Previous{0, 0, 0};
     uint16_t m_LightmapIndex = 0xFFFF;
+    int32_t m_ProbeUsage = 1;
 };
 
 bool RenderTextureBindingInfo(int32_t instanceID, TextureBindingInfo& info)
@@ -1117,5 +1120,41 @@ TEST_F(DeferredPixelTest, ALightmappedObjectsGBufferDecodesItsLightmapWithTheSet
         EXPECT_LE(red, c.high) << "decode " << c.decode;
     }
     DestroyWithoutChecks(lightmap);
+}
+} // namespace
+
+namespace
+{
+// A subtractive mixed light lights only what takes its lighting from probes (stencil bit 6). An
+// object asking for a proxy volume, which this build never has, falls back to the ambient probe
+// and is lit; one supplying its own probe values is not. Both deferred paths agree.
+TEST_F(DeferredPixelTest, ASubtractiveLightLightsObjectsByTheirProbeModeNotTheirRawProbeUsage)
+{
+    REQUIRE_DEVICE();
+    Camera* camera = MakeSceneCamera(3);
+    Light* bulb = MakePoint(Vector3f(0, 0, -2.0f), 6.0f, ColorRGBAf(1, 0, 0, 1));
+    bulb->SetIntensity(4.0f);
+    LightBakingOutput& baking = bulb->GetWritableLightData().m_BakingOutput;
+    baking.isBaked = true;
+    baking.lightmapBakeType = 1;
+    baking.mixedLightingMode = 1;
+    bulb->Refresh();
+    Material* white = LitMaterial(ColorRGBAf(1, 1, 1, 1), 6.0f);
+    AddSphere(white, Vector3f(-0.9f, 0, 0), 0.6f)->SetProbeUsage(2);
+    AddSphere(white, Vector3f(0.9f, 0, 0), 0.6f)->SetProbeUsage(4);
+    const float halfWidth = 5.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    auto column = [&](float worldX) { return static_cast<int>(worldX / halfWidth * 0.5f * kSize + 0.5f * kSize); };
+    const struct
+    {
+        const char* name;
+        int path;
+    } cases[] = {{"deferred shading", 3}, {"light pre-pass", 2}};
+    for (const auto& c : cases)
+    {
+        camera->SetRenderingPath(c.path);
+        const std::vector<uint8_t> frame = RenderFrame();
+        EXPECT_GT(Pixel(frame, column(-0.9f), kSize / 2)[0], 100) << c.name << ": proxy volume asked, ambient probe used";
+        EXPECT_LT(Pixel(frame, column(0.9f), kSize / 2)[0], 10) << c.name << ": the renderer's own probe values";
+    }
 }
 } // namespace

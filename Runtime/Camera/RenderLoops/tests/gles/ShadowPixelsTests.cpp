@@ -16,11 +16,15 @@
 #include "Runtime/Camera/ImageEffects.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowMapCache.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -899,6 +903,158 @@ TEST_F(ShadowPixelTest, DeferredLightingShadowsTheGroundAsTheForwardLoopDoes)
     quality->GetCurrentForWriting().shadows = 0;
     RenderFrame();
     EXPECT_GT(RedAt(Frame(), *camera, Vector3f(0.2f, 0.0f, 0.1f)), 200);
+    SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+    DeleteObject(mapper);
+}
+} // namespace
+
+namespace
+{
+// What the camera's shadow cache holds for the sun at one event point of the render.
+struct CacheSeen
+{
+    int point = -1;
+    int32_t light = 0;
+    bool reached = false;
+    size_t entries = 0;
+    std::string cachedName;
+    int maps = 0;
+    int masks = 0;
+    // The other eye, drawn from the cache at the event point: its maps and masks, the textures it
+    // left taken, and what the cache holds after it.
+    Material* otherEye = nullptr;
+    int otherEyeMaps = -1;
+    int otherEyeMasks = -1;
+    long otherEyeTaken = -1;
+    std::string cachedAfterOtherEye;
+};
+CacheSeen g_CacheSeen;
+
+std::string CachedName(const ShadowMapCache& cache, int32_t light)
+{
+    if (const ShadowMapResult* result = cache.Find(light))
+        if (RenderTexture* texture = PPtr<RenderTexture>(result->shadowMap).Dereference())
+            return texture->GetName();
+    return std::string();
+}
+
+// The sun drawn once more by the deferred lighting, as the second eye draws it: from the map in
+// the camera's cache.
+void DrawTheOtherEye(Camera& camera, const ShadowMapCache& cache)
+{
+    CacheSeen& seen = g_CacheSeen;
+    Light* sun = PPtr<Light>(seen.light).Dereference();
+    const ShadowMapResult* cached = cache.Find(seen.light);
+    if (sun == nullptr || cached == nullptr || camera.GetRenderLoopHolder() == nullptr)
+        return;
+    CulledLight culled;
+    culled.light = sun->GetSharedLightData();
+    culled.lightType = kLightDirectional;
+    DeferredLightEntry entry;
+    entry.light = &culled;
+    entry.cachedShadow = cached;
+    StencilLayerTable layers;
+    BuildStencilLayerTable(layers, 0);
+    DeferredLightDraw draw;
+    draw.context = camera.GetRenderLoopHolder()->context;
+    draw.stencilLayers = &layers;
+    draw.material = seen.otherEye;
+    const int maps = seen.maps, masks = seen.masks;
+    const long taken = static_cast<long>(GetRenderBufferManager().GetUsedTextureCount());
+    DrawDeferredLight(draw, entry);
+    seen.otherEyeMaps = seen.maps - maps;
+    seen.otherEyeMasks = seen.masks - masks;
+    seen.otherEyeTaken = static_cast<long>(GetRenderBufferManager().GetUsedTextureCount()) - taken;
+    seen.cachedAfterOtherEye = CachedName(cache, seen.light);
+}
+
+// A stereo camera draws each light once per eye: the sun's map is rendered once and kept in the
+// camera's cache as the map for the other eye, while every eye makes (and gives back) its own
+// screen-space mask. Outside stereo the mask stands for the map, and a deferred light keeps
+// nothing that no forward object reads.
+TEST_F(ShadowPixelTest, AStereoCameraKeepsTheSunsMapForTheOtherEyeAndGivesBackItsMask)
+{
+    VIVOV_REQUIRE_DEVICE();
+    Shader* deferred = Load("Internal-DeferredShading.json");
+    graphics->SettingsForBuiltinKind(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>(deferred);
+    Material* otherEye = MakeMaterial(deferred, ColorRGBAf(1, 1, 1, 1));
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(ProduceNativeObject<ScriptMapper>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(mapper);
+    SetManagerInContext(ManagerContext::kScriptMapper, mapper);
+    mapper->AddShader(Load("BlitCopy.json"), "Hidden/BlitCopy");
+    for (int tier = 0; tier < 3; ++tier)
+        graphics->GetTierSettingsForWriting(tier).useCascadedShadowMaps = true;
+    MakeScene();
+    Camera* camera = MakeSceneCamera();
+    Light* sun = MakeSun();
+    g_CacheSeen.light = sun->GetInstanceID();
+    SetLightShadowEventCallback([](const LightSettingsBlock&, int event, uint32_t) {
+        g_CacheSeen.maps += event == kLightEventBeforeShadowMap ? 1 : 0;
+        g_CacheSeen.masks += event == kLightEventBeforeScreenspaceMask ? 1 : 0;
+    });
+    GetCameraRenderHooks().executeCommandBuffers = [](Camera& c, int point) {
+        if (point != g_CacheSeen.point || g_CacheSeen.reached)
+            return;
+        g_CacheSeen.reached = true;
+        const ShadowMapCache* cache = c.GetShadowMapCache();
+        g_CacheSeen.entries = cache->GetSize();
+        g_CacheSeen.cachedName = CachedName(*cache, g_CacheSeen.light);
+        if (g_CacheSeen.otherEye != nullptr)
+            DrawTheOtherEye(c, *cache);
+    };
+    const struct
+    {
+        const char* name;
+        int path;
+        bool stereo;
+        int point;
+        size_t entries;
+        const char* cachedName;
+    } cases[] = {
+        {"forward: the mask is cached", 1, false, kCameraEventBeforeForwardOpaque, 1, "Screenspace ShadowMap"},
+        {"forward in stereo: the map is cached", 1, true, kCameraEventBeforeForwardOpaque, 1, "Shadowmap"},
+        {"deferred: nothing kept after the light", 3, false, kCameraEventAfterLighting, 0, ""},
+        {"deferred in stereo: the map is cached", 3, true, kCameraEventAfterLighting, 1, "Shadowmap"},
+    };
+    for (const auto& c : cases)
+    {
+        Screen().stereo = c.stereo;
+        ASSERT_EQ(c.stereo, camera->IsStereoEnabled()) << c.name;
+        camera->SetRenderingPath(c.path);
+        g_CacheSeen = CacheSeen{c.point, g_CacheSeen.light};
+        // The deferred stereo camera's second eye finds the map in the cache.
+        const bool twoEyes = c.stereo && c.path == 3;
+        g_CacheSeen.otherEye = twoEyes ? otherEye : nullptr;
+        RenderFrame();
+        ASSERT_TRUE(g_CacheSeen.reached) << c.name;
+        if (twoEyes)
+        {
+            EXPECT_EQ(0, g_CacheSeen.otherEyeMaps) << c.name << ": no second map";
+            EXPECT_EQ(1, g_CacheSeen.otherEyeMasks) << c.name << ": a mask of its own";
+            EXPECT_EQ(0, g_CacheSeen.otherEyeTaken) << c.name << ": its mask given back";
+            EXPECT_EQ("Shadowmap", g_CacheSeen.cachedAfterOtherEye) << c.name << ": the map still cached";
+            g_CacheSeen.masks -= 1;
+        }
+        EXPECT_EQ(c.entries, g_CacheSeen.entries) << c.name;
+        EXPECT_EQ(std::string(c.cachedName), g_CacheSeen.cachedName) << c.name;
+        EXPECT_EQ(1, g_CacheSeen.maps) << c.name;
+        EXPECT_EQ(1, g_CacheSeen.masks) << c.name;
+        // The shadow still falls, and every texture went back to the pool exactly once.
+        const std::vector<uint8_t> frame = Frame();
+        EXPECT_GT(RedAt(frame, *camera, Vector3f(-3.0f, 0.0f, -2.0f)), 200) << c.name << ": the lit ground";
+        EXPECT_LT(RedAt(frame, *camera, Vector3f(0.2f, 0.0f, 0.1f)), 120) << c.name << ": the ground in the box's shadow";
+        EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount()) << c.name;
+        EXPECT_EQ(0u, camera->GetShadowMapCache()->GetSize()) << c.name;
+    }
+    // A camera drawing into a loaded texture renders one view, even on a stereo screen.
+    RenderTexture* texture =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(texture);
+    camera->SetTargetTexture(PPtr<RenderTexture>(texture));
+    EXPECT_FALSE(camera->IsStereoEnabled());
+    camera->SetTargetTexture(PPtr<RenderTexture>());
+    DeleteObject(texture);
+    Screen().stereo = false;
     SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
     DeleteObject(mapper);
 }
