@@ -34,6 +34,7 @@ DelayedCallClocks ReadDelayedCallClocks()
 
 DelayedCallManager::DelayedCallManager(MemLabelId label)
     : GlobalGameManager(label)
+    , m_Calls(std::less<double>(), NodeAllocator<std::pair<const double, Entry>>(&m_NodePool))
 {
     m_Next = m_Calls.end();
 }
@@ -66,8 +67,7 @@ void DelayedCallManager::ScheduleCall(Callback callback, int32_t objectID, void*
     e.objectID = objectID;
     e.mode = mode;
     e.stamp = m_PassCounter;
-    // multimap places an equal key after the existing ones.
-    m_Calls.emplace(e.time, e);
+    Insert(e);
 }
 
 void DelayedCallManager::EraseEntry(Container::iterator it)
@@ -161,7 +161,7 @@ void DelayedCallManager::Update(uint32_t passMask)
             copy.time = e.time + static_cast<double>(e.repeatRate);
             if ((copy.mode & kWaitForNextFrame) != 0)
                 copy.frame = frame + 1;
-            m_Calls.emplace(copy.time, copy);
+            Insert(copy);
             EraseEntry(it);
             copy.callback(object, copy.userData);
         }

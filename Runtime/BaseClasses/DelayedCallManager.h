@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/GameManager.h"
 
 class DelayedCallManager : public GlobalGameManager
@@ -74,9 +77,50 @@ public:
     void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 
 private:
-    typedef std::multimap<double, Entry> Container;
+    // Entries come and go by the thousand (a level starting up schedules one start call per script
+    // behaviour), so the tree's nodes are recycled through a pool the manager owns instead of the
+    // general heap. The pool is made on the first node, sized for the node type.
+    template<class T>
+    class NodeAllocator
+    {
+    public:
+        typedef T value_type;
+        explicit NodeAllocator(std::unique_ptr<MemoryPool>* pool) noexcept : m_Pool(pool) {}
+        template<class U>
+        NodeAllocator(const NodeAllocator<U>& other) noexcept : m_Pool(other.m_Pool) {}
+        T* allocate(size_t n)
+        {
+            if (n != 1)
+                return static_cast<T*>(::operator new(n * sizeof(T)));
+            if (*m_Pool == nullptr)
+                *m_Pool = std::make_unique<MemoryPool>(kMemManager, static_cast<uint32_t>(sizeof(T)), 16 * 1024,
+                                                       static_cast<uint32_t>(alignof(T) > 16 ? alignof(T) : 16));
+            void* p = (*m_Pool)->Allocate();
+            if (p == nullptr)
+                throw std::bad_alloc();
+            return static_cast<T*>(p);
+        }
+        void deallocate(T* p, size_t n) noexcept
+        {
+            if (n != 1)
+                ::operator delete(p);
+            else
+                (*m_Pool)->Deallocate(p);
+        }
+        template<class U>
+        bool operator==(const NodeAllocator<U>& other) const noexcept { return m_Pool == other.m_Pool; }
+        template<class U>
+        bool operator!=(const NodeAllocator<U>& other) const noexcept { return m_Pool != other.m_Pool; }
+        std::unique_ptr<MemoryPool>* m_Pool;
+    };
+    typedef std::multimap<double, Entry, std::less<double>, NodeAllocator<std::pair<const double, Entry>>> Container;
     void EraseEntry(Container::iterator it);
+    // Equal times keep their scheduling order; most entries are due no earlier than the last one,
+    // so insertion tries the end first.
+    Container::iterator Insert(const Entry& e) { return m_Calls.emplace_hint(m_Calls.end(), e.time, e); }
 
+    // Declared before the container so that it outlives the container's nodes.
+    std::unique_ptr<MemoryPool> m_NodePool;
     Container m_Calls;
     Container::iterator m_Next;
     int32_t m_PassCounter = 0;

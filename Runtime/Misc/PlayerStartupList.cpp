@@ -171,18 +171,10 @@ int32_t ShutdownExecutionOrderOf(Object* behaviour)
 // The scripting layer's per-thread pointer pair is set aside while one loaded object wakes.
 void SwapScriptingThreadState(void** saved, bool restore)
 {
-    for (size_t i = 0; i < kScriptingThreadSlotCount; ++i)
-    {
-        if (restore)
-        {
-            SetScriptingThreadSlot(i, saved[i]);
-        }
-        else
-        {
-            saved[i] = GetScriptingThreadSlot(i);
-            SetScriptingThreadSlot(i, nullptr);
-        }
-    }
+    if (restore)
+        RestoreScriptingThreadSlots(saved);
+    else
+        SaveAndClearScriptingThreadSlots(saved);
 }
 
 // The camera's 2D ray query: the first collider the ray meets in the game object's physics scene.

@@ -558,6 +558,14 @@ uint32_t MonoBehaviour::GetSupportedMessages()
     if (registry == nullptr || m_Cache == nullptr)
         return 0;
     const int count = GetSupportedMessagesMaskCount();
+    // The mask depends only on the class's method table (fixed when the cache is built) and on the
+    // registry's masked messages, so it is worked out once per cache. The tag (valid bit, mask count,
+    // registry size) makes a registry rebuilt in another shape work it out again.
+    const uint64_t tag = (uint64_t{1} << 63) | (static_cast<uint64_t>(static_cast<uint16_t>(count)) << 47) |
+                         (static_cast<uint64_t>(registry->size() & 0x7fff) << 32);
+    const uint64_t cached = m_Cache->supportedMessages.load(std::memory_order_relaxed);
+    if ((cached & ~uint64_t{0xffffffff}) == tag)
+        return static_cast<uint32_t>(cached);
     uint32_t mask = 0;
     for (int i = 0; i < count && i < static_cast<int>(registry->size()); ++i)
     {
@@ -567,6 +575,7 @@ uint32_t MonoBehaviour::GetSupportedMessages()
         if (m->messageID >= 0 && m->messageID < 32 && GetMethod(kFixedMessageSlotCount + m->messageID) != nullptr)
             mask |= 1u << m->messageID;
     }
+    m_Cache->supportedMessages.store(tag | mask, std::memory_order_relaxed);
     return mask;
 }
 
@@ -689,18 +698,22 @@ void MonoBehaviour::AddToManager()
         else
             PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
     }
+    // Only a call into the script can destroy the behaviour, so the ID map is asked only after one.
     if (!m_DidAwake)
     {
+        const bool scriptRuns = GetMethod(kSlotInternalAwake) != nullptr || GetMethod(kSlotAwake) != nullptr;
         CallAwake();
-        if (!alive() || !GetEnabled())
+        if ((scriptRuns && !alive()) || !GetEnabled())
             return;
     }
     const bool active = IsHostActive(*this);
     if (MethodPtr m = GetMethod(kSlotOnEnableInternal))
         if (active)
+        {
             CallMethod(m);
-    if (!alive())
-        return;
+            if (!alive())
+                return;
+        }
     if (MethodPtr m = GetMethod(kSlotOnEnable))
     {
         if (IsHostActive(*this))

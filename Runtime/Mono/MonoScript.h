@@ -69,6 +69,10 @@ struct MonoScriptCache
     uint8_t sharedBetweenAnimators = 0;
     int32_t executionOrder = 0;
     std::atomic<ScriptTransferCommandCache*> transferCommands{nullptr};
+    // The engine messages of the class's method table as a supported-messages mask, worked out for
+    // the first behaviour that asks and shared by every behaviour of the class. Tagged with the
+    // message registry's shape it was worked out against (see MonoBehaviour::GetSupportedMessages).
+    std::atomic<uint64_t> supportedMessages{0};
 
     Scripting::MethodPtr GetMethod(int32_t slot) const
     {

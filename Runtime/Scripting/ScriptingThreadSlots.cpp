@@ -16,17 +16,29 @@ void SetScriptingThreadSlot(size_t index, void* value)
         t_Slots[index] = value;
 }
 
-ScriptingThreadSlotsScope::ScriptingThreadSlotsScope()
+void SaveAndClearScriptingThreadSlots(void** saved)
 {
+    void** slots = t_Slots;
     for (size_t i = 0; i < kScriptingThreadSlotCount; ++i)
     {
-        m_Saved[i] = t_Slots[i];
-        t_Slots[i] = nullptr;
+        saved[i] = slots[i];
+        slots[i] = nullptr;
     }
+}
+
+void RestoreScriptingThreadSlots(void* const* saved)
+{
+    void** slots = t_Slots;
+    for (size_t i = 0; i < kScriptingThreadSlotCount; ++i)
+        slots[i] = saved[i];
+}
+
+ScriptingThreadSlotsScope::ScriptingThreadSlotsScope()
+{
+    SaveAndClearScriptingThreadSlots(m_Saved);
 }
 
 ScriptingThreadSlotsScope::~ScriptingThreadSlotsScope()
 {
-    for (size_t i = 0; i < kScriptingThreadSlotCount; ++i)
-        t_Slots[i] = m_Saved[i];
+    RestoreScriptingThreadSlots(m_Saved);
 }

@@ -11,6 +11,10 @@ void* GetScriptingThreadSlot(size_t index);
 // Ignored for an index past the pair.
 void SetScriptingThreadSlot(size_t index, void* value);
 
+// Saves the calling thread's pair into `saved` and clears it; the restore puts it back.
+void SaveAndClearScriptingThreadSlots(void** saved);
+void RestoreScriptingThreadSlots(void* const* saved);
+
 // Saves the calling thread's pair and clears it; the destructor puts the saved pair back.
 class ScriptingThreadSlotsScope
 {

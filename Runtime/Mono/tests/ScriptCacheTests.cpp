@@ -202,6 +202,17 @@ TEST(ScriptCache, SupportedMessagesMask)
     EXPECT_EQ(b->GetSupportedMessages(), 1u << kOnCollisionEnter.messageID);
     MonoBehaviour* plain = AddScript(*go, BaseClass());
     EXPECT_EQ(plain->GetSupportedMessages(), 0u);
+    // A second behaviour of each class shares its class's answer, and the game object's mask is the
+    // union of its behaviours'.
+    GameObject* other = MakeGameObject("Other");
+    MonoBehaviour* second = AddScript(*other, c);
+    MonoBehaviour* secondPlain = AddScript(*other, BaseClass());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(secondPlain, nullptr);
+    EXPECT_EQ(second->GetSupportedMessages(), 1u << kOnCollisionEnter.messageID);
+    EXPECT_EQ(secondPlain->GetSupportedMessages(), 0u);
+    EXPECT_NE(other->GetSupportedMessages() & (1u << kOnCollisionEnter.messageID), 0u);
+    Destroy(other);
     Destroy(go);
 }
 

@@ -77,6 +77,49 @@ TEST_F(DelayedCallTest, PassMaskAndDueTime)
     EXPECT_EQ(g_Manager->GetCallCount(), 0u);
 }
 
+// Entries run by due time, and entries due together in the order they were scheduled, however
+// the scheduling order and the due times interleave; thousands of entries coming and going (more
+// than fill one block of recycled entry storage) keep that order.
+TEST_F(DelayedCallTest, DueTimeOrderThenSchedulingOrder)
+{
+    OWNER_ID;
+    DelayedCallFixtureClock::Set(0.0, 0);
+    struct Case
+    {
+        const char* name;
+        float delay;
+    };
+    const Case cases[] = {{"c1", 0.3f}, {"a1", 0.1f}, {"c2", 0.3f}, {"b1", 0.2f}, {"a2", 0.1f}, {"d1", 0.4f}, {"a3", 0.1f}};
+    for (const Case& c : cases)
+        Schedule(c.name, 2, c.delay);
+    static std::vector<std::string> s_Names;
+    s_Names.clear();
+    for (int i = 0; i < 3000; ++i)
+        s_Names.push_back("n" + std::to_string(i));
+    // Bulk entries at 0.25 (after b1, before c1), half of them cancelled again.
+    auto numbered = [](Object*, void* userData) {
+        g_Log.push_back(*static_cast<std::string*>(userData));
+        return 1;
+    };
+    for (std::string& n : s_Names)
+        g_Manager->ScheduleCall(numbered, m_ID, &n, nullptr, 2, 0.25f, 0.0f);
+    g_Manager->CancelCalls(m_ID, numbered, [](void* userData, void*) { return static_cast<int>(static_cast<std::string*>(userData)->back() % 2); });
+    EXPECT_EQ(g_Manager->GetCallCount(), 7u + 1500u);
+
+    DelayedCallFixtureClock::Set(1.0, 1);
+    g_Manager->Update(2);
+    std::vector<std::string> expected = {"a1", "cleanup:a1", "a2", "cleanup:a2", "a3", "cleanup:a3", "b1", "cleanup:b1"};
+    for (int i = 0; i < 3000; i += 2)
+        expected.push_back(s_Names[static_cast<size_t>(i)]);
+    for (const char* n : {"c1", "c2", "d1"})
+    {
+        expected.push_back(n);
+        expected.push_back(std::string("cleanup:") + n);
+    }
+    EXPECT_EQ(g_Log, expected);
+    EXPECT_EQ(g_Manager->GetCallCount(), 0u);
+}
+
 TEST_F(DelayedCallTest, CleanupRunsAlsoWhenTheCallbackAnswersZero)
 {
     OWNER_ID;
