@@ -17,6 +17,8 @@
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/Video/VideoPlayback.h"
+#include "Modules/Video/VideoPlayer.h"
 #include "Modules/SpriteMask/SpriteMask.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
@@ -86,6 +88,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         SetDebugAlertFunc([](const char* text) { ShowDebugAlert(text, nullptr); });
         // Engine modules of this build: their classes and their start-up work.
         RegisterAudioModule();
+        RegisterVideoModule();
         RegisterSpriteModule();
         RegisterSpriteMaskModule();
         TextRenderingPrivate::RegisterTextRenderingModule();
@@ -108,6 +111,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterWebRequestModule();
         // The pump output mixes on the host's clock, so a headless run mixes frame for frame.
         SetAudioPumpClock(&HostUptimeSeconds);
+        video::SetRealtimeSourceClockFunction(&HostUptimeSeconds);
         // The phone's screen manager answers the screen queries from what the host reports.
         SetScreenManager(&GetScreenManagerIPhone());
         PlayerModuleHooks& modules = GetPlayerModuleHooks();
@@ -145,6 +149,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterJsonUtilityBindings();
         HostInputBindings::Register();
         RegisterAudioInternalCalls();
+        RegisterVideoInternalCalls();
         RegisterTextureInternalCalls();
         RegisterGraphicsInternalCalls();
         RegisterSpriteInternalCalls();

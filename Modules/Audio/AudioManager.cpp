@@ -97,6 +97,7 @@ AudioHostState& GetAudioHostState()
 namespace
 {
 float g_FrameDelta = 0.0f;
+float g_UnscaledFrameDelta = 0.0f;
 }
 
 float GetAudioFrameDelta()
@@ -104,9 +105,15 @@ float GetAudioFrameDelta()
     return g_FrameDelta;
 }
 
-void SetAudioFrameDelta(float seconds)
+void SetAudioFrameDelta(float seconds, float unscaledSeconds)
 {
     g_FrameDelta = seconds;
+    g_UnscaledFrameDelta = unscaledSeconds < 0.0f ? seconds : unscaledSeconds;
+}
+
+float GetAudioUnscaledFrameDelta()
+{
+    return g_UnscaledFrameDelta;
 }
 
 AudioScriptHooks& GetAudioScriptHooks()
@@ -630,7 +637,7 @@ void AudioManager::Update()
     if (m_System == nullptr)
         return;
     for (AudioMixer* m : m_Mixers)
-        m->Update(GetAudioFrameDelta());
+        m->Update(m->m_UpdateMode == AudioMixer::kUpdateUnscaledTime ? GetAudioUnscaledFrameDelta() : GetAudioFrameDelta());
     ProcessScheduledSources();
     for (AudioListener* l : std::vector<AudioListener*>(m_Listeners))
         l->Update();

@@ -195,9 +195,11 @@ audio::System* GetAudioSystem();
 bool AudioCheck(audio::Result result, const char* what);
 
 // The frame's time step the sources and listeners measure velocities over (set by the module's
-// update from the time manager).
+// update from the time manager), and the unscaled step (negative: the same as the step) that
+// mixers updating on unscaled time advance by.
 float GetAudioFrameDelta();
-void SetAudioFrameDelta(float seconds);
+float GetAudioUnscaledFrameDelta();
+void SetAudioFrameDelta(float seconds, float unscaledSeconds = -1.0f);
 
 // Script notification hooks (installed by the script side; null: skipped).
 struct AudioScriptHooks

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "Modules/Audio/AudioEffectPlugins.h"
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -62,6 +63,7 @@ bool AudioMixer::EnsureInitialized()
     m_Instance = CreateMixerInstance(m_Description, manager->GetFMODSystem(), m_StartSnapshot, m_Suspension);
     if (m_Instance == nullptr)
         return false;
+    UpdateSinks();
     ApplyGroupFlags();
     UpdateEffectBypass(m_Description, *m_Instance);
     return true;
@@ -74,6 +76,7 @@ void AudioMixer::Update(float deltaTime)
         return;
     const float threshold = m_Suspension ? std::pow(10.0f, m_SuspensionThresholdDb / 10.0f) : 0.0f;
     UpdateMixerInstance(m_Description, *m_Instance, manager->GetFMODSystem(), deltaTime, threshold);
+    UpdateSinks();
 }
 
 void AudioMixer::ApplyGroupFlags()
@@ -83,6 +86,9 @@ void AudioMixer::ApplyGroupFlags()
     const std::vector<bool> muted = ComputeMixerGroupMutes(m_Description);
     for (size_t g = 0; g < muted.size(); ++g)
         SetGroupMuted(m_Description, *m_Instance, int32_t(g), muted[g]);
+    // The mixer this one plays into routes again first, then this one and what plays into it.
+    if (m_OutputGroup != nullptr && m_OutputGroup->m_AudioMixer != nullptr && m_OutputGroup->m_AudioMixer != this)
+        m_OutputGroup->m_AudioMixer->RouteOutput();
     RouteOutput();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RerouteMixerTargets(this);
@@ -130,6 +136,7 @@ void AudioMixer::Activate()
 
 void AudioMixer::Shutdown()
 {
+    ReleaseSinks();
     if (m_Instance == nullptr)
         return;
     AudioManager* manager = GetAudioManagerPtr();
@@ -146,6 +153,116 @@ void AudioMixerGroup::AwakeAfterLoad(int32_t mode)
         for (uint32_t& word : m_GroupID.data)
             word = device();
     }
+}
+
+// ---- sinks ----
+
+namespace
+{
+// Mixer thread: capture what fits, then pass the block on (silence while muted).
+int MixerSinkProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int inChannels, int outChannels)
+{
+    auto* sink = static_cast<MixerSink*>(state->effectData);
+    const size_t samples = size_t(length) * size_t(std::max(inChannels, 0));
+    const uint32_t written = sink->written.load(std::memory_order_relaxed);
+    if (float* buffer = sink->buffer.get(); !sink->dead.load(std::memory_order_acquire) && written < sink->capacity)
+    {
+        const uint32_t count = uint32_t(std::min<size_t>(samples, sink->capacity - written));
+        std::memcpy(buffer + written, in, sizeof(float) * count);
+        sink->written.store(written + count, std::memory_order_release);
+    }
+    const size_t outSamples = size_t(length) * size_t(std::max(outChannels, 0));
+    if (sink->mute.load(std::memory_order_relaxed))
+        std::fill(out, out + outSamples, 0.0f);
+    else
+    {
+        std::memcpy(out, in, sizeof(float) * std::min(samples, outSamples));
+        std::fill(out + std::min(samples, outSamples), out + outSamples, 0.0f);
+    }
+    return 0;
+}
+
+const AudioEffectDescriptionHolder& MixerSinkDescription()
+{
+    static const AudioEffectDescriptionHolder s_Holder = [] {
+        AudioEffectDefinition definition;
+        std::memset(&definition, 0, sizeof(definition));
+        definition.structSize = sizeof(AudioEffectDefinition);
+        definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
+        definition.apiVersion = kAudioEffectHostAPIVersion;
+        std::strncpy(definition.name, "Mixer", sizeof(definition.name) - 1);
+        definition.process = &MixerSinkProcess;
+        AudioEffectDescriptionHolder holder;
+        holder.description = BuildEffectDescription(definition);
+        return holder;
+    }();
+    return s_Holder;
+}
+
+void ReleaseSinkDSP(MixerSink& sink)
+{
+    if (sink.dsp == nullptr)
+        return;
+    AudioCheck(sink.dsp->release(), "sink->m_DSP->release()");
+    sink.dsp = nullptr;
+}
+} // namespace
+
+MixerSink& AudioMixer::AddSink(int32_t groupIndex, uint32_t capacity)
+{
+    auto sink = std::make_unique<MixerSink>();
+    sink->targetGroup = groupIndex;
+    sink->capacity = capacity;
+    sink->buffer = std::make_unique<float[]>(capacity);
+    m_Sinks.push_back(std::move(sink));
+    return *m_Sinks.back();
+}
+
+void AudioMixer::KillSink(MixerSink& sink)
+{
+    sink.dead.store(true, std::memory_order_release);
+}
+
+void AudioMixer::UpdateSinks()
+{
+    for (size_t i = 0; i < m_Sinks.size();)
+    {
+        if (m_Sinks[i]->dead.load(std::memory_order_acquire))
+        {
+            ReleaseSinkDSP(*m_Sinks[i]);
+            m_Sinks[i] = std::move(m_Sinks.back());
+            m_Sinks.pop_back();
+        }
+        else
+            ++i;
+    }
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_Instance == nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return;
+    for (std::unique_ptr<MixerSink>& sink : m_Sinks)
+    {
+        if (sink->dsp != nullptr)
+            continue;
+        if (sink->targetGroup < 0 || size_t(sink->targetGroup) >= m_Instance->groups.size() ||
+            m_Instance->groups[size_t(sink->targetGroup)] == nullptr)
+        {
+            ErrorString(FormatString("Mixer %s has a sink on group %d, which it does not have", m_Name.c_str(),
+                                     sink->targetGroup)
+                            .c_str());
+            continue;
+        }
+        sink->dsp = CreateEffectDSP(MixerSinkDescription(), manager->GetFMODSystem(), sink.get(), nullptr, nullptr, nullptr);
+        if (sink->dsp != nullptr)
+            AudioCheck(m_Instance->groups[size_t(sink->targetGroup)]->addDSP(sink->dsp, nullptr),
+                       "outputGroup->addDSP(sink->m_DSP, NULL)");
+    }
+}
+
+void AudioMixer::ReleaseSinks()
+{
+    for (std::unique_ptr<MixerSink>& sink : m_Sinks)
+        ReleaseSinkDSP(*sink);
+    m_Sinks.clear();
 }
 
 // ---- sample-provider channels ----

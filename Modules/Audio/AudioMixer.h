@@ -5,6 +5,7 @@
 // by their mute and solo flags. Sample-provider channels play a provider's frames through an
 // engine channel.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,21 @@
 #include "Modules/Audio/SoundChannel.h"
 
 class AudioMixerGroup;
+
+// A capture point in a mixer group: its unit copies what passes through the group into the capture
+// buffer until it is full, and passes the sound on (or silence while muted). A dead sink captures
+// nothing more; the next sink update releases its unit and then its buffer (the mixer thread may be
+// inside the unit until it is released).
+struct MixerSink
+{
+    int32_t targetGroup = 0; // group index in the mixer's description
+    std::unique_ptr<float[]> buffer;
+    uint32_t capacity = 0;
+    std::atomic<uint32_t> written{0};
+    audio::DSP* dsp = nullptr;
+    std::atomic<bool> mute{false};
+    std::atomic<bool> dead{false};
+};
 
 class AudioMixer
 {
@@ -35,6 +51,14 @@ public:
     void AddGroup(AudioMixerGroup* group);
     void RemoveGroup(AudioMixerGroup* group);
     AudioMixerGroup* m_OutputGroup = nullptr; // another mixer's group this one plays into
+    // Snapshot transitions run on the frame's time, or on unscaled time (they go on while the game
+    // is slowed or paused).
+    enum UpdateMode : int32_t
+    {
+        kUpdateNormal = 0,
+        kUpdateUnscaledTime = 1,
+    };
+    int32_t m_UpdateMode = kUpdateNormal;
 
     bool EnsureInitialized();
     void Update(float deltaTime);
@@ -43,6 +67,16 @@ public:
     audio::ChannelGroup* GetGroupUnit(const uint32_t guid[4]);
     void Activate();
     void Shutdown();
+
+    // Sinks: added with a capture capacity in samples; a unit is made for them by UpdateSinks (also
+    // run when the run-time state is made and every frame). A killed sink is removed by the next
+    // UpdateSinks (the last sink takes its place).
+    MixerSink& AddSink(int32_t groupIndex, uint32_t capacity);
+    void KillSink(MixerSink& sink);
+    void UpdateSinks();
+    void ReleaseSinks();
+    size_t GetSinkCount() const { return m_Sinks.size(); }
+    MixerSink& GetSink(size_t index) { return *m_Sinks[index]; }
 
 private:
     std::string m_Name;
@@ -53,6 +87,7 @@ private:
     float m_SuspensionThresholdDb;
     MixerInstance* m_Instance = nullptr;
     std::vector<AudioMixerGroup*> m_Groups;
+    std::vector<std::unique_ptr<MixerSink>> m_Sinks;
 };
 
 // A provider's frames played through an engine channel (silence while its queue is empty).

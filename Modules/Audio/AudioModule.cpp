@@ -139,7 +139,7 @@ void AudioModule::Update()
     if (m == nullptr)
         return;
     if (TimeManager* time = GetTimeManagerPtr())
-        SetAudioFrameDelta(time->GetDeltaTime());
+        SetAudioFrameDelta(time->GetDeltaTime(), time->GetUnscaledDeltaTime());
     m->Update();
     if (SoundManager* sounds = m->GetSoundManager())
         sounds->Update();

@@ -262,6 +262,16 @@ void AudioSource::AddToManager()
     if (manager == nullptr)
         return;
     manager->AddSource(this);
+    if (!m_ExternalChannels.empty())
+    {
+        PruneOneShots();
+        ComputeParameters();
+        for (SoundChannel& external : m_ExternalChannels)
+        {
+            RouteChannel(external.Get());
+            ApplyParameters(external.Get(), 1.0f);
+        }
+    }
     if (m_PlayOnAwake && IsWorldPlaying())
     {
         if (manager->GetFirstListener() != nullptr)
@@ -288,6 +298,10 @@ void AudioSource::RemoveFromManager()
 
 void AudioSource::ReleaseEngineResources()
 {
+    // External channels outlive the groups: silent until the source routes them again.
+    PruneOneShots();
+    for (SoundChannel& external : m_ExternalChannels)
+        external->SetMute(true);
     Stop(true);
     if (m_DryGroup != nullptr)
     {
@@ -907,6 +921,34 @@ void AudioSource::PruneOneShots()
 {
     m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [](const OneShot& o) { return !o.channel.IsValid(); }),
                      m_OneShots.end());
+    m_ExternalChannels.erase(std::remove_if(m_ExternalChannels.begin(), m_ExternalChannels.end(),
+                                            [](const SoundChannel& c) { return !c.IsValid(); }),
+                             m_ExternalChannels.end());
+}
+
+void AudioSource::AttachExternalChannel(const SoundChannel& handle)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    SoundChannelInstance* channel = handle.Get();
+    if (manager == nullptr || manager->IsAudioDisabled() || channel == nullptr)
+        return;
+    SetupGroups();
+    RouteChannel(channel);
+    ComputeParameters();
+    ApplySpatialVolume();
+    ApplyParameters(channel, 1.0f);
+    manager->AddSource(this);
+    m_ExternalChannels.push_back(handle);
+}
+
+void AudioSource::DetachExternalChannel(const SoundChannel& handle)
+{
+    SoundChannelInstance* detached = handle.Get();
+    m_ExternalChannels.erase(std::remove_if(m_ExternalChannels.begin(), m_ExternalChannels.end(),
+                                            [detached](const SoundChannel& c) {
+                                                return !c.IsValid() || c.Get() == detached;
+                                            }),
+                             m_ExternalChannels.end());
 }
 
 void AudioSource::Update()
@@ -922,7 +964,7 @@ void AudioSource::Update()
     if (!m_Channel.IsValid())
         m_HasScheduledStart = false;
     PruneOneShots();
-    if (!m_Channel.IsValid() && m_OneShots.empty())
+    if (!m_Channel.IsValid() && m_OneShots.empty() && m_ExternalChannels.empty())
         return;
     ComputeParameters();
     ApplySpatialVolume();
@@ -931,6 +973,9 @@ void AudioSource::Update()
     for (OneShot& o : m_OneShots)
         if (SoundChannelInstance* c = o.channel.Get())
             ApplyParameters(c, o.volumeScale);
+    for (SoundChannel& external : m_ExternalChannels)
+        if (SoundChannelInstance* c = external.Get())
+            ApplyParameters(c, 1.0f);
 }
 
 // ---- listener ----

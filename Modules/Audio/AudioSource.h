@@ -203,6 +203,11 @@ public:
     void UpdatePauseState();
     void ReleaseEngineResources();
     bool HasMainChannel() const { return m_Channel.IsValid(); }
+    // Channels of other engine parts (a video's audio tracks) routed through this source: they get
+    // its groups, filters and settings until they are detached or end.
+    void AttachExternalChannel(const SoundChannel& channel);
+    void DetachExternalChannel(const SoundChannel& channel);
+    size_t GetExternalChannelCount() const { return m_ExternalChannels.size(); }
     SoundChannelInstance* GetMainChannel() const { return m_Channel.Get(); }
     size_t GetOneShotCount() const { return m_OneShots.size(); }
     const AudioParameterCache& GetParameterCache() const { return m_Cache; }
@@ -275,6 +280,7 @@ private:
 
     SoundChannel m_Channel;
     std::vector<OneShot> m_OneShots;
+    std::vector<SoundChannel> m_ExternalChannels;
     AudioParameterCache m_Cache;
     audio::ChannelGroup* m_DryGroup = nullptr;
     audio::ChannelGroup* m_WetGroup = nullptr;

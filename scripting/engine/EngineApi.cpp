@@ -10,6 +10,7 @@
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Assertions.h"
 #include "scripting/engine/Audio.h"
+#include "scripting/engine/Video.h"
 #include "scripting/engine/Debug.h"
 #include "scripting/engine/EngineExceptions.h"
 #include "scripting/engine/LayerMask.h"
@@ -244,6 +245,7 @@ void RegisterEngineApiClasses()
         RegisterSmallTypes(image);
         RegisterEngineObjectClasses(image);
         RegisterAudioClasses();
+        RegisterVideoClasses();
     });
 }
 

@@ -1113,6 +1113,61 @@ TEST_F(AudioFrontEnd, ASourceRoutedToAMixerGroupPlaysThroughItAndSoloMutesOtherG
     DestroyWithoutChecks(voiceGroup);
 }
 
+TEST_F(AudioFrontEnd, MixerSinksCaptureTheirGroupUntilFullAndKilledSinksAreRemoved)
+{
+    MixerDescriptionSource source;
+    MixerDescriptionSource::Group master, music;
+    master.name = "Master";
+    master.guid[0] = 1;
+    music.name = "Music";
+    music.parent = 0;
+    music.volumeIndex = 1;
+    music.guid[0] = 2;
+    source.groups = {master, music};
+    MixerDescriptionSource::Snapshot snapshot;
+    snapshot.values = {0.0f, 0.0f};
+    source.snapshots = {snapshot};
+    AudioMixer mixer("Sinks", WriteMixerDescription(source), 0, false, -80.0f);
+    MixerSink& capture = mixer.AddSink(1, 3000);
+    MixerSink& silent = mixer.AddSink(0, 16); // on the master, after the music group
+    silent.mute = true;
+    mixer.AddSink(7, 16); // no such group: logged, never gets a unit
+    auto* musicGroup = Make<AudioMixerGroup>();
+    musicGroup->m_GroupID.data[0] = 2;
+    mixer.AddGroup(musicGroup);
+    m_Manager->AddMixer(&mixer);
+
+    MakeObject("Ears", {"Transform", "AudioListener"});
+    GameObject* go = MakeObject("Speaker", {"Transform"});
+    go->SetActive(false);
+    auto* speaker = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+    speaker->m_AudioClip = MakeClip();
+    speaker->m_Loop = true;
+    speaker->m_OutputAudioMixerGroup = musicGroup;
+    go->SetActive(true); // the routing makes the mixer, and its sinks their units
+    ASSERT_NE(mixer.GetInstance(), nullptr);
+    EXPECT_NE(capture.dsp, nullptr);
+    Frames(8);
+    ASSERT_TRUE(speaker->IsPlaying());
+    EXPECT_EQ(capture.written.load(), 3000u); // full: the rest of the mix is not captured
+    float peak = 0.0f;
+    for (uint32_t i = 0; i < 3000; ++i)
+        peak = std::max(peak, std::fabs(capture.buffer[i]));
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_EQ(silent.written.load(), 16u);
+
+    mixer.KillSink(capture);
+    Frames(1);
+    EXPECT_EQ(mixer.GetSinkCount(), 2u); // the last sink took the killed one's place
+    speaker->Stop(true);
+    m_Manager->RemoveMixer(&mixer);
+    speaker->m_OutputAudioMixerGroup = nullptr;
+    speaker->SetupGroups();
+    mixer.Shutdown();
+    EXPECT_EQ(mixer.GetSinkCount(), 0u);
+    DestroyWithoutChecks(musicGroup);
+}
+
 TEST_F(AudioFrontEnd, SampleProviderChannelsPlayQueuedFramesAndSilenceWhenEmpty)
 {
     EXPECT_EQ(AudioSampleProviderChannel::Create(0xDEAD, 0), nullptr); // no such provider

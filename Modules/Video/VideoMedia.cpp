@@ -1,0 +1,630 @@
+#include "Modules/Video/VideoMedia.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+
+#include <vorbis/codec.h>
+#include <webm/callback.h>
+#include <webm/reader.h>
+#include <webm/status.h>
+#include <webm/webm_parser.h>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace video
+{
+namespace
+{
+int g_LiveWebMMedia = 0;
+
+std::string LowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = path.substr(dot + 1);
+    ext = ext.substr(0, ext.find('?'));
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// A window (offset and size) onto a file, read by libwebm's parser. A size of 0, or one past the
+// file's end, reaches to the end of the file.
+class FileWindowReader : public webm::Reader
+{
+public:
+    ~FileWindowReader() override { Close(); }
+    bool Open(const std::string& path, uint64_t offset, uint64_t size)
+    {
+        Close();
+        m_File = std::fopen(path.c_str(), "rb");
+        if (m_File == nullptr)
+            return false;
+        std::fseek(m_File, 0, SEEK_END);
+        const long length = std::ftell(m_File);
+        const uint64_t total = length > 0 ? uint64_t(length) : 0;
+        m_Offset = std::min(offset, total);
+        const uint64_t remaining = total - m_Offset;
+        m_Size = size > 0 && size <= remaining ? size : remaining;
+        return SeekTo(0);
+    }
+    void Close()
+    {
+        if (m_File != nullptr)
+            std::fclose(m_File);
+        m_File = nullptr;
+    }
+    bool SeekTo(uint64_t position)
+    {
+        if (m_File == nullptr)
+            return false;
+        m_Position = std::min(position, m_Size);
+        return std::fseek(m_File, long(m_Offset + m_Position), SEEK_SET) == 0;
+    }
+    // Bytes of the window at a position (the frames of a block); false on a short read.
+    bool ReadAt(uint64_t position, size_t count, uint8_t* buffer)
+    {
+        if (m_File == nullptr || position > m_Size || count > m_Size - position || !SeekTo(position))
+            return false;
+        const size_t got = std::fread(buffer, 1, count, m_File);
+        m_Position += got;
+        return got == count;
+    }
+
+    webm::Status Read(std::size_t count, std::uint8_t* buffer, std::uint64_t* actuallyRead) override
+    {
+        *actuallyRead = 0;
+        if (m_File == nullptr)
+            return webm::Status(webm::Status::kEndOfFile);
+        const uint64_t n = std::min<uint64_t>(count, m_Size - m_Position);
+        if (n == 0)
+            return webm::Status(count == 0 ? webm::Status::kOkCompleted : webm::Status::kEndOfFile);
+        const size_t got = std::fread(buffer, 1, size_t(n), m_File);
+        m_Position += got;
+        *actuallyRead = got;
+        if (got == 0)
+            return webm::Status(webm::Status::kEndOfFile);
+        return webm::Status(got == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+    }
+    webm::Status Skip(std::uint64_t count, std::uint64_t* actuallySkipped) override
+    {
+        *actuallySkipped = 0;
+        const uint64_t n = std::min<uint64_t>(count, m_Size - m_Position);
+        if (n == 0)
+            return webm::Status(count == 0 ? webm::Status::kOkCompleted : webm::Status::kEndOfFile);
+        if (!SeekTo(m_Position + n))
+            return webm::Status(webm::Status::kEndOfFile);
+        *actuallySkipped = n;
+        return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+    }
+    std::uint64_t Position() const override { return m_Position; }
+
+private:
+    std::FILE* m_File = nullptr;
+    uint64_t m_Offset = 0, m_Size = 0, m_Position = 0;
+};
+
+struct FrameRef
+{
+    uint64_t position, size;
+};
+
+struct BlockEntry
+{
+    uint64_t track;
+    int64_t timeNs;
+    std::vector<FrameRef> frames;
+};
+
+struct TrackInfo
+{
+    uint64_t number = 0;
+    webm::TrackType type = webm::TrackType::kVideo;
+    std::string codec;
+    std::vector<uint8_t> codecPrivate;
+    std::string language;
+    uint64_t defaultDuration = 0;
+    double frameRate = 0.0;
+    uint64_t width = 0, height = 0;
+    double sampleRate = 0.0;
+    uint64_t channels = 0;
+};
+
+// Collects the segment's tracks and an index of its blocks (frame positions, not their bytes).
+class SegmentIndexer : public webm::Callback
+{
+public:
+    uint64_t timecodeScale = 1000000;
+    double durationTicks = 0.0;
+    std::vector<TrackInfo> tracks;
+    std::vector<BlockEntry> blocks;
+
+    webm::Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override
+    {
+        timecodeScale = info.timecode_scale.value();
+        durationTicks = info.duration.is_present() ? info.duration.value() : 0.0;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnTrackEntry(const webm::ElementMetadata&, const webm::TrackEntry& entry) override
+    {
+        TrackInfo t;
+        t.number = entry.track_number.value();
+        t.type = entry.track_type.value();
+        t.codec = entry.codec_id.value();
+        t.codecPrivate = entry.codec_private.value();
+        t.language = entry.language.value();
+        t.defaultDuration = entry.default_duration.value();
+        if (entry.video.is_present())
+        {
+            t.frameRate = entry.video.value().frame_rate.value();
+            t.width = entry.video.value().pixel_width.value();
+            t.height = entry.video.value().pixel_height.value();
+        }
+        if (entry.audio.is_present())
+        {
+            t.sampleRate = entry.audio.value().sampling_frequency.value();
+            t.channels = entry.audio.value().channels.value();
+        }
+        tracks.push_back(std::move(t));
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnClusterBegin(const webm::ElementMetadata&, const webm::Cluster& cluster, webm::Action* action) override
+    {
+        m_ClusterTime = cluster.timecode.value();
+        *action = webm::Action::kRead;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnSimpleBlockBegin(const webm::ElementMetadata&, const webm::SimpleBlock& block, webm::Action* action) override
+    {
+        BeginBlock(block.track_number, block.timecode);
+        *action = webm::Action::kRead;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnBlockBegin(const webm::ElementMetadata&, const webm::Block& block, webm::Action* action) override
+    {
+        BeginBlock(block.track_number, block.timecode);
+        *action = webm::Action::kRead;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnFrame(const webm::FrameMetadata& metadata, webm::Reader* reader, std::uint64_t* remaining) override
+    {
+        if (!blocks.empty())
+            blocks.back().frames.push_back({metadata.position, metadata.size});
+        return Skip(reader, remaining);
+    }
+
+private:
+    void BeginBlock(uint64_t track, int16_t timecode)
+    {
+        const int64_t ticks = int64_t(m_ClusterTime) + timecode;
+        blocks.push_back({track, ticks * int64_t(timecodeScale), {}});
+    }
+    uint64_t m_ClusterTime = 0;
+};
+
+// A Vorbis track: its three headers from the codec-private data, then one packet per frame.
+class VorbisAudioTrack
+{
+public:
+    ~VorbisAudioTrack()
+    {
+        if (m_Ok)
+        {
+            vorbis_block_clear(&m_Block);
+            vorbis_dsp_clear(&m_Dsp);
+        }
+        vorbis_comment_clear(&m_Comment);
+        vorbis_info_clear(&m_Info);
+    }
+
+    // Null (after the message) when the codec is not Vorbis or its headers are refused.
+    static std::unique_ptr<VorbisAudioTrack> Create(const TrackInfo& track, int index, const std::string& path)
+    {
+        if (track.codec.compare(0, 8, "A_VORBIS") != 0)
+        {
+            const std::string shown = track.codec.size() > 2 && track.codec.compare(0, 2, "A_") == 0 ? track.codec.substr(2) : track.codec;
+            ErrorString(FormatString("Error: Unsupported codec '%s' found in audio track %i of %s", shown.c_str(), index,
+                                     path.c_str())
+                            .c_str());
+            return nullptr;
+        }
+        std::unique_ptr<VorbisAudioTrack> t(new VorbisAudioTrack());
+        t->m_Number = track.number;
+        t->m_Language = track.language;
+        if (!t->ReadHeaders(track.codecPrivate))
+            return nullptr;
+        return t;
+    }
+
+    uint64_t GetNumber() const { return m_Number; }
+    const std::string& GetLanguage() const { return m_Language; }
+    uint16_t GetChannels() const { return uint16_t(m_Info.channels); }
+    uint32_t GetSampleRate() const { return uint32_t(m_Info.rate); }
+    bool m_Enabled = true;
+    std::vector<float> m_Samples;
+
+    void Decode(std::vector<uint8_t>& bytes)
+    {
+        ogg_packet packet{};
+        packet.packet = bytes.data();
+        packet.bytes = long(bytes.size());
+        packet.granulepos = -1;
+        packet.packetno = ++m_PacketCount;
+        if (vorbis_synthesis(&m_Block, &packet) != 0 || vorbis_synthesis_blockin(&m_Dsp, &m_Block) != 0)
+            return;
+        float** pcm = nullptr;
+        const int channels = m_Info.channels;
+        int frames;
+        while ((frames = vorbis_synthesis_pcmout(&m_Dsp, &pcm)) > 0)
+        {
+            const size_t base = m_Samples.size();
+            m_Samples.resize(base + size_t(frames) * size_t(channels));
+            for (int i = 0; i < frames; ++i)
+                for (int c = 0; c < channels; ++c)
+                    m_Samples[base + size_t(i) * size_t(channels) + size_t(c)] = pcm[c][i];
+            vorbis_synthesis_read(&m_Dsp, frames);
+        }
+    }
+
+    // Starts the decoder over (after a rewind, a seek or a skip): no carried-over block.
+    void Restart()
+    {
+        if (m_Ok)
+            vorbis_synthesis_restart(&m_Dsp);
+        m_Samples.clear();
+    }
+
+private:
+    VorbisAudioTrack()
+    {
+        vorbis_info_init(&m_Info);
+        vorbis_comment_init(&m_Comment);
+    }
+
+    // Xiph lacing: 2 (three packets), the first two sizes as runs of 255 ended by a smaller byte.
+    bool ReadHeaders(const std::vector<uint8_t>& data)
+    {
+        if (data.empty() || data[0] != 2)
+            return false;
+        size_t at = 1;
+        size_t sizes[2] = {0, 0};
+        for (size_t& size : sizes)
+        {
+            while (at < data.size() && data[at] == 255)
+                size += data[at++];
+            if (at >= data.size())
+                return false;
+            size += data[at++];
+        }
+        if (sizes[0] > data.size() - at || sizes[1] > data.size() - at - sizes[0])
+            return false;
+        const size_t starts[3] = {at, at + sizes[0], at + sizes[0] + sizes[1]};
+        const size_t lengths[3] = {sizes[0], sizes[1], data.size() - starts[2]};
+        for (int i = 0; i < 3; ++i)
+        {
+            ogg_packet packet{};
+            packet.packet = const_cast<unsigned char*>(data.data() + starts[i]);
+            packet.bytes = long(lengths[i]);
+            packet.b_o_s = i == 0;
+            packet.packetno = i;
+            if (i == 0 && vorbis_synthesis_idheader(&packet) != 1)
+                return false;
+            if (vorbis_synthesis_headerin(&m_Info, &m_Comment, &packet) != 0)
+                return false;
+        }
+        if (vorbis_synthesis_init(&m_Dsp, &m_Info) != 0)
+            return false;
+        vorbis_block_init(&m_Dsp, &m_Block);
+        m_Ok = true;
+        return true;
+    }
+
+    uint64_t m_Number = 0;
+    std::string m_Language;
+    int64_t m_PacketCount = 0;
+    bool m_Ok = false;
+    vorbis_info m_Info;
+    vorbis_comment m_Comment;
+    vorbis_dsp_state m_Dsp;
+    vorbis_block m_Block;
+};
+
+class WebMMedia : public VideoMedia
+{
+public:
+    WebMMedia() { ++g_LiveWebMMedia; }
+    ~WebMMedia() override
+    {
+        Close();
+        --g_LiveWebMMedia;
+    }
+
+    bool Open(const std::string& path, uint64_t offset, uint64_t size) override
+    {
+        Close();
+        m_Path = path;
+        m_Reader = std::make_unique<FileWindowReader>();
+        if (!m_Reader->Open(path, offset, size))
+            return Fail("Error: Unable to read movie header for %s\n\nmkvparser::EBMLHeader::Parse() failed");
+        SegmentIndexer index;
+        webm::WebmParser parser;
+        const webm::Status status = parser.Feed(&index, m_Reader.get());
+        if (!status.completed_ok())
+            return Fail(index.tracks.empty() ? "Error: Unable to read movie header for %s\n\nmkvparser::Segment::CreateInstance() failed"
+                                             : "Error: Unable to read movie header for %s\n\nmkvparser::Segment::Load() failed");
+        const TrackInfo* videoTrack = nullptr;
+        std::vector<const TrackInfo*> audio;
+        for (const TrackInfo& t : index.tracks)
+        {
+            if (t.type == webm::TrackType::kVideo && videoTrack == nullptr)
+                videoTrack = &t;
+            else if (t.type == webm::TrackType::kAudio)
+                audio.push_back(&t);
+        }
+        if (videoTrack == nullptr)
+            return Fail("Error: No video tracks were found in %s");
+        if (videoTrack->codec.compare(0, 5, "V_VP8") != 0)
+        {
+            const std::string shown = videoTrack->codec.size() > 2 && videoTrack->codec.compare(0, 2, "V_") == 0
+                                          ? videoTrack->codec.substr(2)
+                                          : videoTrack->codec;
+            ErrorString(FormatString("Error: Unsupported video codec '%s' found in %s", shown.c_str(), path.c_str()).c_str());
+            Release();
+            return false;
+        }
+        m_VideoTrack = videoTrack->number;
+        m_Blocks = std::move(index.blocks);
+        double rate = videoTrack->frameRate;
+        if (rate == 0.0 && videoTrack->defaultDuration >= 1)
+            rate = 1e9 / double(videoTrack->defaultDuration);
+        for (size_t j = 0; j < audio.size(); ++j)
+            m_Audio.push_back(VorbisAudioTrack::Create(*audio[j], int(j), path));
+        if (!(rate > 0.0 && rate <= 120.0))
+            rate = EstimateFrameRate();
+        const double durationNs = index.durationTicks * double(index.timecodeScale);
+        m_Attributes = MediaAttributes();
+        m_Attributes.kind = kMediaKindWebM;
+        m_Attributes.width = uint32_t(videoTrack->width);
+        m_Attributes.height = uint32_t(videoTrack->height);
+        m_Attributes.frameRate = rate;
+        // The duration plus half a frame, in frames.
+        m_Attributes.frameCount =
+            int64_t(uint64_t(rate * (durationNs + (rate > 0.0 ? double(int64_t(5e8 / rate)) : 0.0)) / 1e9));
+        for (const std::unique_ptr<VorbisAudioTrack>& t : m_Audio)
+        {
+            MediaAudioTrack track;
+            if (t)
+            {
+                track.channels = t->GetChannels();
+                track.sampleRate = t->GetSampleRate();
+                track.language = t->GetLanguage();
+            }
+            m_Attributes.audioTracks.push_back(track);
+        }
+        m_Cursor = 0;
+        m_LastTimestamp = 0;
+        m_CurrentTime = 0.0;
+        m_Open = true;
+        return true;
+    }
+
+    void Close() override
+    {
+        if (!m_Open && m_Reader == nullptr)
+            return;
+        Release();
+        m_Attributes = MediaAttributes();
+        m_CurrentTime = 0.0;
+        m_Open = false;
+    }
+
+    const MediaAttributes& GetAttributes() const override { return m_Attributes; }
+
+    bool SetAudioTrackEnabled(uint16_t track, bool enabled) override
+    {
+        if (track >= m_Audio.size() || !m_Audio[track])
+            return false;
+        m_Audio[track]->m_Enabled = enabled;
+        return true;
+    }
+
+    bool DecodeNextFrame(FrameInfo* info) override
+    {
+        if (!m_Open)
+            return false;
+        const int result = ReadNextFrame();
+        if (result == 1)
+        {
+            // The true count: one past the last frame read.
+            const int64_t frame = TimeToFrame(double(m_LastTimestamp) / 1e9);
+            m_Attributes.frameCount = frame + 1;
+            if (info != nullptr)
+                *info = {frame, double(m_LastTimestamp) / 1e9};
+            return false;
+        }
+        if (result != 0)
+            return false;
+        // The picture would be decoded here; this build draws no video frames.
+        m_CurrentTime = double(m_LastTimestamp) / 1e9;
+        if (info != nullptr)
+            *info = {TimeToFrame(m_CurrentTime), m_CurrentTime};
+        if (m_Attributes.frameRate > 0.0)
+            m_CurrentTime += 1.0 / m_Attributes.frameRate;
+        return true;
+    }
+
+    bool ReadAudioSamples(uint16_t track, std::vector<float>& buffer) override
+    {
+        if (track >= m_Audio.size() || !m_Audio[track])
+            return false;
+        std::vector<float>& samples = m_Audio[track]->m_Samples;
+        const size_t n = buffer.size();
+        if (n > 0 && n < samples.size())
+        {
+            std::copy(samples.begin(), samples.begin() + std::ptrdiff_t(n), buffer.begin());
+            samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(n));
+        }
+        else
+        {
+            buffer.swap(samples);
+            samples.clear();
+        }
+        return true;
+    }
+
+    bool Rewind() override
+    {
+        if (!m_Open)
+            return false;
+        m_Cursor = 0;
+        m_LastTimestamp = 0;
+        m_CurrentTime = 0.0;
+        for (std::unique_ptr<VorbisAudioTrack>& t : m_Audio)
+            if (t)
+                t->Restart();
+        return true;
+    }
+
+    int64_t GetFrameCount() const override { return m_Attributes.frameCount; }
+    double GetTime() const override { return m_CurrentTime; }
+    const std::string& GetPath() const override { return m_Path; }
+
+private:
+    bool Fail(const char* format)
+    {
+        ErrorString(FormatString(format, m_Path.c_str()).c_str());
+        Release();
+        return false;
+    }
+
+    void Release()
+    {
+        m_Audio.clear();
+        m_Blocks.clear();
+        m_Reader.reset();
+        m_Cursor = 0;
+    }
+
+    int64_t TimeToFrame(double seconds) const { return int64_t(seconds * m_Attributes.frameRate + 0.5); }
+
+    // 0: a video frame was read (audio blocks before it went to their tracks); 1: end of stream
+    // with nothing read; -1: a read error.
+    int ReadNextFrame()
+    {
+        m_VideoPacket.clear();
+        for (; m_Cursor < m_Blocks.size(); ++m_Cursor)
+        {
+            const BlockEntry& block = m_Blocks[m_Cursor];
+            if (block.track == m_VideoTrack)
+            {
+                if (!block.frames.empty() && !ReadFrame(block.frames[0], m_VideoPacket))
+                    return -1;
+                m_LastTimestamp = block.timeNs;
+                ++m_Cursor;
+                return 0;
+            }
+            for (size_t j = 0; j < m_Audio.size(); ++j)
+            {
+                VorbisAudioTrack* track = m_Audio[j].get();
+                if (track == nullptr || track->GetNumber() != block.track || !track->m_Enabled)
+                    continue;
+                for (const FrameRef& frame : block.frames)
+                {
+                    if (!ReadFrame(frame, m_AudioPacket))
+                        return -1;
+                    track->Decode(m_AudioPacket);
+                }
+            }
+        }
+        return 1;
+    }
+
+    bool ReadFrame(const FrameRef& frame, std::vector<uint8_t>& out)
+    {
+        out.resize(size_t(frame.size));
+        return m_Reader->ReadAt(frame.position, out.size(), out.data());
+    }
+
+    // Without a usable rate: from the timestamps of the first second (at most 50 frames).
+    double EstimateFrameRate() const
+    {
+        int n = 0, k = 0;
+        int64_t first = 0, last = 0;
+        bool seenNonZero = false;
+        for (const BlockEntry& b : m_Blocks)
+        {
+            if (b.track != m_VideoTrack)
+                continue;
+            if (last >= 1000000000 || n >= 50)
+                break;
+            ++n;
+            last = b.timeNs;
+            if (!seenNonZero && b.timeNs != 0)
+            {
+                seenNonZero = true;
+                first = b.timeNs;
+                k = n - 1;
+            }
+        }
+        if (last == first)
+            return 0.0;
+        return (double(n - k) * 1e9 - 1e9) / double(last - first);
+    }
+
+    std::string m_Path;
+    std::unique_ptr<FileWindowReader> m_Reader;
+    std::vector<BlockEntry> m_Blocks;
+    std::vector<std::unique_ptr<VorbisAudioTrack>> m_Audio;
+    MediaAttributes m_Attributes;
+    uint64_t m_VideoTrack = 0;
+    size_t m_Cursor = 0;
+    int64_t m_LastTimestamp = 0;
+    double m_CurrentTime = -1.0;
+    bool m_Open = false;
+    std::vector<uint8_t> m_VideoPacket, m_AudioPacket;
+};
+} // namespace
+
+int32_t MediaKindFromPath(const std::string& path)
+{
+    const std::string ext = LowerExtension(path);
+    for (const char* e : {"mov", "dv", "mp4", "m4v", "mpg", "mpeg"})
+        if (ext == e)
+            return kMediaKindQuickTime;
+    if (ext == "ogv")
+        return kMediaKindOgg;
+    for (const char* e : {"vp8", "webm", "resource"})
+        if (ext == e)
+            return kMediaKindWebM;
+    // A URL other than a file address is left to the platform's playback.
+    size_t letters = 0;
+    while (letters < path.size() && std::isalpha(static_cast<unsigned char>(path[letters])))
+        ++letters;
+    const bool isUrl = letters > 0 && path.compare(letters, 3, "://") == 0;
+    if (!isUrl)
+        return kMediaKindUndetermined;
+    std::string scheme = path.substr(0, letters);
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "file" ? kMediaKindUndetermined : kMediaKindQuickTime;
+}
+
+std::unique_ptr<VideoMedia> CreateMedia(int32_t kind)
+{
+    if (kind == kMediaKindWebM)
+        return std::make_unique<WebMMedia>();
+    return nullptr;
+}
+
+int GetLiveWebMMediaCount()
+{
+    return g_LiveWebMMedia;
+}
+} // namespace video

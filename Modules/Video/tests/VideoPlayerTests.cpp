@@ -1,0 +1,470 @@
+// The video player's sound: WebM files written by the tests (placeholder pictures, Vorbis tones)
+// are read by the WebM media, and a script's Play makes the player decode them into sample
+// providers that play through an audio source; a probe on the master group hears the result. The
+// mix and the video clock run on one test clock.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioMixer.h"
+#include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Modules/Video/VideoMedia.h"
+#include "Modules/Video/VideoPlayback.h"
+#include "Modules/Video/VideoPlayer.h"
+#include "Modules/Video/tests/WebmWriter.h"
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/File/VirtualFileSystem.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "platform/managed/Registration.h"
+#include "platform/managed/Runtime.h"
+#include "scripting/engine/Bindings.h"
+#include "scripting/engine/EngineApi.h"
+#include "scripting/engine/MonoBehaviour.h"
+#include "scripting/engine/Video.h"
+#include "tests/support/TestStartup.h"
+
+namespace
+{
+double g_Seconds = 0.0;
+double TestClock()
+{
+    return g_Seconds;
+}
+
+class VideoEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        TestStartup startup;
+        startup.setMainThread = true;
+        startup.staticInitializers = {&RegisterMessageStaticInit, &RegisterTransformDispatchStaticInit};
+        startup.jobWorkers = 1;
+        startup.bindClasses = [] {
+            BindGameObjectClasses();
+            BindTransformClasses();
+            BindTagManagerClass();
+            BindInputManagerClass();
+            BindBehaviourClasses();
+            BindScriptingNativeClasses();
+            BindMonoClasses();
+            BindAudioClasses();
+            BindVideoClasses();
+        };
+        startup.buildMessageSupportTable = true;
+        StartTestEngine(startup);
+        CreateTestTagManager();
+        if (GetFileSystem() == nullptr)
+            CreateFileSystem();
+        VivovEngine::RegisterEngineApiClasses();
+        RegisterMonoScriptClasses();
+        const char* argv[] = {"video_module_tests"};
+        InitializeScriptingRuntime("", "", 1, argv);
+        VivovEngine::RegisterEngineApiInternalCalls();
+        RegisterAudioInternalCalls();
+        RegisterVideoInternalCalls();
+        SetAudioPumpClock(&TestClock);
+        video::SetRealtimeSourceClockFunction(&TestClock);
+    }
+};
+::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
+
+std::string TempPath(const char* name)
+{
+    return testing::TempDir() + "video-" + std::to_string(::getpid()) + "-" + name;
+}
+
+std::string WriteClip(const char* name, const webm_test::Clip& clip)
+{
+    const std::string path = TempPath(name);
+    EXPECT_TRUE(webm_test::Write(path, webm_test::Build(clip)));
+    return path;
+}
+
+// Captures the log lines of one scope.
+struct LogCapture
+{
+    LogCapture()
+    {
+        s_Lines.clear();
+        SetLogEntryHook(&Handle);
+    }
+    ~LogCapture() { SetLogEntryHook(nullptr); }
+    static void Handle(const LogEntryData& entry) { s_Lines.push_back(entry.message); }
+    bool Contains(const std::string& text) const
+    {
+        return std::any_of(s_Lines.begin(), s_Lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+    static inline std::vector<std::string> s_Lines;
+};
+
+// ---- the WebM media ----
+
+TEST(WebMMedia, KindsComeFromTheExtensionAndUrlScheme)
+{
+    struct Case
+    {
+        const char* path;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"clip.webm", video::kMediaKindWebM},         {"a/B.WEBM", video::kMediaKindWebM},
+        {"x.resource", video::kMediaKindWebM},        {"http://h/x.webm?t=1", video::kMediaKindWebM},
+        {"movie.MP4", video::kMediaKindQuickTime},    {"clip.ogv", video::kMediaKindOgg},
+        {"dir.v/clip", video::kMediaKindUndetermined}, {"file:///tmp/clip", video::kMediaKindUndetermined},
+        {"https://host/stream", video::kMediaKindQuickTime},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(video::MediaKindFromPath(c.path), c.kind);
+    }
+    EXPECT_EQ(video::CreateMedia(video::kMediaKindQuickTime), nullptr);
+}
+
+TEST(WebMMedia, OpensAClipAndDecodesItsVorbisSoundFrameByFrame)
+{
+    webm_test::Clip clip;
+    webm_test::AudioTrack opus;
+    opus.codec = "A_OPUS";
+    clip.audio.insert(clip.audio.begin(), opus); // an unsupported first track costs only that track
+    const std::string path = WriteClip("media.webm", clip);
+    std::unique_ptr<video::VideoMedia> media = video::CreateMedia(video::kMediaKindWebM);
+    ASSERT_NE(media, nullptr);
+    {
+        LogCapture log;
+        ASSERT_TRUE(media->Open(path, 0, 0));
+        EXPECT_TRUE(log.Contains("Error: Unsupported codec 'OPUS' found in audio track 0 of " + path));
+    }
+    const video::MediaAttributes& a = media->GetAttributes();
+    EXPECT_EQ(a.kind, video::kMediaKindWebM);
+    EXPECT_DOUBLE_EQ(a.frameRate, 25.0); // from the 40 ms default duration
+    EXPECT_EQ(a.frameCount, 50);
+    ASSERT_EQ(a.audioTracks.size(), 2u);
+    EXPECT_EQ(a.audioTracks[0].channels, 0);
+    EXPECT_EQ(a.audioTracks[1].channels, 2);
+    EXPECT_EQ(a.audioTracks[1].sampleRate, 48000u);
+    EXPECT_EQ(a.width, 16u);
+
+    // Frame by frame; each step's sound is taken out in pieces of at most 1000 samples.
+    std::vector<float> all, piece;
+    int frames = 0;
+    video::FrameInfo info;
+    while (media->DecodeNextFrame(&info))
+    {
+        EXPECT_EQ(info.index, frames);
+        ++frames;
+        do
+        {
+            piece.assign(1000, 0.0f);
+            ASSERT_TRUE(media->ReadAudioSamples(1, piece));
+            all.insert(all.end(), piece.begin(), piece.end());
+        } while (piece.size() == 1000);
+    }
+    EXPECT_EQ(frames, 50);
+    EXPECT_EQ(media->GetFrameCount(), 50); // the end corrects the count to one past the last frame
+    EXPECT_FALSE(media->ReadAudioSamples(0, piece)); // the unsupported track has nothing
+    // The sound decoded before the last picture: most of the two seconds, in stereo.
+    EXPECT_GT(all.size(), size_t(2 * 48000 * 1.8));
+    EXPECT_LE(all.size(), size_t(2 * 48000 * 2));
+    float peak = 0.0f;
+    for (float s : all)
+        peak = std::max(peak, std::fabs(s));
+    EXPECT_NEAR(peak, 0.5f, 0.05f);
+
+    ASSERT_TRUE(media->Rewind());
+    ASSERT_TRUE(media->DecodeNextFrame(&info));
+    EXPECT_EQ(info.index, 0);
+    std::remove(path.c_str());
+}
+
+TEST(WebMMedia, RefusesFilesItCannotPlayWithTheirMessage)
+{
+    webm_test::Clip noVideo;
+    noVideo.withVideo = false;
+    webm_test::Clip vp9;
+    vp9.videoCodec = "V_VP9";
+    const std::string garbage = TempPath("garbage.webm");
+    webm_test::Write(garbage, webm_test::Bytes(64, 0x42));
+    struct Case
+    {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {TempPath("missing.webm"), "Error: Unable to read movie header for "},
+        {garbage, "Error: Unable to read movie header for "},
+        {WriteClip("novideo.webm", noVideo), "Error: No video tracks were found in "},
+        {WriteClip("vp9.webm", vp9), "Error: Unsupported video codec 'VP9' found in "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::unique_ptr<video::VideoMedia> media = video::CreateMedia(video::kMediaKindWebM);
+        LogCapture log;
+        EXPECT_FALSE(media->Open(c.path, 0, 0));
+        EXPECT_TRUE(log.Contains(c.message + c.path));
+        EXPECT_FALSE(media->DecodeNextFrame(nullptr));
+        std::remove(c.path.c_str());
+    }
+    EXPECT_EQ(video::GetLiveWebMMediaCount(), 0);
+}
+
+// ---- the player ----
+
+// Starts the video player of its game object, as a game's script would.
+class VideoStarter : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+    void Start()
+    {
+        auto* player = GetComponent<VivovEngine::Video::VideoPlayer>();
+        if (player != nullptr)
+            player->Play();
+    }
+};
+
+const Managed::Class* StarterClass()
+{
+    static bool s_Defined = [] {
+        Managed::Image* image = Managed::CreateImage("VivovGame.dll");
+        Managed::DefineClass<VideoStarter>(image, "VideoTests", "VideoStarter")
+            .Method("Start", &VideoStarter::Start, Managed::kMethodPrivate);
+        return true;
+    }();
+    (void)s_Defined;
+    return Managed::OpenAssembly("VivovGame.dll")->FindClass("VideoTests", "VideoStarter");
+}
+
+// A unit on the master group: passes the mix on and keeps its largest sample.
+float g_Peak = 0.0f;
+audio::Result MeasureRead(audio::DSP*, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    for (size_t i = 0; i < size_t(length) * size_t(inChannels); ++i)
+    {
+        out[i] = in[i];
+        g_Peak = std::max(g_Peak, std::fabs(in[i]));
+    }
+    return audio::kOK;
+}
+
+uint32_t g_Dropped = 0;
+void OnOverflow(void*, uint32_t, uint32_t frames)
+{
+    g_Dropped += frames;
+}
+
+class VideoSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(StarterClass(), nullptr);
+        ASSERT_NE(video::VideoManager::Get(), nullptr); // made by the player class's initialisation
+        g_Seconds = 0.0;
+        m_Manager = static_cast<AudioManager*>(
+            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        m_Manager->m_SampleRate = 48000;
+        m_Manager->m_RequestedDSPBufferSize = 512;
+        SetManagerInContext(ManagerContext::kAudioManager, m_Manager);
+        m_Manager->AwakeAfterLoad(0);
+        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+        audio::DSPDescription probe;
+        probe.read = &MeasureRead;
+        ASSERT_EQ(m_Manager->GetFMODSystem()->createDSP(&probe, &m_Probe), audio::kOK);
+        ASSERT_EQ(m_Manager->GetChannelGroup_FMODMaster()->addDSP(m_Probe, nullptr), audio::kOK);
+        m_Clip = WriteClip("sound.webm", webm_test::Clip());
+    }
+    void TearDown() override
+    {
+        for (Object* o : m_Objects)
+            DestroyWithoutChecks(o);
+        m_Probe->release();
+        DeleteObject(m_Manager);
+        SetManagerInContext(ManagerContext::kAudioManager, nullptr);
+        std::remove(m_Clip.c_str());
+    }
+    GameObject* MakeObject(std::initializer_list<const char*> classes)
+    {
+        std::vector<const char*> names{"Transform"};
+        names.insert(names.end(), classes.begin(), classes.end());
+        names.push_back(nullptr);
+        GameObject* go = CreateNamedGameObjectWithFlags("video", true, 0, names.data());
+        m_Objects.push_back(go);
+        return go;
+    }
+    // One frame: the clock moves, the video manager decodes, the audio manager mixes. Answers the
+    // loudest sample mixed in that time.
+    float Frame(double seconds)
+    {
+        g_Seconds += seconds;
+        g_Peak = 0.0f;
+        video::VideoManager::Get()->Update();
+        m_Manager->Update();
+        return g_Peak;
+    }
+    float Frames(int count, double seconds)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < count; ++i)
+            peak = std::max(peak, Frame(seconds));
+        return peak;
+    }
+    AudioManager* m_Manager = nullptr;
+    audio::DSP* m_Probe = nullptr;
+    std::vector<Object*> m_Objects;
+    std::string m_Clip;
+};
+
+TEST_F(VideoSound, AScriptPlaysAClipWhoseSoundReachesTheOutputThroughItsAudioSource)
+{
+    MakeObject({"AudioListener"});
+    GameObject* go = MakeObject({});
+    go->SetActive(false);
+    auto* source = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+    source->m_PlayOnAwake = false;
+    source->SetVolume(0.5f);
+    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+    player->m_PlayOnAwake = false;
+    player->m_AudioOutputMode = video::kAudioOutputAudioSource;
+    player->SetUrl(m_Clip);
+    player->SetControlledAudioTrackCount(1);
+    player->SetTargetAudioSource(0, source);
+    go->SetActive(true);
+    EXPECT_EQ(Frame(0.02), 0.0f); // nothing plays before the script asks
+
+    core::string error;
+    auto* starter = dynamic_cast<MonoBehaviour*>(
+        AddComponent(*go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(StarterClass()), &error));
+    ASSERT_NE(starter, nullptr) << error.c_str();
+    ASSERT_TRUE(starter->CallMethodByName("Start"));
+    video::VideoPlayback* playback = player->GetPlayback();
+    ASSERT_NE(playback, nullptr);
+    const uint32_t id = playback->GetAudioSampleProviderId(0);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(source->GetExternalChannelCount(), 1u); // the track's channel plays through the source
+
+    // Prepared in the first update, started at once (the script asked), then the sound follows
+    // the clock: the tone at the source's volume.
+    Frame(0.02);
+    EXPECT_TRUE(player->IsPlaying());
+    const float peak = Frames(20, 0.02);
+    EXPECT_NEAR(peak, 0.25f, 0.04f);
+    SampleProviderRef provider = playback->GetAudioSampleProvider(0);
+    ASSERT_TRUE(provider);
+    EXPECT_GT(provider->GetAvailableSampleFrameCount(), 0u); // decoded ahead of the clock
+
+    // A producer queueing more than the free space: the excess is dropped with a notice.
+    provider->SetSampleFramesOverflowHandler(&OnOverflow, nullptr);
+    g_Dropped = 0;
+    const uint32_t free = provider->GetFreeSampleFrameCount();
+    std::vector<float> extra(size_t(2) * 72000, 0.0f);
+    {
+        LogCapture log;
+        EXPECT_EQ(provider->QueueSampleFrames(extra.data(), 72000), free);
+        EXPECT_TRUE(log.Contains("AudioSampleProvider buffer overflow."));
+    }
+    EXPECT_EQ(g_Dropped, 72000 - free);
+    provider->SetSampleFramesOverflowHandler(nullptr, nullptr);
+
+    // Speed 0: the provider reads nothing and pads with silence.
+    player->SetPlaybackSpeed(0.0f);
+    EXPECT_EQ(provider->GetSpeed(), 0.0f);
+    Frame(0.02); // the block in flight ends
+    EXPECT_EQ(Frames(5, 0.02), 0.0f);
+
+    // Stopping releases the track: the source lets go of the channel, the provider is gone.
+    player->Stop();
+    EXPECT_EQ(source->GetExternalChannelCount(), 0u);
+    SampleProviderRef gone;
+    EXPECT_FALSE(AcquireSampleProvider(id, gone));
+    Frame(0.02);
+}
+
+TEST_F(VideoSound, TrackOutputsFollowTheirTargets)
+{
+    video::VideoClipPlayback playback(m_Clip, 0, 0, video::kMediaKindUndetermined, nullptr, nullptr);
+    ASSERT_EQ(playback.GetStatus(), 0);
+    ASSERT_EQ(playback.GetAudioTrackCount(), 1);
+    EXPECT_TRUE(playback.CreateAudioTrackOutput(0, 0, 48000)); // no channels: nothing to do
+    EXPECT_FALSE(playback.CreateAudioTrackOutput(3, 2, 48000)); // no such (enabled) track
+
+    // Scripts only: a provider without a channel.
+    playback.SetAudioTrackOutput(0, true, true, nullptr);
+    ASSERT_EQ(playback.GetAudioTrackOutputs().size(), 1u);
+    EXPECT_EQ(playback.GetAudioTrackOutputs()[0].channel, nullptr);
+    EXPECT_NE(playback.GetAudioSampleProviderId(0), 0u);
+    EXPECT_TRUE(playback.HasAudioTrackTarget(0));
+
+    // Direct: a free-standing channel whose volume follows the track settings.
+    playback.SetAudioTrackOutput(0, true, false, nullptr);
+    const video::AudioTrackOutput& direct = playback.GetAudioTrackOutputs()[0];
+    ASSERT_NE(direct.channel, nullptr);
+    playback.SetDirectAudioVolume(0, 0.3f);
+    playback.Update();
+    EXPECT_FLOAT_EQ(direct.channel->GetChannel()->GetVolume(), 0.3f);
+    playback.SetDirectAudioMute(0, true);
+    playback.Update();
+    EXPECT_FLOAT_EQ(direct.channel->GetChannel()->GetVolume(), 0.0f);
+
+    // A provider that disappears under its channel: the channel goes at the next update.
+    DestroySampleProvider(direct.provider->GetID());
+    playback.Update();
+    EXPECT_EQ(playback.GetAudioTrackOutputs()[0].channel, nullptr);
+    EXPECT_EQ(playback.GetAudioSampleProviderId(0), 0u);
+
+    // Disabled: no output.
+    playback.SetAudioTrackOutput(0, false, false, nullptr);
+    EXPECT_EQ(playback.GetAudioSampleProviderId(0), 0u);
+    Frame(0.02);
+}
+
+TEST_F(VideoSound, APlayerWithoutAPlayableSourceReportsItsError)
+{
+    GameObject* go = MakeObject({});
+    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+    player->m_PlayOnAwake = false;
+    player->Play(); // no source: nothing at all
+    EXPECT_EQ(player->GetPlayback(), nullptr);
+    EXPECT_TRUE(player->GetLastError().empty());
+
+    const std::string garbage = TempPath("bad.webm");
+    webm_test::Write(garbage, webm_test::Bytes(32, 7));
+    player->SetUrl(garbage);
+    {
+        LogCapture log;
+        player->Play();
+        Frame(0.02);
+    }
+    EXPECT_EQ(player->GetPlayback(), nullptr);
+    EXPECT_EQ(player->GetLastError(), "VideoPlayer cannot play url : " + garbage + "\n\nCannot read file.");
+    std::remove(garbage.c_str());
+
+    go->SetActive(false);
+    LogCapture log;
+    player->Play();
+    EXPECT_TRUE(log.Contains("Cannot Play a disabled VideoPlayer"));
+}
+} // namespace
