@@ -33,6 +33,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "platform/managed/Registration.h"
@@ -232,17 +233,17 @@ TEST(WebMMedia, RefusesFilesItCannotPlayWithTheirMessage)
 
 // ---- the player ----
 
-// Starts the video player of its game object, as a game's script would.
+// Starts the video player its field refers to, as a game's script would.
 class VideoStarter : public VivovEngine::MonoBehaviour
 {
 public:
     using Super = VivovEngine::MonoBehaviour;
     void Start()
     {
-        auto* player = GetComponent<VivovEngine::Video::VideoPlayer>();
         if (player != nullptr)
             player->Play();
     }
+    VivovEngine::Video::VideoPlayer* player = nullptr;
 };
 
 const Managed::Class* StarterClass()
@@ -250,6 +251,7 @@ const Managed::Class* StarterClass()
     static bool s_Defined = [] {
         Managed::Image* image = Managed::CreateImage("VivovGame.dll");
         Managed::DefineClass<VideoStarter>(image, "VideoTests", "VideoStarter")
+            .Field("player", &VideoStarter::player)
             .Method("Start", &VideoStarter::Start, Managed::kMethodPrivate);
         return true;
     }();
@@ -359,6 +361,9 @@ TEST_F(VideoSound, AScriptPlaysAClipWhoseSoundReachesTheOutputThroughItsAudioSou
     auto* starter = dynamic_cast<MonoBehaviour*>(
         AddComponent(*go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(StarterClass()), &error));
     ASSERT_NE(starter, nullptr) << error.c_str();
+    auto* script = static_cast<VideoStarter*>(starter->GetInstance());
+    script->player = static_cast<VivovEngine::Video::VideoPlayer*>(Scripting::ScriptingWrapperFor(player));
+    ASSERT_NE(script->player, nullptr);
     ASSERT_TRUE(starter->CallMethodByName("Start"));
     video::VideoPlayback* playback = player->GetPlayback();
     ASSERT_NE(playback, nullptr);
