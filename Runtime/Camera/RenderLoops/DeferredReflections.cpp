@@ -12,6 +12,7 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderLoops/PerDrawState.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -79,25 +80,11 @@ void SetDepthAndCull(GfxDevice& device, int depthFunc, int cullMode)
 // The volume's faces flip stencil bit 4 where they fail the depth test: odd counts lie inside.
 void MarkVolume(GfxDevice& device, PassStateContext& state, Mesh& cube, const Matrix4x4f& volume)
 {
-    Material* marker = GetStencilWriteMaterial();
-    if (marker == nullptr)
+    if (GetStencilWriteMaterial() == nullptr)
         return;
-    const int channels = ApplyReflectionPass(*marker, 0, state);
-    GfxBlendState blend;
-    blend.renderTarget[0].writeMask = 0;
-    device.SetBlendState(device.CreateBlendState(blend));
-    SetDepthAndCull(device, 4, 0);
-    GfxStencilState s;
-    s.stencilEnable = 1;
-    s.readMask = 0xFF;
-    s.writeMask = 16;
-    s.stencilFuncFront = s.stencilFuncBack = 8;
-    s.stencilZFailOpFront = s.stencilZFailOpBack = 5;
-    device.SetStencilState(device.CreateStencilState(s), 128);
+    const int channels = LightStencilStates(device, state, 0, 128);
     DrawMeshAllSubMeshes(device, cube, volume, static_cast<uint32_t>(channels));
-    GfxBlendState colourOn;
-    colourOn.renderTarget[0].writeMask = 15;
-    device.SetBlendState(device.CreateBlendState(colourOn));
+    RestoreColorWrites(device);
 }
 
 float SquaredExtents(const ReflectionProbe* probe)

@@ -581,6 +581,37 @@ DeviceStencilState* CreateGBufferStencilState(GfxDevice& device)
     return device.CreateStencilState(stencilDesc);
 }
 
+int LightStencilStates(GfxDevice& device, PassStateContext& state, uint32_t excludedBits, uint32_t referenceBase)
+{
+    Material* stencilWrite = GetStencilWriteMaterial();
+    const int channels = stencilWrite != nullptr ? SetActivePass(*stencilWrite, 0, state) : -1;
+    GfxBlendState blend;
+    blend.renderTarget[0].writeMask = 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(raster));
+    GfxDepthState depthState;
+    depthState.depthWrite = 0;
+    depthState.depthFunc = 4;
+    device.SetDepthState(device.CreateDepthState(depthState));
+    GfxStencilState s;
+    s.stencilEnable = 1;
+    s.readMask = 0xFF;
+    s.writeMask = 16;
+    s.stencilFuncFront = s.stencilFuncBack = static_cast<uint8_t>(excludedBits != 0 ? 6 : 8);
+    s.stencilZFailOpFront = s.stencilZFailOpBack = 5;
+    device.SetStencilState(device.CreateStencilState(s), static_cast<int>(excludedBits | referenceBase));
+    return channels;
+}
+
+void RestoreColorWrites(GfxDevice& device)
+{
+    GfxBlendState blend;
+    blend.renderTarget[0].writeMask = 15;
+    device.SetBlendState(device.CreateBlendState(blend));
+}
+
 void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& entry)
 {
     if (entry.light == nullptr)
@@ -632,31 +663,14 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
     const bool cubemapStereo = state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
     state->keywords.Disable(kKeywordStereoCubemapRenderOn);
 
-    Material* stencilWrite = states.stencilPrepass ? GetStencilWriteMaterial() : nullptr;
-    if (states.stencilPrepass && stencilWrite == nullptr)
+    if (states.stencilPrepass && GetStencilWriteMaterial() == nullptr)
         states = WithoutStencilPrepass(states);
-    if (stencilWrite != nullptr)
+    if (states.stencilPrepass)
     {
         // The volume's faces flip bit 4 where they fail the depth test: odd counts lie inside.
-        const int channels = SetActivePass(*stencilWrite, 0, *state);
-        GfxBlendState blend;
-        blend.renderTarget[0].writeMask = 0;
-        device.SetBlendState(device.CreateBlendState(blend));
-        GfxRasterState raster;
-        raster.cullMode = 0;
-        device.SetRasterState(device.CreateRasterState(raster));
-        GfxDepthState depthState;
-        depthState.depthWrite = 0;
-        depthState.depthFunc = 4;
-        device.SetDepthState(device.CreateDepthState(depthState));
-        GfxStencilState s;
-        s.stencilEnable = 1;
-        s.readMask = 0xFF;
-        s.writeMask = 16;
-        s.stencilFuncFront = s.stencilFuncBack = static_cast<uint8_t>(states.excludedBits != 0 ? 6 : 8);
-        s.stencilZFailOpFront = s.stencilZFailOpBack = 5;
-        device.SetStencilState(device.CreateStencilState(s), static_cast<int>(states.excludedBits | 192u));
+        const int channels = LightStencilStates(device, *state, states.excludedBits, 192);
         DrawLightShape(device, camera, culled, false, static_cast<uint32_t>(channels));
+        RestoreColorWrites(device);
     }
 
     const float none[4] = {0, 0, 0, 0};
@@ -949,11 +963,7 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
 
     float fade[4];
     SetDeferredShadowFade(results, camera, fade);
-    if (RenderSettings* render = GetRenderSettingsPtr())
-    {
-        const ColorRGBAf& a = render->GetAmbientSkyColor();
-        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecAmbient, BuiltinVectorValue{a.r, a.g, a.b, a.a});
-    }
+    SetDeferredAmbient(device);
 
     const int32_t target = camera.GetCurrentTargetTexture();
     RenderSurfaceBase* targetColor = nullptr;
@@ -1042,6 +1052,8 @@ void RunDeferredShading(CameraRenderContext& context, const std::vector<ObjectDr
         BindRenderTextures(device, &target, 1, depth, 0);
     else
         device.SetBackBufferActive();
+    if (camera.GetResetStencilAfterLighting())
+        ClearStencilAfterLighting(device);
     device.SetViewMatrix(context.viewMatrix);
     device.SetUserBackfaceMode(false);
     device.GetBuiltinParamValuesForWriting().vectors[kShaderVecWorldTransformParams].w = 1.0f;

@@ -109,6 +109,13 @@ struct DeferredLightDraw
     bool someFallbackReceivesShadows = false; // forward objects drawn later sample the lights' maps
 };
 void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& entry);
+// The states of a light volume's stencil marking: the stencil-write material's pass 0 applied
+// (its channels answered, -1 without the material), colour writes off, no culling, depth test
+// LessEqual without writes, and bit 4 inverted where a face fails the depth test (only where none
+// of the excluded-layer bits is set), reference excludedBits | referenceBase.
+int LightStencilStates(GfxDevice& device, PassStateContext& state, uint32_t excludedBits, uint32_t referenceBase);
+// Colour writes on again after the marking.
+void RestoreColorWrites(GfxDevice& device);
 
 // The OpenGL devices cannot bind texture colour targets with the screen's depth: a camera drawing
 // to the screen gets a depth texture of its size (0 on other devices), copied to the screen's depth

@@ -26,6 +26,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Graphics/Mesh/MeshDeviceData.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -481,6 +482,27 @@ void InflateShadowReceiverBounds(float bounds[6])
         bounds[i] += i < 3 ? -0.01f : 0.01f;
 }
 
+void SetDeferredAmbient(GfxDevice& device)
+{
+    RenderSettings* render = GetRenderSettingsPtr();
+    if (render == nullptr)
+        return;
+    ColorRGBAf a = render->GetAmbientSkyColor();
+    if (GetActiveColorSpace() == kLinearColorSpace)
+    {
+        a.r = GammaToLinearSpace(a.r);
+        a.g = GammaToLinearSpace(a.g);
+        a.b = GammaToLinearSpace(a.b);
+    }
+    device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecAmbient, BuiltinVectorValue{a.r, a.g, a.b, a.a});
+}
+
+void ClearStencilAfterLighting(GfxDevice& device)
+{
+    const float black[4] = {0, 0, 0, 0};
+    device.Clear(kGfxClearStencil, black, 1.0f, 0);
+}
+
 void SetDeferredShadowFade(const CullResults& results, const Camera& camera, float fade[4])
 {
     fade[0] = fade[1] = fade[2] = fade[3] = 0.0f;
@@ -560,15 +582,4 @@ int32_t CombineDepthNormals(CameraRenderContext& context)
     SetGlobalRenderTexture("_CameraDepthNormalsTexture", texture);
     SetGlobalRenderTexture("_LastCameraDepthNormalsTexture", texture);
     return texture;
-}
-
-float AmbientChannelToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c > 1.0f)
-        return std::pow(c, 2.2f);
-    return 1.0f;
 }

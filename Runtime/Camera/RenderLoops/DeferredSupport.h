@@ -125,6 +125,11 @@ void InflateShadowReceiverBounds(float bounds[6]);
 // The culling's shadow fade: "vivov_ShadowFadeCenterAndType", the four fade values for strength 1
 // (zero without shadow culling), and "vivov_LightmapFade" = (fade 0, fade 1, 1, 1).
 void SetDeferredShadowFade(const CullResults& results, const Camera& camera, float fade[4]);
+// "vivov_Ambient" of the deferred paths: the render settings' ambient colour, its red, green and
+// blue taken from sRGB to linear in a linear project.
+void SetDeferredAmbient(GfxDevice& device);
+// Clears the stencil of the bound target (depth 1, colour 0).
+void ClearStencilAfterLighting(GfxDevice& device);
 
 // The depth of forward fall-back objects drawn into the given colour targets and depth surface with
 // their shadow-caster passes: all of them, or only those that receive shadows and have a forward
@@ -151,5 +156,3 @@ bool SetCameraDepthTextures(PassStateContext& state, int32_t copy, const RenderS
 // The camera's temporary texture of a built-in type, of the camera's pixel size.
 int32_t GetCameraBuiltinTexture(const Camera& camera, int type, int depthFormat, int colorFormat, int readWrite);
 
-// sRGB to linear for one channel as the ambient colour is converted.
-float AmbientChannelToLinear(float c);

@@ -310,6 +310,48 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
 }
 } // namespace
 
+int32_t RenderBasePassDepth(CameraRenderContext& context, const std::vector<ObjectDrawRecord>& objects, PassStateContext& state)
+{
+    if (context.camera == nullptr)
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    const int32_t texture = GetCameraBuiltinTexture(*context.camera, 6, 2, 1, 0);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (texture == 0 || !GetRenderTextureSurfaces(texture, color, depth))
+        return 0;
+    NameRenderTarget(texture, "Deferred BasePassDepth");
+    BindRenderTextures(device, &texture, 1, depth, 0);
+    const float clear[4] = {0, 0, 0, 0};
+    device.Clear(kGfxClearAll, clear, 1.0f, 0);
+    device.SetViewMatrix(context.viewMatrix);
+    const RenderNodeQueue& queue = context.Queue();
+    DrawBatcher batcher(state, queue, device, false, false, false);
+    for (const ObjectDrawRecord& r : objects)
+    {
+        const int subShader = LegacySubShaderOf(r);
+        const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+        if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+            continue;
+        const RenderNode& node = queue.GetNode(r.nodeIndex);
+        const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
+        if (slot.shared == nullptr)
+            continue;
+        if (node.lodFade > 0.0f)
+            state.keywords.Enable(kKeywordLODFadeCrossfade);
+        else
+            state.keywords.Disable(kKeywordLODFadeCrossfade);
+        SetMirrorSign(device, (node.transformType & 4) != 0);
+        const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+            if (sub.passes[p]->lightMode == kLightModePrepassBase)
+                batcher.ApplyPassAndDraw(*slot.shared, r.shader, *sub.passes[p], static_cast<int>(p), r.nodeIndex, r.subMesh, 0);
+    }
+    batcher.Flush();
+    state.keywords.Disable(kKeywordLODFadeCrossfade);
+    return texture;
+}
+
 int32_t GetTemporaryFakeLightBuffer(const Camera& camera)
 {
     (void)camera;
@@ -342,11 +384,7 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
               [&sortParameters](const ObjectDrawRecord& a, const ObjectDrawRecord& b) { return CompareDeferredObjects(sortParameters, a, b); });
     float fade[4];
     SetDeferredShadowFade(results, camera, fade);
-    if (RenderSettings* render = GetRenderSettingsPtr())
-    {
-        const ColorRGBAf& a = render->GetAmbientSkyColor();
-        device.GetBuiltinParamValuesForWriting().SetVector(kShaderVecAmbient, BuiltinVectorValue{a.r, a.g, a.b, a.a});
-    }
+    SetDeferredAmbient(device);
     BuildStencilLayerTable(loop.stencilLayers, LayersExcludedByAnyLight(results.m_Lights.data(), results.m_Lights.size()));
     // Without a deferred reflections pass in this path every object binds its own probe blend.
     ChooseObjectReflectionProbes(opaque, context.Queue(), results, loop.probes, loop.defaultProbes);
@@ -372,12 +410,34 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
     DeferredLightList lights;
     BuildDeferredLightList(lights, results, &camera, loop.receiverBounds);
     int32_t sampledDepth = target != 0 ? target : screenDepth;
-    if (const int32_t copy = CreateDeferredDepthTarget(device, camera, depth); copy != 0)
+    const bool es2 = device.GetRenderer() == kGfxRendererOpenGLES20;
+    RenderSurfaceBase* prepassDepth = depth;
+    if (es2 && global != nullptr)
     {
-        sampledDepth = copy;
-        depthTexture = copy;
-        depthCopied = true;
+        if (const int32_t basePass = RenderBasePassDepth(context, opaque, *global); basePass != 0)
+        {
+            sampledDepth = basePass;
+            depthTexture = basePass;
+            depthCopied = true;
+            RenderSurfaceBase* unused = nullptr;
+            GetRenderTextureSurfaces(basePass, unused, prepassDepth);
+        }
     }
+    // The fall-back objects' depth joins the scene's depth: the camera's depth texture and the main
+    // light's screen-space shadow read it.
+    const CulledLight* mainLight = lights.mainLight.light;
+    const bool mainLightShadowed =
+        mainLight != nullptr && mainLight->light != nullptr && mainLight->light->m_Type == kLightDirectional && mainLight->light->m_Shadows.m_Type != 0;
+    const bool wantsDepth = (camera.GetDepthTextureMode() & 1) != 0;
+    if (GetGraphicsCaps().hasNativeDepthTexture != 0 && (wantsDepth || mainLightShadowed))
+        RenderDepthPrepass(context, fallback, &normals, es2 ? 0 : 1, prepassDepth, wantsDepth);
+    if (!es2)
+        if (const int32_t copy = CreateDeferredDepthTarget(device, camera, depth); copy != 0)
+        {
+            sampledDepth = copy;
+            depthTexture = copy;
+            depthCopied = true;
+        }
     Material* material = nullptr;
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
     {
@@ -400,8 +460,7 @@ void RunLegacyDeferred(CameraRenderContext& context, std::vector<ObjectDrawRecor
             BindRenderTextures(device, &target, 1, depth, 0);
         else
             device.SetBackBufferActive();
-        const float black[4] = {0, 0, 0, 0};
-        device.Clear(kGfxClearStencil, black, 1.0f, 0);
+        ClearStencilAfterLighting(device);
     }
     PrepassFinalPass(loop, target, depth, lightBuffer, hdr);
     if ((camera.GetDepthTextureMode() & 2) != 0)

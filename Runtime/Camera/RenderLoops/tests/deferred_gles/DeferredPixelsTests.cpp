@@ -232,6 +232,8 @@ class DeferredPixelTest : public CameraTest
 {
 protected:
     static DeferredPixelTest* s_Test;
+    // The device's API: OpenGL ES 3 unless a fixture asks for OpenGL ES 2.
+    int m_Api = kHostRenderingAPIOpenGLES3;
     host::EGLHost egl;
     std::string eglError;
     GfxDevice* device = nullptr;
@@ -250,7 +252,7 @@ protected:
         Screen().height = kSize;
         s_Test = this;
         HostGLESHooks hooks;
-        hooks.renderingAPI = kHostRenderingAPIOpenGLES3;
+        hooks.renderingAPI = m_Api;
         hooks.createMasterContext = [](int api) { return s_Test->egl.Create(api, kSize, kSize, s_Test->eglError); };
         hooks.makeMasterContextCurrent = [] { return s_Test->egl.MakeCurrent(); };
         hooks.getCurrentContext = [] { return host::EGLHost::CurrentContext(); };
@@ -266,7 +268,7 @@ protected:
         InitializePropertyNameRegistry();
         ShaderTagRegistry::Initialize();
         InitializeShaderKitModule();
-        device = InitializeGfxDevice(kHostRenderingAPIOpenGLES3);
+        device = InitializeGfxDevice(m_Api);
         if (device == nullptr)
             return;
         SetTextureBindingInfoFunc(&RenderTextureBindingInfo);
@@ -1156,5 +1158,37 @@ TEST_F(DeferredPixelTest, ASubtractiveLightLightsObjectsByTheirProbeModeNotTheir
         EXPECT_GT(Pixel(frame, column(-0.9f), kSize / 2)[0], 100) << c.name << ": proxy volume asked, ambient probe used";
         EXPECT_LT(Pixel(frame, column(0.9f), kSize / 2)[0], 10) << c.name << ": the renderer's own probe values";
     }
+}
+} // namespace
+
+namespace
+{
+class DeferredPixelTestES2 : public DeferredPixelTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Api = kHostRenderingAPIOpenGLES2;
+        DeferredPixelTest::SetUp();
+    }
+};
+
+// OpenGL ES 2 cannot sample the depth buffer the normals pass drew into: the objects draw their
+// depth once more into "Deferred BasePassDepth", which the lights read as the scene's depth.
+TEST_F(DeferredPixelTestES2, TheLightPrePassReadsTheBasePassDepthAndMatchesTheForwardResult)
+{
+    REQUIRE_DEVICE();
+    if (device->GetRenderer() != kGfxRendererOpenGLES20 || GetGraphicsCaps().hasDeferredLighting == 0)
+        GTEST_SKIP() << "no OpenGL ES 2 device with the light pre-pass here";
+    Camera* camera = MakeSceneCamera(1);
+    AddSphere(LitMaterial(ColorRGBAf(0.9f, 0.8f, 0.7f, 1), 3.0f), Vector3f(0, 0, 0), 1.2f);
+    MakeDirectional(EulerToQuaternion(Vector3f(0.5f, -0.6f, 0.0f)), ColorRGBAf(0.6f, 0.6f, 0.5f, 1));
+    MakePoint(Vector3f(0.9f, 0.9f, -1.2f), 3.0f, ColorRGBAf(0.9f, 0.3f, 0.2f, 1));
+    const std::vector<uint8_t> forward = RenderFrame();
+    camera->SetRenderingPath(2);
+    const std::vector<uint8_t> frame = RenderFrame();
+    int x = 0, y = 0;
+    EXPECT_LE(LargestDifference(forward, frame, x, y), 8) << "at " << x << "," << y;
+    EXPECT_EQ(0u, GetRenderBufferManager().GetUsedTextureCount());
 }
 } // namespace
