@@ -560,6 +560,11 @@ int32_t GroupGetOrder(ObjectPtr s) { return GroupSelf(s)->GetSortingOrder(); }
 // The script's 32-bit order wraps to the stored 16 bits.
 void GroupSetOrder(ObjectPtr s, int32_t order) { GroupSelf(s)->SetSortingOrder(static_cast<int16_t>(static_cast<uint16_t>(order))); }
 
+void CopyManagerRecords(std::vector<SortingGroupRecord>& out)
+{
+    GetSortingGroupManager().CopyRecords(out);
+}
+
 void InitializeSortingGroupClass()
 {
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
@@ -571,6 +576,7 @@ void InitializeSortingGroupClass()
     }
     SetRendererSortingChangedHook(&RendererSortingChanged);
     SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_SortingGroupsUpdate, &SortingGroupsUpdateEntry);
+    SetSortingGroupRecordSource(&CopyManagerRecords);
 }
 
 void CleanupSortingGroupClass()
@@ -585,6 +591,7 @@ void CleanupSortingGroupClass()
     g_ParentSystem = g_ChildSystem = -1;
     SetRendererSortingChangedHook(nullptr);
     SetPlayerLoopSlot(kPlayerLoop_PostLateUpdate_SortingGroupsUpdate, nullptr);
+    SetSortingGroupRecordSource(nullptr);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Camera/SortingGroupRecords.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "serialization/TransferFlags.h"
@@ -21,13 +22,6 @@ class SortingGroup;
 inline constexpr uint32_t kSortingGroupNone = 0xFFFFFu;
 // A root numbers at most this many renderer items and groups (12-bit orders, 0 unused).
 inline constexpr int kSortingGroupMaxMembers = 4095;
-
-struct SortingGroupRecord
-{
-    Vector3f center{0, 0, 0};
-    Vector3f extents{1, 1, 1};
-    uint32_t sortKey = 0;
-};
 
 struct SortingGroupDirtyNode
 {

@@ -266,6 +266,8 @@ bool FinishRenderNodeQueue(RenderNodePrepareContext* context)
             cursor.m_Position = d.position;
             cursor.m_End = d.position + 1;
             cursor.m_OutIndex = out;
+            // A main-thread preparation may grow the storage (a renderer with two nodes).
+            cursor.nodes = queue.GetNodeStorage().data();
             const RenderNodeTypeCallbacks& callbacks = g_RenderNodeCallbacks[TypeOfEntry(cursor)];
             if (callbacks.m_AddNodesMain != nullptr)
                 callbacks.m_AddNodesMain(cursor);

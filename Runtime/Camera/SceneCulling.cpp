@@ -307,6 +307,23 @@ void FillViewInfoFromProbe(RenderViewInfo& info, const Matrix4x4f& probeMatrix, 
 
 // ---- the render-scene snapshot and node providers ----
 
+namespace
+{
+SortingGroupRecordSource g_SortingGroupRecordSource = nullptr;
+}
+
+void SetSortingGroupRecordSource(SortingGroupRecordSource source)
+{
+    g_SortingGroupRecordSource = source;
+}
+
+void CopySortingGroupRecords(std::vector<SortingGroupRecord>& out)
+{
+    out.clear();
+    if (g_SortingGroupRecordSource != nullptr)
+        g_SortingGroupRecordSource(out);
+}
+
 RenderSceneSnapshot::~RenderSceneSnapshot()
 {
     m_Queue.CompleteFences();
@@ -332,6 +349,7 @@ RenderSceneSnapshot* GetOrCreateRenderSceneSnapshot(CullResults& results)
         if (!fence.IsEmpty())
             fence.Complete();
     BuildRenderNodeQueue(results, snapshot->m_Queue);
+    CopySortingGroupRecords(snapshot->m_SortingGroups);
     const int prepared = static_cast<int>(snapshot->m_Queue.GetSize());
     const int next = AddProviderNodes(results.m_NodeProviders, snapshot->m_Queue, prepared);
     snapshot->m_Queue.AddExtraCount(static_cast<uint32_t>(next - prepared));

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/CullingLoops.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SortingGroupRecords.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -182,6 +183,7 @@ public:
     RenderNodeQueue m_SecondaryQueue;
     std::vector<CulledLight> m_Lights; // each holds a reference
     std::vector<int32_t> m_VisibleReflectionProbes;
+    std::vector<SortingGroupRecord> m_SortingGroups; // the frame's sorting-group records
 
 private:
     ~RenderSceneSnapshot();

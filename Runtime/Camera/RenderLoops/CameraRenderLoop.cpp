@@ -113,12 +113,21 @@ void BuildObjectDrawRecords(CameraRenderContext& context)
     if (context.scene == nullptr)
         return;
     const RenderNodeQueue& queue = context.scene->m_Queue;
+    const std::vector<SortingGroupRecord>& groups = context.scene->m_SortingGroups;
     for (size_t i = 0; i < queue.GetSize(); ++i)
     {
         const RenderNode& node = queue.GetNode(i);
         if ((node.rendererFlags & 0xC0u) == 0xC0u)
             continue;
-        const Vector3f centre = node.worldBounds.m_Center;
+        // A member of a sorting group sorts at its group's place and with its group's key.
+        Vector3f centre = node.worldBounds.m_Center;
+        uint32_t sortingKey = node.sortingKey;
+        const uint32_t group = node.sortingGroupWord >> 12;
+        if (group != 0xFFFFFu && group < groups.size())
+        {
+            centre = groups[group].center;
+            sortingKey = groups[group].sortKey;
+        }
         float distanceKey = 0.0f, viewZ = 0.0f;
         ComputeSortDistances(context, centre, node.distanceBias, distanceKey, viewZ);
         for (int j = 0; j < node.materialCount; ++j)
@@ -155,7 +164,7 @@ void BuildObjectDrawRecords(CameraRenderContext& context)
             r.materialIndex = static_cast<uint16_t>(j << 1);
             r.distanceKey = distanceKey;
             r.viewDistance = -viewZ;
-            r.sortingKey = node.sortingKey;
+            r.sortingKey = sortingKey;
             r.sortingGroupWord = node.sortingGroupWord;
             (queueValue <= 2500 ? context.opaque : context.transparent).push_back(r);
         }

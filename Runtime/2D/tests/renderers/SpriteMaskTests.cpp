@@ -1,11 +1,18 @@
 // Sprite masks: the range invariant, the two items' keys, cutoff rules, the invalid-layer error,
-// the stored form, and the stencil states of the two nodes.
+// the stored form, the stencil states of the two nodes and their room in the render-node queue.
 
 #include "Runtime/2D/tests/SpriteRenderTestFixture.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "Modules/SpriteMask/SpriteMask.h"
+#include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/2D/SpriteRendering.h"
 #include "Runtime/2D/tests/SpriteTestDevice.h"
+#include "Runtime/Camera/CullingLoops.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererRegistry.h"
 #include "serialization/ObjectTransfer.h"
 
 using namespace sprite_test;
@@ -94,5 +101,42 @@ TEST_F(SpriteRendererTest, MaskNodesIncrementThenDecrement)
     EXPECT_EQ(device->stencilSets[1]->sourceState.stencilPassOpFront, 4);
     EXPECT_EQ(device->stencilRefs[0], 0);
     EXPECT_EQ(device->draws_.size(), 2u);
+    queue.Clear(false);
+}
+
+TEST_F(SpriteRendererTest, AMaskLastInTheVisibleListStillGetsRoomForBothNodes)
+{
+    ScopedSpriteDevice device;
+    Texture2D* texture = MakeTexture();
+    Sprite* sprite = MakeSprite(texture, 8, 8, 8);
+    SpriteRenderer* r = MakeObject("s", {"SpriteRenderer"})->QueryComponent<SpriteRenderer>();
+    r->SetSprite(sprite->GetInstanceID());
+    SpriteMask* m = MakeObject("m", {"SpriteMask"})->QueryComponent<SpriteMask>();
+    m->SetSprite(sprite->GetInstanceID());
+    // The queue is sized for one node per visible renderer; the mask, prepared last on the main
+    // thread, writes a second one past that.
+    RendererRegistryNode entries[2];
+    entries[0].m_Renderer = r;
+    entries[1].m_Renderer = m;
+    int32_t indices[2] = {0, 1};
+    IndexList lists[kCullingNodeKindCount];
+    lists[kCullingNodesDynamic] = IndexList{indices, 2, 2};
+    CullingNodeSet sets[kCullingNodeKindCount];
+    sets[kCullingNodesDynamic].m_Nodes = entries;
+    sets[kCullingNodesDynamic].m_Count = 2;
+    RenderNodeQueue queue;
+    // Spare capacity: a node written past the end is then dropped by the queue's final resize
+    // instead of corrupting memory, so its loss shows below.
+    queue.GetNodeStorage().reserve(8);
+    ASSERT_TRUE(FinishRenderNodeQueue(PrepareRenderNodeQueue(queue, lists, sets, nullptr)));
+    ASSERT_EQ(queue.GetSize(), 3u);
+    std::vector<uint32_t> keys;
+    for (size_t i = 0; i < queue.GetSize(); ++i)
+    {
+        EXPECT_NE(queue.GetNode(i).customData, nullptr) << i;
+        keys.push_back(queue.GetNode(i).sortingKey);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<uint32_t>{0u, 0x80008000u, 0xFFFFFFFFu}));
     queue.Clear(false);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererRegistry.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/SortingGroupRecords.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
@@ -121,11 +122,13 @@ public:
             node.meshKey = 1;
         }
         node.sortingKey = m_SortingKey;
+        node.sortingGroupWord = m_GroupWord;
         node.renderer = this;
         return args.outIndex;
     }
 
     bool m_Instanced = false;
+    uint32_t m_GroupWord = 0xFFFFF000u; // sorting-group index << 12 | order in the group
 
 private:
     Material* m_Material;
@@ -294,9 +297,10 @@ protected:
         materials.push_back(m);
         return m;
     }
-    void AddQuad(Material* material, const Vector3f& position, uint32_t sortingKey, int32_t queue)
+    void AddQuad(Material* material, const Vector3f& position, uint32_t sortingKey, int32_t queue, uint32_t groupWord = 0xFFFFF000u)
     {
         QuadRenderer* r = new QuadRenderer(material, position, sortingKey, queue);
+        r->m_GroupWord = groupWord;
         r->AddToScene();
         renderers.push_back(r);
     }
@@ -332,11 +336,20 @@ protected:
 };
 PixelTest* PixelTest::s_Test = nullptr;
 
+// One sorting group (index 0) at key 1, standing at the origin.
+void OneSortingGroup(std::vector<SortingGroupRecord>& out)
+{
+    out.assign(1, SortingGroupRecord());
+    out[0].sortKey = 1;
+}
+
 TEST_F(PixelTest, TransparentQuadsOrderBySortingKeyThenQueueThenDistance)
 {
     if (device == nullptr)
         GTEST_SKIP() << "no OpenGL ES device on this machine: " << eglError;
     MakeSceneCamera();
+    SetSortingGroupRecordSource(&OneSortingGroup);
+    constexpr uint32_t kNone = 0xFFFFF000u;
     Material* red = MakeMaterial(sprite, ColorRGBAf(1, 0, 0, 1));
     Material* green = MakeMaterial(sprite, ColorRGBAf(0, 1, 0, 1));
     struct Case
@@ -346,6 +359,7 @@ TEST_F(PixelTest, TransparentQuadsOrderBySortingKeyThenQueueThenDistance)
         int32_t redQueue, greenQueue;
         float redZ, greenZ;
         const char* overlap;
+        uint32_t redGroup = kNone, greenGroup = kNone;
     };
     // The red quad sits left, the green one right; they overlap in the middle.
     const Case cases[] = {
@@ -353,11 +367,13 @@ TEST_F(PixelTest, TransparentQuadsOrderBySortingKeyThenQueueThenDistance)
         {"then the higher queue", 1, 1, 3000, 3001, 0, 0, "010"},
         {"then the farther quad first", 1, 1, 3000, 3000, 1, 2, "100"},
         {"a far quad with a higher key still draws last", 1, 2, 3000, 3000, 0, 5, "010"},
+        {"a group member sorts with its group's key, not its own", 5, 2, 3000, 3000, 0, 0, "010", 1},
+        {"members of one group draw in their group order", 9, 1, 3000, 3000, 0, 0, "010", 1, 2},
     };
     for (const Case& c : cases)
     {
-        AddQuad(red, Vector3f(-0.25f, 0, c.redZ), c.redKey, c.redQueue);
-        AddQuad(green, Vector3f(0.25f, 0, c.greenZ), c.greenKey, c.greenQueue);
+        AddQuad(red, Vector3f(-0.25f, 0, c.redZ), c.redKey, c.redQueue, c.redGroup);
+        AddQuad(green, Vector3f(0.25f, 0, c.greenZ), c.greenKey, c.greenQueue, c.greenGroup);
         GetRendererRegistry().ApplyPendingChanges();
         RenderFrame();
         const std::vector<uint8_t> frame = Frame();
@@ -373,6 +389,7 @@ TEST_F(PixelTest, TransparentQuadsOrderBySortingKeyThenQueueThenDistance)
         renderers.clear();
         GetRendererRegistry().ApplyPendingChanges();
     }
+    SetSortingGroupRecordSource(nullptr);
 }
 
 TEST_F(PixelTest, OpaqueQuadsDrawFrontToBack)
