@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -153,6 +154,33 @@ void AudioMixerGroup::AwakeAfterLoad(int32_t mode)
         for (uint32_t& word : m_GroupID.data)
             word = device();
     }
+}
+
+// ---- snapshots and exposed parameters ----
+
+bool AudioMixer::TransitionToSnapshot(int32_t snapshot, float seconds)
+{
+    if (m_Instance == nullptr || snapshot < 0 || size_t(snapshot) >= m_Description.snapshots.size())
+        return false;
+    m_Instance->fromValues = m_Instance->currentValues;
+    m_Instance->targetSnapshot = snapshot;
+    m_Instance->blendToTarget = false;
+    m_Instance->transitionProgress = 0.0f;
+    m_Instance->transitionDuration = seconds > 0.0f ? seconds : 0.0f;
+    return true;
+}
+
+bool AudioMixer::SetExposedParameter(uint32_t index, float value)
+{
+    if (m_Instance == nullptr || index >= m_Instance->exposedOverrides.size())
+        return false;
+    m_Instance->exposedOverrides[index] = value;
+    return true;
+}
+
+bool AudioMixer::ClearExposedParameter(uint32_t index)
+{
+    return SetExposedParameter(index, -std::numeric_limits<float>::infinity());
 }
 
 // ---- sinks ----

@@ -68,6 +68,14 @@ public:
     void Activate();
     void Shutdown();
 
+    // The snapshot choice: the values move from where they are to a snapshot's over a time (0: at
+    // the next update). False for a snapshot the description does not have or before the run-time
+    // state exists.
+    bool TransitionToSnapshot(int32_t snapshot, float seconds);
+    // An exposed parameter's value replaces its snapshot value until it is cleared.
+    bool SetExposedParameter(uint32_t index, float value);
+    bool ClearExposedParameter(uint32_t index);
+
     // Sinks: added with a capture capacity in samples; a unit is made for them by UpdateSinks (also
     // run when the run-time state is made and every frame). A killed sink is removed by the next
     // UpdateSinks (the last sink takes its place).

@@ -1168,6 +1168,49 @@ TEST_F(AudioFrontEnd, MixerSinksCaptureTheirGroupUntilFullAndKilledSinksAreRemov
     DestroyWithoutChecks(musicGroup);
 }
 
+TEST_F(AudioFrontEnd, MixerSnapshotTransitionsAndExposedParametersMoveTheCurrentValues)
+{
+    MixerDescriptionSource source;
+    MixerDescriptionSource::Group master;
+    master.name = "Master";
+    master.volumeIndex = 0;
+    source.groups = {master};
+    MixerDescriptionSource::Snapshot loud, quiet;
+    loud.values = {0.0f, 0.0f};
+    quiet.values = {-20.0f, -40.0f};
+    source.snapshots = {loud, quiet};
+    source.exposedIndices = {1};
+    AudioMixer mixer("Snapshots", WriteMixerDescription(source), 0, false, -80.0f);
+    EXPECT_FALSE(mixer.TransitionToSnapshot(1, 1.0f)); // no run-time state yet
+    ASSERT_TRUE(mixer.EnsureInitialized());
+    EXPECT_FALSE(mixer.TransitionToSnapshot(2, 1.0f));
+    const std::vector<float>& current = mixer.GetInstance()->currentValues;
+
+    ASSERT_TRUE(mixer.TransitionToSnapshot(1, 1.0f));
+    mixer.Update(0.5f);
+    EXPECT_FLOAT_EQ(current[0], -10.0f);
+    EXPECT_FLOAT_EQ(current[1], -20.0f);
+    ASSERT_TRUE(mixer.SetExposedParameter(0, -3.0f));
+    EXPECT_FALSE(mixer.SetExposedParameter(1, -3.0f));
+    mixer.Update(0.5f);
+    EXPECT_FLOAT_EQ(current[0], -20.0f);
+    EXPECT_FLOAT_EQ(current[1], -3.0f); // the exposed value wins over the snapshot
+    ASSERT_TRUE(mixer.ClearExposedParameter(0));
+    mixer.Update(0.0f);
+    EXPECT_FLOAT_EQ(current[1], -40.0f);
+
+    // A mixer on unscaled time goes on while the game's time stands still.
+    mixer.m_UpdateMode = AudioMixer::kUpdateUnscaledTime;
+    m_Manager->AddMixer(&mixer);
+    ASSERT_TRUE(mixer.TransitionToSnapshot(0, 1.0f));
+    SetAudioFrameDelta(0.0f, 0.25f);
+    m_Manager->Update();
+    EXPECT_FLOAT_EQ(current[0], -15.0f);
+    SetAudioFrameDelta(0.0f);
+    m_Manager->RemoveMixer(&mixer);
+    mixer.Shutdown();
+}
+
 TEST_F(AudioFrontEnd, SampleProviderChannelsPlayQueuedFramesAndSilenceWhenEmpty)
 {
     EXPECT_EQ(AudioSampleProviderChannel::Create(0xDEAD, 0), nullptr); // no such provider
