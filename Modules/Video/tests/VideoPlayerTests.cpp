@@ -408,6 +408,47 @@ TEST_F(VideoSound, AScriptPlaysAClipWhoseSoundReachesTheOutputThroughItsAudioSou
     Frame(0.02);
 }
 
+TEST_F(VideoSound, AClipEndsAndPausesOrLoopsAndPlaysAgainFromItsStart)
+{
+    webm_test::Clip shortClip;
+    shortClip.seconds = 0.5;
+    const std::string path = WriteClip("short.webm", shortClip);
+    MakeObject({"AudioListener"});
+    for (const bool looping : {false, true})
+    {
+        SCOPED_TRACE(looping);
+        GameObject* go = MakeObject({});
+        go->SetActive(false);
+        auto* source = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+        source->m_PlayOnAwake = false;
+        auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+        player->m_PlayOnAwake = false;
+        player->m_Looping = looping;
+        player->SetUrl(path);
+        player->SetControlledAudioTrackCount(1);
+        player->SetTargetAudioSource(0, source);
+        go->SetActive(true);
+        player->Play();
+        EXPECT_GT(Frames(10, 0.02), 0.4f);
+        Frames(30, 0.02); // 0.8 s in all: past the end
+        EXPECT_EQ(player->IsPlaying(), looping);
+        if (looping)
+            EXPECT_GT(Frames(10, 0.02), 0.4f); // the next pass sounds as the first
+        else
+        {
+            EXPECT_EQ(Frames(5, 0.02), 0.0f); // paused at the end: silence
+            player->Play(); // at the end: from the start again
+            EXPECT_TRUE(player->IsPlaying());
+            Frame(0.02);
+            EXPECT_GT(Frames(10, 0.02), 0.4f);
+            EXPECT_LT(player->GetPlayback()->GetTime(), 0.3);
+        }
+        player->Stop();
+        Frame(0.02);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(VideoSound, TrackOutputsFollowTheirTargets)
 {
     video::VideoClipPlayback playback(m_Clip, 0, 0, video::kMediaKindUndetermined, nullptr, nullptr);
