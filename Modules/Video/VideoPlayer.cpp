@@ -62,6 +62,7 @@ void VideoPlayer::AddToManager()
 
 void VideoPlayer::RemoveFromManager()
 {
+    Stop();
     if (g_Manager != nullptr)
         g_Manager->RemoveVideoPlayer(this);
 }

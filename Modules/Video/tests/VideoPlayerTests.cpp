@@ -443,7 +443,9 @@ TEST_F(VideoSound, AClipEndsAndPausesOrLoopsAndPlaysAgainFromItsStart)
             EXPECT_GT(Frames(10, 0.02), 0.4f);
             EXPECT_LT(player->GetPlayback()->GetTime(), 0.3);
         }
-        player->Stop();
+        go->SetActive(false); // disabling stops the player and lets go of the track
+        EXPECT_EQ(player->GetPlayback(), nullptr);
+        EXPECT_EQ(source->GetExternalChannelCount(), 0u);
         Frame(0.02);
     }
     std::remove(path.c_str());
