@@ -24,8 +24,11 @@ inline std::string FuzzCorpusFolder(const char* target)
 #endif
 }
 
-// Every file of the target's corpus, sorted by name; empty when the folder is missing.
-inline std::vector<std::string> ReadFuzzCorpus(const char* target)
+// Every file of the target's corpus, sorted by name; empty when the folder is missing. With names,
+// the files' names in the same order: "seed-N" files are the writers' seeds, which read whole; any
+// other name is the input of a fault a fuzz run found (fixed since), which must run but may be
+// refused.
+inline std::vector<std::string> ReadFuzzCorpus(const char* target, std::vector<std::string>* fileNames = nullptr)
 {
     std::vector<std::string> names;
     const std::string folder = FuzzCorpusFolder(target);
@@ -51,7 +54,14 @@ inline std::vector<std::string> ReadFuzzCorpus(const char* target)
         }
         inputs.push_back(std::move(bytes));
     }
+    if (fileNames != nullptr)
+        *fileNames = names;
     return inputs;
+}
+
+inline bool IsFuzzSeedName(const std::string& fileName)
+{
+    return fileName.rfind("seed-", 0) == 0;
 }
 
 // The bytes of each sample as one corpus input (for writers that give byte vectors).

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/Hash.h"
+#include "Runtime/Utilities/Word.h"
 
 uint32_t AnimatorStringToHash(const char* text)
 {
@@ -75,6 +77,23 @@ core::string AnimatorController::GetNameFromHash(uint32_t hash) const
 {
     auto it = m_TOS.find(hash);
     return it != m_TOS.end() ? it->second : core::string();
+}
+
+void AnimatorController::DropBehaviourRangesOutsideIndices()
+{
+    StateMachineBehaviourVectorDescription& d = m_StateMachineBehaviourVectorDescription;
+    const uint64_t indices = d.m_StateMachineBehaviourIndices.size();
+    const size_t before = d.m_StateMachineBehaviourRanges.size();
+    d.m_StateMachineBehaviourRanges.erase(std::remove_if(d.m_StateMachineBehaviourRanges.begin(), d.m_StateMachineBehaviourRanges.end(),
+                                                         [indices](const StateKeyRange& r) {
+                                                             return uint64_t(r.second.m_StartIndex) + r.second.m_Count > indices;
+                                                         }),
+                                          d.m_StateMachineBehaviourRanges.end());
+    if (const size_t dropped = before - d.m_StateMachineBehaviourRanges.size())
+        ErrorStringObject(FormatString("Animator controller '%s' has %u state behaviour ranges outside its behaviour list; they are dropped",
+                                       GetName(), static_cast<unsigned>(dropped))
+                              .c_str(),
+                          GetInstanceID());
 }
 
 void AnimatorController::AddName(const char* text)

@@ -219,10 +219,15 @@ public:
         transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
         transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine");
         transfer.Align();
+        if constexpr (TransferFunction::kIsReading)
+            DropBehaviourRangesOutsideIndices();
     }
 
 private:
     void AddName(const char* text);
+    // Ranges read from a file index the behaviour index list; one reaching past it (a damaged start
+    // or count) is dropped with an error, so no state message walks outside the list.
+    void DropBehaviourRangesOutsideIndices();
 
     ControllerConstant m_Controller;
     std::map<uint32_t, core::string> m_TOS;

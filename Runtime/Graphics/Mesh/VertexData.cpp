@@ -339,8 +339,12 @@ VertexData::VertexData(MemLabelId owner, const VertexData& source, uint32_t mask
     : ownerLabel(owner)
 {
     UpdateLayout(source.vertexCount, mask, 0, order, formats);
+    // A source without a block (its vertices still lie in a resource file) gives a copy without
+    // one: its size is only what the stored layout claims, and zeroed vertices would copy nothing.
+    if (source.data == nullptr)
+        return;
     data = AllocateVertexDataBlock(dataSize);
-    if (data == nullptr || source.data == nullptr)
+    if (data == nullptr)
         return;
     if (dataSize == source.dataSize && channelMask == source.channelMask && SameLayout(source))
         std::memcpy(data, source.data, dataSize);
@@ -352,8 +356,10 @@ VertexData::VertexData(MemLabelId owner, const VertexData& source, uint32_t mask
     : ownerLabel(owner)
 {
     UpdateLayout(source.vertexCount, mask, 0, source.GetStreamLayout(), source.GetChannelFormats());
+    if (source.data == nullptr)
+        return;
     data = AllocateVertexDataBlock(dataSize);
-    if (data == nullptr || source.data == nullptr)
+    if (data == nullptr)
         return;
     if (dataSize == source.dataSize && SameLayout(source))
         std::memcpy(data, source.data, dataSize);
@@ -373,8 +379,8 @@ void VertexData::CopyFrom(const VertexData& other)
     CopyLayoutFrom(other);
     ownerLabel = other.ownerLabel;
     FreeVertexDataBlock(data);
-    data = AllocateVertexDataBlock(dataSize);
-    if (data != nullptr && other.data != nullptr)
+    data = other.data != nullptr ? AllocateVertexDataBlock(dataSize) : nullptr;
+    if (data != nullptr)
         std::memcpy(data, other.data, dataSize);
 }
 

@@ -150,7 +150,8 @@ class VertexData : public VertexLayout
 {
 public:
     VertexData() = default;
-    // A copy of the source's vertices of mask in the given order and formats.
+    // A copy of the source's vertices of mask in the given order and formats. These copies and
+    // CopyFrom keep a source without a block (vertices in a resource file) without one.
     VertexData(MemLabelId owner, const VertexData& source, uint32_t mask, const MeshStreamLayout& order, const ChannelFormats& formats);
     // A copy in the source's own order and formats.
     VertexData(MemLabelId owner, const VertexData& source, uint32_t mask);

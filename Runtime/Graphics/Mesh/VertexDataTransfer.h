@@ -105,8 +105,9 @@ void VertexData::Transfer(TransferFunction& transfer)
         // A stored layout that does not describe its block (or vertices without channels) would
         // let every later scan run past the data.
         // No stored bytes for a valid layout: the vertices lie in the mesh's resource file and the
-        // layout stays (the mesh drops it again when it names no such file).
-        const bool external = found && size == 0 && dataSize != 0 && IsValid(dataSize);
+        // layout stays (the mesh drops it again when it names no such file). A resource file's
+        // record gives its size in 32 bits, so a larger layout describes no block at all.
+        const bool external = found && size == 0 && dataSize != 0 && dataSize <= UINT32_MAX && IsValid(dataSize);
         if (external)
         {
             FreeData();

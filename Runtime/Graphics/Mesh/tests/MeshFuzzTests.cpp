@@ -47,6 +47,8 @@ TEST(MeshFuzz, TruncatedAndMutatedInputsNeverCrash)
     RunMutations(&CompressedMeshFuzzOneInput, BuildCompressedMeshFuzzSamples(), 13);
 }
 
+// The writers' seeds read whole; inputs of faults found by fuzz runs (vertex data that kept the
+// vertex count of a 4.8 GB block it did not hold) run to the end.
 TEST(MeshFuzz, TheCommittedCorporaReadCleanly)
 {
     const struct
@@ -60,9 +62,10 @@ TEST(MeshFuzz, TheCommittedCorporaReadCleanly)
     for (const auto& t : targets)
     {
         WriteFuzzCorpus(t.target, FuzzCorpusInputs(t.samples));
-        const std::vector<std::string> corpus = ReadFuzzCorpus(t.target);
+        std::vector<std::string> names;
+        const std::vector<std::string> corpus = ReadFuzzCorpus(t.target, &names);
         EXPECT_GE(corpus.size(), 1u) << t.target;
-        for (const std::string& s : corpus)
-            EXPECT_TRUE(t.body(FuzzCorpusBytes(s), s.size())) << t.target;
+        for (size_t i = 0; i < corpus.size(); ++i)
+            EXPECT_TRUE(t.body(FuzzCorpusBytes(corpus[i]), corpus[i].size()) || !IsFuzzSeedName(names[i])) << t.target << "/" << names[i];
     }
 }

@@ -257,6 +257,55 @@ TEST(VertexDataTransfer, RoundTripAndCorruptLayouts)
     EXPECT_EQ(nullptr, r.GetDataPtr());
 }
 
+// Vertex data whose vertices lie in a resource file is stored as a layout without bytes. Copies of
+// it stay without a block (a damaged count must not turn into a huge zeroed allocation), and a
+// layout beyond what a resource file's 32-bit size can hold is refused as damaged.
+TEST(VertexDataTransfer, LayoutWithoutStoredBytes)
+{
+    const struct
+    {
+        uint32_t vertexCount;
+        bool kept;
+    } cases[] = {{1000, true}, {0x10000000, false}};
+    for (const auto& c : cases)
+    {
+        VertexData stored;
+        stored.Resize(1, 1u | (1u << kShaderChannelColor), 0, GetDefaultStreamLayout(), GetDefaultChannelFormats());
+        stored.FreeData();
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryCacheWriter writer(bytes);
+            BinaryWriteTransfer write;
+            write.BeginWriting(&writer);
+            write.Transfer(stored, "v");
+            write.FinishWriting();
+        }
+        std::memcpy(bytes.data(), &c.vertexCount, 4);
+        VertexData r;
+        MemoryCacheReader reader(bytes.data(), bytes.size());
+        BinaryReadTransfer read;
+        read.BeginReading(&reader, 0, bytes.size());
+        TestLog::Open();
+        read.Transfer(r, "v");
+        EXPECT_EQ(c.kept ? 0u : 1u, TestLog::Entries().size()) << c.vertexCount;
+        TestLog::Close();
+        EXPECT_EQ(nullptr, r.GetDataPtr());
+        EXPECT_EQ(c.kept ? c.vertexCount : 0u, r.GetVertexCount());
+        EXPECT_EQ(c.kept ? uint64_t(c.vertexCount) * 16 : 0u, r.GetDataSize());
+
+        VertexData converted(kMemVertexData, r, r.GetChannelMask(), GetDefaultStreamLayout(), GetDefaultChannelFormats());
+        VertexData same(kMemVertexData, r, r.GetChannelMask());
+        VertexData copied;
+        copied.CopyFrom(r);
+        for (const VertexData* copy : {&converted, &same, &copied})
+        {
+            EXPECT_EQ(nullptr, copy->GetDataPtr()) << c.vertexCount;
+            EXPECT_EQ(r.GetVertexCount(), copy->GetVertexCount());
+            EXPECT_TRUE(copy->SameLayout(r));
+        }
+    }
+}
+
 TEST(CompressedMesh, PackedVectors)
 {
     const uint32_t ints[3] = {0, 5, 3};
