@@ -12,6 +12,9 @@
 # Options, and why:
 #   UBSAN_OPTIONS suppressions=scripts/ubsan.supp  the same known reports the sanitized suite
 #                               suppresses (the JSON library's header), so only new ones stop a run.
+#   UBSAN_OPTIONS halt_on_error=1  an undefined-behaviour report stops the run and keeps its input
+#                               (the targets are built with recoverable checks, which would only
+#                               print the report and go on).
 #   ASAN_OPTIONS detect_leaks=0 the managed runtime keeps process-long metadata and the collector
 #                               frees objects after the input's end; leak reports would be its own.
 #   -rss_limit_mb=2048          an input that makes a reader allocate past this counts as a fault
@@ -34,7 +37,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   for exe in "$BUILD"/fuzz/fuzz_*; do targets+=("$(basename "$exe" | sed 's/^fuzz_//')"); done
 fi
 mkdir -p "$OUT"
-export UBSAN_OPTIONS="suppressions=$PWD/scripts/ubsan.supp:print_stacktrace=1"
+export UBSAN_OPTIONS="suppressions=$PWD/scripts/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 export ASAN_OPTIONS="detect_leaks=0"
 
 corpus_name() { sed -e 's/Fuzz$//' -e 's/\([a-z0-9]\)\([A-Z]\)/\1_\2/g' <<<"$1" | tr 'A-Z' 'a-z'; }
@@ -65,7 +68,8 @@ for t in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n1)
   secs=$(cat "$dir/seconds")
   crashes=$(ls "$dir/artifacts" 2>/dev/null | wc -l)
-  if [ "$(cat "$dir/rc")" = 0 ] && [ "$crashes" = 0 ]; then result=clean; else result="FAULT (rc $(cat "$dir/rc"), $crashes inputs in $dir/artifacts)"; status=1; fi
+  reports=$(grep -c "runtime error\|Sanitizer:" "$dir/log")
+  if [ "$(cat "$dir/rc")" = 0 ] && [ "$crashes" = 0 ] && [ "$reports" = 0 ]; then result=clean; else result="FAULT (rc $(cat "$dir/rc"), $reports reports, $crashes inputs in $dir/artifacts)"; status=1; fi
   printf '%-24s %12s %8s  %s\n' "$t" "${runs:-?}" "${secs:-?}" "$result"
 done
 exit $status

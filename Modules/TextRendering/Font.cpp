@@ -99,7 +99,9 @@ int32_t Font::RemapCharacter(int32_t c) const
         else if (m_ConvertCase == 2 && c >= 'A' && c <= 'Z')
             c += 'a' - 'A';
     }
-    return c - m_AsciiStartOffset;
+    // The offset comes from the font file: subtract without overflow (wrapping, as the table look-up
+    // refuses what lies outside it either way).
+    return static_cast<int32_t>(static_cast<uint32_t>(c) - static_cast<uint32_t>(m_AsciiStartOffset));
 }
 
 void Font::ResolveSizeAndStyle(int32_t& size, int32_t& style, uint32_t* errors) const

@@ -27,7 +27,7 @@ TextLayout::TextLayout(const std::u16string& text, Font& font, const TextLayoutS
     : m_Text(text), m_Font(font), m_Settings(settings), m_Vertices(vertices)
 {
     const int32_t requested = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
-    m_FontSize = static_cast<int32_t>(std::floor(static_cast<float>(requested) * settings.sizeRatio + 0.5f));
+    m_FontSize = SaturatingToInt32(std::floor(static_cast<float>(requested) * settings.sizeRatio + 0.5f));
     FormatState bottom;
     bottom.style = settings.fontStyle;
     bottom.color = settings.color;
@@ -59,8 +59,8 @@ void TextLayout::Prepare()
     for (FormatChange& r : m_Changes)
     {
         if ((r.flags & kFormatSize) != 0)
-            r.size = r.size != 0 ? static_cast<int32_t>(static_cast<float>(r.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
-                                 : static_cast<int32_t>(static_cast<float>(m_FontSize) * m_Settings.scaleFactor);
+            r.size = r.size != 0 ? SaturatingToInt32(static_cast<float>(r.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
+                                 : SaturatingToInt32(static_cast<float>(m_FontSize) * m_Settings.scaleFactor);
         if (r.material >= 8 || r.material < 0)
         {
             WarningString(FormatString("Only %d materials are allowed per TextMesh.", 8).c_str());
@@ -75,7 +75,7 @@ void TextLayout::Prepare()
     m_Font.PlaceCharactersInTexture(&space, 1, m_FontSize, f.style);
     PlaceRequestedCharacters();
     const float spaceAdvance = m_Font.GetCharacterAdvance(' ', m_FontSize, f.style, &m_Errors, m_Settings.pixelScale);
-    m_TabSize = spaceAdvance != 0.0f ? static_cast<int32_t>(static_cast<float>(m_Settings.tabSize) * spaceAdvance) : m_Settings.tabSize * 4;
+    m_TabSize = spaceAdvance != 0.0f ? SaturatingToInt32(static_cast<float>(m_Settings.tabSize) * spaceAdvance) : m_Settings.tabSize * 4;
     const size_t n = m_Text.size() + 1;
     m_Cursor.assign(n, Vector2f(0, 0));
     m_Widths.assign(n, 0.0f);
@@ -453,7 +453,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end)
     m_PreviousDescent = descent;
     LineRecord line;
     line.firstCharacter = m_LineStart;
-    line.height = static_cast<int32_t>(Metric(m_Font.GetLineSpacing(), s));
+    line.height = SaturatingToInt32(Metric(m_Font.GetLineSpacing(), s));
     line.top = m_Baseline - ascent;
     line.leading = leading;
     m_Lines.push_back(line);

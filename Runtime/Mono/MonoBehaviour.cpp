@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptModuleHooks.h"
@@ -62,17 +63,6 @@ ClassPtr SetupCoroutineClass()
     return FindScriptClass("VivovEngine.dll", "VivovEngine", "SetupCoroutine");
 }
 
-// Casts without undefined behaviour: NaN gives 0, values out of range saturate.
-int32_t SaturatingToInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 bool IsPrimitiveCode(uint8_t code)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Math/FloatConversion.h"
 #include "platform/managed/Exceptions.h"
 #include "platform/managed/TypeTraits.h"
 #include "scripting/engine/Bindings.h"
@@ -14,13 +15,7 @@ namespace VivovEngine
 {
 int32_t SaturatingToInt32(double value)
 {
-    if (value != value)
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return ::SaturatingToInt32(value);
 }
 
 namespace

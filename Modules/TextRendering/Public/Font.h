@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -206,7 +207,7 @@ void Font::Transfer(TransferFunction& transfer)
     float size = static_cast<float>(m_FontSize);
     transfer.Transfer(size, "m_FontSize", kHideInEditorFlag);
     if constexpr (TransferFunction::kIsReading)
-        m_FontSize = static_cast<int32_t>(size);
+        m_FontSize = SaturatingToInt32(size);
     transfer.Transfer(m_Texture, "m_Texture", kHideInEditorFlag);
     transfer.Align();
     transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -227,6 +230,45 @@ TEST_F(TextMeshTest, LayoutFinishesLinesAtTheirBaselinesAndAlignsThem)
             EXPECT_EQ(vertices.front().position.x, c.firstX);
             EXPECT_EQ(vertices.back().position.y, c.lastY);
         }
+    }
+}
+
+// A font file's numbers may be anything: a stored size or line spacing that is NaN or beyond the
+// integer range gives a defined size and line height (NaN 0, others clamped) instead of an undefined
+// conversion.
+TEST_F(TextMeshTest, DamagedFontNumbersGiveDefinedSizesAndLineHeights)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float value;
+        int32_t expected;
+    } cases[] = {{nan, 0}, {1e30f, INT32_MAX}, {-1e30f, INT32_MIN}, {12.9f, 12}};
+    for (const auto& c : cases)
+    {
+        Font* f = MakeFont();
+        f->SetLineSpacing(c.value);
+        std::vector<TextRendering::LayoutVertex> vertices;
+        TextRendering::TextLayoutSettings s;
+        TextRendering::TextLayout layout(u"AB", *f, s, vertices);
+        layout.Prepare();
+        layout.Run();
+        ASSERT_FALSE(layout.GetLines().empty());
+        EXPECT_EQ(layout.GetLines()[0].height, c.expected) << c.value;
+
+        // The size is stored as a float; as read from a file with the number damaged.
+        f->SetLineSpacing(12.0f);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        WriteObjectToMemory(*f, data, 0);
+        const float stored = 10.0f;
+        const auto at = std::search(data.begin(), data.end(), reinterpret_cast<const uint8_t*>(&stored),
+                                    reinterpret_cast<const uint8_t*>(&stored) + 4);
+        ASSERT_NE(at, data.end());
+        std::memcpy(&*at, &c.value, 4);
+        Font* copy = Produce<Font>();
+        m_Objects.push_back(copy->GetInstanceID());
+        ASSERT_TRUE(ReadObjectFromMemory(*copy, data, 0));
+        EXPECT_EQ(copy->GetFontSize(), c.expected) << c.value;
     }
 }
 
