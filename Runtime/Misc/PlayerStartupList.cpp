@@ -63,6 +63,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/NativeMessageBridge.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ApplicationSupport.h"
 #include "Runtime/Scripting/ExecutionOrder.h"
 #include "Runtime/Scripting/InternalCallBodies.h"
@@ -80,6 +81,7 @@
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderTagRegistry.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "platform/managed/Runtime.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -474,6 +476,17 @@ void InstallPlayerHooks()
 
     AwakeFromLoadQueue::SetScriptExecutionOrderFunc(&ScriptExecutionOrderOf);
     AwakeFromLoadQueue::SetScriptingThreadStateFunc(&SwapScriptingThreadState);
+    // The loading thread makes the script instances of the behaviours it reads, so it joins the
+    // managed runtime for its life: the collector then sees the instances on its stack before their
+    // handles hold them, and it allocates from a free list of its own.
+    PreloadThreadScriptingHooks loadingThread;
+    loadingThread.getCurrentDomain = []() -> void* {
+        static int s_Domain;
+        return Managed::IsRuntimeInitialized() ? &s_Domain : nullptr;
+    };
+    loadingThread.attachThread = [](void*) { Managed::AttachCurrentThread(); };
+    loadingThread.detachThread = [] { Managed::DetachCurrentThread(); };
+    SetPreloadThreadScriptingHooks(loadingThread);
     // Script components read from files are bound to their script before their data is read.
     InstallScriptHolderFileHooks();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -87,23 +88,30 @@ void ScriptingManager::RebuildNativeTypeTables()
     m_NativeTypePairs.clear();
 
     ClassPtr engineObject = FindScriptClass("VivovEngine.dll", "VivovEngine", "Object");
-    auto accepted = [engineObject](ClassPtr c) {
-        return c != nullptr && engineObject != nullptr && c->IsSubclassOf(engineObject, true);
+    // A type's own script class (null when none is an engine object class), looked up once per
+    // type: the walks over the base classes ask for the same few bases again and again.
+    std::unordered_map<const TypeRecord*, ClassPtr> ownClasses;
+    ownClasses.reserve(types.size() + 1);
+    auto ownClass = [engineObject, &ownClasses](const TypeRecord* type) {
+        auto found = ownClasses.find(type);
+        if (found != ownClasses.end())
+            return found->second;
+        ClassPtr c = FindEngineTypeScriptClass(type->GetName(), type->GetModule());
+        if (c == nullptr || engineObject == nullptr || !c->IsSubclassOf(engineObject, true))
+            c = nullptr;
+        ownClasses.emplace(type, c);
+        return c;
     };
     for (size_t i = 0; i < types.size(); ++i)
     {
         const TypeRecord* type = types[i];
         if (type == &NativeType::Object || type->typeIndex == kTypeIndexUnassigned)
             continue;
-        ClassPtr own = FindEngineTypeScriptClass(type->GetName(), type->GetModule());
-        if (!accepted(own))
-            own = nullptr;
+        ClassPtr own = ownClass(type);
         ClassPtr entry = own;
         for (const TypeRecord* base = type->GetBaseClass(); entry == nullptr && base != nullptr; base = base->GetBaseClass())
         {
-            ClassPtr c = FindEngineTypeScriptClass(base->GetName(), base->GetModule());
-            if (accepted(c))
-                entry = c;
+            entry = ownClass(base);
             if (base == &NativeType::Object)
                 break;
         }

@@ -462,13 +462,6 @@ void InstallScriptingObjectHooks()
 
 // ---- argument blocks ------------------------------------------------------------------------------
 
-ScriptingArguments::ScriptingArguments() : count(0)
-{
-    std::memset(values, 0, sizeof values);
-    std::memset(arguments, 0, sizeof arguments);
-    std::memset(types, 0, sizeof types);
-}
-
 int32_t ScriptingArguments::NextSlot()
 {
     // A thirteenth argument would write past the block: refuse it.

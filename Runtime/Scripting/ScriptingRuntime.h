@@ -204,7 +204,10 @@ struct ScriptingArguments
     int32_t types[kMaxArgs];
     int32_t count;
 
-    ScriptingArguments();
+    // Every script call builds one: only the argument addresses start zeroed (a slot past the count
+    // passes null); values and types are written when an argument is added and read only below
+    // the count.
+    ScriptingArguments() : arguments{}, count(0) {}
     ScriptingArguments(const ScriptingArguments& other) { CopyFrom(other); }
     ScriptingArguments& operator=(const ScriptingArguments& other)
     {

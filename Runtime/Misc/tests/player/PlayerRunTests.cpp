@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <dirent.h>
@@ -44,6 +45,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
 #include "serialization/PersistentManager.h"
+#include "platform/managed/Runtime.h"
 
 namespace
 {
@@ -283,6 +285,12 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_LE(longSteps, static_cast<int>(longFrame / 0.02) + 1);
     EXPECT_GT(GetGfxDevice().GetPresentCount(), 0u);
 
+    // The loading thread makes the script instances of the behaviours it reads: it works attached
+    // to the managed runtime (the collector sees its stack).
+    static std::atomic<int> s_LoadingThreadAttached{-1};
+    auto recordAttached = [] { s_LoadingThreadAttached = Managed::IsCurrentThreadAttached() ? 1 : 0; };
+    GetGlobalCallbacks().preloadThreadTick.Register(recordAttached);
+
     // An additive asynchronous load is held at 0.9 while activation is off.
     LoadSceneParameters additive;
     additive.loadMode = LoadSceneParameters::kAdditive;
@@ -306,6 +314,8 @@ TEST(PlayerRun, StartRunLoadScenesAndShutDown)
     EXPECT_EQ(2, scenes.GetSceneCount());
     EXPECT_EQ(first, scenes.GetActiveScene());
     EXPECT_EQ(7, LevelScriptCounters::awake.load());
+    GetGlobalCallbacks().preloadThreadTick.Unregister(recordAttached);
+    EXPECT_EQ(1, s_LoadingThreadAttached.load());
     // Neither the player's first scene nor an additive load sends "OnLevelWasLoaded".
     EXPECT_EQ(0, LevelScriptCounters::levelWasLoaded.load());
     RuntimeScene* second = scenes.GetSceneByName("second");
