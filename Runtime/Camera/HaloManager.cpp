@@ -29,18 +29,18 @@ int32_t g_HaloSystems[2] = {-1, -1};
 // Moves the owner's interest in the entry's hierarchy system from the old to the new transform.
 void SetHaloOwner(HaloEntry& entry, Transform* owner)
 {
-    if (entry.transform == owner)
+    if (entry.m_Owner == owner)
         return;
     TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
-    const int32_t system = g_HaloSystems[entry.transformSystem == 0 ? 0 : 1];
+    const int32_t system = g_HaloSystems[entry.m_TransformSystem == 0 ? 0 : 1];
     if (dispatch != nullptr && system != -1)
     {
-        if (entry.transform != nullptr && entry.transform->GetHierarchyInternal() != nullptr)
-            dispatch->SetSystemInterested(*entry.transform->GetHierarchyInternal(), entry.transform->GetTransformIndexInternal(), system, false);
+        if (entry.m_Owner != nullptr && entry.m_Owner->GetHierarchyInternal() != nullptr)
+            dispatch->SetSystemInterested(*entry.m_Owner->GetHierarchyInternal(), entry.m_Owner->GetTransformIndexInternal(), system, false);
         if (owner != nullptr && owner->GetHierarchyInternal() != nullptr)
             dispatch->SetSystemInterested(*owner->GetHierarchyInternal(), owner->GetTransformIndexInternal(), system, true);
     }
-    entry.transform = owner;
+    entry.m_Owner = owner;
 }
 
 void OnHaloTransformsReplaced(const TransformAccess* changes, uint32_t count)
@@ -138,24 +138,24 @@ void FillHaloGroup(const HaloGroup& group, HaloVertex* out, bool linear)
     for (int h = 0; h < group.count; ++h)
     {
         const HaloEntry& halo = group.halos[h];
-        const float s = halo.size;
-        uint32_t color = FadeColor(halo.color, halo.viewPosition.z, s);
+        const float s = halo.m_HaloSize;
+        uint32_t color = FadeColor(halo.m_Color, halo.m_ViewPosition.z, s);
         if (linear)
             color = ColorToLinear(color);
         Vector3f center, axisX, axisY;
-        if (group.worldSpaceBillboards)
+        if (group.m_WorldSpaceBillboards)
         {
             Vector3f axisZ;
-            BillboardBasis(group.cameraPosition - halo.worldPosition, axisX, axisY, axisZ);
-            center = halo.worldPosition - axisZ * (s * 0.333f);
+            BillboardBasis(group.cameraPosition - halo.m_WorldPosition, axisX, axisY, axisZ);
+            center = halo.m_WorldPosition - axisZ * (s * 0.333f);
         }
         else
         {
             axisX = Vector3f(1, 0, 0);
             axisY = Vector3f(0, 1, 0);
-            center = halo.viewPosition + Vector3f(0, 0, s * 0.333f);
+            center = halo.m_ViewPosition + Vector3f(0, 0, s * 0.333f);
         }
-        const Vector3f origin = group.worldSpaceBillboards ? halo.worldPosition : halo.viewPosition;
+        const Vector3f origin = group.m_WorldSpaceBillboards ? halo.m_WorldPosition : halo.m_ViewPosition;
         HaloVertex* v = out + size_t(h) * kHaloVertexCount;
         auto centre = [&](HaloVertex& vertex) { vertex = {center, color, 0.5f, 0.5f}; };
         auto rim = [&](HaloVertex& vertex, int k) {
@@ -177,10 +177,10 @@ void FillHaloGroup(const HaloGroup& group, HaloVertex* out, bool linear)
 int32_t HaloManager::AddHalo(int32_t transformSystem)
 {
     HaloEntry entry;
-    entry.handle = m_Halos.empty() ? 1 : m_Halos.back().handle + 1;
-    entry.transformSystem = transformSystem;
+    entry.m_Handle = m_Halos.empty() ? 1 : m_Halos.back().m_Handle + 1;
+    entry.m_TransformSystem = transformSystem;
     m_Halos.push_back(entry);
-    return entry.handle;
+    return entry.m_Handle;
 }
 
 void HaloManager::UpdateHalo(int32_t handle, Transform* owner, uint32_t color, uint32_t layerMask, Light* light, float size)
@@ -189,15 +189,15 @@ void HaloManager::UpdateHalo(int32_t handle, Transform* owner, uint32_t color, u
     if (entry == nullptr)
         return;
     SetHaloOwner(*entry, owner);
-    entry->color = color;
-    entry->size = size;
-    entry->layerMask = layerMask;
-    entry->light = light;
+    entry->m_Color = color;
+    entry->m_HaloSize = size;
+    entry->m_LayerMask = layerMask;
+    entry->m_Light = light;
 }
 
 void HaloManager::RemoveHalo(int32_t handle)
 {
-    auto it = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const HaloEntry& e) { return e.handle == handle; });
+    auto it = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const HaloEntry& e) { return e.m_Handle == handle; });
     if (it == m_Halos.end())
         return;
     SetHaloOwner(*it, nullptr);
@@ -215,14 +215,14 @@ void HaloManager::OnTransformsReplaced(const TransformAccess* changes, uint32_t 
         if (light == nullptr || light->GetHaloHandle() == 0)
             continue;
         if (HaloEntry* entry = GetHalo(light->GetHaloHandle()))
-            entry->transform = transform;
+            entry->m_Owner = transform;
     }
 }
 
 HaloEntry* HaloManager::GetHalo(int32_t handle)
 {
     for (HaloEntry& e : m_Halos)
-        if (e.handle == handle)
+        if (e.m_Handle == handle)
             return &e;
     return nullptr;
 }
@@ -255,15 +255,15 @@ void HaloManager::RenderHalos(const CullResults* results, const Matrix4x4f& worl
     uint32_t totalVertices = 0;
     for (HaloEntry& entry : m_Halos)
     {
-        if (entry.transform != nullptr)
-            entry.worldPosition = entry.transform->GetPosition();
-        entry.viewPosition = worldToCamera.MultiplyPoint3(entry.worldPosition);
-        if (!(entry.viewPosition.z <= -entry.size) || (entry.layerMask & cullingMask) == 0)
+        if (entry.m_Owner != nullptr)
+            entry.m_WorldPosition = entry.m_Owner->GetPosition();
+        entry.m_ViewPosition = worldToCamera.MultiplyPoint3(entry.m_WorldPosition);
+        if (!(entry.m_ViewPosition.z <= -entry.m_HaloSize) || (entry.m_LayerMask & cullingMask) == 0)
             continue;
         HaloGroup& group = groups[groupCount];
         group.halos[group.count++] = entry;
         group.cameraPosition = cameraPosition;
-        group.worldSpaceBillboards = worldSpace;
+        group.m_WorldSpaceBillboards = worldSpace;
         totalVertices += kHaloVertexCount;
         if (group.count == kHalosPerGroup)
             ++groupCount;

@@ -18,15 +18,15 @@ struct TransformAccess;
 
 struct HaloEntry
 {
-    Transform* transform = nullptr; // the owner; null until set
-    Vector3f worldPosition{0, 0, 0};
-    Vector3f viewPosition{0, 0, 0};
-    uint32_t color = 0xFF000000u; // packed RGBA, red lowest: (0, 0, 0, 255)
-    float size = 1.0f;
-    int32_t handle = 0;
-    uint32_t layerMask = 1;
-    int32_t transformSystem = 1;
-    Light* light = nullptr;
+    Transform* m_Owner = nullptr; // the owner; null until set
+    Vector3f m_WorldPosition{0, 0, 0};
+    Vector3f m_ViewPosition{0, 0, 0};
+    uint32_t m_Color = 0xFF000000u; // packed RGBA, red lowest: (0, 0, 0, 255)
+    float m_HaloSize = 1.0f;
+    int32_t m_Handle = 0;
+    uint32_t m_LayerMask = 1;
+    int32_t m_TransformSystem = 1;
+    Light* m_Light = nullptr;
 };
 
 // One halo vertex: position, packed colour, texture coordinate (24 bytes).
@@ -50,7 +50,7 @@ struct HaloGroup
     HaloEntry halos[kHalosPerGroup];
     Vector3f cameraPosition{0, 0, 0};
     int count = 0;
-    bool worldSpaceBillboards = false;
+    bool m_WorldSpaceBillboards = false;
 };
 
 // Writes the group's 21 x count vertices; `linear` converts the colours to the linear space.

@@ -58,7 +58,7 @@ void TextureSetTexture(ObjectPtr self, ObjectPtr texture)
 }
 
 // The script's argument record of Graphics.DrawTexture, by layout.
-struct DrawTextureArguments
+struct Internal_DrawTextureArguments
 {
     Rectf screenRect;
     Rectf sourceRect;
@@ -78,7 +78,7 @@ T* NativeOf(ObjectPtr wrapper)
     return native != nullptr && native->Is<T>() ? static_cast<T*>(native) : nullptr;
 }
 
-void DrawTexture(const DrawTextureArguments* a)
+void DrawTexture(const Internal_DrawTextureArguments* a)
 {
     DrawGUITexture(a->screenRect, NativeOf<Texture>(a->texture), a->sourceRect, a->leftBorder, a->rightBorder, a->topBorder, a->bottomBorder,
                    PackGUIColor(a->color), a->borderWidths, a->cornerRadii, NativeOf<Material>(a->material), a->pass);

@@ -111,7 +111,7 @@ TEST_F(CameraTest, ADisabledLightHoldsNoHaloFlareOrListPlace)
     EXPECT_TRUE(light->IsInLightList());
     const HaloEntry* halo = GetHaloManager().GetHalo(light->GetHaloHandle());
     ASSERT_NE(halo, nullptr);
-    EXPECT_FLOAT_EQ(halo->size, 0.5f * 10.0f); // halo strength x range
+    EXPECT_FLOAT_EQ(halo->m_HaloSize, 0.5f * 10.0f); // halo strength x range
     const FlareSlot* slot = GetFlareManager().GetSlot(light->GetFlareSlot());
     EXPECT_FALSE(slot->directional);
     EXPECT_EQ(slot->ignoredLayers, 6u);

@@ -9,11 +9,13 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/LightSettingsBlock.h"
+#include "Runtime/Camera/RenderLoops/DeferredSupport.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PassStateContext.h"
@@ -138,6 +140,32 @@ TEST_F(RenderSettingsTest, ConsistencyRoundsTheReflectionResolutionAndSeparatesT
 
 // The plain light and shadow defaults and the halo falloff are the built-in textures on the global
 // sheet; a draw without a light or shadow map reads full attenuation and no shadow.
+int g_TestColorSpace = kGammaColorSpace;
+
+// The deferred paths light with the ambient colour in the project's colour space: a linear project
+// takes red, green and blue from sRGB (alpha unchanged).
+TEST_F(RenderSettingsTest, TheDeferredAmbientIsTheAmbientColourInTheProjectsColourSpace)
+{
+    m_Settings->SetAmbientSkyColor(ColorRGBAf(0.5f, 0.04f, 1.0f, 0.25f));
+    const struct
+    {
+        int colorSpace;
+        float r, g, b, a;
+    } cases[] = {{kGammaColorSpace, 0.5f, 0.04f, 1.0f, 0.25f}, {kLinearColorSpace, 0.21404f, 0.0030960f, 1.0f, 0.25f}};
+    for (const auto& c : cases)
+    {
+        g_TestColorSpace = c.colorSpace;
+        SetActiveColorSpaceProvider([] { return g_TestColorSpace; });
+        SetDeferredAmbient(*m_Device);
+        const BuiltinVectorValue v = Vector("vivov_Ambient");
+        EXPECT_NEAR(c.r, v.x, 1e-4f) << c.colorSpace;
+        EXPECT_NEAR(c.g, v.y, 1e-6f) << c.colorSpace;
+        EXPECT_FLOAT_EQ(c.b, v.z) << c.colorSpace;
+        EXPECT_FLOAT_EQ(c.a, v.w) << c.colorSpace;
+    }
+    SetActiveColorSpaceProvider(nullptr);
+}
+
 TEST_F(RenderSettingsTest, ApplyAllBindsTheBuiltinLightShadowAndHaloTextures)
 {
     const bool ownRegistry = !PropertyNameRegistryExists();

@@ -104,12 +104,12 @@ TEST(HaloHandles, NewHandlesFollowTheLastEntry)
     EXPECT_EQ(manager.AddHalo(1), 3);
     manager.RemoveHalo(2);
     EXPECT_EQ(manager.GetHalos().size(), 2u);
-    EXPECT_EQ(manager.GetHalos()[1].handle, 3);
+    EXPECT_EQ(manager.GetHalos()[1].m_Handle, 3);
     EXPECT_EQ(manager.AddHalo(1), 4);
     // An unknown handle changes nothing.
     manager.UpdateHalo(99, nullptr, 0x12345678u, 4, nullptr, 9.0f);
-    EXPECT_EQ(manager.GetHalo(1)->color, 0xFF000000u);
-    EXPECT_FLOAT_EQ(manager.GetHalo(1)->size, 1.0f);
+    EXPECT_EQ(manager.GetHalo(1)->m_Color, 0xFF000000u);
+    EXPECT_FLOAT_EQ(manager.GetHalo(1)->m_HaloSize, 1.0f);
 }
 
 TEST(HaloGeometry, StripCornersFadeAndColourSpace)
@@ -117,8 +117,8 @@ TEST(HaloGeometry, StripCornersFadeAndColourSpace)
     HaloGroup group;
     group.count = 1;
     HaloEntry& halo = group.halos[0];
-    halo.size = 2.0f;
-    halo.color = 0x80FF4020u; // r 0x20, g 0x40, b 0xFF, a 0x80
+    halo.m_HaloSize = 2.0f;
+    halo.m_Color = 0x80FF4020u; // r 0x20, g 0x40, b 0xFF, a 0x80
     struct Case
     {
         float z;
@@ -132,7 +132,7 @@ TEST(HaloGeometry, StripCornersFadeAndColourSpace)
     };
     for (const Case& c : cases)
     {
-        halo.viewPosition = Vector3f(1, 2, c.z);
+        halo.m_ViewPosition = Vector3f(1, 2, c.z);
         HaloVertex v[21];
         FillHaloGroup(group, v, c.linear);
         EXPECT_EQ(v[0].color, c.color) << c.z;
@@ -150,9 +150,9 @@ TEST(HaloGeometry, StripCornersFadeAndColourSpace)
         EXPECT_FLOAT_EQ(v[12].v, 1.0f);
     }
     // World-space billboards face the camera; the centre sits a third of the size behind the rim.
-    group.worldSpaceBillboards = true;
+    group.m_WorldSpaceBillboards = true;
     group.cameraPosition = Vector3f(0, 0, 0);
-    halo.worldPosition = Vector3f(0, 0, 10);
+    halo.m_WorldPosition = Vector3f(0, 0, 10);
     HaloVertex v[21];
     FillHaloGroup(group, v, false);
     EXPECT_NEAR(v[0].position.z, 10.0f + 2.0f * 0.333f, 1e-5f);

@@ -19,11 +19,11 @@ TEST_F(LayersTest, HalosAndFlaresFollowAReplacedLightTransform)
     // Any loaded object stands in for the flare asset here.
     light->SetFlare(PPtr<Flare>(light->GetGameObject()->GetInstanceID()));
     Transform* before = light->QueryComponent<Transform>();
-    ASSERT_EQ(GetHaloManager().GetHalo(light->GetHaloHandle())->transform, before);
+    ASSERT_EQ(GetHaloManager().GetHalo(light->GetHaloHandle())->m_Owner, before);
     ASSERT_NE(AddComponent(*light->GetGameObject(), "RectTransform", nullptr), nullptr);
     Transform* after = light->QueryComponent<Transform>();
     ASSERT_NE(after, before);
-    EXPECT_EQ(GetHaloManager().GetHalo(light->GetHaloHandle())->transform, after);
+    EXPECT_EQ(GetHaloManager().GetHalo(light->GetHaloHandle())->m_Owner, after);
     EXPECT_EQ(GetFlareManager().GetSlot(light->GetFlareSlot())->transform, after);
     light->SetDrawHalo(false);
     light->SetFlare(PPtr<Flare>());
