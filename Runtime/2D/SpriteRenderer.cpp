@@ -19,6 +19,9 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Transform/Transform.h"
 #include "serialization/ObjectTransferRegistration.h"
+#include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
 {

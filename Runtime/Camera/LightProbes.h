@@ -5,6 +5,7 @@
 // the lookup reads, the lookup itself (a walk through the mesh from a cached cell), the sorted
 // index from probe-set hash to first probe, and the hand-over of real-time probe results.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

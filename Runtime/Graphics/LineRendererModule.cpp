@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/TransferRegistries.h"
+#include "Runtime/Transform/Transform.h"
 
 void FillLineRendererNodes(RenderNodeCursor& cursor);
 void FillLineRendererNodesJob(RenderNodeCursor& cursor);

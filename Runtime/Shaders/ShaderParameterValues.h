@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // While a display list is recorded, the values that may change before it is replayed (those not
 // taken from the first sheet) are noted: where they sit in the output and where they came from.

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/GfxDevice/opengles/HostGLES.h"
 
 namespace
 {

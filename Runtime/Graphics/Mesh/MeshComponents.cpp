@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "serialization/ObjectTransferRegistration.h"
 #include "serialization/TransferRegistries.h"
+#include "Runtime/Transform/Transform.h"
 
 void BindMeshComponentClasses()
 {

@@ -14,6 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Hash.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 
 namespace
 {

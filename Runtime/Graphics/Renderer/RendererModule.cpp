@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "serialization/ObjectTransferRegistration.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {

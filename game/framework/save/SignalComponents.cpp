@@ -17,6 +17,7 @@
 #include "scripting/engine/Mathf.h"
 #include "scripting/engine/Renderer.h"
 #include "scripting/engine/Sprite.h"
+#include "Modules/Physics2D/scripting/Physics2DScript.h"
 
 namespace GameFramework
 {

@@ -10,6 +10,7 @@
 
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/scripting/Physics2DScript.h"
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Transform/Transform.h"

@@ -13,6 +13,7 @@
 #include "platform/managed/Runtime.h"
 #include "scripting/engine/Application.h"
 #include "scripting/engine/Debug.h"
+#include "scripting/engine/SceneManagement.h"
 
 using Managed::String;
 

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/threaded/tests/RecordingThreadedDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/PassStateContext.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
