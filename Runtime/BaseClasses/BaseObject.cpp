@@ -26,7 +26,16 @@ struct ObjectEventEntry
 namespace
 {
 typedef OpenHashMap<int32_t, Object*> IDMapTable;
-typedef OpenHashSet<Object*> ObjectSet;
+// Objects come from size-class slabs at a fixed stride, so the low bits of their addresses repeat:
+// the bucket is taken from the high half of the product, which every address bit reaches.
+struct ObjectAddressHash
+{
+    uint32_t operator()(const Object* p) const
+    {
+        return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+};
+typedef OpenHashSet<Object*, ObjectAddressHash> ObjectSet;
 
 constexpr uint32_t kInitialIDMapBuckets = 65536;
 
