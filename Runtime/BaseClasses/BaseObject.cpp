@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/InstanceIDTable.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicOps.h"
@@ -25,7 +26,6 @@ struct ObjectEventEntry
 
 namespace
 {
-typedef OpenHashMap<int32_t, Object*> IDMapTable;
 // Objects come from size-class slabs at a fixed stride, so the low bits of their addresses repeat:
 // the bucket is taken from the high half of the product, which every address bit reaches.
 struct ObjectAddressHash
@@ -37,11 +37,9 @@ struct ObjectAddressHash
 };
 typedef OpenHashSet<Object*, ObjectAddressHash> ObjectSet;
 
-constexpr uint32_t kInitialIDMapBuckets = 65536;
-
 struct ObjectRegistry
 {
-    IDMapTable idMap{kMemBaseObject, kInitialIDMapBuckets};
+    InstanceIDTable idMap{kMemBaseObject};
     ObjectSet* classSets = nullptr;
     // Writers hold the registry mutex and take this for the moment they change the map; readers take
     // it shared, so a lookup never walks a table that another thread is rehashing.
@@ -161,8 +159,7 @@ Object* FindInMap(int32_t instanceID)
 {
     ObjectRegistry& r = Registry();
     ReadWriteSpinLock::AutoReadLock lock(r.mapLock);
-    auto it = r.idMap.find(instanceID);
-    return it != r.idMap.end() ? it->second : nullptr;
+    return r.idMap.Find(instanceID);
 }
 } // namespace
 
@@ -265,8 +262,8 @@ void Object::RegisterInstanceID(Object* object)
     bool inserted;
     {
         ReadWriteSpinLock::AutoWriteLock lock(r.mapLock);
-        auto result = r.idMap.insert(id, object);
-        inserted = result.second || result.first->second == object;
+        Object* holder = r.idMap.Insert(id, object);
+        inserted = holder == nullptr || holder == object;
     }
     if (!inserted)
     {
@@ -283,13 +280,9 @@ void Object::RegisterInstanceID(Object* object)
 
 void Object::ReserveRegistrations(size_t count, const uint32_t* perType, uint32_t typeCount)
 {
+    // The ID table grows a page at a time and needs no room made in advance.
+    (void)count;
     ObjectRegistry& r = Registry();
-    const size_t wanted = r.idMap.size() + count;
-    if (wanted < UINT32_MAX / 2)
-    {
-        ReadWriteSpinLock::AutoWriteLock lock(r.mapLock);
-        r.idMap.reserve(static_cast<uint32_t>(wanted));
-    }
     for (uint32_t i = 0; i < typeCount && i < kMaxTypeIndexCount; ++i)
         if (perType[i] != 0)
             r.classSets[i].reserve(static_cast<uint32_t>(r.classSets[i].size() + perType[i]));
@@ -343,12 +336,7 @@ void Object::UnregisterInstanceID(Object* object)
     bool wasRegistered = false;
     {
         ReadWriteSpinLock::AutoWriteLock lock(r.mapLock);
-        auto it = r.idMap.find(id);
-        if (it != r.idMap.end() && it->second == object)
-        {
-            r.idMap.erase_and_compact(id);
-            wasRegistered = true;
-        }
+        wasRegistered = r.idMap.Erase(id, object);
     }
     uint32_t typeIndex = object->GetTypeIndex();
     if (typeIndex < kMaxTypeIndexCount)
@@ -464,14 +452,14 @@ size_t Size()
 {
     ObjectRegistry& r = Registry();
     ReadWriteSpinLock::AutoReadLock lock(r.mapLock);
-    return r.idMap.size();
+    return r.idMap.Size();
 }
 
 size_t BucketCount()
 {
     ObjectRegistry& r = Registry();
     ReadWriteSpinLock::AutoReadLock lock(r.mapLock);
-    return r.idMap.bucket_count();
+    return r.idMap.SpilledBucketCount();
 }
 } // namespace InstanceIDMap
 

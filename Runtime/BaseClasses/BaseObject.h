@@ -120,8 +120,8 @@ public:
     static void RegisterInstanceIDLocked(Object* object);
     static void StampAndRegisterInstanceID(Object* object);
     // Makes room for `count` more registrations, perType[i] of them of type index i (i below
-    // typeCount), so that registering a whole load grows each table at most once. The caller holds
-    // the registry lock.
+    // typeCount), so that registering a whole load grows each class set at most once (the ID table
+    // grows a page at a time and needs no room made). The caller holds the registry lock.
     static void ReserveRegistrations(size_t count, const uint32_t* perType, uint32_t typeCount);
     static void UnregisterInstanceID(Object* object);
 
@@ -203,12 +203,13 @@ void SetObjectDestroyedHook(ObjectDestroyedHook hook);
 // ---- the instance-ID map ----
 
 // Lookups take a shared lock and are safe while a loading thread inserts under the registry mutex
-// (the table may be rehashed by that insertion).
+// (that insertion may add a page to the table or rehash its map of scattered IDs).
 namespace InstanceIDMap
 {
 // The registered object or null.
 Object* Find(int32_t instanceID);
 size_t Size();
+// Buckets of the map that holds the IDs kept outside the table's pages (scattered IDs).
 size_t BucketCount();
 } // namespace InstanceIDMap
 
