@@ -16,7 +16,7 @@ case "$WHICH" in
     "$BUILD_DIR/vivov-player" --headless --frames 4 --screen 128x96 --snapshot "3:$root/frame.png" --user-root "$root/user" >/dev/null 2>&1
     target=data/reference/sample-start.png ;;
   sprites)
-    "$BUILD_DIR/vivov-player" --headless --frames 2 --screen 128x96@1 --app "$BUILD_DIR/sprite-frame-app" \
+    "$BUILD_DIR/vivov-player" --headless --frames 3 --screen 128x96@1 --app "$BUILD_DIR/sprite-frame-app" \
       --snapshot "1:$root/frame.png" --user-root "$root/user" >/dev/null 2>&1
     target=data/reference/sprite-frame.png ;;
   *)

@@ -14,6 +14,7 @@
 #include "platform/managed/InternalCalls.h"
 #include "platform/managed/Registration.h"
 #include "platform/managed/Runtime.h"
+#include "scripting/engine/Application.h"
 #include "scripting/engine/GameObject.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Shader.h"
@@ -198,6 +199,37 @@ public:
     Managed::ArrayOf<int32_t> limits = nullptr;
     Greeter* greeter = nullptr;
 };
+// VivovSample.SpriteChanger: in its first update of frame 2 or later, it gives the sprite renderer of
+// its object the sprite, colour, mirroring and sorting order of its fields through the
+// script API and logs "SpriteChanger changed <object name>".
+class SpriteChanger : public VivovEngine::MonoBehaviour
+{
+public:
+    using Super = VivovEngine::MonoBehaviour;
+
+    void Update()
+    {
+        if (m_Changed || VivovEngine::Time::frameCount() < 2)
+            return;
+        m_Changed = true;
+        auto* renderer = GetComponent<VivovEngine::SpriteRenderer>();
+        if (!VivovEngine::Object::op_Implicit(renderer))
+            return;
+        renderer->set_sprite(sprite);
+        renderer->set_color(color);
+        renderer->set_flipX(flipX);
+        renderer->set_sortingOrder(sortingOrder);
+        print(Managed::String::New("SpriteChanger changed " + Managed::ToUTF8(name())));
+    }
+
+    VivovEngine::Sprite* sprite = nullptr;
+    VivovEngine::Color color{1, 1, 1, 1};
+    bool flipX = false;
+    int32_t sortingOrder = 0;
+
+private:
+    bool m_Changed = false;
+};
 } // namespace
 
 void RegisterSampleScripts()
@@ -231,6 +263,12 @@ void RegisterSampleScripts()
             .Field("limits", &Counter::limits)
             .Field("greeter", &Counter::greeter)
             .Method("Start", &Counter::Start);
+        Managed::DefineClass<SpriteChanger>(image, kNamespace, "SpriteChanger")
+            .Field("sprite", &SpriteChanger::sprite)
+            .Field("color", &SpriteChanger::color)
+            .Field("flipX", &SpriteChanger::flipX)
+            .Field("sortingOrder", &SpriteChanger::sortingOrder)
+            .Method("Update", &SpriteChanger::Update);
     });
 }
 } // namespace VivovSample

@@ -18,6 +18,10 @@
 // VivovSample.TintSprite, a machine action: entering its state gives the sprite renderer of the
 // machine's object its colour (the sample's button turns from yellow to magenta when tapped).
 //
+// VivovSample.SpriteChanger: in its first update of frame 2 or later, gives the sprite renderer of its
+// object the sprite, colour, flipX and sorting order of its fields (through the script
+// API) and logs "SpriteChanger changed <object name>"; the sprite frame app's changing sprite.
+//
 // VivovSample.Counter: serialized fields of several kinds (step, label, loud, limits and a reference
 // to a greeter); Start logs "Counter <label> counts by <step> to <limits...>, loudly|quietly, next to
 // <the greeter's greeting>".
