@@ -14,6 +14,21 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/BuildSettings.h"
 
+// The stored reference to a group's mixer asset, kept as stored: mixers are made from their
+// descriptions (AudioMixer), not loaded as objects, so nothing resolves it.
+struct StoredMixerReference
+{
+    int32_t m_FileID = 0;
+    int64_t m_PathID = 0;
+    static const char* GetTypeString() { return "PPtr<AudioMixer>"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_FileID, "m_FileID");
+        transfer.Transfer(m_PathID, "m_PathID");
+    }
+};
+
 // A group of an audio mixer, named by its GUID; what a source's output points to. The mixer it
 // belongs to is linked at run time when the mixer is registered with the manager.
 class AudioMixerGroup : public NamedObject
@@ -29,9 +44,11 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
+        transfer.Transfer(m_AudioMixerReference, "m_AudioMixer");
         transfer.Transfer(m_GroupID, "m_GroupID");
         transfer.Transfer(m_Children, "m_Children");
     }
+    StoredMixerReference m_AudioMixerReference;
     VivovGUID m_GroupID;
     dynamic_array<PPtr<AudioMixerGroup>> m_Children{kMemDynamicArray};
     class AudioMixer* m_AudioMixer = nullptr;

@@ -28,6 +28,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "serialization/ConvertingRead.h"
 #include "serialization/ObjectTransfer.h"
+#include "serialization/StreamedBinaryRead.h"
 #include "serialization/StreamedBinaryWrite.h"
 #include "serialization/TypeTree.h"
 #include "serialization/TypeTreeBuildTransfer.h"
@@ -1166,6 +1167,60 @@ TEST_F(AudioFrontEnd, MixerSinksCaptureTheirGroupUntilFullAndKilledSinksAreRemov
     mixer.Shutdown();
     EXPECT_EQ(mixer.GetSinkCount(), 0u);
     DestroyWithoutChecks(musicGroup);
+}
+
+TEST(AudioMixerGroupStoredForm, NameMixerGuidAndChildrenInOrder)
+{
+    AudioMixerGroup* child = Make<AudioMixerGroup>();
+    AudioMixerGroup* group = Make<AudioMixerGroup>();
+    group->SetName("G");
+    group->m_AudioMixerReference.m_FileID = 1;
+    group->m_AudioMixerReference.m_PathID = 0x0102030405060708;
+    group->m_GroupID.data[0] = 0xAABBCCDD;
+    group->m_Children.push_back(PPtr<AudioMixerGroup>(child));
+
+    TypeTree tree;
+    BuildObjectTypeTree(*group, tree, 0);
+    const char* const names[][2] = {{"m_Name", "string"},
+                                    {"m_AudioMixer", "PPtr<AudioMixer>"},
+                                    {"m_GroupID", "GUID"},
+                                    {"m_Children", "vector"}};
+    TypeTreeIterator field = tree.Root().Children();
+    for (const auto& expected : names)
+    {
+        ASSERT_FALSE(field.IsNull()) << expected[0];
+        EXPECT_STREQ(field.Name(), expected[0]);
+        EXPECT_STREQ(field.TypeName(), expected[1]);
+        field = field.NextSibling();
+    }
+    EXPECT_STREQ(tree.Root().FindByPath("m_AudioMixer.m_PathID").TypeName(), "SInt64");
+
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter writer(data);
+        BinaryWriteTransfer write(0);
+        write.BeginWriting(&writer);
+        TransferObject(*group, write);
+        ASSERT_TRUE(write.FinishWriting());
+    }
+    // "G" (length, byte, alignment), file and path IDs, four GUID words, one child reference.
+    ASSERT_EQ(data.size(), 8u + 12u + 16u + 4u + 12u);
+    int32_t fileID;
+    std::memcpy(&fileID, data.data() + 8, 4);
+    EXPECT_EQ(fileID, 1);
+    AudioMixerGroup* copy = Make<AudioMixerGroup>();
+    MemoryCacheReader reader(data.data(), data.size());
+    BinaryReadTransfer read(0);
+    read.BeginReading(&reader, 0, data.size());
+    TransferObject(*copy, read);
+    EXPECT_EQ(read.FinishReading(), data.size());
+    EXPECT_EQ(copy->m_AudioMixerReference.m_PathID, 0x0102030405060708);
+    EXPECT_EQ(copy->m_GroupID.data[0], 0xAABBCCDDu);
+    ASSERT_EQ(copy->m_Children.size(), 1u);
+    EXPECT_EQ(copy->m_Children[0], PPtr<AudioMixerGroup>(child));
+    DeleteObject(copy);
+    DeleteObject(group);
+    DeleteObject(child);
 }
 
 TEST_F(AudioFrontEnd, MixerSnapshotTransitionsAndExposedParametersMoveTheCurrentValues)
