@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/StaticModules.h"
 #include "Runtime/Utilities/Word.h"
+#include "serialization/ObjectTransferRegistration.h"
 
 namespace video
 {
@@ -48,6 +49,102 @@ void VideoManager::Update()
 }
 
 // ---- the component ----
+
+namespace
+{
+// The stored form of a reference this build keeps as stored, under its reference type's name.
+template<const char* const& Name>
+struct StoredReferenceField
+{
+    VideoPlayer::StoredReference& value;
+    static const char* GetTypeString() { return Name; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value.m_FileID, "m_FileID");
+        transfer.Transfer(value.m_PathID, "m_PathID");
+    }
+};
+const char* const kVideoClipReference = "PPtr<VideoClip>";
+const char* const kCameraReference = "PPtr<Camera>";
+const char* const kRenderTextureReference = "PPtr<RenderTexture>";
+const char* const kRendererReference = "PPtr<Renderer>";
+
+template<const char* const& Name, class TransferFunction>
+void TransferStoredReference(TransferFunction& transfer, VideoPlayer::StoredReference& value, const char* name)
+{
+    StoredReferenceField<Name> field{value};
+    transfer.Transfer(field, name);
+}
+
+// A string setting held as text: stored as an engine string.
+template<class TransferFunction>
+void TransferText(TransferFunction& transfer, std::string& value, const char* name)
+{
+    core::string stored(value.c_str());
+    transfer.Transfer(stored, name);
+    if (transfer.IsReading())
+        value = stored.c_str();
+}
+
+template<class T, class TransferFunction>
+void TransferList(TransferFunction& transfer, std::vector<T>& value, const char* name)
+{
+    dynamic_array<T> stored(kMemTempAlloc);
+    for (const T v : value)
+        stored.push_back(v);
+    transfer.Transfer(stored, name);
+    if (transfer.IsReading())
+        value.assign(stored.begin(), stored.end());
+}
+} // namespace
+
+template<class TransferFunction>
+void VideoPlayer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TransferStoredReference<kVideoClipReference>(transfer, m_VideoClip, "m_VideoClip");
+    transfer.Transfer(m_TargetCameraAlpha, "m_TargetCameraAlpha");
+    transfer.Transfer(m_TargetCamera3DLayout, "m_TargetCamera3DLayout");
+    TransferStoredReference<kCameraReference>(transfer, m_TargetCamera, "m_TargetCamera");
+    TransferStoredReference<kRenderTextureReference>(transfer, m_TargetTexture, "m_TargetTexture");
+    transfer.Transfer(m_TimeReference, "m_TimeReference");
+    TransferStoredReference<kRendererReference>(transfer, m_TargetMaterialRenderer, "m_TargetMaterialRenderer");
+    // An unset property is stored under the unset name, which reads back as unset.
+    std::string property = m_TargetMaterialProperty.empty() ? std::string("<noninit>") : m_TargetMaterialProperty;
+    TransferText(transfer, property, "m_TargetMaterialProperty");
+    if (transfer.IsReading() && property != "<noninit>")
+        m_TargetMaterialProperty = property;
+    transfer.Transfer(m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_AspectRatio, "m_AspectRatio");
+    transfer.Transfer(m_DataSource, "m_DataSource");
+    transfer.Transfer(m_PlaybackSpeed, "m_PlaybackSpeed");
+    transfer.Transfer(m_AudioOutputMode, "m_AudioOutputMode");
+    {
+        dynamic_array<PPtr<AudioSource>> sources(kMemTempAlloc);
+        for (int32_t id : m_TargetAudioSources)
+            sources.push_back(PPtr<AudioSource>(id));
+        transfer.Transfer(sources, "m_TargetAudioSources");
+        if (transfer.IsReading())
+        {
+            m_TargetAudioSources.clear();
+            for (const PPtr<AudioSource>& source : sources)
+                m_TargetAudioSources.push_back(source.GetInstanceID());
+        }
+    }
+    TransferList(transfer, m_DirectAudioVolumes, "m_DirectAudioVolumes");
+    TransferText(transfer, m_Url, "m_Url");
+    TransferList(transfer, m_EnabledAudioTracks, "m_EnabledAudioTracks");
+    transfer.Align();
+    TransferList(transfer, m_DirectAudioMutes, "m_DirectAudioMutes");
+    transfer.Align();
+    transfer.Transfer(m_ControlledAudioTrackCount, "m_ControlledAudioTrackCount");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Transfer(m_SkipOnDrop, "m_SkipOnDrop");
+    transfer.Transfer(m_Looping, "m_Looping");
+    transfer.Transfer(m_WaitForFirstFrame, "m_WaitForFirstFrame");
+    transfer.Transfer(m_FrameReadyEventEnabled, "m_FrameReadyEventEnabled");
+}
 
 VideoPlayer::VideoPlayer(MemLabelId label) : Behaviour(label) {}
 
@@ -396,6 +493,7 @@ void BindVideoClasses()
     binding.callbacks.staticInitialize = &VideoPlayerClassInitialize;
     binding.callbacks.cleanup = &VideoPlayerClassCleanup;
     BindNativeClass(NativeType::VideoPlayer, binding);
+    RegisterObjectTransfer<video::VideoPlayer>();
 }
 
 void RegisterVideoModule()

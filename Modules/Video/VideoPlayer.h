@@ -62,7 +62,29 @@ public:
     // The text of the last error (without a script event queue it is logged).
     const std::string& GetLastError() const { return m_LastError; }
 
-    // Serialized settings used by this build.
+    // The stored form (the Behaviour part, then every setting in its stored order).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // A stored reference to an object of a kind this build does not load (clip assets, render
+    // targets): kept as stored.
+    struct StoredReference
+    {
+        int32_t m_FileID = 0;
+        int64_t m_PathID = 0;
+    };
+
+    // Settings kept for the stored form; this build presents no pictures and plays no clip assets.
+    StoredReference m_VideoClip, m_TargetCamera, m_TargetTexture, m_TargetMaterialRenderer;
+    float m_TargetCameraAlpha = 1.0f;
+    int32_t m_TargetCamera3DLayout = 0;
+    int32_t m_TimeReference = 0;
+    std::string m_TargetMaterialProperty; // empty: none
+    int32_t m_RenderMode = 5;
+    int32_t m_AspectRatio = 2;
+    bool m_FrameReadyEventEnabled = false;
+
+    // Settings this build plays by.
     int32_t m_DataSource = kVideoSourceClip;
     std::string m_Url;
     float m_PlaybackSpeed = 1.0f;

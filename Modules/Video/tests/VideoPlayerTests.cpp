@@ -42,6 +42,13 @@
 #include "scripting/engine/EngineApi.h"
 #include "scripting/engine/MonoBehaviour.h"
 #include "scripting/engine/Video.h"
+#include "serialization/CachedReader.h"
+#include "serialization/CachedWriter.h"
+#include "serialization/ObjectTransfer.h"
+#include "serialization/StreamedBinaryRead.h"
+#include "serialization/StreamedBinaryWrite.h"
+#include "serialization/TypeTree.h"
+#include "serialization/TypeTreeBuildTransfer.h"
 #include "tests/support/TestStartup.h"
 
 namespace
@@ -449,6 +456,96 @@ TEST_F(VideoSound, AClipEndsAndPausesOrLoopsAndPlaysAgainFromItsStart)
         Frame(0.02);
     }
     std::remove(path.c_str());
+}
+
+TEST_F(VideoSound, ThePlayerIsStoredFieldByFieldAndReadsBack)
+{
+    GameObject* go = MakeObject({"AudioSource"});
+    auto* source = static_cast<AudioSource*>(go->QueryComponentByType(&NativeType::AudioSource));
+    go->SetActive(false);
+    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+    player->m_Url = "file:///clips/intro.webm";
+    player->m_DataSource = video::kVideoSourceUrl;
+    player->m_PlaybackSpeed = 1.5f;
+    player->m_AudioOutputMode = video::kAudioOutputDirect;
+    player->SetControlledAudioTrackCount(2);
+    player->SetTargetAudioSource(1, source);
+    player->m_EnabledAudioTracks = {true, false};
+    player->m_DirectAudioVolumes = {0.25f, 1.0f};
+    player->m_DirectAudioMutes = {false, true};
+    player->m_Looping = true;
+    player->m_TargetCamera.m_PathID = 77;
+
+    TypeTree tree;
+    BuildObjectTypeTree(*player, tree, 0);
+    const char* const fields[][2] = {
+        {"m_Enabled", "UInt8"},
+        {"m_VideoClip", "PPtr<VideoClip>"},
+        {"m_TargetCameraAlpha", "float"},
+        {"m_TargetCamera3DLayout", "int"},
+        {"m_TargetCamera", "PPtr<Camera>"},
+        {"m_TargetTexture", "PPtr<RenderTexture>"},
+        {"m_TimeReference", "int"},
+        {"m_TargetMaterialRenderer", "PPtr<Renderer>"},
+        {"m_TargetMaterialProperty", "string"},
+        {"m_RenderMode", "int"},
+        {"m_AspectRatio", "int"},
+        {"m_DataSource", "int"},
+        {"m_PlaybackSpeed", "float"},
+        {"m_AudioOutputMode", "int"},
+        {"m_TargetAudioSources", "vector"},
+        {"m_DirectAudioVolumes", "vector"},
+        {"m_Url", "string"},
+        {"m_EnabledAudioTracks", "vector"},
+        {"m_DirectAudioMutes", "vector"},
+        {"m_ControlledAudioTrackCount", "UInt16"},
+        {"m_PlayOnAwake", "bool"},
+        {"m_SkipOnDrop", "bool"},
+        {"m_Looping", "bool"},
+        {"m_WaitForFirstFrame", "bool"},
+        {"m_FrameReadyEventEnabled", "bool"},
+    };
+    TypeTreeIterator field = tree.Root().FindByPath("m_Enabled");
+    for (const auto& expected : fields)
+    {
+        ASSERT_FALSE(field.IsNull()) << expected[0];
+        EXPECT_STREQ(field.Name(), expected[0]);
+        EXPECT_STREQ(field.TypeName(), expected[1]);
+        field = field.NextSibling();
+    }
+    EXPECT_TRUE(field.IsNull());
+    EXPECT_STREQ(tree.Root().FindByPath("m_TargetAudioSources.Array.data").TypeName(), "PPtr<AudioSource>");
+    EXPECT_STREQ(tree.Root().FindByPath("m_EnabledAudioTracks.Array.data").TypeName(), "bool");
+
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter writer(data);
+        BinaryWriteTransfer write(0);
+        write.BeginWriting(&writer);
+        TransferObject(*player, write);
+        ASSERT_TRUE(write.FinishWriting());
+    }
+    GameObject* other = MakeObject({});
+    other->SetActive(false);
+    auto* copy = static_cast<video::VideoPlayer*>(AddComponent(*other, &NativeType::VideoPlayer, nullptr, nullptr));
+    ASSERT_NE(copy, nullptr);
+    MemoryCacheReader reader(data.data(), data.size());
+    BinaryReadTransfer read(0);
+    read.BeginReading(&reader, 0, data.size());
+    TransferObject(*copy, read);
+    EXPECT_EQ(read.FinishReading(), data.size());
+    EXPECT_EQ(copy->m_Url, player->m_Url);
+    EXPECT_EQ(copy->m_DataSource, video::kVideoSourceUrl);
+    EXPECT_FLOAT_EQ(copy->m_PlaybackSpeed, 1.5f);
+    EXPECT_EQ(copy->m_AudioOutputMode, video::kAudioOutputDirect);
+    EXPECT_EQ(copy->m_ControlledAudioTrackCount, 2);
+    EXPECT_EQ(copy->m_TargetAudioSources, (std::vector<int32_t>{0, source->GetInstanceID()}));
+    EXPECT_EQ(copy->m_EnabledAudioTracks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(copy->m_DirectAudioVolumes, (std::vector<float>{0.25f, 1.0f}));
+    EXPECT_EQ(copy->m_DirectAudioMutes, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(copy->m_Looping);
+    EXPECT_EQ(copy->m_TargetCamera.m_PathID, 77);
+    EXPECT_TRUE(copy->m_TargetMaterialProperty.empty()); // stored as the unset name
 }
 
 TEST_F(VideoSound, TrackOutputsFollowTheirTargets)
