@@ -195,14 +195,7 @@ void GBufferDrawJob(GfxDeviceAsyncCommand::ArgScratch& base, const GfxDeviceAsyn
         lightmapST.Set(node);
         lodFade.Set(node.lodFade);
         sh.Set(loop.lightProbes, loop.proxyVolumes, probeMode, node);
-        if (node.lightProbeProxyVolumeIndex != volume.index || probeMode != volume.mode)
-        {
-            ProbeProxyRecord record;
-            GetProxyRecord(loop.proxyVolumes, node.lightProbeProxyVolumeIndex, record);
-            SetProbeVolume(batcher, record, probeMode, loop.proxyVolumesEnabled);
-            volume.index = node.lightProbeProxyVolumeIndex;
-            volume.mode = probeMode;
-        }
+        UpdateProbeVolume(volume, batcher, loop.proxyVolumes, node, probeMode, loop.proxyVolumesEnabled);
         const bool noLightmap = node.lightmapIndex >= 0xFFFE;
         occlusion.SetForNode(loop.lightProbes, scratch.shadowmaskMode == 1 && noLightmap, probeMode, node);
         if (!loop.probes.empty())

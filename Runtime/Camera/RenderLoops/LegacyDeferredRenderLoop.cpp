@@ -45,6 +45,35 @@ int LegacySubShaderOf(const ObjectDrawRecord& r)
     return runtime != nullptr ? runtime->bestSubShaderPerPath[kPrepassPath] : -1;
 }
 
+// The object's light pre-pass sub-shader (its index in subShader), or null without one.
+const SubShader* FindLegacySubShader(const ObjectDrawRecord& r, int& subShader)
+{
+    subShader = LegacySubShaderOf(r);
+    const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+    if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+        return nullptr;
+    return runtime->subShaders[static_cast<size_t>(subShader)];
+}
+
+// An object the pre-pass passes draw: its sub-shader, node and material; null sub-shader when it
+// has no pre-pass sub-shader or no material.
+struct LegacyDraw
+{
+    int subShader = -1;
+    const SubShader* sub = nullptr;
+    const RenderNode* node = nullptr;
+    SharedMaterialData* material = nullptr;
+};
+bool FindLegacyDraw(const ObjectDrawRecord& r, const RenderNodeQueue& queue, LegacyDraw& out)
+{
+    out.sub = FindLegacySubShader(r, out.subShader);
+    if (out.sub == nullptr)
+        return false;
+    out.node = &queue.GetNode(r.nodeIndex);
+    out.material = out.node->materials[r.MaterialSlot()].shared;
+    return out.material != nullptr;
+}
+
 bool PassDisabled(const SharedMaterialData& material, int lightMode)
 {
     const std::vector<int32_t>& disabled = material.disabledPasses;
@@ -104,13 +133,13 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
         for (size_t k = 0; k < loop.objects->size(); ++k)
         {
             const ObjectDrawRecord& r = (*loop.objects)[k];
-            const int subShader = LegacySubShaderOf(r);
-            const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+            int subShader = -1;
+            const SubShader* legacy = FindLegacySubShader(r, subShader);
             const RenderNode& node = queue.GetNode(r.nodeIndex);
             const bool receiver = ShadowReceiverInRange(node, r, viewDirection, shadowDistance);
             if (receiver)
                 GrowShadowReceiverBounds(loop.receiverBounds, node.worldBounds);
-            if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+            if (legacy == nullptr)
             {
                 fallback.push_back(r);
                 loop.someFallbackReceivesShadows |= receiver;
@@ -129,7 +158,7 @@ int32_t RenderNormalsSpecularPass(LegacyLoop& loop, RenderSurfaceBase* depth, st
             }
             // The stencil's "not lightmapped" bit follows how the object takes its probe lighting.
             const int probeMode = GetNodeProbeMode(loop.lightProbes, node, loop.proxyVolumesEnabled);
-            const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
+            const SubShader& sub = *legacy;
             for (size_t p = 0; p < sub.passes.size(); ++p)
             {
                 Pass* pass = sub.passes[p];
@@ -263,33 +292,24 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
         DeferredDrawKey previous;
         for (const ObjectDrawRecord& r : *loop.objects)
         {
-            const int subShader = LegacySubShaderOf(r);
-            const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
-            if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+            LegacyDraw draw;
+            if (!FindLegacyDraw(r, queue, draw))
                 continue;
-            const RenderNode& node = queue.GetNode(r.nodeIndex);
-            const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
-            if (slot.shared == nullptr)
-                continue;
+            const RenderNode& node = *draw.node;
+            SharedMaterialData& material = *draw.material;
+            const int subShader = draw.subShader;
             lightmapST.Set(node);
             lodFade.Set(node.lodFade);
             const int probeMode = GetNodeProbeMode(loop.lightProbes, node, loop.proxyVolumesEnabled);
             sh.Set(loop.lightProbes, loop.proxyVolumes, probeMode, node);
-            if (node.lightProbeProxyVolumeIndex != volume.index || probeMode != volume.mode)
-            {
-                ProbeProxyRecord record;
-                GetProxyRecord(loop.proxyVolumes, node.lightProbeProxyVolumeIndex, record);
-                SetProbeVolume(batcher, record, probeMode, loop.proxyVolumesEnabled);
-                volume.index = node.lightProbeProxyVolumeIndex;
-                volume.mode = probeMode;
-            }
-            const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
+            UpdateProbeVolume(volume, batcher, loop.proxyVolumes, node, probeMode, loop.proxyVolumesEnabled);
+            const SubShader& sub = *draw.sub;
             for (size_t p = 0; p < sub.passes.size(); ++p)
             {
                 Pass* pass = sub.passes[p];
-                if (pass->lightMode != kLightModePrepassFinal || PassDisabled(*slot.shared, kLightModePrepassFinal))
+                if (pass->lightMode != kLightModePrepassFinal || PassDisabled(material, kLightModePrepassFinal))
                     continue;
-                DeferredDrawKey key = MakeDeferredDrawKey(node, slot.shared, r.shader, subShader);
+                DeferredDrawKey key = MakeDeferredDrawKey(node, &material, r.shader, subShader);
                 key.pass = pass;
                 int reason = ClassifyDrawKeyChange(key, previous, false);
                 if (reason == 0)
@@ -297,7 +317,7 @@ void PrepassFinalPass(LegacyLoop& loop, int32_t target, RenderSurfaceBase* depth
                 if (reason != 0)
                 {
                     previous = key;
-                    BeginDeferredBatch(batcher, device, *global, key, node, *slot.shared, r.shader, *pass, static_cast<int>(p), &loop.lightmaps,
+                    BeginDeferredBatch(batcher, device, *global, key, node, material, r.shader, *pass, static_cast<int>(p), &loop.lightmaps,
                                        GetCurrentQualitySetting().shadowmaskMode);
                 }
                 batcher.AddDraw(r.nodeIndex, r.subMesh);
@@ -329,23 +349,19 @@ int32_t RenderBasePassDepth(CameraRenderContext& context, const std::vector<Obje
     DrawBatcher batcher(state, queue, device, false, false, false);
     for (const ObjectDrawRecord& r : objects)
     {
-        const int subShader = LegacySubShaderOf(r);
-        const RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
-        if (subShader == -1 || runtime == nullptr || static_cast<size_t>(subShader) >= runtime->subShaders.size())
+        LegacyDraw draw;
+        if (!FindLegacyDraw(r, queue, draw))
             continue;
-        const RenderNode& node = queue.GetNode(r.nodeIndex);
-        const RenderNodeMaterial& slot = node.materials[r.MaterialSlot()];
-        if (slot.shared == nullptr)
-            continue;
+        const RenderNode& node = *draw.node;
         if (node.lodFade > 0.0f)
             state.keywords.Enable(kKeywordLODFadeCrossfade);
         else
             state.keywords.Disable(kKeywordLODFadeCrossfade);
         SetMirrorSign(device, (node.transformType & 4) != 0);
-        const SubShader& sub = *runtime->subShaders[static_cast<size_t>(subShader)];
+        const SubShader& sub = *draw.sub;
         for (size_t p = 0; p < sub.passes.size(); ++p)
             if (sub.passes[p]->lightMode == kLightModePrepassBase)
-                batcher.ApplyPassAndDraw(*slot.shared, r.shader, *sub.passes[p], static_cast<int>(p), r.nodeIndex, r.subMesh, 0);
+                batcher.ApplyPassAndDraw(*draw.material, r.shader, *sub.passes[p], static_cast<int>(p), r.nodeIndex, r.subMesh, 0);
     }
     batcher.Flush();
     state.keywords.Disable(kKeywordLODFadeCrossfade);

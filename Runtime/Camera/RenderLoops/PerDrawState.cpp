@@ -365,6 +365,18 @@ void SetProbeVolume(DrawBatcher& batcher, const ProbeProxyRecord& volume, int pr
     WriteProbeVolume(batcher, volume, probeMode, enabled, true);
 }
 
+void UpdateProbeVolume(ProbeVolumeState& state, DrawBatcher& batcher, const std::vector<ProbeProxyRecord>& volumes, const RenderNode& node,
+                       int probeMode, bool enabled)
+{
+    if (node.lightProbeProxyVolumeIndex == state.index && probeMode == state.mode)
+        return;
+    ProbeProxyRecord record;
+    GetProxyRecord(volumes, node.lightProbeProxyVolumeIndex, record);
+    SetProbeVolume(batcher, record, probeMode, enabled);
+    state.index = node.lightProbeProxyVolumeIndex;
+    state.mode = probeMode;
+}
+
 ProbeStateTracker::ProbeStateTracker(DrawBatcher& batcher, PassStateContext& shaderState) : m_Batcher(batcher), m_ShaderState(shaderState)
 {
     InitSHState(m_State, batcher.GetDevice(), shaderState);

@@ -127,6 +127,9 @@ struct ProbeVolumeState
 };
 void InitProbeVolumeState(ProbeVolumeState& state, DrawBatcher& batcher);
 void SetProbeVolume(DrawBatcher& batcher, const ProbeProxyRecord& volume, int probeMode, bool enabled);
+// SetProbeVolume for the node's volume when its volume or its probe mode differs from the last.
+void UpdateProbeVolume(ProbeVolumeState& state, DrawBatcher& batcher, const std::vector<ProbeProxyRecord>& volumes, const RenderNode& node,
+                       int probeMode, bool enabled);
 
 // The SH values of each draw, touching the device only when they change.
 class ProbeStateTracker
