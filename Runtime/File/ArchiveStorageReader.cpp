@@ -24,12 +24,17 @@ constexpr uint64_t kReaderMaxLegacyDirectory = 16u << 20;
 // the bytes it is stored in, checked before anything is allocated.
 constexpr uint64_t kReaderMaxWholeBlock = 256u << 20;
 
+// Whether the codec can make `uncompressed` bytes out of `compressed` stored ones (its best ratio,
+// with slack for small inputs).
+bool IsBelievableCompressedSize(uint32_t code, uint64_t compressed, uint64_t uncompressed)
+{
+    const uint64_t ratio = code == kArchiveCompressionLzma ? 16384 : 256;
+    return uncompressed <= compressed * ratio + 65536;
+}
+
 bool IsBelievableArchiveBlock(const ArchiveBlockInfo& b)
 {
-    if (b.uncompressedSize > kReaderMaxWholeBlock)
-        return false;
-    uint64_t ratio = b.Compression() == kArchiveCompressionLzma ? 16384 : 256;
-    return b.uncompressedSize <= uint64_t(b.compressedSize) * ratio + 65536;
+    return b.uncompressedSize <= kReaderMaxWholeBlock && IsBelievableCompressedSize(b.Compression(), b.compressedSize, b.uncompressedSize);
 }
 } // namespace
 
@@ -240,6 +245,10 @@ int ArchiveStorageReader::ReadCurrentBlocksInfo(uint64_t startOffset)
             return kArchiveReadFormatError;
         if (m_Header.compressedBlocksInfoSize > available)
             return kArchiveReadShort;
+        // A tiny archive claiming a huge section made every open allocate and clear up to the
+        // section limit before the decompressor refused it.
+        if (!IsBelievableCompressedSize(code, m_Header.compressedBlocksInfoSize, m_Header.uncompressedBlocksInfoSize))
+            return kArchiveReadFormatError;
         std::vector<uint8_t> stored(m_Header.compressedBlocksInfoSize);
         uint64_t got = 0;
         if (!m_File.Read(stored.size(), stored.data(), &got) || got != stored.size())

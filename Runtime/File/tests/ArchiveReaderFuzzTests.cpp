@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/File/ArchiveFileSystem.h"
+#include "Runtime/File/ArchiveStorageReader.h"
+#include "Runtime/File/MemoryFile.h"
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "fuzz/ArchiveReaderFuzz.h"
@@ -110,8 +114,26 @@ TEST_F(ArchiveReaderFuzz, RandomBytesAndSignatures)
 TEST_F(ArchiveReaderFuzz, TheCommittedCorpusOpens)
 {
     WriteFuzzCorpus("archive_reader", FuzzCorpusInputs(m_Samples));
-    const std::vector<std::string> corpus = ReadFuzzCorpus("archive_reader");
+    std::vector<std::string> names;
+    const std::vector<std::string> corpus = ReadFuzzCorpus("archive_reader", &names);
     EXPECT_GE(corpus.size(), 3u);
-    for (const std::string& s : corpus)
-        EXPECT_TRUE(ArchiveReaderFuzzOneInput(FuzzCorpusBytes(s), s.size()));
+    for (size_t i = 0; i < corpus.size(); ++i)
+        EXPECT_TRUE(ArchiveReaderFuzzOneInput(FuzzCorpusBytes(corpus[i]), corpus[i].size()) || !IsFuzzSeedName(names[i])) << names[i];
+}
+
+// A 37-byte archive whose header claims a 64 MB compressed blocks-info section made every open
+// allocate and clear 64 MB before the decompressor refused the section (seconds per open under the
+// sanitizers). A size the codec cannot make from the stored bytes is refused before any allocation.
+TEST_F(ArchiveReaderFuzz, ABlocksInfoSizeTheStoredBytesCannotHoldIsRefused)
+{
+    std::vector<std::string> names;
+    const std::vector<std::string> corpus = ReadFuzzCorpus("archive_reader", &names);
+    const auto found = std::find(names.begin(), names.end(), "blocks-info-claiming-64-mb");
+    ASSERT_NE(found, names.end());
+    const std::string& input = corpus[static_cast<size_t>(found - names.begin())];
+    ArchiveStorageReader* reader = VIVOV_NEW(ArchiveStorageReader, kMemFile, kMemFile);
+    std::vector<uint8_t> bytes(input.begin(), input.end());
+    EXPECT_EQ(kArchiveReadFormatError,
+              OpenArchiveStorage(reader, MakeMemoryFileEntry(kMemFile, kFileModeRead, bytes.data(), bytes.size()), 0, false, false));
+    reader->Release();
 }
