@@ -1,0 +1,97 @@
+// fuzz-deps: vivov_video_module vorbisenc vorbis ogg
+// Fuzz target for video clips: a clip comes from the app's data or a download, and its container
+// elements, track headers and Vorbis set-up packets decide what the media allocates and decodes.
+// Every byte sequence must open and play or be refused with a logged error.
+
+#include "fuzz/WebMMediaFuzz.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "Modules/Video/VideoMedia.h"
+#include "Modules/Video/tests/WebmWriter.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+// A fuzzed clip's frame count is the file's claim: stop after this many frames.
+constexpr int kMaxFrames = 400;
+
+[[maybe_unused]] bool WebMFuzzQuiet(int32_t, const char*, va_list)
+{
+    return false;
+}
+
+const std::string& WebMFuzzPath()
+{
+    static const std::string path = "/tmp/vivov-webm-fuzz-" + std::to_string(getpid()) + ".webm";
+    return path;
+}
+
+void PlayAll(video::VideoMedia& media)
+{
+    const size_t tracks = media.GetAttributes().audioTracks.size();
+    std::vector<float> samples;
+    video::FrameInfo info;
+    for (int frame = 0; frame < kMaxFrames && media.DecodeNextFrame(&info); ++frame)
+        for (size_t t = 0; t < tracks && t < 8; ++t)
+        {
+            samples.assign(512, 0.0f);
+            media.ReadAudioSamples(static_cast<uint16_t>(t), samples);
+        }
+    media.GetFrameCount();
+    media.GetTime();
+}
+} // namespace
+
+bool WebMMediaFuzzOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& path = WebMFuzzPath();
+    if (!webm_test::Write(path, webm_test::Bytes(data, data + size)))
+        return false;
+    std::unique_ptr<video::VideoMedia> media = video::CreateMedia(video::kMediaKindWebM);
+    const bool opened = media->Open(path, 0, 0);
+    if (opened)
+    {
+        for (size_t t = 0; t < media->GetAttributes().audioTracks.size() && t < 8; ++t)
+            media->SetAudioTrackEnabled(static_cast<uint16_t>(t), true);
+        PlayAll(*media);
+        if (media->Rewind())
+            PlayAll(*media);
+        media->Close();
+    }
+    media.reset();
+    std::remove(path.c_str());
+    return opened;
+}
+
+std::vector<std::string> BuildWebMMediaFuzzSamples()
+{
+    webm_test::Clip one;
+    one.seconds = 0.3;
+    one.audio[0].channels = 1;
+    one.audio[0].rate = 8000;
+    webm_test::Clip two = one;
+    two.audio.push_back(one.audio[0]);
+    two.audio[1].channels = 2;
+    two.defaultDurationNs = 0;
+    std::vector<std::string> samples;
+    for (const webm_test::Clip* c : {&one, &two})
+    {
+        const webm_test::Bytes bytes = webm_test::Build(*c);
+        samples.emplace_back(bytes.begin(), bytes.end());
+    }
+    return samples;
+}
+
+#ifndef VIVOV_FUZZ_BODY_ONLY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool s_Quiet = (SetConsoleHook(&WebMFuzzQuiet), true);
+    (void)s_Quiet;
+    WebMMediaFuzzOneInput(data, size);
+    return 0;
+}
+#endif
