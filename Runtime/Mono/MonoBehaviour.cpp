@@ -605,9 +605,7 @@ void MonoBehaviour::Deactivate(int32_t mode)
 void MonoBehaviour::AwakeAfterLoad(int32_t mode)
 {
     const ObjectPtr self = GetInstance();
-    const int32_t selfID = GetInstanceID();
-    (void)selfID;
-    if (GetInstance() == nullptr)
+    if (self == nullptr)
     {
         Super::AwakeAfterLoad(mode);
         return;
@@ -659,7 +657,7 @@ void MonoBehaviour::AddToManager()
     auto alive = [this, selfID, self] {
         return Object::IDToPointerMaybeThreaded(selfID, false) == this && BoundTo(self);
     };
-    if (IsStateMachineBehaviour() || GetInstance() == nullptr)
+    if (IsStateMachineBehaviour() || self == nullptr)
         return;
     const int32_t order = m_Cache != nullptr ? m_Cache->executionOrder : 0;
     if (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr)
@@ -796,8 +794,13 @@ bool MonoBehaviour::CallMethodByName(const char* name)
 
 ObjectPtr MonoBehaviour::InvokeMethodWithArgument(MethodPtr method, ObjectPtr argument, ObjectPtr* exception, bool hasArgument)
 {
+    return InvokeOnInstance(GetInstance(), method, argument, exception, hasArgument);
+}
+
+ObjectPtr MonoBehaviour::InvokeOnInstance(ObjectPtr instance, MethodPtr method, ObjectPtr argument, ObjectPtr* exception,
+                                          bool hasArgument)
+{
     *exception = nullptr;
-    ObjectPtr instance = GetInstance();
     if (method == nullptr || instance == nullptr)
         return nullptr;
     const bool has = hasArgument && argument != nullptr;
@@ -841,7 +844,7 @@ Coroutine* MonoBehaviour::CallMethodAndStartCoroutine(MethodPtr method, ObjectPt
     const ObjectPtr self = GetInstance();
     const int32_t id = GetInstanceID();
     ObjectPtr exception = nullptr;
-    ObjectPtr result = InvokeMethodWithArgument(method, argument, &exception, hasArgument);
+    ObjectPtr result = InvokeOnInstance(self, method, argument, &exception, hasArgument);
     if (exception != nullptr)
     {
         LogScriptingException(exception, id);
@@ -901,9 +904,7 @@ int MonoBehaviour::CallStartDelayed(Object* object, void*)
 void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
     const ObjectPtr self = GetInstance();
-    const int32_t selfID = GetInstanceID();
-    (void)selfID;
-    if (IsStateMachineBehaviour() || GetInstance() == nullptr)
+    if (IsStateMachineBehaviour() || self == nullptr)
         return;
     if (!m_DidStart)
         CallStart();

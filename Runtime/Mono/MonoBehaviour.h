@@ -164,6 +164,9 @@ private:
     bool AcceptsScript(int32_t kind) const;
     void SetCache(MonoScriptCache* cache);
     void CreateInstance(Scripting::ClassPtr klass, Scripting::ObjectPtr existing);
+    // InvokeMethodWithArgument on the instance the caller read already.
+    Scripting::ObjectPtr InvokeOnInstance(Scripting::ObjectPtr instance, Scripting::MethodPtr method, Scripting::ObjectPtr argument,
+                                          Scripting::ObjectPtr* exception, bool hasArgument);
     void ReportInvalidScript();
     void RebindScript(MonoScript* script, Scripting::ObjectPtr instance);
     void RebuildInstance(MonoScriptCache* cache, int32_t scriptID, Scripting::ObjectPtr existing);
