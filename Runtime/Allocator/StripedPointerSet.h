@@ -89,6 +89,34 @@ public:
     }
     int IndexOf(const Stripe& s) const { return static_cast<int>(&s - m_Stripes); }
 
+    // Counters of blocks the set does not hold (an owner's own slots), one per index below
+    // kStripeCount, each changed under a lock of the owner's. They count in the sums and in the
+    // peak like the stripes' counters.
+    struct alignas(64) Tally
+    {
+        uint64_t used = 0;
+        int32_t count = 0;
+    };
+    // The caller holds its lock for tally i.
+    void AddToTallyLocked(int i, uint64_t size)
+    {
+        Tally& t = m_Tallies[i];
+        const uint64_t used = t.used + size;
+        __atomic_store_n(&t.used, used, __ATOMIC_RELAXED);
+        __atomic_store_n(&t.count, t.count + 1, __ATOMIC_RELAXED);
+        const uint64_t bit = 1ull << i;
+        if ((__atomic_load_n(&m_TallyMask, __ATOMIC_RELAXED) & bit) == 0)
+            __atomic_fetch_or(&m_TallyMask, bit, __ATOMIC_RELAXED);
+        if (used > __atomic_load_n(&m_TallyLimits[i], __ATOMIC_RELAXED) && __atomic_load_n(&m_PeakPending, __ATOMIC_RELAXED) == 0)
+            __atomic_store_n(&m_PeakPending, 1u, __ATOMIC_RELAXED);
+    }
+    void RemoveFromTallyLocked(int i, uint64_t size)
+    {
+        Tally& t = m_Tallies[i];
+        __atomic_store_n(&t.used, t.used - size, __ATOMIC_RELAXED);
+        __atomic_store_n(&t.count, t.count - 1, __ATOMIC_RELAXED);
+    }
+
     // Records that a stripe has held blocks, so sums only visit those stripes.
     void MarkActive(const Stripe& s)
     {
@@ -102,6 +130,8 @@ public:
         uint64_t sum = 0;
         for (uint64_t mask = __atomic_load_n(&m_ActiveMask, __ATOMIC_RELAXED); mask != 0; mask &= mask - 1)
             sum += __atomic_load_n(&m_Stripes[__builtin_ctzll(mask)].used, __ATOMIC_RELAXED);
+        for (uint64_t mask = __atomic_load_n(&m_TallyMask, __ATOMIC_RELAXED); mask != 0; mask &= mask - 1)
+            sum += __atomic_load_n(&m_Tallies[__builtin_ctzll(mask)].used, __ATOMIC_RELAXED);
         return sum;
     }
     int SumCount() const
@@ -109,6 +139,8 @@ public:
         int sum = 0;
         for (uint64_t mask = __atomic_load_n(&m_ActiveMask, __ATOMIC_RELAXED); mask != 0; mask &= mask - 1)
             sum += __atomic_load_n(&m_Stripes[__builtin_ctzll(mask)].count, __ATOMIC_RELAXED);
+        for (uint64_t mask = __atomic_load_n(&m_TallyMask, __ATOMIC_RELAXED); mask != 0; mask &= mask - 1)
+            sum += __atomic_load_n(&m_Tallies[__builtin_ctzll(mask)].count, __ATOMIC_RELAXED);
         return sum;
     }
 
@@ -151,6 +183,7 @@ private:
         // Cleared before the stripes are read: growth after this read marks again.
         __atomic_store_n(&m_PeakPending, 0u, __ATOMIC_RELAXED);
         uint64_t usedOf[kStripeCount];
+        uint64_t tallyOf[kStripeCount];
         uint64_t total = 0;
         uint64_t active = 0;
         const uint64_t mask = __atomic_load_n(&m_ActiveMask, __ATOMIC_RELAXED);
@@ -159,6 +192,14 @@ private:
             int i = __builtin_ctzll(m);
             usedOf[i] = __atomic_load_n(&m_Stripes[i].used, __ATOMIC_RELAXED);
             total += usedOf[i];
+            ++active;
+        }
+        const uint64_t tallyMask = __atomic_load_n(&m_TallyMask, __ATOMIC_RELAXED);
+        for (uint64_t m = tallyMask; m != 0; m &= m - 1)
+        {
+            int i = __builtin_ctzll(m);
+            tallyOf[i] = __atomic_load_n(&m_Tallies[i].used, __ATOMIC_RELAXED);
+            total += tallyOf[i];
             ++active;
         }
         uint64_t p = __atomic_load_n(peak, __ATOMIC_RELAXED);
@@ -176,13 +217,21 @@ private:
             int i = __builtin_ctzll(m);
             __atomic_store_n(&m_Limits[i], usedOf[i] + share, __ATOMIC_RELAXED);
         }
+        for (uint64_t m = tallyMask; m != 0; m &= m - 1)
+        {
+            int i = __builtin_ctzll(m);
+            __atomic_store_n(&m_TallyLimits[i], tallyOf[i] + share, __ATOMIC_RELAXED);
+        }
     }
 
     mutable Stripe m_Stripes[kStripeCount];
     uint64_t m_ActiveMask = 0;
+    Tally m_Tallies[kStripeCount];
+    uint64_t m_TallyMask = 0;
     // Used bytes up to which each stripe may grow before the stripes are summed again; written
     // only when they are summed, so they live apart from the stripes' busy lines.
     alignas(64) uint64_t m_Limits[kStripeCount] = {};
+    uint64_t m_TallyLimits[kStripeCount] = {};
     // Set when some stripe grew past its share; read by every free, written once per rise.
     alignas(64) uint32_t m_PeakPending = 0;
 };

@@ -127,6 +127,7 @@ char* VivovDefaultAllocator<LL>::SmallAllocate(size_t size)
     // Marked live under the class lock, so that a free racing with this one sees one state.
     __atomic_store_n(reinterpret_cast<uint32_t*>(slot), kLiveMark, __ATOMIC_RELAXED);
     ++k.live;
+    m_Owned.AddToTallyLocked(static_cast<int>(c), size);
     return slot;
 }
 
@@ -151,41 +152,23 @@ int VivovDefaultAllocator<LL>::SmallClassOf(const void* p) const
 }
 
 template<class LL>
-void VivovDefaultAllocator<LL>::CountAllocation(void* user, size_t size)
-{
-    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(user);
-    {
-        StripeLock::AutoLock lock(stripe.lock);
-        StripedPointerSet::AddLocked(stripe, size);
-    }
-    m_Owned.MarkActive(stripe);
-    m_Owned.NoteGrowth(stripe);
-}
-
-template<class LL>
 bool VivovDefaultAllocator<LL>::SmallFree(void* p)
 {
     const int c = SmallClassOf(p);
     if (c < 0)
         return false;
     char* slot = static_cast<char*>(p) - 16;
-    size_t size;
     SmallClass& k = m_SmallClasses[c];
-    {
-        StripeLock::AutoLock lock(k.lock);
-        // Not live: never handed out, or freed already.
-        if (!IsLiveSlot(slot))
-            return false;
-        size = ReadSize(p);
-        __atomic_store_n(reinterpret_cast<uint32_t*>(slot), 0u, __ATOMIC_RELAXED);
-        std::memcpy(slot + 16, &k.freeSlots, sizeof(char*));
-        k.freeSlots = slot;
-        --k.live;
-    }
     m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
-    StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
-    StripeLock::AutoLock lock(stripe.lock);
-    StripedPointerSet::RemoveLocked(stripe, size);
+    StripeLock::AutoLock lock(k.lock);
+    // Not live: never handed out, or freed already.
+    if (!IsLiveSlot(slot))
+        return false;
+    m_Owned.RemoveFromTallyLocked(c, ReadSize(p));
+    __atomic_store_n(reinterpret_cast<uint32_t*>(slot), 0u, __ATOMIC_RELAXED);
+    std::memcpy(slot + 16, &k.freeSlots, sizeof(char*));
+    k.freeSlots = slot;
+    --k.live;
     return true;
 }
 
@@ -202,13 +185,9 @@ void* VivovDefaultAllocator<LL>::SmallReallocate(void* p, size_t size, size_t al
         const uint64_t word = (static_cast<uint64_t>(size) << 1) | 1u;
         std::memcpy(static_cast<char*>(p) - 8, &word, sizeof(word));
         m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
-        StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
-        {
-            StripeLock::AutoLock lock(stripe.lock);
-            StripedPointerSet::RemoveLocked(stripe, oldSize);
-            StripedPointerSet::AddLocked(stripe, size);
-        }
-        m_Owned.NoteGrowth(stripe);
+        StripeLock::AutoLock lock(m_SmallClasses[c].lock);
+        m_Owned.RemoveFromTallyLocked(c, oldSize);
+        m_Owned.AddToTallyLocked(c, size);
         return p;
     }
     void* moved = Allocate(size, static_cast<int>(align));
@@ -227,9 +206,7 @@ void* VivovDefaultAllocator<LL>::Allocate(size_t size, int align)
     {
         if (char* slot = SmallAllocate(size))
         {
-            char* user = WriteHeader(slot, size, 16);
-            CountAllocation(user, size);
-            return user;
+            return WriteHeader(slot, size, 16);
         }
     }
     char* block = static_cast<char*>(LL::Malloc(size + a + 7));

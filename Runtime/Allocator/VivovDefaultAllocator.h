@@ -14,7 +14,9 @@
 // (four 0xAB bytes, the padding word 17, the header, the user data), so every block reads alike;
 // the 0xAB bytes mark the slot live, and ownership of a pointer in the range is exact: the right
 // offset in a slab of a class, and a live mark. Slabs stay with the allocator (freed slots are
-// reused, not given back) until it is destroyed with no small block left. Builds with the address
+// reused, not given back) until it is destroyed with no small block left. A class counts its
+// blocks in its own tally of the ownership set, under the class lock it holds anyway, so a small
+// block takes one lock. Builds with the address
 // sanitizer keep every block on the system heap, where the sanitizer sees it.
 
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -85,7 +87,8 @@ private:
         char* bump = nullptr;      // unused slots of the class's newest slab
         char* bumpEnd = nullptr;
     };
-    // The slot start of a small block, or null when the allocator has no small block there.
+    // The slot start of a small block, counted in its class's tally, or null when the allocator
+    // has no small block there.
     char* SmallAllocate(size_t size);
     bool NewSlab(size_t sizeClass, SmallClass& k);
     // Inside the reserved range (whether or not a live block is there).
@@ -99,7 +102,6 @@ private:
     static bool IsLiveSlot(const char* slot) { return __atomic_load_n(reinterpret_cast<const uint32_t*>(slot), __ATOMIC_RELAXED) == kLiveMark; }
     bool SmallFree(void* p);
     void* SmallReallocate(void* p, size_t size, size_t align);
-    void CountAllocation(void* user, size_t size);
     static constexpr uint32_t kLiveMark = 0xABABABABu;
 
     static char* WriteHeader(char* block, size_t size, size_t align);

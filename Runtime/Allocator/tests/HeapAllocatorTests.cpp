@@ -200,6 +200,70 @@ TEST(DefaultAllocator, SmallBlocksAreOwnedExactlyAndTheirSlotsReused)
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
 }
 
+// Each size class counts its own blocks: the totals and the peak are the sums over the classes
+// (and the system blocks), also when one class shrinks while another grows past the old peak, and
+// when a block grows within its slot.
+TEST(DefaultAllocator, TotalsAndPeakSumOverSizeClasses)
+{
+    DefaultAllocator a("test");
+    struct Step
+    {
+        size_t size;  // block size of this step
+        int allocate; // blocks allocated (> 0) or, of this size, freed (< 0)
+        size_t peak;  // the peak after the step (checked after frees)
+    };
+    const Step steps[] = {
+        {64, 100, 6400},    // one class
+        {500, 100, 56400},  // a second class
+        {64, -100, 56400},  // the first empties: the peak stays
+        {900, 5, 56400},    // a third class grows, the total stays below the peak
+        {900, 10, 63500},   // and passes it
+        {4000, 2, 71500},   // system blocks on top
+        {4000, -2, 71500},
+    };
+    std::vector<std::pair<size_t, void*> > live;
+    size_t total = 0;
+    for (const Step& step : steps)
+    {
+        if (step.allocate > 0)
+            for (int i = 0; i < step.allocate; ++i)
+            {
+                live.emplace_back(step.size, a.Allocate(step.size, 16));
+                total += step.size;
+            }
+        else
+            for (auto it = live.begin(); it != live.end();)
+                if (it->first == step.size)
+                {
+                    a.Deallocate(it->second);
+                    total -= step.size;
+                    it = live.erase(it);
+                }
+                else
+                    ++it;
+        EXPECT_EQ(a.GetAllocatedMemorySize(), total) << step.size << " " << step.allocate;
+        EXPECT_EQ(a.GetNumberOfAllocations(), static_cast<int>(live.size()));
+        // Reading the peak records the current total; only after frees does it show that the
+        // frees recorded the total they ended.
+        if (step.allocate < 0)
+            EXPECT_EQ(a.GetPeakAllocatedMemorySize(), step.peak) << step.size;
+    }
+    // A 500-byte block grows to 512 bytes in its slot.
+    void* grown = a.Reallocate(live.front().second, 512, 16);
+    ASSERT_NE(grown, nullptr);
+    if (DefaultAllocator::kUsesSmallBlocks)
+        EXPECT_EQ(grown, live.front().second);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), total + 12);
+    EXPECT_EQ(a.GetNumberOfAllocations(), static_cast<int>(live.size()));
+    a.Deallocate(grown);
+    live.erase(live.begin());
+    for (auto& block : live)
+        a.Deallocate(block.second);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 71500u);
+}
+
 TEST(SystemAllocator, TracksOwnershipExactly)
 {
     IphoneNewLabelAllocator a("sys");
