@@ -234,6 +234,17 @@ private:
         bool dataWanted = false;
     };
 
+    // The queue is keyed by the IDs of one load, nearly all neighbours two apart: one multiply
+    // spreads them (the high half of the product, which every ID bit reaches), where the general
+    // integer hash spent about twenty instructions on each of the several lookups per object.
+    struct QueueKeyHash
+    {
+        uint32_t operator()(int32_t instanceID) const
+        {
+            return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(instanceID)) * 0x9E3779B97F4A7C15ull) >> 32);
+        }
+    };
+
     // Scoped locking honouring the held-locks flags.
     class LockScope;
 
@@ -265,7 +276,7 @@ private:
     InstanceIDRemapper m_Remapper;
     std::map<core::string, core::string> m_PathRedirections; // keys lower-cased
     std::set<core::string> m_ExplicitStreams;
-    OpenHashMap<int32_t, ActivationEntry> m_ActivationQueue;
+    OpenHashMap<int32_t, ActivationEntry, QueueKeyHash> m_ActivationQueue;
     int32_t m_LoadingFileIndex = -1;
     // Set while the reading thread holds the integration lock through an object's read (reads of
     // at most kHoldIntegrationLockBytes); read only by that thread, under the main lock.
