@@ -180,6 +180,51 @@ void VideoPlayer::CheckConsistency()
     m_Url = first == std::string::npos ? std::string() : m_Url.substr(first, m_Url.find_last_not_of(" \t") - first + 1);
 }
 
+void VideoPlayer::ResetWithSmartDefaults()
+{
+    Stop();
+    m_PlaybackSpeed = 1.0f;
+    m_TargetCameraAlpha = 1.0f;
+    m_TargetCamera3DLayout = 0;
+    m_AspectRatio = 2;
+    m_VideoClip = StoredReference();
+    m_Url.clear();
+    m_DataSource = kVideoSourceClip;
+    m_TargetCamera = StoredReference();
+    m_TargetTexture = StoredReference();
+    m_TargetMaterialRenderer = StoredReference();
+    m_TargetMaterialProperty = "_MainTex";
+    m_Looping = false;
+    m_FrameReadyEventEnabled = false;
+    m_PlayOnAwake = true;
+    m_WaitForFirstFrame = true;
+    m_SkipOnDrop = true;
+    m_ControlledAudioTrackCount = 1;
+    m_EnabledAudioTracks.assign(1, true);
+    m_TargetAudioSources.assign(1, 0);
+    m_DirectAudioVolumes.assign(1, 1.0f);
+    m_DirectAudioMutes.assign(1, false);
+    GameObject* go = GetGameObject();
+    if (go == nullptr)
+    {
+        m_AudioOutputMode = kAudioOutputAudioSource;
+        m_RenderMode = 4;
+        return;
+    }
+    // Pictures go to the game object's renderer, else a render texture, else its camera.
+    if (go->QueryComponentByType(&NativeType::Renderer) != nullptr)
+        m_RenderMode = 3;
+    else
+        m_RenderMode = go->QueryComponentByType(&NativeType::Camera) == nullptr ? 2 : 0;
+    if (Vivov::Component* source = go->QueryComponentByType(&NativeType::AudioSource))
+    {
+        m_AudioOutputMode = kAudioOutputAudioSource;
+        m_TargetAudioSources[0] = source->GetInstanceID();
+    }
+    else
+        m_AudioOutputMode = kAudioOutputDirect;
+}
+
 void VideoPlayer::ResizeTrackArrays(uint16_t count)
 {
     m_EnabledAudioTracks.resize(count, true);

@@ -42,6 +42,9 @@ public:
     void RemoveFromManager() override;
     void CleanupBeforeDestroy() override;
     void CheckConsistency() override;
+    // The defaults of a new player, fitted to its game object: it plays through the game object's
+    // audio source when there is one, else straight to the audio engine.
+    void ResetWithSmartDefaults() override;
 
     // Permission 2 is the scripts'.
     void Prepare();

@@ -475,6 +475,7 @@ TEST_F(VideoSound, ThePlayerIsStoredFieldByFieldAndReadsBack)
     player->m_DirectAudioMutes = {false, true};
     player->m_Looping = true;
     player->m_TargetCamera.m_PathID = 77;
+    player->m_TargetMaterialProperty.clear(); // none
 
     TypeTree tree;
     BuildObjectTypeTree(*player, tree, 0);
@@ -545,7 +546,8 @@ TEST_F(VideoSound, ThePlayerIsStoredFieldByFieldAndReadsBack)
     EXPECT_EQ(copy->m_DirectAudioMutes, (std::vector<bool>{false, true}));
     EXPECT_TRUE(copy->m_Looping);
     EXPECT_EQ(copy->m_TargetCamera.m_PathID, 77);
-    EXPECT_TRUE(copy->m_TargetMaterialProperty.empty()); // stored as the unset name
+    // Stored as the unset name, which leaves the reader's own value.
+    EXPECT_EQ(copy->m_TargetMaterialProperty, "_MainTex");
 }
 
 TEST_F(VideoSound, TrackOutputsFollowTheirTargets)
@@ -584,6 +586,29 @@ TEST_F(VideoSound, TrackOutputsFollowTheirTargets)
     playback.SetAudioTrackOutput(0, false, false, nullptr);
     EXPECT_EQ(playback.GetAudioSampleProviderId(0), 0u);
     Frame(0.02);
+}
+
+TEST_F(VideoSound, ANewPlayerRoutesItsTrackToItsGameObjectsSourceOrStraightToTheEngine)
+{
+    struct Case
+    {
+        bool withSource;
+        int32_t mode;
+    };
+    for (const Case c : {Case{true, video::kAudioOutputAudioSource}, Case{false, video::kAudioOutputDirect}})
+    {
+        SCOPED_TRACE(c.withSource);
+        GameObject* go = c.withSource ? MakeObject({"AudioSource"}) : MakeObject({});
+        auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->m_AudioOutputMode, c.mode);
+        EXPECT_EQ(player->m_ControlledAudioTrackCount, 1);
+        EXPECT_EQ(player->m_EnabledAudioTracks, std::vector<bool>{true});
+        Vivov::Component* source = go->QueryComponentByType(&NativeType::AudioSource);
+        EXPECT_EQ(player->m_TargetAudioSources, std::vector<int32_t>{source != nullptr ? source->GetInstanceID() : 0});
+        EXPECT_EQ(player->m_RenderMode, 2); // no renderer, no camera: a render texture
+        EXPECT_TRUE(player->m_PlayOnAwake);
+    }
 }
 
 TEST_F(VideoSound, APlayerWithoutAPlayableSourceReportsItsError)
