@@ -627,7 +627,10 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
     state->keywords.words[0] = SetLightTypeKeywords(light, state->keywords.words[0]);
     // The light's channel of the baked occlusion and its mixed-lighting keywords; a shadow-mask
     // light keeps mixing baked and realtime shadows when the quality level separates no shadow mask.
-    SetMixedLightingState(GetCurrentQualitySetting().shadowmaskMode == 0, light, *state, device);
+    // The light pre-pass has no shadow-mask target to read them against.
+    const bool legacy = draw.legacyPass >= 0;
+    if (!legacy)
+        SetMixedLightingState(GetCurrentQualitySetting().shadowmaskMode == 0, light, *state, device);
     if (light.m_Type <= kLightPoint)
         device.GetBuiltinParamValuesForWriting().SetMatrix(kShaderMatWorldToLight, WorldToLightMatrix(light));
     SetLightCookie(light, material);
@@ -647,14 +650,15 @@ void DrawDeferredLight(const DeferredLightDraw& draw, const DeferredLightEntry& 
 
     BindRenderTextures(device, &lightBuffer, 1, depth, 0);
     const bool quad = states.drawAsQuad;
-    const bool forceCullOff = quad && device.GetInvertProjectionMatrix();
+    const bool forceCullOff = !legacy && quad && device.GetInvertProjectionMatrix();
     if (forceCullOff)
         device.SetForceCullMode(0);
     DeviceMVPMatricesState saved(device);
     if (quad)
         LoadOrthoMatrix(device, 0.0f, camera.GetFar());
-    const bool cubemapStereo = state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
-    state->keywords.Disable(kKeywordStereoCubemapRenderOn);
+    const bool cubemapStereo = !legacy && state->keywords.IsEnabled(kKeywordStereoCubemapRenderOn);
+    if (cubemapStereo)
+        state->keywords.Disable(kKeywordStereoCubemapRenderOn);
 
     if (states.stencilPrepass && GetStencilWriteMaterial() == nullptr)
         states = WithoutStencilPrepass(states);

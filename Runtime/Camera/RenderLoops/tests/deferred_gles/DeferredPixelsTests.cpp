@@ -896,7 +896,7 @@ TEST_F(DeferredPixelTest, ADeferredLightSetsItsShadowMaskSelectorAndMixedLightin
     quality->GetCurrentForWriting().shadowDistance = 30.0f;
     Material* caster = Material::CreateMaterial(Load(VIVOV_SHADER_SOURCES, "Lit-Diffuse.json"), 0);
     materials.push_back(caster);
-    MakeSceneCamera(3);
+    Camera* camera = MakeSceneCamera(3);
     AddSphere(LitMaterial(ColorRGBAf(1, 1, 1, 1), 10.0f), Vector3f(0, -4, 0), 3.0f);
     AddSphere(caster, Vector3f(0, 0.2f, 0), 0.5f);
     Light* bulb = MakePoint(Vector3f(0, 3, 0), 10.0f, ColorRGBAf(1, 1, 1, 1));
@@ -949,6 +949,19 @@ TEST_F(DeferredPixelTest, ADeferredLightSetsItsShadowMaskSelectorAndMixedLightin
         EXPECT_TRUE(v.x == c.selector.x && v.y == c.selector.y && v.z == c.selector.z && v.w == c.selector.w)
             << c.name << ": selector " << v.x << " " << v.y << " " << v.z << " " << v.w;
     }
+    // The light pre-pass sets no shadow-mask state for its lights.
+    LightBakingOutput& baking = bulb->GetWritableLightData().m_BakingOutput;
+    baking.lightmapBakeType = 1;
+    baking.mixedLightingMode = 2;
+    baking.occlusionMaskChannel = 2;
+    bulb->Refresh();
+    quality->GetCurrentForWriting().shadowmaskMode = 0;
+    camera->SetRenderingPath(2);
+    g_MixedSeen = MixedLightingSeen();
+    RenderFrame();
+    ASSERT_EQ(1, g_MixedSeen.calls);
+    EXPECT_FALSE(g_MixedSeen.shadowmask);
+    EXPECT_FALSE(g_MixedSeen.mixing);
 }
 } // namespace
 
