@@ -223,11 +223,15 @@ bool Font::AddCharacterToTexture(int32_t c, int32_t size, int32_t style, float s
     }
 
     // Place: the glyph with its padding on every side and the spacing kept free right and above.
-    const int32_t pad = m_CharacterPadding;
+    // Padding and spacing come from the font file: a negative one moved the pen back past the
+    // texture's start (glyphs were copied before its pixels) and a huge one overflowed, so both are
+    // kept between 0 and the largest texture.
+    const int32_t pad = std::clamp(m_CharacterPadding, 0, kMaxTextureSize);
+    const int32_t spacing = std::clamp(m_CharacterSpacing, 0, kMaxTextureSize);
     const int32_t w = pixels != nullptr ? width + 2 * pad : 0;
     const int32_t h = pixels != nullptr ? rows + 2 * pad : 0;
-    const int32_t cellW = w + m_CharacterSpacing;
-    const int32_t cellH = h + m_CharacterSpacing;
+    const int32_t cellW = w + spacing;
+    const int32_t cellH = h + spacing;
     if (d.penX + cellW > d.width)
     {
         d.rowY += d.rowHeight;

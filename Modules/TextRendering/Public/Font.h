@@ -139,6 +139,7 @@ public:
     int32_t GetCharacterPadding() const { return m_CharacterPadding; }
     void SetCharacterPadding(int32_t v) { m_CharacterPadding = v; }
     int32_t GetCharacterSpacing() const { return m_CharacterSpacing; }
+    void SetCharacterSpacing(int32_t v) { m_CharacterSpacing = v; }
     int32_t GetConvertCase() const { return m_ConvertCase; }
     void SetConvertCase(int32_t v) { m_ConvertCase = v; }
     int32_t GetAsciiStartOffset() const { return m_AsciiStartOffset; }

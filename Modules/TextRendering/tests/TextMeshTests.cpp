@@ -440,6 +440,49 @@ TEST_F(TextMeshTest, DynamicFontDrawsTheGlyphsTextNeedsIntoItsTexture)
     EXPECT_GT(f->GetDynamicTextureSize(), 256);
     EXPECT_TRUE(f->HasCharacterInTexture('W', 200, 0, nullptr, 1.0f));
 }
+
+// A dynamic font's padding and spacing come from its file: negative ones moved the pen back before
+// the texture's first pixel (glyphs were copied outside the texture) and huge ones overflowed. Every
+// glyph placed lies inside the texture.
+TEST_F(TextMeshTest, DynamicFontPaddingAndSpacingFromTheFileKeepGlyphsInTheTexture)
+{
+    std::ifstream in(kFontFile, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << kFontFile;
+    const struct
+    {
+        int32_t padding, spacing;
+    } cases[] = {{1, 0}, {-5, -100}, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {2, INT32_MAX}};
+    for (const auto& c : cases)
+    {
+        Font* f = Produce<Font>();
+        m_Objects.push_back(f->GetInstanceID());
+        f->Reset();
+        f->SetFontSize(32);
+        f->SetConvertCase(TextRendering::kDynamicFont);
+        f->SetCharacterPadding(c.padding);
+        f->SetCharacterSpacing(c.spacing);
+        f->SetFontData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        f->AwakeAfterLoad(1);
+        const std::u16string text = u"HWAB";
+        f->PlaceCharactersInTexture(text.data(), static_cast<int32_t>(text.size()), 32, 0);
+        int placed = 0;
+        for (char16_t ch : text)
+        {
+            if (!f->HasCharacterInTexture(ch, 32, 0, nullptr, 1.0f))
+                continue;
+            ++placed;
+            Rectf uv, vert;
+            bool flipped = false;
+            f->GetCharacterRenderInfo(ch, 32, 0, nullptr, 1.0f, uv, vert, flipped);
+            EXPECT_GE(uv.x, 0.0f) << c.padding << "/" << c.spacing;
+            EXPECT_GE(uv.y, 0.0f) << c.padding << "/" << c.spacing;
+            EXPECT_LE(uv.x + uv.width, 1.0f) << c.padding << "/" << c.spacing;
+            EXPECT_LE(uv.y + uv.height, 1.0f) << c.padding << "/" << c.spacing;
+        }
+        EXPECT_EQ(placed, c.spacing == INT32_MAX ? 0 : 4) << c.padding << "/" << c.spacing;
+    }
+}
 } // namespace
 
 namespace
