@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -94,4 +95,48 @@ inline void WriteFuzzCorpus(const char* target, const std::vector<std::string>& 
             std::fwrite(samples[i].data(), 1, samples[i].size(), f);
             std::fclose(f);
         }
+}
+
+// What running a body over a target's samples, corpus and damaged forms found.
+struct FuzzCorpusRun
+{
+    // Samples and seed files that did not read whole (their file names; "sample N" for samples).
+    std::vector<std::string> unreadSeeds;
+    size_t corpusInputs = 0;
+    // Truncations of corpus inputs that were refused.
+    int refusedTruncations = 0;
+};
+
+// Writes the samples as seeds (see WriteFuzzCorpus), then runs the body over them, over every file
+// of the committed corpus, over every step-th truncation of each corpus file, and over `rounds`
+// seeded mutations (1-6 changed bytes after the first) of each sample. Whatever the body does with
+// damaged input is its own check (a crash or sanitizer report fails the run).
+template <class Body>
+FuzzCorpusRun RunFuzzBodyOverCorpus(const char* target, const std::vector<std::string>& samples, Body body, size_t step = 1, int rounds = 150)
+{
+    FuzzCorpusRun run;
+    WriteFuzzCorpus(target, samples);
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (!body(FuzzCorpusBytes(samples[i]), samples[i].size()))
+            run.unreadSeeds.push_back("sample " + std::to_string(i));
+    std::vector<std::string> names;
+    const std::vector<std::string> corpus = ReadFuzzCorpus(target, &names);
+    run.corpusInputs = corpus.size();
+    for (size_t i = 0; i < corpus.size(); ++i)
+    {
+        if (!body(FuzzCorpusBytes(corpus[i]), corpus[i].size()) && IsFuzzSeedName(names[i]))
+            run.unreadSeeds.push_back(names[i]);
+        for (size_t n = 0; n < corpus[i].size(); n += step)
+            run.refusedTruncations += body(FuzzCorpusBytes(corpus[i]), n) ? 0 : 1;
+    }
+    std::mt19937 rng(62);
+    for (const std::string& sample : samples)
+        for (int round = 0; round < rounds && sample.size() > 1; ++round)
+        {
+            std::string m = sample;
+            for (int flips = 1 + static_cast<int>(rng() % 6); flips > 0; --flips)
+                m[1 + rng() % (m.size() - 1)] = static_cast<char>(rng());
+            body(FuzzCorpusBytes(m), m.size());
+        }
+    return run;
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "fuzz/FuzzCorpus.h"
 #include "fuzz/WebMMediaFuzz.h"
@@ -12,29 +11,9 @@
 TEST(WebMMediaFuzz, SamplesAndCorpusOpenAndDamagedClipsNeverCrash)
 {
     TestLog::Open();
-    const std::vector<std::string> samples = BuildWebMMediaFuzzSamples();
-    WriteFuzzCorpus("webm_media", samples);
-    for (const std::string& s : samples)
-        EXPECT_TRUE(WebMMediaFuzzOneInput(FuzzCorpusBytes(s), s.size()));
-    std::vector<std::string> names;
-    const std::vector<std::string> corpus = ReadFuzzCorpus("webm_media", &names);
-    EXPECT_GE(corpus.size(), 2u);
-    int refused = 0;
-    for (size_t i = 0; i < corpus.size(); ++i)
-    {
-        EXPECT_TRUE(WebMMediaFuzzOneInput(FuzzCorpusBytes(corpus[i]), corpus[i].size()) || !IsFuzzSeedName(names[i])) << names[i];
-        for (size_t n = 0; n < corpus[i].size(); n += 7)
-            refused += WebMMediaFuzzOneInput(FuzzCorpusBytes(corpus[i]), n) ? 0 : 1;
-    }
-    EXPECT_GT(refused, 0);
-    std::mt19937 rng(62);
-    for (const std::string& s : samples)
-        for (int round = 0; round < 100; ++round)
-        {
-            std::string m = s;
-            for (int flips = 1 + static_cast<int>(rng() % 6); flips > 0; --flips)
-                m[rng() % m.size()] = static_cast<char>(rng());
-            WebMMediaFuzzOneInput(FuzzCorpusBytes(m), m.size());
-        }
+    const FuzzCorpusRun run = RunFuzzBodyOverCorpus("webm_media", BuildWebMMediaFuzzSamples(), &WebMMediaFuzzOneInput, 7, 100);
+    EXPECT_TRUE(run.unreadSeeds.empty()) << run.unreadSeeds.front();
+    EXPECT_GE(run.corpusInputs, 2u);
+    EXPECT_GT(run.refusedTruncations, 0);
     TestLog::Close();
 }

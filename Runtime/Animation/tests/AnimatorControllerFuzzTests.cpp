@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/tests/AnimationTestSupport.h"
@@ -23,26 +22,10 @@ class AnimatorControllerFuzz : public AnimationTest
 
 TEST_F(AnimatorControllerFuzz, SamplesAndCorpusReadAndDamagedFormsNeverCrash)
 {
-    const std::vector<std::string> samples = BuildAnimatorControllerFuzzSamples();
-    WriteFuzzCorpus("animator_controller", samples);
-    for (const std::string& s : samples)
-        EXPECT_TRUE(AnimatorControllerFuzzOneInput(FuzzCorpusBytes(s), s.size())) << int(s[0]);
-    const std::vector<std::string> corpus = ReadFuzzCorpus("animator_controller");
-    EXPECT_GE(corpus.size(), 2u);
-    int refused = 0;
-    for (const std::string& s : corpus)
-        for (size_t n = 0; n <= s.size(); ++n)
-            refused += AnimatorControllerFuzzOneInput(FuzzCorpusBytes(s), n) ? 0 : 1;
-    EXPECT_GT(refused, 0);
-    std::mt19937 rng(62);
-    for (const std::string& s : samples)
-        for (int round = 0; round < 150; ++round)
-        {
-            std::string m = s;
-            for (int flips = 1 + static_cast<int>(rng() % 6); flips > 0; --flips)
-                m[1 + rng() % (m.size() - 1)] = static_cast<char>(rng());
-            AnimatorControllerFuzzOneInput(FuzzCorpusBytes(m), m.size());
-        }
+    const FuzzCorpusRun run = RunFuzzBodyOverCorpus("animator_controller", BuildAnimatorControllerFuzzSamples(), &AnimatorControllerFuzzOneInput);
+    EXPECT_TRUE(run.unreadSeeds.empty()) << run.unreadSeeds.front();
+    EXPECT_GE(run.corpusInputs, 2u);
+    EXPECT_GT(run.refusedTruncations, 0);
 }
 
 // A behaviour range's start and count come from the file: a damaged count made every state message
