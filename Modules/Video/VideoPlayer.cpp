@@ -12,6 +12,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerStartupList.h"
 #include "Runtime/Scripting/BindingConventions.h"
+#include "Runtime/Scripting/FeatureModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/StaticModules.h"
 #include "Runtime/Utilities/Word.h"
@@ -303,7 +305,10 @@ void VideoPlayer::Play(int permission)
         }
     }
     if (IsPrepared() || !m_WaitForFirstFrame)
+    {
         m_Playback->StartPlayback();
+        QueueScriptEvent(kVideo_VideoPlayer_InvokeStartedCallback_Internal);
+    }
     else
         m_StartWhenPrepared = true;
 }
@@ -332,7 +337,10 @@ void VideoPlayer::Stop()
 void VideoPlayer::Update()
 {
     if (m_Playback == nullptr)
+    {
+        FlushScriptEvents(); // an error while opening leaves no playback behind
         return;
+    }
     bool justPrepared = false;
     if (!m_Prepared && m_Playback->IsReady())
     {
@@ -343,12 +351,50 @@ void VideoPlayer::Update()
     {
         ReportError(status);
         Stop();
+        FlushScriptEvents();
         return;
     }
     if (justPrepared)
+    {
+        QueueScriptEvent(kVideo_VideoPlayer_InvokePrepareCompletedCallback_Internal);
         OnPrepared();
+    }
     if (m_Playback != nullptr)
         m_Playback->Update();
+    FlushScriptEvents();
+}
+
+void VideoPlayer::QueueScriptEvent(uint32_t method, std::string text)
+{
+    ScriptEvent e;
+    e.method = method;
+    e.text = std::move(text);
+    m_ScriptEvents.push_back(std::move(e));
+}
+
+void VideoPlayer::FlushScriptEvents()
+{
+    // A handler may queue more events (or destroy this player's playback): the length is read
+    // again after each call, and events queued meanwhile run in this same flush.
+    for (size_t i = 0; i < m_ScriptEvents.size(); ++i)
+    {
+        const ScriptEvent e = m_ScriptEvents[i];
+        Scripting::MethodPtr method = GetVideoScriptingClasses().GetMethod(e.method);
+        Scripting::ObjectPtr self = method != nullptr ? Scripting::ScriptingWrapperFor(this) : nullptr;
+        if (self == nullptr)
+            continue;
+        ScriptingInvocation invocation(method);
+        invocation.objectInstanceIDContextForException = GetInstanceID();
+        invocation.arguments.AddObject(self);
+        if (e.method == kVideo_VideoPlayer_InvokeErrorReceivedCallback_Internal)
+            invocation.arguments.AddString(e.text.c_str());
+        else if (e.method == kVideo_VideoPlayer_InvokeFrameReadyCallback_Internal)
+            invocation.arguments.AddInt64(e.frame);
+        else if (e.method == kVideo_VideoPlayer_InvokeClockResyncOccurredCallback_Internal)
+            invocation.arguments.AddDouble(e.seconds);
+        invocation.Invoke();
+    }
+    m_ScriptEvents.clear();
 }
 
 void VideoPlayer::OnPrepared()
@@ -446,6 +492,7 @@ void VideoPlayer::OnSourceChanged(bool stop)
 
 void VideoPlayer::OnLoopPointReached()
 {
+    QueueScriptEvent(kVideo_VideoPlayer_InvokeLoopPointReachedCallback_Internal);
     if (!m_Looping)
     {
         m_Permissions[2] = false;
@@ -483,6 +530,7 @@ void VideoPlayer::ReportError(int32_t code)
     }
     m_LastError = message;
     ErrorStringObject(message.c_str(), GetInstanceID());
+    QueueScriptEvent(kVideo_VideoPlayer_InvokeErrorReceivedCallback_Internal, message);
 }
 } // namespace video
 

@@ -110,6 +110,16 @@ private:
     void OnSourceChanged(bool stop);
     void ReportError(int32_t code);
     void ResizeTrackArrays(uint16_t count);
+    // Script events wait in a queue and reach scripts, in order, at the end of the update.
+    struct ScriptEvent
+    {
+        uint32_t method; // index into the video module's script class table
+        std::string text;
+        int64_t frame = 0;
+        double seconds = 0.0;
+    };
+    void QueueScriptEvent(uint32_t method, std::string text = std::string());
+    void FlushScriptEvents();
     static void LoopPointReached(void* user);
 
     std::unique_ptr<VideoPlayback> m_Playback;
@@ -118,6 +128,7 @@ private:
     bool m_StartWhenPrepared = false;
     bool m_Permissions[3] = {true, true, false};
     std::string m_LastError;
+    std::vector<ScriptEvent> m_ScriptEvents;
 };
 
 // The players that are active and enabled, driven by Update.

@@ -611,6 +611,50 @@ TEST_F(VideoSound, ANewPlayerRoutesItsTrackToItsGameObjectsSourceOrStraightToThe
     }
 }
 
+// What the player's script events delivered, in order.
+std::vector<std::string> g_Events;
+void OnVideoError(VivovEngine::Video::VideoPlayer*, Managed::String* message) { g_Events.push_back("error: " + message->ToUTF8()); }
+
+TEST_F(VideoSound, ScriptEventsArriveInOrderAtTheEndOfTheUpdate)
+{
+    using Script = VivovEngine::Video::VideoPlayer;
+    webm_test::Clip shortClip;
+    shortClip.seconds = 0.3;
+    const std::string path = WriteClip("events.webm", shortClip);
+    const std::string garbage = TempPath("events-bad.webm");
+    webm_test::Write(garbage, webm_test::Bytes(32, 7));
+    GameObject* go = MakeObject({});
+    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+    player->m_PlayOnAwake = false;
+    player->m_AudioOutputMode = video::kAudioOutputNone;
+    auto* script = static_cast<Script*>(Scripting::ScriptingWrapperFor(player));
+    ASSERT_NE(script, nullptr);
+    script->prepareCompleted = Script::EventHandler::Create(+[](Script*) { g_Events.push_back("prepared"); });
+    script->started = Script::EventHandler::Create(+[](Script*) { g_Events.push_back("started"); });
+    script->loopPointReached = Script::EventHandler::Create(+[](Script*) { g_Events.push_back("end"); });
+    script->errorReceived = Script::ErrorEventHandler::Create(&OnVideoError);
+    g_Events.clear();
+
+    player->SetUrl(path);
+    player->Play();
+    EXPECT_TRUE(g_Events.empty()) << "events wait for the update";
+    Frames(25, 0.02); // 0.5 s: prepared, started, then the end of the clip
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"prepared", "started", "end"}));
+
+    g_Events.clear();
+    player->Stop();
+    player->SetUrl(garbage);
+    {
+        LogCapture log;
+        player->Play();
+        Frame(0.02);
+    }
+    ASSERT_EQ(g_Events.size(), 1u);
+    EXPECT_EQ(g_Events[0], "error: VideoPlayer cannot play url : " + garbage + "\n\nCannot read file.");
+    std::remove(path.c_str());
+    std::remove(garbage.c_str());
+}
+
 TEST_F(VideoSound, APlayerWithoutAPlayableSourceReportsItsError)
 {
     GameObject* go = MakeObject({});
