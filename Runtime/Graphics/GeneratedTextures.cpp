@@ -117,18 +117,56 @@ void DitherLevels(uint8_t* out)
         }
 }
 
-float HighlightValue(int32_t x, int32_t y, int32_t w, int32_t h)
+// The highlight table: N.H to the power 0.25 along x, roughness along y. The power of N.H depends on
+// the column only and the exponent on the row only, so each is computed once per column or row
+// instead of once per texel; the per-texel steps are the same operations in the same order.
+struct HighlightRow
 {
-    const float n = std::pow(static_cast<float>(x) / static_cast<float>(w - 1), 0.25f);
-    const float r = static_cast<float>(y) / (static_cast<float>(h) - 0.5f);
-    float p = 10.0f / std::log2((1.0f - r) * 0.968f + 0.03f);
-    p = p * p * 0.25f;
+    float r;
+    float p;
+};
+
+float HighlightColumn(int32_t x, int32_t w)
+{
+    return std::pow(static_cast<float>(x) / static_cast<float>(w - 1), 0.25f);
+}
+
+HighlightRow HighlightRowOf(int32_t y, int32_t h)
+{
+    HighlightRow row;
+    row.r = static_cast<float>(y) / (static_cast<float>(h) - 0.5f);
+    row.p = 10.0f / std::log2((1.0f - row.r) * 0.968f + 0.03f);
+    row.p = row.p * row.p * 0.25f;
+    return row;
+}
+
+float HighlightValue(float n, const HighlightRow& row, bool lastColumn)
+{
+    const float p = row.p;
     float v = std::pow(n, p) * (p + 2.0f) / 6.2831855f / 445.72195f;
     v = std::clamp(v, 0.0f, 1.0f);
     v = v <= 0.0031308f ? 12.92f * v : (v < 1.0f ? 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f : v);
-    if (x >= w - 1 && r <= 0.05f)
-        v *= r / 0.05f;
+    if (lastColumn && row.r <= 0.05f)
+        v *= row.r / 0.05f;
     return v;
+}
+
+constexpr int32_t kHighlightWidth = 256;
+constexpr int32_t kHighlightHeight = 64;
+
+void FillHighlightTable(uint8_t* data, int32_t w, int32_t h, uint32_t bpp)
+{
+    constexpr int32_t width = kHighlightWidth, height = kHighlightHeight;
+    float columns[kHighlightWidth];
+    for (int32_t x = 0; x < width; ++x)
+        columns[x] = HighlightColumn(x, w);
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const HighlightRow row = HighlightRowOf(y, h);
+        uint8_t* line = data + static_cast<size_t>(y) * width * bpp;
+        for (int32_t x = 0; x < width; ++x)
+            WriteScalar(line + static_cast<size_t>(x) * bpp, HighlightValue(columns[x], row, x >= w - 1));
+    }
 }
 
 TextureFormat ChooseAttenuationFormat()
@@ -192,7 +230,12 @@ void StaticCleanup(void*)
 }
 } // namespace
 
-Texture2D* CreateBuiltinTexture(const char* name, int32_t width, int32_t height, TextureFormat format, PixelFunc8 pixel, int32_t colorSpace, bool mips)
+namespace
+{
+// Makes the texture and lets fill write all of its texels (width x height, bpp bytes each; w and h
+// are the device's sizes), then uploads it.
+template<class Fill>
+Texture2D* MakeBuiltinTexture(const char* name, int32_t width, int32_t height, TextureFormat format, int32_t colorSpace, bool mips, Fill&& fill)
 {
     Texture2D* t = MakeObject<Texture2D>(125);
     if (t == nullptr || !t->InitTexture(width, height, format, mips ? Texture2D::kMipmapsFlag : 0u, 1, -1, 0, 2))
@@ -203,16 +246,23 @@ Texture2D* CreateBuiltinTexture(const char* name, int32_t width, int32_t height,
     t->UnshareTextureData();
     uint8_t* data = t->GetImageData()->GetData();
     const uint32_t bpp = GetBytesFromTextureFormat(format);
-    const int32_t w = t->GetGPUWidth(), h = t->GetGPUHeight();
     g_PixelFormat = format;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            pixel(data + (static_cast<size_t>(y) * width + x) * bpp, x, y, w, h);
+    fill(data, t->GetGPUWidth(), t->GetGPUHeight(), bpp);
     if (mips)
         t->UpdateImageData();
     else
         t->UpdateImageDataDontTouchMipmap();
     return t;
+}
+} // namespace
+
+Texture2D* CreateBuiltinTexture(const char* name, int32_t width, int32_t height, TextureFormat format, PixelFunc8 pixel, int32_t colorSpace, bool mips)
+{
+    return MakeBuiltinTexture(name, width, height, format, colorSpace, mips, [&](uint8_t* data, int32_t w, int32_t h, uint32_t bpp) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                pixel(data + (static_cast<size_t>(y) * width + x) * bpp, x, y, w, h);
+    });
 }
 
 Cubemap* CreateBuiltinCubemap(const char* name, const uint8_t color[4])
@@ -364,9 +414,7 @@ void InitializeBuiltinTextures()
         }
     }
     const TextureFormat nhx = caps.IsFormatSupported(static_cast<GraphicsFormat>(21), kUsageSample) ? kTexFormatR16 : kTexFormatR8;
-    s.nhxRoughness = CreateBuiltinTexture("VivovNHxRoughness", 256, 64, nhx,
-                                          [](uint8_t* t, int32_t x, int32_t y, int32_t w, int32_t h) { WriteScalar(t, HighlightValue(x, y, w, h)); },
-                                          0, false);
+    s.nhxRoughness = MakeBuiltinTexture("VivovNHxRoughness", kHighlightWidth, kHighlightHeight, nhx, 0, false, &FillHighlightTable);
     if (s.nhxRoughness != nullptr)
         s.nhxRoughness->SetWrapMode(1);
     // Dimension "any" samples the 2D default; its environment keeps no texture.

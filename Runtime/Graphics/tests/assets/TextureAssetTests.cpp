@@ -775,3 +775,47 @@ TEST(GISettingsTests, DefaultsOldLayoutAndQueries)
     EXPECT_EQ(g_BakeQueries, 2); // asked on every call
     SetLightmapBakeTypeSupportQuery(nullptr);
 }
+
+// The lookup tables are pinned texel for texel: a fingerprint of each table's bytes, for each format
+// the device may choose, so that a faster way of filling them cannot change a single bit.
+TEST(BuiltinTextureTests, LookupTablesKeepTheirExactTexels)
+{
+    struct Case
+    {
+        int32_t attenuationFormat;
+        bool sixteenBitSupported;
+        uint64_t attenuation, highlight, halo, rotation;
+    };
+    const Case cases[] = {
+        {kTexFormatR8, false, 0x3acf3fc9446d57a9ull, 0x86cfd7578dcb88e6ull, 0x6f9371865f1f28e3ull, 0x3491ac4c855f3d8full},
+        {kTexFormatR16, true, 0x59054d05601ceee0ull, 0xddaf95f2ae61a302ull, 0x6f9371865f1f28e3ull, 0x3491ac4c855f3d8full},
+        {kTexFormatRHalf, true, 0x4255d234da969bd6ull, 0xddaf95f2ae61a302ull, 0x6f9371865f1f28e3ull, 0x3491ac4c855f3d8full},
+        {kTexFormatRGBAHalf, false, 0xf6e18facfb999a3bull, 0x86cfd7578dcb88e6ull, 0x6f9371865f1f28e3ull, 0x3491ac4c855f3d8full},
+        {kTexFormatAlpha8, true, 0x3acf3fc9446d57a9ull, 0xddaf95f2ae61a302ull, 0x6f9371865f1f28e3ull, 0x3491ac4c855f3d8full},
+    };
+    auto fingerprint = [](const Texture2D* t) {
+        EXPECT_NE(t, nullptr);
+        if (t == nullptr)
+            return uint64_t{0};
+        const uint8_t* p = t->GetImageData()->GetData();
+        const size_t size = static_cast<size_t>(t->GetDataWidth()) * t->GetDataHeight() * GetBytesFromTextureFormat(t->GetTextureFormat());
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+        return h;
+    };
+    for (const Case& c : cases)
+    {
+        CapsScope caps(2);
+        GetGraphicsCaps().has3DTextures = 0;
+        GetGraphicsCaps().attenuationTextureFormat = c.attenuationFormat;
+        GetGraphicsCaps().formatSupport[21] = c.sixteenBitSupported ? 0xFFFFFFFFu : 0u;
+        builtintex::ClearBuiltinTextures();
+        builtintex::InitializeBuiltinTextures();
+        SCOPED_TRACE(c.attenuationFormat);
+        EXPECT_EQ(fingerprint(builtintex::GetAttenuationTexture()), c.attenuation);
+        EXPECT_EQ(fingerprint(builtintex::FindBuiltinTexture2D("VivovNHxRoughness")), c.highlight);
+        EXPECT_EQ(fingerprint(builtintex::GetHaloTexture()), c.halo);
+        EXPECT_EQ(fingerprint(builtintex::FindBuiltinTexture2D("VivovRandomRotation")), c.rotation);
+    }
+}
