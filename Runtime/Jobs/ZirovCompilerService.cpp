@@ -1,8 +1,11 @@
 #include "Runtime/Jobs/ZirovCompilerService.h"
 
+#include <cstring>
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/StaticInit.h"
 
@@ -37,7 +40,7 @@ StaticInitRecord& DomainUnloadRecord()
 }
 }
 
-uint32_t ZirovNameHash::operator()(const core::string& name) const
+uint32_t ZirovNameHash::operator()(std::string_view name) const
 {
     return XXH32(name.data(), name.size(), 0x8F37154Bu);
 }
@@ -49,22 +52,66 @@ ZirovCompilerService::ZirovCompilerService() : m_Names(kMemManager), m_Unused(kM
         g_Registrar(&ZirovCompilerServiceObserveInternalCall);
 }
 
-ZirovCompilerService::~ZirovCompilerService() = default;
+struct ZirovCompilerService::NameBlock
+{
+    NameBlock* previous;
+    size_t used;
+    size_t capacity;
+    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+namespace
+{
+constexpr size_t kNameBlockBytes = 32 * 1024;
+}
+
+ZirovCompilerService::~ZirovCompilerService()
+{
+    m_Names.clear_dealloc();
+    while (m_NameBlocks != nullptr)
+    {
+        NameBlock* previous = m_NameBlocks->previous;
+        FreeWithLabel(m_NameBlocks, kMemManager);
+        m_NameBlocks = previous;
+    }
+}
+
+std::string_view ZirovCompilerService::StoreName(std::string_view name)
+{
+    NameBlock* block = m_NameBlocks;
+    if (block == nullptr || block->capacity - block->used < name.size())
+    {
+        // A name longer than a block gets a block of its own size.
+        const size_t capacity = name.size() > kNameBlockBytes ? name.size() : kNameBlockBytes;
+        block = static_cast<NameBlock*>(VIVOV_MALLOC(kMemManager, sizeof(NameBlock) + capacity));
+        block->previous = m_NameBlocks;
+        block->used = 0;
+        block->capacity = capacity;
+        m_NameBlocks = block;
+    }
+    char* copy = block->Bytes() + block->used;
+    std::memcpy(copy, name.data(), name.size());
+    block->used += name.size();
+    return std::string_view(copy, name.size());
+}
 
 void ZirovCompilerService::RecordFunction(const char* name, const void* function)
 {
     if (name == nullptr)
         return;
-    core::string key(name);
-    std::pair<NameTable::iterator, bool> r = m_Names.insert_probe_first(key, nullptr);
-    r.first->second = function;
+    // The caller's name is looked up as it stands; only a new name is copied into the storage.
+    const std::string_view view(name);
+    NameTable::iterator it = m_Names.find(view);
+    if (it == m_Names.end())
+        it = m_Names.insert(StoreName(view), nullptr).first;
+    it->second = function;
 }
 
 const void* ZirovCompilerService::FindFunction(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
-    NameTable::const_iterator it = m_Names.find(core::string(name));
+    NameTable::const_iterator it = m_Names.find(std::string_view(name));
     return it != m_Names.end() ? it->second : nullptr;
 }
 

@@ -5,6 +5,7 @@
 // is emptied before the script domain is unloaded.
 
 #include <cstdint>
+#include <string_view>
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/OpenHashMap.h"
@@ -12,13 +13,15 @@
 // xxHash-32 of the name's bytes with seed 0x8F37154B.
 struct ZirovNameHash
 {
-    uint32_t operator()(const core::string& name) const;
+    uint32_t operator()(std::string_view name) const;
+    uint32_t operator()(const core::string& name) const { return (*this)(name.view()); }
 };
 
 class ZirovCompilerService
 {
 public:
-    typedef OpenHashMap<core::string, const void*, ZirovNameHash> NameTable;
+    // The keys view the service's own copies of the names, kept in its name storage.
+    typedef OpenHashMap<std::string_view, const void*, ZirovNameHash> NameTable;
 
     ZirovCompilerService();
     ~ZirovCompilerService();
@@ -32,8 +35,14 @@ public:
     const NameTable& GetNameTable() const { return m_Names; }
 
 private:
+    // Copies the name into the name storage: blocks that are only ever appended to and freed
+    // together, so that recording some two thousand names at start-up costs a few allocations.
+    std::string_view StoreName(std::string_view name);
+
     NameTable m_Names;
     OpenHashMap<core::string, const void*, ZirovNameHash> m_Unused;
+    struct NameBlock;
+    NameBlock* m_NameBlocks = nullptr;
 };
 
 // The internal-call observer interface of the scripting bridge: the bridge shows every internal
