@@ -9,8 +9,8 @@
 
 // Opens the bytes as a WebM clip (through a file, as the video player does), decodes its frames with
 // their Vorbis sound, rewinds and decodes again. True when the clip opened.
-bool WebMMediaFuzzOneInput(const uint8_t* data, size_t size);
+bool WebmMediaFuzzOneInput(const uint8_t* data, size_t size);
 
 // Short clips made by the video tests' WebM writer: a picture track with one and with two Vorbis
 // tracks, and one without a default frame duration.
-std::vector<std::string> BuildWebMMediaFuzzSamples();
+std::vector<std::string> BuildWebmMediaFuzzSamples();

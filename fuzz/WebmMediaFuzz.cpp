@@ -3,7 +3,7 @@
 // elements, track headers and Vorbis set-up packets decide what the media allocates and decodes.
 // Every byte sequence must open and play or be refused with a logged error.
 
-#include "fuzz/WebMMediaFuzz.h"
+#include "fuzz/WebmMediaFuzz.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -46,7 +46,7 @@ void PlayAll(video::VideoMedia& media)
 }
 } // namespace
 
-bool WebMMediaFuzzOneInput(const uint8_t* data, size_t size)
+bool WebmMediaFuzzOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = WebMFuzzPath();
     if (!webm_test::Write(path, webm_test::Bytes(data, data + size)))
@@ -67,7 +67,7 @@ bool WebMMediaFuzzOneInput(const uint8_t* data, size_t size)
     return opened;
 }
 
-std::vector<std::string> BuildWebMMediaFuzzSamples()
+std::vector<std::string> BuildWebmMediaFuzzSamples()
 {
     webm_test::Clip one;
     one.seconds = 0.3;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_Quiet = (SetConsoleHook(&WebMFuzzQuiet), true);
     (void)s_Quiet;
-    WebMMediaFuzzOneInput(data, size);
+    WebmMediaFuzzOneInput(data, size);
     return 0;
 }
 #endif

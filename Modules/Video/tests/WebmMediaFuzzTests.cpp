@@ -5,13 +5,13 @@
 
 
 #include "fuzz/FuzzCorpus.h"
-#include "fuzz/WebMMediaFuzz.h"
+#include "fuzz/WebmMediaFuzz.h"
 #include "tests/support/TestStartup.h"
 
-TEST(WebMMediaFuzz, SamplesAndCorpusOpenAndDamagedClipsNeverCrash)
+TEST(WebmMediaFuzz, SamplesAndCorpusOpenAndDamagedClipsNeverCrash)
 {
     TestLog::Open();
-    const FuzzCorpusRun run = RunFuzzBodyOverCorpus("webm_media", BuildWebMMediaFuzzSamples(), &WebMMediaFuzzOneInput, 7, 100);
+    const FuzzCorpusRun run = RunFuzzBodyOverCorpus("webm_media", BuildWebmMediaFuzzSamples(), &WebmMediaFuzzOneInput, 7, 100);
     EXPECT_TRUE(run.unreadSeeds.empty()) << run.unreadSeeds.front();
     EXPECT_GE(run.corpusInputs, 2u);
     EXPECT_GT(run.refusedTruncations, 0);
