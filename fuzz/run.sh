@@ -46,7 +46,7 @@ run_one() {
   local t=$1 dir="$OUT/$1"
   rm -rf "$dir" && mkdir -p "$dir/corpus" "$dir/artifacts"
   local seeds="fuzz/corpus/$(corpus_name "$t")"
-  [ -d "$seeds" ] && cp "$seeds"/* "$dir/corpus/"
+  if [ -d "$seeds" ]; then cp "$seeds"/* "$dir/corpus/"; else echo "$t: no corpus folder $seeds; starting without seeds" >&2; fi
   local start=$SECONDS
   "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/" "$dir/corpus" >"$dir/log" 2>&1
