@@ -105,6 +105,7 @@ public:
         return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
     }
     std::uint64_t Position() const override { return m_Position; }
+    uint64_t Size() const { return m_Size; }
 
 private:
     std::FILE* m_File = nullptr;
@@ -145,6 +146,19 @@ public:
     double durationTicks = 0.0;
     std::vector<TrackInfo> tracks;
     std::vector<BlockEntry> blocks;
+    // The window's length. The parser allocates a value element whole before reading it, so an
+    // element that claims to reach past the data is refused as damaged (a 40-byte file asked for
+    // 81 GB).
+    uint64_t windowSize = 0;
+
+    webm::Status OnElementBegin(const webm::ElementMetadata& m, webm::Action* action) override
+    {
+        *action = webm::Action::kRead;
+        if (m.size != webm::kUnknownElementSize && m.position != webm::kUnknownElementPosition &&
+            (m.position > windowSize || m.header_size > windowSize - m.position || m.size > windowSize - m.position - m.header_size))
+            return webm::Status(webm::Status::kInvalidElementSize);
+        return webm::Status(webm::Status::kOkCompleted);
+    }
 
     webm::Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override
     {
@@ -354,6 +368,7 @@ public:
         if (!m_Reader->Open(path, offset, size))
             return Fail("Error: Unable to read movie header for %s\n\nmkvparser::EBMLHeader::Parse() failed");
         SegmentIndexer index;
+        index.windowSize = m_Reader->Size();
         webm::WebmParser parser;
         const webm::Status status = parser.Feed(&index, m_Reader.get());
         if (!status.completed_ok())

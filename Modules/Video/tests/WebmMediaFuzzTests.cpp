@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "fuzz/FuzzCorpus.h"
 #include "fuzz/WebmMediaFuzz.h"
@@ -15,5 +17,19 @@ TEST(WebmMediaFuzz, SamplesAndCorpusOpenAndDamagedClipsNeverCrash)
     EXPECT_TRUE(run.unreadSeeds.empty()) << run.unreadSeeds.front();
     EXPECT_GE(run.corpusInputs, 2u);
     EXPECT_GT(run.refusedTruncations, 0);
+    TestLog::Close();
+}
+
+// A 40-byte clip whose header claims an 81 GB text element: the parser allocated a value element
+// whole before reading it. An element that reaches past the file is refused as damaged.
+TEST(WebmMediaFuzz, AnElementReachingPastTheFileIsRefused)
+{
+    std::vector<std::string> names;
+    const std::vector<std::string> corpus = ReadFuzzCorpus("webm_media", &names);
+    const auto found = std::find(names.begin(), names.end(), "element-claiming-81-gb");
+    ASSERT_NE(found, names.end());
+    const std::string& clip = corpus[static_cast<size_t>(found - names.begin())];
+    TestLog::Open();
+    EXPECT_FALSE(WebmMediaFuzzOneInput(FuzzCorpusBytes(clip), clip.size()));
     TestLog::Close();
 }
