@@ -387,13 +387,9 @@ void InitializeBuiltinTextures()
     s.extraEnv = BuiltinTexEnv{IDOf(s.default2D), 2, 1, envName.index};
 
     // Dither masks: 16 levels of 4 x 4 texels.
-    s.ditherMask2D = CreateBuiltinTexture("VivovDitherMask2D", 4, 64, kTexFormatAlpha8,
-                                          [](uint8_t* t, int32_t x, int32_t y, int32_t, int32_t) {
-                                              uint8_t levels[256];
-                                              DitherLevels(levels);
-                                              *t = levels[y * 4 + x];
-                                          },
-                                          0, false);
+    // Rows of 4 one-byte texels, level after level: the texels are the 256 level bytes in order.
+    s.ditherMask2D = MakeBuiltinTexture("VivovDitherMask2D", 4, 64, kTexFormatAlpha8, 0, false,
+                                        [](uint8_t* data, int32_t, int32_t, uint32_t) { DitherLevels(data); });
     if (s.ditherMask2D != nullptr)
     {
         s.ditherMask2D->SetHideFlags(61);

@@ -817,5 +817,6 @@ TEST(BuiltinTextureTests, LookupTablesKeepTheirExactTexels)
         EXPECT_EQ(fingerprint(builtintex::FindBuiltinTexture2D("VivovNHxRoughness")), c.highlight);
         EXPECT_EQ(fingerprint(builtintex::GetHaloTexture()), c.halo);
         EXPECT_EQ(fingerprint(builtintex::FindBuiltinTexture2D("VivovRandomRotation")), c.rotation);
+        EXPECT_EQ(fingerprint(builtintex::FindBuiltinTexture2D("VivovDitherMask2D")), 0x44c1737e2ae27f9bull);
     }
 }
