@@ -5,23 +5,27 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TypeIndexRange.h"
 #include "Runtime/Utilities/OpenHashMap.h"
 
 template<class Mask>
-Mask CollectComponentTypeInterest(const OpenHashMap<uint32_t, Mask>& typeMap, Transform* t)
+Mask CollectComponentTypeInterest(const OpenHashMap<uint32_t, Mask>& typeMap, const TypeIndexRange& range, Transform* t)
 {
     Mask m = 0;
-    if (t == nullptr)
+    if (t == nullptr || typeMap.empty())
         return m;
-    auto own = typeMap.find(t->GetTypeIndex());
-    if (own != typeMap.end())
-        m |= own->second;
+    if (range.Covers(t->GetTypeIndex()))
+    {
+        auto own = typeMap.find(t->GetTypeIndex());
+        if (own != typeMap.end())
+            m |= own->second;
+    }
     if (GameObject* go = t->GetGameObject())
     {
         const TypeRecord* transformType = TypeOf<Transform>();
         for (const ComponentPair& p : go->GetComponentContainer())
         {
-            if (IsDerivedFrom(p.typeIndex, transformType))
+            if (!range.Covers(p.typeIndex) || IsDerivedFrom(p.typeIndex, transformType))
                 continue;
             auto it = typeMap.find(p.typeIndex);
             if (it != typeMap.end())

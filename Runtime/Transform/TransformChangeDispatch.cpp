@@ -113,7 +113,10 @@ TransformChangeDispatch::Handle TransformChangeDispatch::RegisterSystemForType(c
     dynamic_array<const TypeRecord*> derived(kMemTempAlloc);
     GetTypeRegistry().FindAllDerivedClasses(type, derived, true);
     for (const TypeRecord* t : derived)
+    {
         m_TypeMap[t->typeIndex] |= b;
+        m_TypeRange.Add(t->typeIndex);
+    }
     return h;
 }
 
@@ -246,7 +249,7 @@ void TransformChangeDispatch::RemoveComponentInterest(TransformHierarchy& h, uin
 void TransformChangeDispatch::RecomputeTypeInterest(TransformHierarchy& h, uint32_t slot)
 {
     uint64_t m = h.interest[slot] & ~m_TypeInterestSystems;
-    m |= CollectComponentTypeInterest(m_TypeMap, h.owner[slot]);
+    m |= CollectComponentTypeInterest(m_TypeMap, m_TypeRange, h.owner[slot]);
     h.interest[slot] = m;
     h.changed[slot] &= m;
     h.interestUnion |= m;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TypeIndexRange.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/OpenHashMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -93,6 +94,8 @@ private:
     core::string m_Names[kMaxSystems];
     uint64_t m_TypeInterestSystems = 0;
     OpenHashMap<uint32_t, uint64_t> m_TypeMap;
+    // The type indices m_TypeMap has ever held (bits are cleared, entries never removed).
+    TypeIndexRange m_TypeRange;
     uint64_t m_QueueExemptSystems = 0;
 };
 

@@ -75,7 +75,10 @@ TransformHierarchyChangeDispatch::Handle TransformHierarchyChangeDispatch::Regis
     dynamic_array<const TypeRecord*> derived(kMemTempAlloc);
     GetTypeRegistry().FindAllDerivedClasses(type, derived, true);
     for (const TypeRecord* t : derived)
+    {
         m_TypeMap[t->typeIndex] |= b;
+        m_TypeRange.Add(t->typeIndex);
+    }
     return h;
 }
 
@@ -141,7 +144,7 @@ void TransformHierarchyChangeDispatch::RemoveComponentInterest(TransformHierarch
 void TransformHierarchyChangeDispatch::RecomputeTypeInterest(TransformHierarchy& h, uint32_t slot)
 {
     uint32_t m = h.structureInterest[slot] & ~m_TypeInterestSystems;
-    m |= CollectComponentTypeInterest(m_TypeMap, h.owner[slot]);
+    m |= CollectComponentTypeInterest(m_TypeMap, m_TypeRange, h.owner[slot]);
     h.structureInterest[slot] = m;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TypeIndexRange.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/OpenHashMap.h"
 
@@ -62,6 +63,8 @@ private:
     System m_Systems[kMaxSystems];
     uint32_t m_TypeInterestSystems = 0;
     OpenHashMap<uint32_t, uint32_t> m_TypeMap;
+    // The type indices m_TypeMap has ever held (bits are cleared, entries never removed).
+    TypeIndexRange m_TypeRange;
 };
 
 TransformHierarchyChangeDispatch& GetTransformHierarchyChangeDispatch();

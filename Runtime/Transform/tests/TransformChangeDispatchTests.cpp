@@ -325,3 +325,39 @@ TEST_F(ChangeDispatch, CapacityBelowTheCountIsRaisedToTheCount)
     EXPECT_EQ(r->GetHierarchyCapacity(), 3u);
     EXPECT_EQ(CheckHierarchyInvariants(*r), "");
 }
+
+// When a tree's storage is rebuilt (here: a root joins another tree), each transform's interest
+// is gathered again from its components: a component of a watched type brings that system's
+// interest, and a transform with none of them gets no typed interest.
+TEST_F(ChangeDispatch, RebuiltStorageGathersTypedInterestFromComponents)
+{
+    Handle light = d.RegisterSystemForType("light", &NativeType::Light, TransformChangeDispatch::kPosition);
+    m_Handles.push_back(light);
+    Handle collider = d.RegisterSystemForType("collider", &NativeType::BoxCollider, TransformChangeDispatch::kPosition);
+    m_Handles.push_back(collider);
+    struct Case
+    {
+        const TypeRecord* component;
+        bool lightWanted, colliderWanted;
+    };
+    const Case cases[] = {
+        {&NativeType::Light, true, false},
+        {&NativeType::BoxCollider, false, true},
+        {&NativeType::MeshFilter, false, false},
+        {nullptr, false, false},
+    };
+    Transform* top = Root("Top");
+    for (const Case& c : cases)
+    {
+        Transform* r = Root("R");
+        if (c.component != nullptr)
+            ASSERT_NE(AddComponent(*r->GetGameObject(), c.component, nullptr, nullptr), nullptr);
+        ASSERT_TRUE(r->SetParent(top));
+        TransformHierarchy* h = r->GetHierarchyInternal();
+        ASSERT_EQ(h, top->GetHierarchyInternal());
+        const int32_t slot = static_cast<int32_t>(r->GetTransformIndexInternal());
+        EXPECT_EQ(d.GetSystemInterested(*h, slot, light), c.lightWanted);
+        EXPECT_EQ(d.GetSystemInterested(*h, slot, collider), c.colliderWanted);
+        EXPECT_FALSE(d.GetSystemInterested(*h, 0, light) || d.GetSystemInterested(*h, 0, collider)) << "the bare root wants nothing";
+    }
+}
