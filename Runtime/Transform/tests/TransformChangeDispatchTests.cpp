@@ -349,7 +349,8 @@ TEST_F(ChangeDispatch, RebuiltStorageGathersTypedInterestFromComponents)
     Transform* top = Root("Top");
     for (const Case& c : cases)
     {
-        Transform* r = Root("R");
+        // Not a tracked root: it is destroyed with the tree it joins.
+        Transform* r = MakeTransform("R");
         if (c.component != nullptr)
             ASSERT_NE(AddComponent(*r->GetGameObject(), c.component, nullptr, nullptr), nullptr);
         ASSERT_TRUE(r->SetParent(top));
