@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include <vorbis/codec.h>
@@ -409,9 +410,12 @@ public:
         m_Attributes.width = uint32_t(videoTrack->width);
         m_Attributes.height = uint32_t(videoTrack->height);
         m_Attributes.frameRate = rate;
-        // The duration plus half a frame, in frames.
-        m_Attributes.frameCount =
-            int64_t(uint64_t(rate * (durationNs + (rate > 0.0 ? double(int64_t(5e8 / rate)) : 0.0)) / 1e9));
+        // The duration plus half a frame, in frames. The duration is the file's: a NaN or negative
+        // count gives 0 and one beyond the integers the largest count (a cast would be undefined).
+        const double frames = rate * (durationNs + (rate > 0.0 ? std::trunc(5e8 / rate) : 0.0)) / 1e9;
+        m_Attributes.frameCount = !(frames >= 0.0) ? 0
+                                  : frames >= 9223372036854775807.0 ? std::numeric_limits<int64_t>::max()
+                                                                    : int64_t(frames);
         for (const std::unique_ptr<VorbisAudioTrack>& t : m_Audio)
         {
             MediaAudioTrack track;

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
 
 
+#include "Modules/Video/VideoMedia.h"
 #include "fuzz/FuzzCorpus.h"
 #include "fuzz/WebmMediaFuzz.h"
 #include "tests/support/TestStartup.h"
@@ -32,4 +38,27 @@ TEST(WebmMediaFuzz, AnElementReachingPastTheFileIsRefused)
     TestLog::Open();
     EXPECT_FALSE(WebmMediaFuzzOneInput(FuzzCorpusBytes(clip), clip.size()));
     TestLog::Close();
+}
+
+// A clip whose stored duration is 5.6e240 ticks: its frame count was an undefined conversion. It is
+// the largest count now (NaN and negative durations give 0).
+TEST(WebmMediaFuzz, ADurationBeyondTheFrameCountsGivesTheLargestCount)
+{
+    std::vector<std::string> names;
+    const std::vector<std::string> corpus = ReadFuzzCorpus("webm_media", &names);
+    const auto found = std::find(names.begin(), names.end(), "duration-beyond-frame-counts");
+    ASSERT_NE(found, names.end());
+    const std::string& clip = corpus[static_cast<size_t>(found - names.begin())];
+    const std::string path = "/tmp/vivov-webm-duration-" + std::to_string(getpid()) + ".webm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(clip.data(), 1, clip.size(), f);
+    std::fclose(f);
+    TestLog::Open();
+    std::unique_ptr<video::VideoMedia> media = video::CreateMedia(video::kMediaKindWebM);
+    ASSERT_TRUE(media->Open(path, 0, 0));
+    EXPECT_EQ(media->GetAttributes().frameCount, std::numeric_limits<int64_t>::max());
+    media.reset();
+    TestLog::Close();
+    std::remove(path.c_str());
 }
