@@ -37,6 +37,8 @@ public:
     void Stop();
 
     bool IsThreadRunning() const { return m_Thread.IsRunning(); }
+    // True from the moment Stop begins.
+    bool IsQuitRequested() const { return __atomic_load_n(&m_QuitRequested, __ATOMIC_SEQ_CST); }
     int GetThreadPriority() const { return m_ThreadPriority; }
     // Integration budget in milliseconds for a thread priority.
     static int GetIntegrationBudget(int priority);

@@ -29,6 +29,7 @@ public:
     }
     void Perform() override
     {
+        m_Started.store(true);
         while (m_Hold.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Note("perform " + m_Name);
@@ -44,6 +45,7 @@ public:
 
     std::atomic<bool> m_Allow{true};
     std::atomic<bool> m_Hold{false};
+    std::atomic<bool> m_Started{false};
 
 private:
     std::string m_Name;
@@ -103,12 +105,16 @@ TEST_F(PreloadManagerTest, HeldActivationStopsTheOperationsBehindIt)
     RecordingOperation* behind = MakeOp("behind", 0);
     manager.AddToQueue(scene);
     manager.AddToQueue(behind);
-    Pump(manager, 40);
+    // Frames until the thread has read the scene (however slow the machine), then some more.
+    for (int i = 0; i < 5000 && scene->GetProgress() < 0.9f; ++i)
+        Pump(manager, 1);
+    Pump(manager, 20);
     EXPECT_FALSE(scene->IsDone());
     EXPECT_FLOAT_EQ(0.9f, scene->GetProgress());
     EXPECT_FALSE(behind->IsDone());
     scene->SetAllowSceneActivation(true);
-    Pump(manager, 10);
+    for (int i = 0; i < 5000 && manager.HasPendingOperations(); ++i)
+        Pump(manager, 1);
     EXPECT_TRUE(scene->IsDone());
     EXPECT_TRUE(behind->IsDone());
     EXPECT_FALSE(manager.HasPendingOperations());
@@ -134,16 +140,17 @@ TEST_F(PreloadManagerTest, StopFinishesTakenOperationsAndCancelsWaitingOnes)
     waiting->SetCompletionCallback(&Completed, nullptr, nullptr, &CleanedUp);
     manager.AddToQueue(taken);
     manager.UpdatePreloadingSingleStep(0, 0); // starts the thread, which takes "taken"
-    for (int i = 0; i < 200 && g_Log.empty(); ++i)
-    {
+    // Waits on events, not on time, so that a loaded machine cannot reorder the steps: "taken" is
+    // being performed before "waiting" is queued, and is let go only once Stop has begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!taken->m_Started.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (manager.IsThreadRunning())
-            break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(taken->m_Started.load());
     manager.AddToQueue(waiting);
-    std::thread release([taken] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::thread release([taken, &manager, deadline] {
+        while (!manager.IsQuitRequested() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         taken->m_Hold = false;
     });
     manager.Stop();
