@@ -247,6 +247,24 @@ TEST_F(WebRequest, WithoutANetworkARequestFailsAsNotConnected)
     GetWebRequestManager().Initialize();
 }
 
+TEST(WebRequestDownload, AnAnnouncedLengthIsNotReservedWholeButStillGivesTheProgress)
+{
+    // A peer may announce any length; a huge one must neither end the process nor be trusted.
+    for (const uint64_t announced : {uint64_t(8), uint64_t(64) << 20, uint64_t(1) << 62})
+    {
+        SCOPED_TRACE(announced);
+        DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create();
+        handler->OnReceiveContentLength(announced);
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        EXPECT_EQ(handler->OnReceiveData(bytes, 4), 4u);
+        EXPECT_EQ(handler->GetDataLength(), 4u);
+        EXPECT_FLOAT_EQ(handler->GetProgress(), static_cast<float>(4.0 / static_cast<double>(announced)));
+        handler->OnCompleteContent();
+        EXPECT_EQ(handler->GetProgress(), 1.0f);
+        handler->Release();
+    }
+}
+
 TEST(WebRequestRedirects, TargetsResolveAgainstTheRequestUrl)
 {
     Managed::InitializeRuntime();

@@ -67,10 +67,14 @@ uint32_t DownloadHandlerBuffer::OnReceiveData(const uint8_t* bytes, uint32_t len
 
 void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
+    // The length comes from the peer: reserving all of it up front let a response that announces
+    // terabytes end the process before a byte arrived. Up to this much is reserved ahead; beyond
+    // it the buffer grows with what really arrives, and progress still counts against the whole.
+    constexpr uint64_t kMaxReservedAhead = 16u << 20;
     std::lock_guard<std::mutex> lock(m_Lock);
     if (length > m_Capacity)
     {
-        m_Data.reserve(length);
+        m_Data.reserve(static_cast<size_t>(std::min(length, kMaxReservedAhead)));
         m_Capacity = length;
     }
 }

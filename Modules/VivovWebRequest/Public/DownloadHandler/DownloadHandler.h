@@ -70,7 +70,8 @@ public:
     static DownloadHandlerBuffer* Create() { return new DownloadHandlerBuffer(); }
 
     uint32_t OnReceiveData(const uint8_t* bytes, uint32_t length) override;
-    // Reserves the announced length, so progress is the share of it received.
+    // Progress is the share of the announced length received; at most 16 MiB of it is reserved
+    // ahead, the rest as it arrives.
     void OnReceiveContentLength(uint64_t length) override;
     void OnCompleteContent() override { m_Done.store(true, std::memory_order_release); }
     std::vector<uint8_t> CopyData() const override;
