@@ -209,6 +209,20 @@ const core::string& SettingOf(bool spatializer)
 }
 } // namespace
 
+AudioEffectDescriptionHolder MakeInternalEffectDescription(const char* name, AudioEffectProcessCallback process)
+{
+    AudioEffectDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    definition.structSize = sizeof(AudioEffectDefinition);
+    definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
+    definition.apiVersion = kAudioEffectHostAPIVersion;
+    std::strncpy(definition.name, name, sizeof(definition.name) - 1);
+    definition.process = process;
+    AudioEffectDescriptionHolder holder;
+    holder.description = BuildEffectDescription(definition);
+    return holder;
+}
+
 AudioEffectDescriptionRef BuildEffectDescription(const AudioEffectDefinition& definition)
 {
     auto d = std::make_shared<AudioEffectDescription>();

@@ -122,6 +122,8 @@ struct AudioEffectDescriptionHolder
 };
 
 AudioEffectDescriptionRef BuildEffectDescription(const AudioEffectDefinition& definition);
+// The description of an engine-internal unit without parameters: only a name and a process callback.
+AudioEffectDescriptionHolder MakeInternalEffectDescription(const char* name, AudioEffectProcessCallback process);
 
 // The manager's description list after a re-scan of the plug-in registry (empty while audio is
 // disabled or there is no engine).

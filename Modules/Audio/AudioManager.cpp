@@ -37,18 +37,7 @@ int MasterDSPProcess(AudioEffectState* state, float* in, float* out, unsigned in
 
 const AudioEffectDescriptionHolder& MasterDSPDescription()
 {
-    static const AudioEffectDescriptionHolder s_Holder = [] {
-        AudioEffectDefinition definition;
-        std::memset(&definition, 0, sizeof(definition));
-        definition.structSize = sizeof(AudioEffectDefinition);
-        definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
-        definition.apiVersion = kAudioEffectHostAPIVersion;
-        std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
-        definition.process = &MasterDSPProcess;
-        AudioEffectDescriptionHolder holder;
-        holder.description = BuildEffectDescription(definition);
-        return holder;
-    }();
+    static const AudioEffectDescriptionHolder s_Holder = MakeInternalEffectDescription("MasterDSP", &MasterDSPProcess);
     return s_Holder;
 }
 

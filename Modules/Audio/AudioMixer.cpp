@@ -212,18 +212,7 @@ int MixerSinkProcess(AudioEffectState* state, float* in, float* out, unsigned in
 
 const AudioEffectDescriptionHolder& MixerSinkDescription()
 {
-    static const AudioEffectDescriptionHolder s_Holder = [] {
-        AudioEffectDefinition definition;
-        std::memset(&definition, 0, sizeof(definition));
-        definition.structSize = sizeof(AudioEffectDefinition);
-        definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
-        definition.apiVersion = kAudioEffectHostAPIVersion;
-        std::strncpy(definition.name, "Mixer", sizeof(definition.name) - 1);
-        definition.process = &MixerSinkProcess;
-        AudioEffectDescriptionHolder holder;
-        holder.description = BuildEffectDescription(definition);
-        return holder;
-    }();
+    static const AudioEffectDescriptionHolder s_Holder = MakeInternalEffectDescription("Mixer", &MixerSinkProcess);
     return s_Holder;
 }
 
