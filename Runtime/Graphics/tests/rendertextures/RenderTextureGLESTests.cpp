@@ -478,7 +478,9 @@ TEST_F(GLESRenderTextureFixture, ReadbackArgumentsAreCheckedBeforeAnythingIsIssu
         TestLog::Clear();
         EXPECT_EQ(AsyncReadback::ValidateTexture(texture, c.mip, c.x, c.width, 0, 4, 0, 1, kTexFormatRGBA32), c.size);
         if (c.message != nullptr)
+        {
             EXPECT_EQ(TestLog::Count(c.message), 1u) << c.message;
+        }
     }
     EXPECT_EQ(AsyncReadback::ValidateTexture(nullptr, 0, 0, 1, 0, 1, 0, 1, kTexFormatRGBA32), 0u);
     EXPECT_EQ(TestLog::Count("AsyncGPUReadback - Texture is NULL"), 1u);
