@@ -337,14 +337,8 @@ void PrepareSpriteMaskNodes(RenderNodeCursor& cursor)
         if (mask.GetCachedSprite() == nullptr)
             continue;
         mask.GetCachedSprite()->PrepareRenderData(true);
-        // The queue holds one node per visible renderer; the mask's second node needs one more.
-        // Masks are prepared on the main thread after the jobs, so the storage may move here.
-        if (cursor.queue != nullptr)
-        {
-            std::vector<RenderNode>& storage = cursor.queue->GetNodeStorage();
-            storage.resize(std::max(storage.size(), static_cast<size_t>(cursor.m_OutIndex) + 1) + 1);
-            cursor.nodes = storage.data();
-        }
+        // The mask's second node needs a slot of its own.
+        ReserveExtraMainThreadNode(cursor);
         RenderNodeFillArgs args;
         args.queue = cursor.queue;
         for (int item = 0; item < 2; ++item)

@@ -245,6 +245,15 @@ RenderNodePrepareContext* PrepareRenderNodeQueue(RenderNodeQueue& queue, const I
     return context;
 }
 
+void ReserveExtraMainThreadNode(RenderNodeCursor& cursor)
+{
+    if (cursor.queue == nullptr)
+        return;
+    std::vector<RenderNode>& storage = cursor.queue->GetNodeStorage();
+    storage.resize(std::max(storage.size(), static_cast<size_t>(cursor.m_OutIndex) + 1) + 1);
+    cursor.nodes = storage.data();
+}
+
 bool FinishRenderNodeQueue(RenderNodePrepareContext* context)
 {
     if (context == nullptr)

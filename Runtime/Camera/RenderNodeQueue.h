@@ -207,6 +207,10 @@ struct RenderNodeTypeCallbacks
     RenderNodeAddFunction m_AddNodesJob = nullptr;
 };
 void RegisterRenderNodeCallbacks(int typeIndex, RenderNodeAddFunction addNodesMain, RenderNodeAddFunction addNodesJob);
+// The queue holds one node per visible renderer. A main-thread preparation that writes one more
+// node than that (a sprite mask: its two nodes) makes room first; the storage may move, and the
+// cursor is pointed at its new place.
+void ReserveExtraMainThreadNode(RenderNodeCursor& cursor);
 const RenderNodeTypeCallbacks& GetRenderNodeCallbacks(int typeIndex);
 
 class RenderNodeQueue
