@@ -94,6 +94,11 @@ bool VivovDefaultAllocator<LL>::NewSlab(size_t sizeClass, SmallClass& k)
             m_SmallRangeFailed = true;
             return false;
         }
+        // Slabs are handed out in address order, so the written part of the range is one
+        // growing run: large pages back it with one fault per 2 MiB instead of one per 4 KiB,
+        // which a level of many small objects otherwise spends much of its load time on. Only
+        // a hint: where the system has no large pages the range stays as it is.
+        madvise(range, kSmallRegionSize, MADV_HUGEPAGE);
         m_SmallCursor = static_cast<char*>(range) + kSlabSize; // the first slab is the class table
         __atomic_store_n(&m_SmallRange, static_cast<char*>(range), __ATOMIC_RELEASE);
     }
