@@ -1,4 +1,4 @@
-// fuzz-deps: vivov_video_module vorbisenc vorbis ogg
+// fuzz-deps: vivov_video_module vivov_image vorbisenc vorbis ogg vpx
 // Fuzz target for video clips: a clip comes from the app's data or a download, and its container
 // elements, track headers and Vorbis set-up packets decide what the media allocates and decodes.
 // Every byte sequence must open and play or be refused with a logged error.
@@ -12,6 +12,7 @@
 
 #include "Modules/Video/VideoMedia.h"
 #include "Modules/Video/tests/WebmWriter.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -30,17 +31,35 @@ const std::string& WebMFuzzPath()
     return path;
 }
 
-void PlayAll(video::VideoMedia& media)
+void PlayAll(video::VideoMedia& media, bool planes)
 {
     const size_t tracks = media.GetAttributes().audioTracks.size();
+    const uint32_t width = media.GetAttributes().width, height = media.GetAttributes().height;
+    // Pictures of the container's size (bounded here: the fuzzer's memory, not the media's rule).
+    const bool pictures = width > 0 && height > 0 && uint64_t(width) * height <= 512u * 512u;
+    ImageBuffer rgba, y, u, v;
+    if (pictures)
+    {
+        rgba.Allocate(int32_t(width), int32_t(height), 0, kTexFormatRGBA32);
+        y.Allocate(int32_t(width) * 2, int32_t(height), 0, kTexFormatAlpha8);
+        u.Allocate(int32_t(width), int32_t(height + 1) / 2, 0, kTexFormatAlpha8);
+        v.Allocate(int32_t(width), int32_t(height + 1) / 2, 0, kTexFormatAlpha8);
+    }
     std::vector<float> samples;
     video::FrameInfo info;
-    for (int frame = 0; frame < kMaxFrames && media.DecodeNextFrame(&info); ++frame)
+    for (int frame = 0; frame < kMaxFrames; ++frame)
+    {
+        const bool decoded = !pictures ? media.DecodeNextFrame(&info)
+                             : planes  ? media.DecodeFrameYUV(&y, &u, &v, &info)
+                                       : media.DecodeFrame(&rgba, &info);
+        if (!decoded)
+            break;
         for (size_t t = 0; t < tracks && t < 8; ++t)
         {
             samples.assign(512, 0.0f);
             media.ReadAudioSamples(static_cast<uint16_t>(t), samples);
         }
+    }
     media.GetFrameCount();
     media.GetTime();
 }
@@ -57,9 +76,11 @@ bool WebmMediaFuzzOneInput(const uint8_t* data, size_t size)
     {
         for (size_t t = 0; t < media->GetAttributes().audioTracks.size() && t < 8; ++t)
             media->SetAudioTrackEnabled(static_cast<uint16_t>(t), true);
-        PlayAll(*media);
+        PlayAll(*media, false);
         if (media->Rewind())
-            PlayAll(*media);
+            PlayAll(*media, true);
+        if (media->Seek(0.5, 0.0))
+            PlayAll(*media, false);
         media->Close();
     }
     media.reset();
@@ -77,8 +98,13 @@ std::vector<std::string> BuildWebmMediaFuzzSamples()
     two.audio.push_back(one.audio[0]);
     two.audio[1].channels = 2;
     two.defaultDurationNs = 0;
+    // Pictures with an alpha stream in block additions, and cues to seek through.
+    webm_test::Clip three = one;
+    three.seconds = 1.2;
+    three.alpha = {200, 40};
+    three.cues = true;
     std::vector<std::string> samples;
-    for (const webm_test::Clip* c : {&one, &two})
+    for (const webm_test::Clip* c : {&one, &two, &three})
     {
         const webm_test::Bytes bytes = webm_test::Build(*c);
         samples.emplace_back(bytes.begin(), bytes.end());

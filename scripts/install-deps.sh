@@ -12,8 +12,8 @@ PACKAGES=(
   libglu1-mesa-dev libsdl2-dev
   # audio: Ogg Vorbis decoding (and encoding of the test fixtures)
   libvorbis-dev libogg-dev
-  # video: the WebM container parser
-  libwebm-dev
+  # video: the WebM container parser and the VP8 codec
+  libwebm-dev libvpx-dev
   # 2D physics
   libbox2d-dev
   # text: FreeType draws the dynamic fonts' glyphs; DejaVu Sans is the sample's font

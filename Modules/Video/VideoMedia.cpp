@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +10,15 @@
 #include <numeric>
 
 #include <vorbis/codec.h>
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
 #include <webm/callback.h>
 #include <webm/reader.h>
 #include <webm/status.h>
 #include <webm/webm_parser.h>
 
+#include "Modules/Video/YUVConversion.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -123,6 +128,16 @@ struct BlockEntry
     uint64_t track;
     int64_t timeNs;
     std::vector<FrameRef> frames;
+    uint64_t clusterPosition;
+    // The block addition of ID 1: the frame's alpha stream.
+    std::vector<uint8_t> alpha;
+};
+
+struct CueRef
+{
+    int64_t timeNs;
+    uint64_t track;
+    uint64_t clusterPosition; // in the window, like the blocks' cluster positions
 };
 
 struct TrackInfo
@@ -135,6 +150,8 @@ struct TrackInfo
     uint64_t defaultDuration = 0;
     double frameRate = 0.0;
     uint64_t width = 0, height = 0;
+    uint64_t displayWidth = 0, displayHeight = 0;
+    uint64_t alphaMode = 0;
     double sampleRate = 0.0;
     uint64_t channels = 0;
 };
@@ -147,6 +164,7 @@ public:
     double durationTicks = 0.0;
     std::vector<TrackInfo> tracks;
     std::vector<BlockEntry> blocks;
+    std::vector<CueRef> cues;
     // The window's length. The parser allocates a value element whole before reading it, so an
     // element that claims to reach past the data is refused as damaged (a 40-byte file asked for
     // 81 GB).
@@ -158,6 +176,28 @@ public:
         if (m.size != webm::kUnknownElementSize && m.position != webm::kUnknownElementPosition &&
             (m.position > windowSize || m.header_size > windowSize - m.position || m.size > windowSize - m.position - m.header_size))
             return webm::Status(webm::Status::kInvalidElementSize);
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+
+    webm::Status OnSegmentBegin(const webm::ElementMetadata& m, webm::Action* action) override
+    {
+        m_SegmentData = m.position + m.header_size;
+        *action = webm::Action::kRead;
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnCuePoint(const webm::ElementMetadata&, const webm::CuePoint& point) override
+    {
+        for (const webm::Element<webm::CueTrackPositions>& p : point.cue_track_positions)
+            cues.push_back({int64_t(point.time.value()) * int64_t(timecodeScale), p.value().track.value(),
+                            m_SegmentData + p.value().cluster_position.value()});
+        return webm::Status(webm::Status::kOkCompleted);
+    }
+    webm::Status OnBlockGroupEnd(const webm::ElementMetadata&, const webm::BlockGroup& group) override
+    {
+        if (!blocks.empty() && group.additions.is_present())
+            for (const webm::Element<webm::BlockMore>& more : group.additions.value().block_mores)
+                if (more.value().id.value() == 1)
+                    blocks.back().alpha = more.value().data.value();
         return webm::Status(webm::Status::kOkCompleted);
     }
 
@@ -181,6 +221,9 @@ public:
             t.frameRate = entry.video.value().frame_rate.value();
             t.width = entry.video.value().pixel_width.value();
             t.height = entry.video.value().pixel_height.value();
+            t.displayWidth = entry.video.value().display_width.is_present() ? entry.video.value().display_width.value() : t.width;
+            t.displayHeight = entry.video.value().display_height.is_present() ? entry.video.value().display_height.value() : t.height;
+            t.alphaMode = entry.video.value().alpha_mode.value();
         }
         if (entry.audio.is_present())
         {
@@ -190,9 +233,10 @@ public:
         tracks.push_back(std::move(t));
         return webm::Status(webm::Status::kOkCompleted);
     }
-    webm::Status OnClusterBegin(const webm::ElementMetadata&, const webm::Cluster& cluster, webm::Action* action) override
+    webm::Status OnClusterBegin(const webm::ElementMetadata& m, const webm::Cluster& cluster, webm::Action* action) override
     {
         m_ClusterTime = cluster.timecode.value();
+        m_ClusterPosition = m.position;
         *action = webm::Action::kRead;
         return webm::Status(webm::Status::kOkCompleted);
     }
@@ -219,9 +263,11 @@ private:
     void BeginBlock(uint64_t track, int16_t timecode)
     {
         const int64_t ticks = int64_t(m_ClusterTime) + timecode;
-        blocks.push_back({track, ticks * int64_t(timecodeScale), {}});
+        blocks.push_back({track, ticks * int64_t(timecodeScale), {}, m_ClusterPosition, {}});
     }
     uint64_t m_ClusterTime = 0;
+    uint64_t m_ClusterPosition = 0;
+    uint64_t m_SegmentData = 0;
 };
 
 // A Vorbis track: its three headers from the codec-private data, then one packet per frame.
@@ -361,7 +407,8 @@ public:
         --g_LiveWebMMedia;
     }
 
-    bool Open(const std::string& path, uint64_t offset, uint64_t size) override
+    using VideoMedia::Open;
+    bool Open(const std::string& path, uint64_t offset, uint64_t size, const MediaHints* hints) override
     {
         Close();
         m_Path = path;
@@ -397,6 +444,7 @@ public:
         }
         m_VideoTrack = videoTrack->number;
         m_Blocks = std::move(index.blocks);
+        m_Cues = std::move(index.cues);
         double rate = videoTrack->frameRate;
         if (rate == 0.0 && videoTrack->defaultDuration >= 1)
             rate = 1e9 / double(videoTrack->defaultDuration);
@@ -404,11 +452,32 @@ public:
             m_Audio.push_back(VorbisAudioTrack::Create(*audio[j], int(j), path));
         if (!(rate > 0.0 && rate <= 120.0))
             rate = EstimateFrameRate();
+
+        // Sizes beyond what a texture can hold are refused as damaged.
+        constexpr uint64_t kMaxSide = 16384;
+        if (videoTrack->width == 0 || videoTrack->height == 0 || videoTrack->width > kMaxSide || videoTrack->height > kMaxSide)
+            return Fail("Error: Unable to read movie header for %s\n\nmkvparser::Segment::Load() failed");
+        m_PixelWidth = uint32_t(videoTrack->width);
+        m_PixelHeight = uint32_t(videoTrack->height);
+        m_HasAlphaStream = videoTrack->alphaMode != 0;
+        const vpx_codec_dec_cfg_t config = {1, m_PixelWidth, m_PixelHeight};
+        if (vpx_codec_dec_init(&m_Decoder, vpx_codec_vp8_dx(), &config, 0) != VPX_CODEC_OK)
+            return Fail("Error: Unable to start the VP8 decoder for %s");
+        m_DecoderReady = true;
+        if (m_HasAlphaStream)
+        {
+            if (vpx_codec_dec_init(&m_AlphaDecoder, vpx_codec_vp8_dx(), &config, 0) != VPX_CODEC_OK)
+                return Fail("Error: Unable to start the VP8 decoder for %s");
+            m_AlphaReady = true;
+        }
+        m_SplitAlpha = hints != nullptr && OutputFormatHasAlpha(hints->outputFormatHint) && hints->splitAlpha == 1;
+        m_PictureWidth = m_SplitAlpha && !m_HasAlphaStream ? m_PixelWidth / 2 : m_PixelWidth;
+
         const double durationNs = index.durationTicks * double(index.timecodeScale);
         m_Attributes = MediaAttributes();
         m_Attributes.kind = kMediaKindWebM;
-        m_Attributes.width = uint32_t(videoTrack->width);
-        m_Attributes.height = uint32_t(videoTrack->height);
+        m_Attributes.width = m_PictureWidth;
+        m_Attributes.height = m_PixelHeight;
         m_Attributes.frameRate = rate;
         // The duration plus half a frame, in frames. The duration is the file's: a NaN or negative
         // count gives 0 and one beyond the integers the largest count (a cast would be undefined).
@@ -416,6 +485,12 @@ public:
         m_Attributes.frameCount = !(frames >= 0.0) ? 0
                                   : frames >= 9223372036854775807.0 ? std::numeric_limits<int64_t>::max()
                                                                     : int64_t(frames);
+        const uint64_t across = uint64_t(m_PixelHeight) * videoTrack->displayWidth;
+        const uint64_t down = uint64_t(m_PixelWidth) * videoTrack->displayHeight;
+        const uint64_t g = across != 0 && down != 0 ? std::gcd(across, down) : 0;
+        m_Attributes.pixelAspectNumerator = g != 0 ? uint32_t(std::min<uint64_t>(across / g, UINT32_MAX)) : 1;
+        m_Attributes.pixelAspectDenominator = g != 0 ? uint32_t(std::min<uint64_t>(down / g, UINT32_MAX)) : 1;
+        m_Attributes.outputFormatHint = m_SplitAlpha ? hints->outputFormatHint : m_HasAlphaStream ? 1 : 0;
         for (const std::unique_ptr<VorbisAudioTrack>& t : m_Audio)
         {
             MediaAudioTrack track;
@@ -454,29 +529,139 @@ public:
         return true;
     }
 
-    bool DecodeNextFrame(FrameInfo* info) override
+    bool DecodeNextFrame(FrameInfo* info) override { return DecodeFrame(nullptr, info); }
+
+    bool DecodeFrame(const ImageView* image, FrameInfo* info) override
+    {
+        Picture picture;
+        if (!DecodeNext(picture, info))
+            return false;
+        if (image == nullptr)
+            return true;
+        if (!image->IsValid() || image->GetFormat() != kTexFormatRGBA32 || uint32_t(image->GetWidth()) != m_PictureWidth ||
+            uint32_t(image->GetHeight()) != m_PixelHeight)
+            return false;
+        const vpx_image_t& p = *picture.colour;
+        YUV420Converter converter;
+        converter.y = p.planes[VPX_PLANE_Y];
+        converter.cb = p.planes[VPX_PLANE_U];
+        converter.cr = p.planes[VPX_PLANE_V];
+        converter.yStride = p.stride[VPX_PLANE_Y];
+        converter.cbStride = p.stride[VPX_PLANE_U];
+        converter.crStride = p.stride[VPX_PLANE_V];
+        const bool outputAlpha = OutputFormatHasAlpha(m_Attributes.outputFormatHint);
+        if (outputAlpha && picture.alpha != nullptr)
+        {
+            converter.a = picture.alpha->planes[VPX_PLANE_Y];
+            converter.aStride = picture.alpha->stride[VPX_PLANE_Y];
+            converter.flags = kYUVOutputAlpha | kYUVAlphaPlane;
+        }
+        else if (outputAlpha && 2 * m_PictureWidth <= p.d_w)
+            converter.flags = kYUVOutputAlpha;
+        // Otherwise opaque: an alpha stream without this frame's alpha block.
+        ConvertYUV420ToRGBA(converter, *image);
+        return true;
+    }
+
+    bool DecodeFrameYUV(const ImageView* y, const ImageView* u, const ImageView* v, FrameInfo* info) override
+    {
+        Picture picture;
+        if (!DecodeNext(picture, info))
+            return false;
+        if (y == nullptr || u == nullptr || v == nullptr)
+            return true;
+        for (const ImageView* plane : {y, u, v})
+            if (!plane->IsValid() || plane->GetFormat() != kTexFormatAlpha8)
+                return false;
+        const vpx_image_t& p = *picture.colour;
+        CopyPlane(p.planes[VPX_PLANE_Y], p.stride[VPX_PLANE_Y], p.d_w, p.d_h, *y, 0);
+        if (picture.alpha != nullptr)
+            CopyPlane(picture.alpha->planes[VPX_PLANE_Y], picture.alpha->stride[VPX_PLANE_Y], p.d_w, p.d_h, *y, p.d_w);
+        else if (m_HasAlphaStream)
+            FillPlane(*y, p.d_w, 255);
+        const uint32_t cw = (p.d_w + p.x_chroma_shift) >> p.x_chroma_shift;
+        const uint32_t ch = (p.d_h + p.y_chroma_shift) >> p.y_chroma_shift;
+        CopyPlane(p.planes[VPX_PLANE_U], p.stride[VPX_PLANE_U], cw, ch, *u, 0);
+        CopyPlane(p.planes[VPX_PLANE_V], p.stride[VPX_PLANE_V], cw, ch, *v, 0);
+        return true;
+    }
+
+    bool Seek(double t, double tolerance) override
     {
         if (!m_Open)
             return false;
-        const int result = ReadNextFrame();
-        if (result == 1)
+        const int64_t target = TimeToFrame(t);
+        if (target < 0 || target >= m_Attributes.frameCount)
+            return false;
+        if (target == TimeToFrame(m_CurrentTime))
+            return true;
+        // The last cue of the video track at or before t, and that cluster's first video block
+        // at or after the cue's time.
+        const int64_t tNs = SecondsToNs(t);
+        const CueRef* cue = nullptr;
+        for (const CueRef& c : m_Cues)
+            if (c.track == m_VideoTrack && c.timeNs <= tNs && (cue == nullptr || c.timeNs >= cue->timeNs))
+                cue = &c;
+        if (cue == nullptr)
+            return false;
+        size_t cueBlock = m_Blocks.size();
+        for (size_t i = 0; i < m_Blocks.size(); ++i)
+            if (m_Blocks[i].clusterPosition == cue->clusterPosition && m_Blocks[i].track == m_VideoTrack && m_Blocks[i].timeNs >= cue->timeNs)
+            {
+                cueBlock = i;
+                break;
+            }
+        if (cueBlock == m_Blocks.size())
+            return false;
+        const double cueTime = double(m_Blocks[cueBlock].timeNs) / 1e9;
+        const int64_t cueFrame = TimeToFrame(cueTime + tolerance);
+        const int64_t targetFrame = TimeToFrame(t);
+        if (t < m_CurrentTime || cueTime > m_CurrentTime || cueFrame >= targetFrame)
         {
-            // The true count: one past the last frame read.
-            const int64_t frame = TimeToFrame(double(m_LastTimestamp) / 1e9);
-            m_Attributes.frameCount = frame + 1;
-            if (info != nullptr)
-                *info = {frame, double(m_LastTimestamp) / 1e9};
-            return false;
+            m_Cursor = cueBlock;
+            m_LastTimestamp = m_Blocks[cueBlock].timeNs;
+            m_CurrentTime = cueTime;
         }
-        if (result != 0)
-            return false;
-        // The picture would be decoded here; this build draws no video frames.
-        m_CurrentTime = double(m_LastTimestamp) / 1e9;
-        if (info != nullptr)
-            *info = {TimeToFrame(m_CurrentTime), m_CurrentTime};
-        if (m_Attributes.frameRate > 0.0)
-            m_CurrentTime += 1.0 / m_Attributes.frameRate;
+        const std::vector<bool> enabled = PauseAudio();
+        if (cueFrame < targetFrame)
+        {
+            const double step = m_Attributes.frameRate > 0.0 ? 1.0 / m_Attributes.frameRate : 0.0;
+            Picture picture;
+            FrameInfo info;
+            while (m_CurrentTime + 2.0 * step <= t - tolerance && DecodeNext(picture, &info))
+            {
+            }
+        }
+        ResumeAudio(enabled);
         return true;
+    }
+
+    bool SkipFrames(int64_t count) override
+    {
+        if (count <= 0)
+            return true;
+        if (!m_Open)
+            return false;
+        const std::vector<bool> enabled = PauseAudio();
+        bool ok = true;
+        const double step = m_Attributes.frameRate > 0.0 ? 1.0 / m_Attributes.frameRate : 0.0;
+        for (int64_t i = 0; i < count; ++i)
+        {
+            const int read = ReadNextFrame();
+            if (read < 0)
+            {
+                ok = false;
+                break;
+            }
+            if (read == 0)
+            {
+                Picture picture;
+                DecodePackets(picture);
+            }
+            m_CurrentTime = double(m_LastTimestamp) / 1e9 + step;
+        }
+        ResumeAudio(enabled);
+        return ok;
     }
 
     bool ReadAudioSamples(uint16_t track, std::vector<float>& buffer) override
@@ -516,6 +701,18 @@ public:
     const std::string& GetPath() const override { return m_Path; }
 
 private:
+    struct Picture
+    {
+        vpx_image_t* colour = nullptr;
+        vpx_image_t* alpha = nullptr; // null without an alpha stream or this frame's alpha block
+    };
+
+    static int64_t SecondsToNs(double t)
+    {
+        const double ns = t * 1e9;
+        return !(ns == ns) ? 0 : ns >= 9.2e18 ? INT64_MAX : ns <= -9.2e18 ? INT64_MIN : int64_t(ns);
+    }
+
     bool Fail(const char* format)
     {
         ErrorString(FormatString(format, m_Path.c_str()).c_str());
@@ -525,19 +722,122 @@ private:
 
     void Release()
     {
+        if (m_DecoderReady)
+            vpx_codec_destroy(&m_Decoder);
+        if (m_AlphaReady)
+            vpx_codec_destroy(&m_AlphaDecoder);
+        m_DecoderReady = m_AlphaReady = false;
         m_Audio.clear();
         m_Blocks.clear();
+        m_Cues.clear();
         m_Reader.reset();
         m_Cursor = 0;
     }
 
-    int64_t TimeToFrame(double seconds) const { return int64_t(seconds * m_Attributes.frameRate + 0.5); }
+    // Reads and decodes the next frame, moving the time on; false at the end (the frame count
+    // becomes the true one) or when the frame cannot be read or decoded.
+    bool DecodeNext(Picture& picture, FrameInfo* info)
+    {
+        if (!m_Open)
+            return false;
+        const int result = ReadNextFrame();
+        if (result == 1)
+        {
+            // The true count: one past the last frame read.
+            const int64_t frame = TimeToFrame(double(m_LastTimestamp) / 1e9);
+            m_Attributes.frameCount = frame < INT64_MAX ? frame + 1 : frame;
+            if (info != nullptr)
+                *info = {frame, double(m_LastTimestamp) / 1e9};
+            return false;
+        }
+        if (result != 0 || !DecodePackets(picture))
+            return false;
+        m_CurrentTime = double(m_LastTimestamp) / 1e9;
+        if (info != nullptr)
+            *info = {TimeToFrame(m_CurrentTime), m_CurrentTime};
+        if (m_Attributes.frameRate > 0.0)
+            m_CurrentTime += 1.0 / m_Attributes.frameRate;
+        return true;
+    }
+
+    bool DecodePackets(Picture& picture)
+    {
+        picture.colour = DecodePacket(m_Decoder, m_VideoPacket);
+        if (picture.colour == nullptr)
+            return false;
+        picture.alpha = nullptr;
+        if (m_AlphaReady && !m_AlphaPacket.empty())
+        {
+            picture.alpha = DecodePacket(m_AlphaDecoder, m_AlphaPacket);
+            if (picture.alpha == nullptr)
+                return false;
+        }
+        return true;
+    }
+
+    // The decoded picture, flipped to bottom-up rows; null when the packet does not decode or the
+    // picture is not the container's size (a frame of another size would overrun every image
+    // sized from the container).
+    vpx_image_t* DecodePacket(vpx_codec_ctx_t& decoder, const std::vector<uint8_t>& packet)
+    {
+        if (!m_DecoderReady || packet.empty() || packet.size() > UINT_MAX ||
+            vpx_codec_decode(&decoder, packet.data(), unsigned(packet.size()), nullptr, 0) != VPX_CODEC_OK)
+            return nullptr;
+        vpx_codec_iter_t iterator = nullptr;
+        vpx_image_t* image = vpx_codec_get_frame(&decoder, &iterator);
+        if (image == nullptr || image->fmt != VPX_IMG_FMT_I420 || image->d_w != m_PixelWidth || image->d_h != m_PixelHeight)
+            return nullptr;
+        vpx_img_flip(image);
+        return image;
+    }
+
+    // Rows of a plane (signed stride) into an 8-bit image at column x, clipped to the image.
+    static void CopyPlane(const uint8_t* source, int stride, uint32_t width, uint32_t height, const ImageView& target, uint32_t x)
+    {
+        if (x >= uint32_t(target.GetWidth()))
+            return;
+        const uint32_t columns = std::min(width, uint32_t(target.GetWidth()) - x);
+        const uint32_t rows = std::min(height, uint32_t(target.GetHeight()));
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(target.GetRowPtr(int32_t(r)) + x, source + ptrdiff_t(r) * stride, columns);
+    }
+    static void FillPlane(const ImageView& target, uint32_t x, uint8_t value)
+    {
+        if (x >= uint32_t(target.GetWidth()))
+            return;
+        for (int32_t r = 0; r < target.GetHeight(); ++r)
+            std::memset(target.GetRowPtr(r) + x, value, size_t(uint32_t(target.GetWidth()) - x));
+    }
+
+    // Seeks and skips decode pictures only: the sound of the frames passed is not played.
+    std::vector<bool> PauseAudio()
+    {
+        std::vector<bool> enabled;
+        for (std::unique_ptr<VorbisAudioTrack>& t : m_Audio)
+        {
+            enabled.push_back(t && t->m_Enabled);
+            if (t)
+                t->m_Enabled = false;
+        }
+        return enabled;
+    }
+    void ResumeAudio(const std::vector<bool>& enabled)
+    {
+        for (size_t i = 0; i < m_Audio.size(); ++i)
+            if (m_Audio[i])
+            {
+                m_Audio[i]->m_Enabled = enabled[i];
+                if (enabled[i])
+                    m_Audio[i]->Restart();
+            }
+    }
 
     // 0: a video frame was read (audio blocks before it went to their tracks); 1: end of stream
     // with nothing read; -1: a read error.
     int ReadNextFrame()
     {
         m_VideoPacket.clear();
+        m_AlphaPacket.clear();
         for (; m_Cursor < m_Blocks.size(); ++m_Cursor)
         {
             const BlockEntry& block = m_Blocks[m_Cursor];
@@ -545,6 +845,7 @@ private:
             {
                 if (!block.frames.empty() && !ReadFrame(block.frames[0], m_VideoPacket))
                     return -1;
+                m_AlphaPacket = block.alpha;
                 m_LastTimestamp = block.timeNs;
                 ++m_Cursor;
                 return 0;
@@ -600,6 +901,7 @@ private:
     std::string m_Path;
     std::unique_ptr<FileWindowReader> m_Reader;
     std::vector<BlockEntry> m_Blocks;
+    std::vector<CueRef> m_Cues;
     std::vector<std::unique_ptr<VorbisAudioTrack>> m_Audio;
     MediaAttributes m_Attributes;
     uint64_t m_VideoTrack = 0;
@@ -607,7 +909,12 @@ private:
     int64_t m_LastTimestamp = 0;
     double m_CurrentTime = -1.0;
     bool m_Open = false;
-    std::vector<uint8_t> m_VideoPacket, m_AudioPacket;
+    std::vector<uint8_t> m_VideoPacket, m_AlphaPacket, m_AudioPacket;
+    vpx_codec_ctx_t m_Decoder{};
+    vpx_codec_ctx_t m_AlphaDecoder{};
+    bool m_DecoderReady = false, m_AlphaReady = false;
+    bool m_HasAlphaStream = false, m_SplitAlpha = false;
+    uint32_t m_PixelWidth = 0, m_PixelHeight = 0, m_PictureWidth = 0;
 };
 } // namespace
 

@@ -1,4 +1,4 @@
-// The video player's sound: WebM files written by the tests (placeholder pictures, Vorbis tones)
+// The video player's sound: WebM files written by the tests (VP8 pictures, Vorbis tones)
 // are read by the WebM media, and a script's Play makes the player decode them into sample
 // providers that play through an audio source; a probe on the master group hears the result. The
 // mix and the video clock run on one test clock.

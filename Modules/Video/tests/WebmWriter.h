@@ -1,7 +1,8 @@
 #pragma once
-// Writes small WebM files for the video tests: a video track whose frames are placeholder bytes
-// (nothing here decodes pictures) and audio tracks of Vorbis-encoded sine tones (libvorbisenc), or
-// of another codec with no blocks. Elements are written with 8-byte sizes; one cluster per second.
+// Writes small WebM files for the video tests: a video track of VP8 frames of solid colours
+// (libvpx's encoder; a key frame starts every cluster), optionally with an alpha stream in block
+// additions and with cues, and audio tracks of Vorbis-encoded sine tones (libvorbisenc), or of
+// another codec with no blocks. Elements are written with 8-byte sizes; one cluster per second.
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <vorbis/vorbisenc.h>
+#include <vpx/vp8cx.h>
+#include <vpx/vpx_encoder.h>
 
 namespace webm_test
 {
@@ -87,10 +90,24 @@ struct AudioTrack
     float amplitude = 0.5f;
 };
 
+// One frame's picture: a solid colour (limited-range YCbCr); when rightY is set, a right half of
+// that luma with neutral chroma (a picture with its alpha beside the colour); when bottomY is set,
+// the bottom half's luma.
+struct Picture
+{
+    uint8_t y = 128, u = 128, v = 128;
+    int rightY = -1;
+    int bottomY = -1;
+};
+
 struct Clip
 {
     std::string videoCodec = "V_VP8";
     bool withVideo = true;
+    uint32_t width = 16, height = 16;
+    std::vector<Picture> pictures = {Picture()}; // cycled over the frames
+    std::vector<uint8_t> alpha;                  // per frame, cycled; empty: no alpha stream
+    bool cues = false;
     uint64_t defaultDurationNs = 40000000; // 25 frames per second; 0: none
     double seconds = 2.0;
     std::vector<AudioTrack> audio = {AudioTrack()};
@@ -101,7 +118,57 @@ struct Packet
     int64_t timeMs;
     uint64_t track;
     Bytes data;
+    Bytes alpha; // block addition 1
 };
+
+// VP8 frames of the given pictures (frames[i] is the picture of frame i); key frames where asked.
+inline std::vector<Bytes> EncodeVP8(uint32_t width, uint32_t height, const std::vector<Picture>& frames, const std::vector<bool>& keys)
+{
+    vpx_codec_enc_cfg_t cfg;
+    vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0);
+    cfg.g_w = width;
+    cfg.g_h = height;
+    cfg.g_timebase = {1, 1000};
+    cfg.g_lag_in_frames = 0;
+    cfg.rc_end_usage = VPX_VBR;
+    cfg.rc_target_bitrate = 4000;
+    cfg.rc_min_quantizer = 0;
+    cfg.rc_max_quantizer = 4;
+    cfg.kf_mode = VPX_KF_DISABLED;
+    vpx_codec_ctx_t encoder;
+    std::vector<Bytes> out;
+    if (vpx_codec_enc_init(&encoder, vpx_codec_vp8_cx(), &cfg, 0) != VPX_CODEC_OK)
+        return out;
+    vpx_image_t image;
+    vpx_img_alloc(&image, VPX_IMG_FMT_I420, width, height, 1);
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const Picture& p = frames[i];
+        for (uint32_t r = 0; r < height; ++r)
+            for (uint32_t c = 0; c < width; ++c)
+                image.planes[0][r * uint32_t(image.stride[0]) + c] = p.rightY >= 0 && c >= width / 2     ? uint8_t(p.rightY)
+                                                                     : p.bottomY >= 0 && r >= height / 2 ? uint8_t(p.bottomY)
+                                                                                                         : p.y;
+        for (uint32_t r = 0; r < (height + 1) / 2; ++r)
+            for (uint32_t c = 0; c < (width + 1) / 2; ++c)
+            {
+                const bool right = p.rightY >= 0 && c >= width / 4;
+                image.planes[1][r * uint32_t(image.stride[1]) + c] = right ? 128 : p.u;
+                image.planes[2][r * uint32_t(image.stride[2]) + c] = right ? 128 : p.v;
+            }
+        vpx_codec_encode(&encoder, &image, vpx_codec_pts_t(i * 40), 40, keys[i] ? VPX_EFLAG_FORCE_KF : 0, VPX_DL_GOOD_QUALITY);
+        Bytes frame;
+        vpx_codec_iter_t it = nullptr;
+        while (const vpx_codec_cx_pkt_t* pkt = vpx_codec_get_cx_data(&encoder, &it))
+            if (pkt->kind == VPX_CODEC_CX_FRAME_PKT)
+                frame.insert(frame.end(), static_cast<const uint8_t*>(pkt->data.frame.buf),
+                             static_cast<const uint8_t*>(pkt->data.frame.buf) + pkt->data.frame.sz);
+        out.push_back(std::move(frame));
+    }
+    vpx_img_free(&image);
+    vpx_codec_destroy(&encoder);
+    return out;
+}
 
 // Vorbis headers (Xiph-laced codec-private data) and packets with their start times.
 inline Bytes EncodeVorbis(const AudioTrack& t, double seconds, uint64_t trackNumber, std::vector<Packet>& packets)
@@ -141,7 +208,7 @@ inline Bytes EncodeVorbis(const AudioTrack& t, double seconds, uint64_t trackNum
             ogg_packet op;
             while (vorbis_bitrate_flushpacket(&dsp, &op))
             {
-                packets.push_back({lastGranule * 1000 / t.rate, trackNumber, Bytes(op.packet, op.packet + op.bytes)});
+                packets.push_back({lastGranule * 1000 / t.rate, trackNumber, Bytes(op.packet, op.packet + op.bytes), Bytes()});
                 if (op.granulepos > 0)
                     lastGranule = op.granulepos;
             }
@@ -174,14 +241,30 @@ inline Bytes Build(const Clip& clip)
     uint64_t number = 1;
     if (clip.withVideo)
     {
+        Bytes video = Cat({El(0xB0, Uint(clip.width)), El(0xBA, Uint(clip.height))});
+        if (!clip.alpha.empty())
+            video = Cat({video, El(0x53C0, Uint(1))});
         Bytes entry = Cat({El(0xD7, Uint(number)), El(0x73C5, Uint(number)), El(0x83, Uint(1)), El(0x86, Text(clip.videoCodec)),
-                           El(0xE0, Cat({El(0xB0, Uint(16)), El(0xBA, Uint(16))}))});
+                           El(0xE0, video)});
         if (clip.defaultDurationNs != 0)
             entry = Cat({entry, El(0x23E383, Uint(clip.defaultDurationNs))});
         tracks = Cat({tracks, El(0xAE, entry)});
         const double step = clip.defaultDurationNs != 0 ? double(clip.defaultDurationNs) / 1e6 : 40.0;
+        std::vector<int64_t> times;
+        std::vector<Picture> colour, alpha;
+        std::vector<bool> keys;
         for (int64_t i = 0; double(i) * step < clip.seconds * 1000.0 - 0.5; ++i)
-            packets.push_back({int64_t(double(i) * step), number, Bytes{0x9d, 0x01, 0x2a, uint8_t(i)}});
+        {
+            times.push_back(int64_t(double(i) * step));
+            colour.push_back(clip.pictures[size_t(i) % clip.pictures.size()]);
+            if (!clip.alpha.empty())
+                alpha.push_back(Picture{clip.alpha[size_t(i) % clip.alpha.size()], 128, 128, -1, -1});
+            keys.push_back(i == 0 || times.back() / 1000 != times[times.size() - 2] / 1000);
+        }
+        const std::vector<Bytes> frames = EncodeVP8(clip.width, clip.height, colour, keys);
+        const std::vector<Bytes> alphaFrames = alpha.empty() ? std::vector<Bytes>() : EncodeVP8(clip.width, clip.height, alpha, keys);
+        for (size_t i = 0; i < frames.size(); ++i)
+            packets.push_back({times[i], number, frames[i], alphaFrames.empty() ? Bytes() : alphaFrames[i]});
         ++number;
     }
     for (const AudioTrack& a : clip.audio)
@@ -194,25 +277,34 @@ inline Bytes Build(const Clip& clip)
     }
     std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.timeMs < b.timeMs; });
 
-    Bytes clusters;
+    const Bytes info = El(0x1549A966, Cat({El(0x2AD7B1, Uint(1000000)), El(0x4489, Float(clip.seconds * 1000.0))}));
+    const Bytes trackList = El(0x1654AE6B, tracks);
+    Bytes clusters, cuePoints;
     size_t at = 0;
     for (int64_t start = 0; at < packets.size(); start += 1000)
     {
+        if (clip.withVideo)
+            cuePoints = Cat({cuePoints, El(0xBB, Cat({El(0xB3, Uint(uint64_t(start))),
+                                                      El(0xB7, Cat({El(0xF7, Uint(1)),
+                                                                    El(0xF1, Uint(info.size() + trackList.size() + clusters.size()))}))}))});
         Bytes body = El(0xE7, Uint(uint64_t(start)));
         for (; at < packets.size() && packets[at].timeMs < start + 1000; ++at)
         {
             const Packet& p = packets[at];
             const int16_t rel = int16_t(p.timeMs - start);
-            Bytes block{uint8_t(0x80 | p.track), uint8_t(uint16_t(rel) >> 8), uint8_t(rel), 0x80};
+            Bytes block{uint8_t(0x80 | p.track), uint8_t(uint16_t(rel) >> 8), uint8_t(rel), uint8_t(p.alpha.empty() ? 0x80 : 0x00)};
             block.insert(block.end(), p.data.begin(), p.data.end());
-            body = Cat({body, El(0xA3, block)});
+            if (p.alpha.empty())
+                body = Cat({body, El(0xA3, block)});
+            else
+                body = Cat({body, El(0xA0, Cat({El(0xA1, block), El(0x75A1, El(0xA6, Cat({El(0xEE, Uint(1)), El(0xA5, p.alpha)})))}))});
         }
         clusters = Cat({clusters, El(0x1F43B675, body)});
     }
-    const Bytes info = El(0x1549A966, Cat({El(0x2AD7B1, Uint(1000000)), El(0x4489, Float(clip.seconds * 1000.0))}));
+    const Bytes cues = clip.cues ? El(0x1C53BB6B, cuePoints) : Bytes();
     const Bytes header = El(0x1A45DFA3, Cat({El(0x4286, Uint(1)), El(0x42F7, Uint(1)), El(0x42F2, Uint(4)), El(0x42F3, Uint(8)),
                                              El(0x4282, Text("webm")), El(0x4287, Uint(2)), El(0x4285, Uint(2))}));
-    return Cat({header, El(0x18538067, Cat({info, El(0x1654AE6B, tracks), clusters}))});
+    return Cat({header, El(0x18538067, Cat({info, trackList, clusters, cues}))});
 }
 
 inline bool Write(const std::string& path, const Bytes& bytes)
