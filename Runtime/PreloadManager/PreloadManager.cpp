@@ -159,6 +159,7 @@ void PreloadManager::PerformNextOperation()
     op->m_PerformDuration = GetPreloadTicks() - op->m_PerformStart;
     bool parallel = op->GetAllowParallelExecution();
     op->SetState(PreloadManagerOperation::kPerformed);
+    NotePerformed();
     if (!parallel)
         m_IntegratedSemaphore.WaitForSignal();
 }
@@ -235,15 +236,44 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     int previous = m_ThreadPriority;
     m_ThreadPriority = 4;
     m_Thread.SetPriority(4);
+    uint64_t seen = GetPerformedCount();
     while (HasPendingOperations())
     {
-        UpdatePreloadingSingleStep(kForced, 16);
-        // Short sleeps while the loading thread reads: the main thread has nothing else to do.
-        Thread::Sleep(0.001);
+        const bool completed = UpdatePreloadingSingleStep(kForced, 16);
+        // The main thread has nothing else to do while the loading thread reads, so it sleeps
+        // between passes, for at most 1 ms (objects handed over meanwhile are integrated at that
+        // pace). It does not sleep after a pass that completed an operation or that follows an
+        // operation newly performed (the next pass may take it further at once), and a sleep
+        // ends as soon as an operation has been performed.
+        const uint64_t performed = GetPerformedCount();
+        if (!completed && performed == seen)
+            WaitForPerformed(seen, 0.001);
+        seen = performed;
         GetGlobalCallbacks().loadingActivity.Invoke(HasPendingOperations());
     }
     m_ThreadPriority = previous;
     m_Thread.SetPriority(previous);
+}
+
+void PreloadManager::NotePerformed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_PerformedMutex);
+        ++m_PerformedCount;
+    }
+    m_PerformedCondition.notify_all();
+}
+
+uint64_t PreloadManager::GetPerformedCount()
+{
+    std::lock_guard<std::mutex> lock(m_PerformedMutex);
+    return m_PerformedCount;
+}
+
+void PreloadManager::WaitForPerformed(uint64_t seen, double seconds)
+{
+    std::unique_lock<std::mutex> lock(m_PerformedMutex);
+    m_PerformedCondition.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_PerformedCount != seen; });
 }
 
 void PreloadManager::Stop()

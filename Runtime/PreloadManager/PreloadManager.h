@@ -4,7 +4,9 @@
 // inside "EarlyUpdate/UpdatePreloading". Operations complete strictly in the order the loading
 // thread took them.
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/Threads/Mutex.h"
@@ -48,6 +50,11 @@ private:
     void LoadingThreadLoop();
     void PerformNextOperation();
     void StartThreadIfNeeded(uint32_t flags);
+    // Loading thread: counts an operation as performed and wakes a main thread waiting for it.
+    void NotePerformed();
+    uint64_t GetPerformedCount();
+    // Main thread: waits until the performed count differs from `seen`, at most `seconds`.
+    void WaitForPerformed(uint64_t seen, double seconds);
 
     Thread m_Thread;
     int m_ThreadPriority = 1;
@@ -58,6 +65,11 @@ private:
     dynamic_array<PreloadManagerOperation*> m_Integration;
     void* m_ScriptDomain = nullptr;
     bool m_QuitRequested = false;
+    // Operations performed so far; the main thread's wait for all operations sleeps on it instead
+    // of a fixed time, so that it carries on as soon as the loading thread has finished one.
+    std::mutex m_PerformedMutex;
+    std::condition_variable m_PerformedCondition;
+    uint64_t m_PerformedCount = 0;
 };
 
 // The single instance, constructed on first call (thread not yet started).

@@ -165,6 +165,46 @@ TEST_F(PreloadManagerTest, StopFinishesTakenOperationsAndCancelsWaitingOnes)
     waiting->Release();
 }
 
+namespace
+{
+// Keeps the loading thread from taking the next operation until it is integrated, and once performed
+// asks for one more pass before it finishes (as a scene does before it activates).
+class SerialOperation : public RecordingOperation
+{
+public:
+    using RecordingOperation::RecordingOperation;
+    bool GetAllowParallelExecution() const override { return false; }
+    bool IntegrateTimeSliced(int) override { return GetState() != kPerformed || m_PerformedPasses++ > 0; }
+    int m_PerformedPasses = 0;
+};
+} // namespace
+
+TEST_F(PreloadManagerTest, WaitFinishesASerialOperationAndThenTheOneBehindIt)
+{
+    PreloadManager& manager = GetPreloadManager();
+    SerialOperation* first = VIVOV_NEW(SerialOperation, kMemTempAlloc, kMemDefault, "first", 0);
+    first->m_Hold = true;
+    RecordingOperation* second = MakeOp("second", 0);
+    manager.AddToQueue(first);
+    manager.AddToQueue(second);
+    // "first" is let go once it is being performed, so the main thread waits for the loading thread.
+    std::thread release([first] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!first->m_Started.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        first->m_Hold = false;
+    });
+    manager.WaitForAllAsyncOperationsToComplete();
+    release.join();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_EQ(2, first->m_PerformedPasses);
+    EXPECT_EQ((std::vector<std::string>{"perform first", "integrate first", "perform second", "integrate second"}), g_Log);
+    EXPECT_FALSE(manager.HasPendingOperations());
+    first->Release();
+    second->Release();
+}
+
 TEST(PreloadManagerBudget, IntegrationBudgetFollowsThreadPriority)
 {
     const int expected[] = {2, 4, 10, 4, 50, 4};
