@@ -25,6 +25,7 @@
 #include "Modules/VivovWebRequest/Scripting/WebRequestScripting.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Director/DirectorModule.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -94,6 +95,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         TextRenderingPrivate::RegisterTextRenderingModule();
         RegisterMeshComponentsModule();
         RegisterLineRendererModule();
+        RegisterDirectorModule();
         RegisterAnimationModule();
         // Skinned renderers bind their bones to the skeleton of the animator above them; the two
         // libraries do not know each other, so the player hands the animator's queries over.
@@ -157,6 +159,7 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         TextRenderingPrivate::RegisterTextRenderingInternalCalls();
         RegisterMeshComponentInternalCalls();
         RegisterLineRendererInternalCalls();
+        RegisterDirectorInternalCalls();
         RegisterAnimatorInternalCalls();
         RegisterShaderInternalCalls();
         // Links opened by scripts go to the host, which checks them and never runs a shell.

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/AnimationBinding.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Director/DirectorModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -52,8 +53,10 @@ std::vector<int32_t>& ActiveAnimators()
     return s_Animators;
 }
 
+// The entry is shared with the graph scheduler: its phase runs first, then the animators' pass.
 void AnimatorStatePassEntry()
 {
+    DirectorUpdateAnimationBeginEntry();
     TimeManager& time = GetTimeManager();
     RunAnimatorStatePass(time.GetDeltaTime(), time.GetUnscaledDeltaTime());
 }

@@ -12,7 +12,6 @@
 struct Vector2f;
 struct Vector3f;
 struct Quaternionf;
-struct HPlayable;
 
 namespace MonoBehaviourBindings
 {
@@ -92,10 +91,3 @@ void SetSizeDelta(Scripting::ObjectPtr self, const Vector2f* value);
 void GetPivot(Scripting::ObjectPtr self, Vector2f* out);
 void SetPivot(Scripting::ObjectPtr self, const Vector2f* value);
 } // namespace RectTransformBindings
-
-namespace PlayableHandleBindings
-{
-bool IsValid_Injected(const HPlayable* handle);
-// Raises the exception the type query leaves in its slot.
-Scripting::ObjectPtr GetPlayableType_Injected(const HPlayable* handle);
-} // namespace PlayableHandleBindings

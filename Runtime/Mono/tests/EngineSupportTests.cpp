@@ -1,4 +1,4 @@
-// Object dereference, the hierarchy walks, the playable type query and the light cookie-size
+// Object dereference, the hierarchy walks and the light cookie-size
 // change.
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include "Runtime/Transform/TransformHierarchyWalks.h"
 #include "Runtime/Mono/LightCookieSize.h"
 #include "Runtime/Mono/MonoBindings.h"
-#include "Runtime/Mono/PlayableTypeQuery.h"
 #include "Runtime/Mono/tests/MonoTestSupport.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Transform/Transform.h"
@@ -154,76 +153,6 @@ TEST(HierarchyWalks, RotationMirrorsByTheScaleSigns)
         EXPECT_FLOAT_EQ(r.z, c.expected.z);
         EXPECT_FLOAT_EQ(r.w, c.expected.w);
     }
-}
-
-namespace
-{
-class ScriptedPlayable : public Playable
-{
-public:
-    explicit ScriptedPlayable(Scripting::ClassPtr klass) : m_Class(klass) {}
-    Scripting::ClassPtr GetPlayableScriptClass() const override { return m_Class; }
-
-private:
-    Scripting::ClassPtr m_Class;
-};
-
-std::string ExceptionClass(Scripting::ObjectPtr e)
-{
-    return e != nullptr ? std::string(e->GetClass()->GetName().c_str()) : std::string();
-}
-} // namespace
-
-TEST(PlayableTypeQuery, HandleChecksAndTypes)
-{
-    Scripting::ObjectPtr e = nullptr;
-    EXPECT_EQ(PlayableHandleBindings::GetPlayableType(HPlayable(), &e), nullptr);
-    EXPECT_EQ(ExceptionClass(e), "ArgumentNullException");
-    EXPECT_EQ(PlayableHandleBindings::GetPlayableType(HPlayable(), nullptr), nullptr);
-
-    PlayableNode node;
-    node.version = 4;
-    struct Check
-    {
-        PlayableNode* node;
-        uint32_t version;
-        bool valid;
-    };
-    const Check checks[] = {{nullptr, 3, false}, {&node, 6, false}, {&node, 2, false}, {&node, 4, true}, {&node, 5, true}};
-    for (const Check& c : checks)
-    {
-        HPlayable h{c.node, c.version};
-        EXPECT_EQ(IsPlayableHandleValid(h), c.valid) << c.version;
-        EXPECT_EQ(PlayableHandleBindings::IsValid_Injected(&h), c.valid);
-        e = nullptr;
-        PlayableHandleBindings::GetPlayableType(h, &e);
-        EXPECT_EQ(ExceptionClass(e), c.valid ? "" : "ArgumentException") << c.version;
-    }
-
-    // The internal call raises what the query leaves in its slot.
-    HPlayable stale{&node, 8};
-    bool raised = false;
-    try
-    {
-        PlayableHandleBindings::GetPlayableType_Injected(&stale);
-    }
-    catch (const Managed::ManagedThrow& t)
-    {
-        raised = ExceptionClass(t.GetException()) == "ArgumentException";
-    }
-    EXPECT_TRUE(raised);
-
-    // A playable reports its class; no playable (or no class) gives null.
-    HPlayable h{&node, 4};
-    EXPECT_EQ(PlayableHandleBindings::GetPlayableType_Injected(&h), nullptr);
-    const Managed::Class* klass = GetMonoBehaviourScriptClass();
-    ScriptedPlayable scripted(klass);
-    node.playable = &scripted;
-    EXPECT_EQ(PlayableHandleBindings::GetPlayableType_Injected(&h), klass->GetTypeObject());
-    Playable plain;
-    node.playable = &plain;
-    Scripting::ClassPtr core = GetCoreScriptingClasses().GetClass(kCore_Playable);
-    EXPECT_EQ(PlayableHandleBindings::GetPlayableType_Injected(&h), core != nullptr ? core->GetTypeObject() : nullptr);
 }
 
 namespace
