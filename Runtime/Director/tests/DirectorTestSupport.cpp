@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Time/TimeManager.h"
@@ -34,8 +35,10 @@ public:
             BindScriptingNativeClasses();
             BindMonoClasses();
             BindTimeManagerClass();
+            BindTagManagerClass();
         };
         StartTestEngine(startup);
+        CreateTestTagManager();
         DefineDirectorTestScriptClasses();
         const char* argv[] = {"director_tests"};
         InitializeScriptingRuntime("", "", 1, argv);

@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NativeTypes.h"
 #include "Runtime/Director/tests/DirectorTestSupport.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/CoreModuleClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
 #include "platform/managed/Exceptions.h"
@@ -152,6 +159,9 @@ protected:
 TEST_F(ScriptNodeTest, ClassesShareOneTableUnderAGenerationKey)
 {
     ScriptPlayableCallbacks& callbacks = S().GetScriptCallbacks();
+    // Fresh tables: the recording class becomes the first table.
+    GetGlobalCallbacks().exitPlayMode.Invoke();
+    EXPECT_EQ(callbacks.GetTableCount(), 0u);
     PlayableGraph* graph = NewGraph("keys");
     Playable* a = graph->CreateNode<Playable>(nullptr, g_Recording, nullptr, 0);
     Playable* b = graph->CreateNode<Playable>(nullptr, g_Recording, nullptr, 0);
@@ -159,7 +169,8 @@ TEST_F(ScriptNodeTest, ClassesShareOneTableUnderAGenerationKey)
     EXPECT_GT(a->GetScriptCallbackKey(), 0);
     EXPECT_EQ(a->GetScriptCallbackKey(), b->GetScriptCallbackKey());
     EXPECT_EQ(a->GetScriptCallbackKey() % 4, generation);
-    EXPECT_EQ(a->GetScriptCallbackKey(), generation + 4 * static_cast<int32_t>(callbacks.GetTableCount()));
+    EXPECT_EQ(a->GetScriptCallbackKey(), generation + 4);
+    EXPECT_EQ(callbacks.GetTableCount(), 1u);
     EXPECT_NE(callbacks.GetTable(a->GetScriptCallbackKey()).methods[kScriptCallbackPrepareFrame], nullptr);
     EXPECT_EQ(callbacks.GetTable(a->GetScriptCallbackKey()).methods[kScriptCallbackProcessFrame], nullptr);
     // A class with none of the methods costs a -1 entry and can run on workers.
@@ -281,4 +292,61 @@ TEST_F(ScriptNodeTest, NotificationsReachEveryReceiverInQueueOrderOnce)
     S().QueueNotificationDelivery(graph->GetHandle());
     S().RunDeferredEvaluation();
     EXPECT_TRUE(TakeCalls().empty());
+}
+
+namespace
+{
+class ReceiverScript : public EngineObjectWrapper
+{
+public:
+    void OnNotify(ScriptHandle, Managed::ManagedObject*, Managed::ManagedObject*) { ScriptCalls().push_back("component"); }
+};
+
+Scripting::ClassPtr ReceiverScriptClass()
+{
+    static Scripting::ClassPtr s_Class = [] {
+        Managed::ClassBuilder<ReceiverScript> b = Managed::DefineClass<ReceiverScript>(Managed::CreateImage("VivovGame.dll"), "Tests", "ReceiverScript");
+        Managed::ClassAccess::SetParent(b.Get(), GetMonoBehaviourScriptClass());
+        return static_cast<Scripting::ClassPtr>(b.Method("OnNotify", &ReceiverScript::OnNotify).Get());
+    }();
+    return s_Class;
+}
+} // namespace
+
+TEST_F(ScriptNodeTest, ComponentReceiversHearOnlyWhileEnabledAndActiveAndLeaveWhenDestroyed)
+{
+    Scripting::ClassPtr klass = ReceiverScriptClass();
+    const char* classes[] = {"Transform", nullptr};
+    GameObject* go = CreateNamedGameObjectWithFlags("receiver", true, 0, classes);
+    ASSERT_NE(go, nullptr);
+    core::string error;
+    auto* behaviour = dynamic_cast<MonoBehaviour*>(AddComponent(*go, &NativeType::MonoBehaviour, const_cast<Managed::Class*>(klass), &error));
+    ASSERT_NE(behaviour, nullptr) << error.c_str();
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+
+    PlayableGraph* graph = nullptr;
+    RecordingNode* root = NewGraphWithRoot("components", graph);
+    auto* output = static_cast<RecordingOutput*>(graph->GetFirstOutput());
+    output->AddNotificationReceiver(behaviour->GetInstance(), klass->FindMethod("OnNotify"));
+    auto deliver = [&] {
+        output->QueueNotification(root->GetHandle(), nullptr, nullptr);
+        graph->DeliverNotifications();
+        return TakeCalls().size();
+    };
+    EXPECT_EQ(deliver(), 1u);
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(deliver(), 0u);
+    EXPECT_EQ(output->GetReceiverCount(), 1u);
+    behaviour->SetEnabled(true);
+    go->Deactivate(0);
+    EXPECT_EQ(deliver(), 0u);
+    go->Activate();
+    EXPECT_EQ(deliver(), 1u);
+    // A destroyed component is dropped, even when nothing is queued.
+    DestroyWithoutChecks(behaviour);
+    graph->SetFlag(PlayableGraph::kNotificationsPending, true);
+    graph->DeliverNotifications();
+    EXPECT_EQ(output->GetReceiverCount(), 0u);
+    EXPECT_EQ(output->GetNotificationCount(), 0u);
+    DestroyWithoutChecks(go);
 }
