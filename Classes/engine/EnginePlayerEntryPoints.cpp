@@ -16,6 +16,7 @@
 #include "Classes/engine/PlayerGraphicsHost.h"
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/scripting/Collision2DScript.h"
+#include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Video/VideoPlayback.h"
 #include "Modules/Video/VideoPlayer.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Director/DirectorModule.h"
+#include "Runtime/Director/GraphScheduler.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -96,6 +98,23 @@ PlayerEntryPoints MakeEnginePlayerEntryPoints(void (*registerGameScripts)())
         RegisterMeshComponentsModule();
         RegisterLineRendererModule();
         RegisterDirectorModule();
+        // Graphs on the audio clock follow the audio output's sample clock.
+        {
+            DirectorAudioClockSource clock;
+            clock.getSampleRate = [] {
+                AudioManager* audio = GetAudioManagerPtr();
+                return audio != nullptr ? static_cast<int32_t>(audio->GetOutputSampleRate()) : 0;
+            };
+            clock.getBufferLength = [] {
+                AudioManager* audio = GetAudioManagerPtr();
+                return audio != nullptr ? static_cast<int32_t>(audio->GetDSPBufferSize()) : 0;
+            };
+            clock.getOutputClock = [] {
+                AudioManager* audio = GetAudioManagerPtr();
+                return audio != nullptr ? audio->GetDSPClock() : uint64_t(0);
+            };
+            SetDirectorAudioClockSource(clock);
+        }
         RegisterAnimationModule();
         // Skinned renderers bind their bones to the skeleton of the animator above them; the two
         // libraries do not know each other, so the player hands the animator's queries over.

@@ -222,3 +222,31 @@ TEST_F(DirectorTest, PassThroughVisitsOnlyThePortItIsReachedBy)
     EXPECT_EQ(in0->m_Frames, 0);
     EXPECT_EQ(in1->m_Frames, 1);
 }
+
+TEST_F(DirectorTest, DestroyNodeTreeQueuesTheSubtreeAndLeavesTheRest)
+{
+    PlayableGraph* graph = nullptr;
+    RecordingNode* root = NewGraphWithRoot("root", graph);
+    Playable* branch = graph->CreateGenericNode();
+    Playable* leafA = graph->CreateGenericNode();
+    Playable* leafB = graph->CreateGenericNode();
+    Playable* sibling = graph->CreateGenericNode();
+    ASSERT_TRUE(Playable::LinkNodes(branch, root, -1, -1));
+    ASSERT_TRUE(Playable::LinkNodes(sibling, root, -1, -1));
+    ASSERT_TRUE(Playable::LinkNodes(leafA, branch, -1, -1));
+    ASSERT_TRUE(Playable::LinkNodes(leafB, branch, -1, -1));
+    const HPlayable leafHandle = leafB->GetHandle();
+    graph->DestroyNodeTree(branch->GetHandle());
+    EXPECT_TRUE(leafA->IsDestroyed());
+    EXPECT_TRUE(leafB->IsDestroyed());
+    EXPECT_EQ(root->GetInput(0).source, nullptr);
+    EXPECT_EQ(root->GetInput(1).source, sibling);
+    EXPECT_EQ(graph->GetPendingDestroyCount(), 3u);
+    // Destroying an already queued subtree again adds nothing.
+    graph->DestroyNodeTree(branch->GetHandle());
+    EXPECT_EQ(graph->GetPendingDestroyCount(), 3u);
+    S().ApplyPendingOperations();
+    EXPECT_EQ(graph->GetNodeCount(), 2);
+    EXPECT_FALSE(leafHandle.IsValid());
+    EXPECT_FALSE(sibling->IsDestroyed());
+}

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Director/tests/DirectorTestSupport.h"
 
 TEST_F(DirectorTest, OutputAcceptsItsKindAndTheGenericKindOnly)
@@ -70,4 +73,35 @@ TEST_F(DirectorTest, DestroyingOneOutputLeavesTheOthers)
     EXPECT_EQ(graph->GetOutput(1), third);
     graph->DestroyOutput(h); // stale: ignored
     EXPECT_EQ(graph->GetOutputCount(), 2);
+}
+
+namespace
+{
+std::vector<std::string> g_ManualCalls;
+void ManualA(PlayableOutput* const* outputs, size_t count, int32_t phase)
+{
+    std::string call = "A" + std::to_string(phase);
+    for (size_t i = 0; i < count; ++i)
+        call += " " + static_cast<RecordingOutput*>(outputs[i])->m_Name;
+    g_ManualCalls.push_back(call);
+}
+void ManualB(PlayableOutput* const*, size_t count, int32_t phase)
+{
+    g_ManualCalls.push_back("B" + std::to_string(phase) + " " + std::to_string(count));
+}
+} // namespace
+
+TEST_F(DirectorTest, ManualEvaluationRunsEachProcessCallbackOncePerPhaseInPhaseOrder)
+{
+    PlayableGraph* graph = nullptr;
+    NewGraphWithRoot("first", graph, GraphClock::ManualOnly);
+    auto* first = static_cast<RecordingOutput*>(graph->GetFirstOutput());
+    auto* second = graph->CreateOutput<RecordingOutput>("second");
+    first->m_Callbacks = {{&ManualA, kDirectorUpdateAnimationBegin}, {&ManualA, kDirectorUpdateAnimationBegin}, {&ManualB, kDirectorFixedUpdate}};
+    second->m_Callbacks = {{&ManualA, kDirectorUpdateAnimationBegin}, {&ManualA, kDirectorLateUpdate}};
+    g_ManualCalls.clear();
+    S().EvaluateNow(graph->GetHandle(), 0.1);
+    EXPECT_EQ((std::vector<std::string>{"B0 1", "A3 first second", "A5 second"}), g_ManualCalls);
+    // The set source was reported once.
+    EXPECT_EQ(first->m_TopologyNotices, 1);
 }
