@@ -17,6 +17,7 @@
 #include <webm/status.h>
 #include <webm/webm_parser.h>
 
+#include "Modules/Video/VideoDataProvider.h"
 #include "Modules/Video/YUVConversion.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -41,63 +42,40 @@ std::string LowerExtension(const std::string& path)
     return ext;
 }
 
-// A window (offset and size) onto a file, read by libwebm's parser. A size of 0, or one past the
-// file's end, reaches to the end of the file.
+// libwebm's parser reads the media's window through the container reader's source (a local file
+// window or a downloaded body), from a position of its own.
 class FileWindowReader : public webm::Reader
 {
 public:
-    ~FileWindowReader() override { Close(); }
     bool Open(const std::string& path, uint64_t offset, uint64_t size)
     {
-        Close();
-        m_File = std::fopen(path.c_str(), "rb");
-        if (m_File == nullptr)
+        m_Position = 0;
+        int64_t total = 0;
+        if (m_Source.Open(path.c_str(), offset, size) != 1 || m_Source.Length(&total, nullptr) != 0)
             return false;
-        std::fseek(m_File, 0, SEEK_END);
-        const long length = std::ftell(m_File);
-        const uint64_t total = length > 0 ? uint64_t(length) : 0;
-        m_Offset = std::min(offset, total);
-        const uint64_t remaining = total - m_Offset;
-        m_Size = size > 0 && size <= remaining ? size : remaining;
-        return SeekTo(0);
-    }
-    void Close()
-    {
-        if (m_File != nullptr)
-            std::fclose(m_File);
-        m_File = nullptr;
-    }
-    bool SeekTo(uint64_t position)
-    {
-        if (m_File == nullptr)
-            return false;
-        m_Position = std::min(position, m_Size);
-        return std::fseek(m_File, long(m_Offset + m_Position), SEEK_SET) == 0;
+        m_Size = uint64_t(total);
+        return true;
     }
     // Bytes of the window at a position (the frames of a block); false on a short read.
     bool ReadAt(uint64_t position, size_t count, uint8_t* buffer)
     {
-        if (m_File == nullptr || position > m_Size || count > m_Size - position || !SeekTo(position))
+        if (position > m_Size || count > m_Size - position || m_Source.Read(int64_t(position), int64_t(count), buffer) != 0)
             return false;
-        const size_t got = std::fread(buffer, 1, count, m_File);
-        m_Position += got;
-        return got == count;
+        m_Position = position + count;
+        return true;
     }
 
     webm::Status Read(std::size_t count, std::uint8_t* buffer, std::uint64_t* actuallyRead) override
     {
         *actuallyRead = 0;
-        if (m_File == nullptr)
-            return webm::Status(webm::Status::kEndOfFile);
         const uint64_t n = std::min<uint64_t>(count, m_Size - m_Position);
         if (n == 0)
             return webm::Status(count == 0 ? webm::Status::kOkCompleted : webm::Status::kEndOfFile);
-        const size_t got = std::fread(buffer, 1, size_t(n), m_File);
-        m_Position += got;
-        *actuallyRead = got;
-        if (got == 0)
+        if (m_Source.Read(int64_t(m_Position), int64_t(n), buffer) != 0)
             return webm::Status(webm::Status::kEndOfFile);
-        return webm::Status(got == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+        m_Position += n;
+        *actuallyRead = n;
+        return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
     }
     webm::Status Skip(std::uint64_t count, std::uint64_t* actuallySkipped) override
     {
@@ -105,8 +83,7 @@ public:
         const uint64_t n = std::min<uint64_t>(count, m_Size - m_Position);
         if (n == 0)
             return webm::Status(count == 0 ? webm::Status::kOkCompleted : webm::Status::kEndOfFile);
-        if (!SeekTo(m_Position + n))
-            return webm::Status(webm::Status::kEndOfFile);
+        m_Position += n;
         *actuallySkipped = n;
         return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
     }
@@ -114,8 +91,8 @@ public:
     uint64_t Size() const { return m_Size; }
 
 private:
-    std::FILE* m_File = nullptr;
-    uint64_t m_Offset = 0, m_Size = 0, m_Position = 0;
+    VivovVP8Reader m_Source;
+    uint64_t m_Size = 0, m_Position = 0;
 };
 
 struct FrameRef

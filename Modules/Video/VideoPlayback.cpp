@@ -5,6 +5,7 @@
 
 #include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/Video/VideoDataProvider.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Time/TimeManager.h"
@@ -508,13 +509,6 @@ void VideoClipPlayback::Update()
 }
 
 // ---- the playback manager ----
-
-std::string VideoPathFromUrl(const std::string& url)
-{
-    if (url.compare(0, 7, "file://") == 0)
-        return url.substr(7);
-    return url;
-}
 
 std::unique_ptr<VideoPlayback> CreatePlayback(const std::string& url, LoopPointCallback loopPoint, void* user)
 {

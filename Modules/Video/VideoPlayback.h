@@ -198,6 +198,4 @@ private:
 
 // The playback manager's least: a playback of the URL's media kind (WebM only), or null.
 std::unique_ptr<VideoPlayback> CreatePlayback(const std::string& url, LoopPointCallback loopPoint, void* user);
-// "file://" removed; other text unchanged.
-std::string VideoPathFromUrl(const std::string& url);
 } // namespace video

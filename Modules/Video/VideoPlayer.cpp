@@ -4,6 +4,7 @@
 
 #include "Modules/Audio/AudioManager.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/Video/VideoClip.h"
 #include "Modules/Video/VideoPlayback.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -587,6 +588,7 @@ void BindVideoClasses()
     binding.callbacks.cleanup = &VideoPlayerClassCleanup;
     BindNativeClass(NativeType::VideoPlayer, binding);
     RegisterObjectTransfer<video::VideoPlayer>();
+    video::BindVideoClipClass();
 }
 
 void RegisterVideoModule()

@@ -40,6 +40,7 @@
 #include "Runtime/File/VirtualFileSystem.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Modules/Video/VideoPlayer.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/2D/Sprite.h"
@@ -868,6 +869,8 @@ void InitializeEngineForWriting(void (*registerGameScripts)())
     BindPhysics2DClasses();
     // Audio settings, clips, sources and listeners.
     BindAudioClasses();
+    // Video players and clips.
+    BindVideoClasses();
     // Shaders (written by the shader packer), the shader name table and materials.
     RegisterShaderClass();
     RegisterComputeShaderClass();

@@ -39,6 +39,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Time/TimeManager.h"
 #include "serialization/PersistentManager.h"
+#include "Modules/Video/VideoClip.h"
 #include "serialization/SerializedFile.h"
 #include "serialization/scripting/ScriptHolderTransfer.h"
 #include "tools/datawriter/DataWriter.h"
@@ -1173,4 +1174,36 @@ TEST_F(DataWriterTest, AnAnimatorAndItsControllerDescribedByNameLoadBack)
     datawriter::Result refused = datawriter::WriteAppFolder(bad, m_App);
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(std::string::npos, refused.error.find("is not a state of its layer")) << refused.error;
+}
+
+TEST_F(DataWriterTest, AVideoClipIsWrittenWithItsDescriptionAndResourceWindow)
+{
+    const char* source = R"({"files": [{"path": "sharedassets0.assets", "objects": [
+        {"name": "intro", "class": "VideoClip", "id": 2, "fields": {"m_Name": "Intro", "m_OriginalPath": "Assets/intro.webm",
+         "Width": 320, "Height": 180, "m_FrameRate": 25.0, "m_FrameCount": 50, "m_Format": 4,
+         "m_AudioChannelCount": [2], "m_AudioSampleRate": [48000], "m_AudioLanguage": ["en"],
+         "m_ExternalResources": {"m_Source": "sharedassets0.resource", "m_Offset": 4096, "m_Size": 9000},
+         "m_HasSplitAlpha": true}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    video::VideoClip* clip = Load<video::VideoClip>("sharedassets0.assets", 2);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetName(), "Intro");
+    EXPECT_EQ(clip->m_OriginalPath, "Assets/intro.webm");
+    EXPECT_EQ(clip->m_Width, 320u);
+    EXPECT_EQ(clip->m_Height, 180u);
+    EXPECT_DOUBLE_EQ(clip->m_FrameRate, 25.0);
+    EXPECT_EQ(clip->m_FrameCount, 50u);
+    EXPECT_EQ(clip->m_Format, 4);
+    ASSERT_EQ(clip->GetAudioTrackCount(), 1);
+    EXPECT_EQ(clip->m_AudioSampleRate[0], 48000u);
+    EXPECT_EQ(clip->m_AudioLanguage[0], "en");
+    EXPECT_EQ(clip->m_ExternalResources.m_Source, "sharedassets0.resource");
+    EXPECT_EQ(clip->m_ExternalResources.m_Offset, 4096u);
+    EXPECT_EQ(clip->m_ExternalResources.m_Size, 9000u);
+    EXPECT_TRUE(clip->m_HasSplitAlpha);
+    // Unwritten fields keep the constructed values.
+    EXPECT_EQ(clip->m_PixelAspecRatioNum, 1u);
+    EXPECT_EQ(clip->m_PixelAspecRatioDen, 1u);
 }
