@@ -185,13 +185,33 @@ bool VideoDataWebProvider::Open(const std::string& url, uint64_t offset, uint64_
 
 // ---- the container reader's source ----
 
+namespace
+{
+thread_local const std::atomic<bool>* t_OpenCancel = nullptr;
+}
+
+ScopedOpenCancelFlag::ScopedOpenCancelFlag(const std::atomic<bool>* cancel) : m_Previous(t_OpenCancel)
+{
+    t_OpenCancel = cancel;
+}
+
+ScopedOpenCancelFlag::~ScopedOpenCancelFlag()
+{
+    t_OpenCancel = m_Previous;
+}
+
+const std::atomic<bool>* ScopedOpenCancelFlag::Current()
+{
+    return t_OpenCancel;
+}
+
 int VivovVP8Reader::Open(const char* path, uint64_t offset, uint64_t size, const std::atomic<bool>* cancel)
 {
     if (path == nullptr)
         return -1;
     const std::string normalised = VideoPathFromUrl(path);
     if (HasUrlScheme(normalised))
-        m_Provider = std::make_unique<VideoDataWebProvider>(cancel);
+        m_Provider = std::make_unique<VideoDataWebProvider>(cancel != nullptr ? cancel : ScopedOpenCancelFlag::Current());
     else
         m_Provider = std::make_unique<VideoDataFileProvider>();
     return m_Provider->Open(normalised, offset, size) ? 1 : 0;

@@ -80,6 +80,21 @@ private:
     const std::atomic<bool>* m_Cancel;
 };
 
+// The cancel flag of the open running on this thread: readers opened meanwhile without a flag of
+// their own take it (the media between the open job and its reader does not carry one).
+class ScopedOpenCancelFlag
+{
+public:
+    explicit ScopedOpenCancelFlag(const std::atomic<bool>* cancel);
+    ~ScopedOpenCancelFlag();
+    ScopedOpenCancelFlag(const ScopedOpenCancelFlag&) = delete;
+    ScopedOpenCancelFlag& operator=(const ScopedOpenCancelFlag&) = delete;
+    static const std::atomic<bool>* Current();
+
+private:
+    const std::atomic<bool>* m_Previous;
+};
+
 // The container reader's byte source over a provider chosen by the path: a URL with a scheme gets
 // the web provider, anything else the file provider.
 class VivovVP8Reader
@@ -90,7 +105,8 @@ public:
     VivovVP8Reader& operator=(const VivovVP8Reader&) = delete;
 
     // The provider's result (1 opened, 0 failed), or -1 for a null path. The path goes through
-    // VideoPathFromUrl first. The cancel flag, when given, ends a download's wait.
+    // VideoPathFromUrl first. The cancel flag (by default the open's on this thread) ends a
+    // download's wait.
     int Open(const char* path, uint64_t offset, uint64_t size, const std::atomic<bool>* cancel = nullptr);
     // 0 when exactly length bytes were read at position, else -1.
     int Read(int64_t position, int64_t length, uint8_t* buffer);

@@ -6,12 +6,15 @@
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Video/VideoClip.h"
 #include "Modules/Video/VideoPlayback.h"
+#include "Modules/Video/VideoPlaybackMgr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerStartupList.h"
+#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Scripting/BindingConventions.h"
 #include "Runtime/Scripting/FeatureModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -36,19 +39,45 @@ VideoManager* VideoManager::Get()
 
 void VideoManager::AddVideoPlayer(VideoPlayer* player)
 {
-    if (std::find(m_Players.begin(), m_Players.end(), player) == m_Players.end())
-        m_Players.push_back(player);
+    if (player == nullptr || std::find(m_Players.begin(), m_Players.end(), player) != m_Players.end())
+    {
+        WarningString("VideoManager::AddVideoPlayer() : Invalid VideoPlayer");
+        return;
+    }
+    player->m_Permissions[1] = !m_ApplicationPaused;
+    m_Players.push_back(player);
 }
 
 void VideoManager::RemoveVideoPlayer(VideoPlayer* player)
 {
-    m_Players.erase(std::remove(m_Players.begin(), m_Players.end(), player), m_Players.end());
+    auto it = std::find(m_Players.begin(), m_Players.end(), player);
+    if (it != m_Players.end())
+        m_Players.erase(it);
+}
+
+void VideoManager::SetApplicationPaused(bool paused)
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+    {
+        if (paused)
+            m_Players[i]->Pause(1);
+        else
+            m_Players[i]->Play(1);
+    }
+    m_ApplicationPaused = paused;
 }
 
 void VideoManager::Update()
 {
+    TimeManager* time = GetTimeManagerPtr();
+    const double now = time != nullptr ? time->GetRealtime() : 0.0;
+    if (m_LastRealTime < 0.0)
+        m_LastRealTime = now;
+    m_ReferenceClock.Advance(now - m_LastRealTime);
+    m_LastRealTime = now;
     for (size_t i = 0; i < m_Players.size(); ++i)
         m_Players[i]->Update();
+    UpdatePlaybacks();
 }
 
 // ---- the component ----
@@ -68,7 +97,6 @@ struct StoredReferenceField
         transfer.Transfer(value.m_PathID, "m_PathID");
     }
 };
-const char* const kVideoClipReference = "PPtr<VideoClip>";
 const char* const kCameraReference = "PPtr<Camera>";
 const char* const kRenderTextureReference = "PPtr<RenderTexture>";
 const char* const kRendererReference = "PPtr<Renderer>";
@@ -106,7 +134,7 @@ template<class TransferFunction>
 void VideoPlayer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TransferStoredReference<kVideoClipReference>(transfer, m_VideoClip, "m_VideoClip");
+    transfer.Transfer(m_VideoClip, "m_VideoClip");
     transfer.Transfer(m_TargetCameraAlpha, "m_TargetCameraAlpha");
     transfer.Transfer(m_TargetCamera3DLayout, "m_TargetCamera3DLayout");
     TransferStoredReference<kCameraReference>(transfer, m_TargetCamera, "m_TargetCamera");
@@ -157,7 +185,11 @@ void VideoPlayer::AddToManager()
 {
     if (g_Manager != nullptr)
         g_Manager->AddVideoPlayer(this);
-    OnSourceChanged(false);
+    if (GetEnabled() && GetGameObject() != nullptr && GetGameObject()->IsActive())
+    {
+        OnSourceChanged(false);
+        ApplyPlaybackSettings();
+    }
 }
 
 void VideoPlayer::RemoveFromManager()
@@ -178,6 +210,8 @@ void VideoPlayer::CheckConsistency()
     Super::CheckConsistency();
     if (m_DataSource == kVideoSourceUrl)
         m_ControlledAudioTrackCount = std::min<uint16_t>(m_ControlledAudioTrackCount, 64);
+    else if (VideoClip* clip = GetClip())
+        m_ControlledAudioTrackCount = clip->GetAudioTrackCount();
     ResizeTrackArrays(m_ControlledAudioTrackCount);
     const size_t first = m_Url.find_first_not_of(" \t");
     m_Url = first == std::string::npos ? std::string() : m_Url.substr(first, m_Url.find_last_not_of(" \t") - first + 1);
@@ -190,7 +224,7 @@ void VideoPlayer::ResetWithSmartDefaults()
     m_TargetCameraAlpha = 1.0f;
     m_TargetCamera3DLayout = 0;
     m_AspectRatio = 2;
-    m_VideoClip = StoredReference();
+    m_VideoClip = PPtr<VideoClip>();
     m_Url.clear();
     m_DataSource = kVideoSourceClip;
     m_TargetCamera = StoredReference();
@@ -242,10 +276,14 @@ void VideoPlayer::SetControlledAudioTrackCount(uint16_t count)
     CheckConsistency();
 }
 
+VideoClip* VideoPlayer::GetClip() const
+{
+    return m_VideoClip.Dereference();
+}
+
 bool VideoPlayer::HasSource() const
 {
-    // No clip assets exist in this build: a player plays its URL.
-    return m_DataSource == kVideoSourceUrl && !m_Url.empty();
+    return (m_DataSource == kVideoSourceClip && GetClip() != nullptr) || (m_DataSource == kVideoSourceUrl && !m_Url.empty());
 }
 
 bool VideoPlayer::IsPlaying() const
@@ -263,15 +301,36 @@ void VideoPlayer::Prepare()
     if (m_Playback != nullptr || !HasSource())
         return;
     m_Preparing = true;
-    m_Playback = CreatePlayback(m_Url, &VideoPlayer::LoopPointReached, this);
+    VideoClip* clip = m_DataSource == kVideoSourceClip ? GetClip() : nullptr;
+    if (clip != nullptr)
+    {
+        const StreamedResource& resource = clip->m_ExternalResources;
+        m_Playback = CreatePlaybackForClip(resource.m_Source.c_str(), clip->m_OriginalPath.c_str(), resource.m_Offset,
+                                           resource.m_Size, clip->m_Format, true, clip->m_HasSplitAlpha, nullptr,
+                                           &VideoPlayer::LoopPointReached, this, false);
+    }
+    else if (m_DataSource == kVideoSourceUrl && !m_Url.empty())
+        m_Playback = CreatePlayback(m_Url, true, nullptr, &VideoPlayer::LoopPointReached, this, false);
     if (m_Playback == nullptr)
     {
         m_Preparing = false;
         ReportError(0);
         return;
     }
+    m_Playback->SetFrameDroppedCallback(&VideoPlayer::FrameDropped, this);
+    m_Playback->SetSkipOnDrop(m_SkipOnDrop);
+    m_SkipOnDrop = m_Playback->GetSkipOnDrop();
+    if (!m_SkipOnDrop && !m_Playback->CanSetSkipOnDrop())
+        m_SkipOnDrop = true;
+    const VideoReferenceClock* reference = nullptr;
+    if (m_TimeReference == kTimeReferenceInternal && g_Manager != nullptr)
+        reference = &g_Manager->GetReferenceClock();
+    else if (m_TimeReference == kTimeReferenceExternal)
+        reference = &m_ReferenceClock;
+    m_Playback->SetReferenceClock(reference, &VideoPlayer::ClockResynced, this);
     ConfigureAudioOutputs();
     m_Prepared = false;
+    m_FirstFrameShown = false;
     m_StartWhenPrepared = false;
 }
 
@@ -294,17 +353,19 @@ void VideoPlayer::Play(int permission)
             m_Playback->PausePlayback();
         return;
     }
-    if (m_Playback == nullptr || m_Playback->IsPlaying())
+    if (m_Playback != nullptr && m_Playback->IsPlaying())
         return;
     if (!m_Looping)
     {
-        const int64_t frame = int64_t(m_Playback->GetTime() * m_Playback->GetFrameRate() + 0.5);
-        if (frame >= m_Playback->GetFrameCount() - 1 && m_Playback->GetFrameCount() > 0)
-        {
-            // Playing at the end starts again from the beginning.
-            m_Playback->StopPlayback();
-        }
+        // Playing at the end starts again from the beginning. Before the frame count is known
+        // there is no end to be at (a time set before playing stays where it was set).
+        const int64_t frame = int64_t(GetTime() * GetFrameRate() + 0.5);
+        const int64_t count = GetFrameCount();
+        if (count > 0 && frame >= count - 1)
+            SeekToTime(&VideoPlayer::SeekCompleted, this, 0.0);
     }
+    if (m_Playback == nullptr)
+        return;
     if (IsPrepared() || !m_WaitForFirstFrame)
     {
         m_Playback->StartPlayback();
@@ -321,6 +382,7 @@ void VideoPlayer::Pause(int permission)
     if (m_Playback != nullptr)
         m_Playback->PausePlayback();
     m_StartWhenPrepared = false;
+    m_PendingSeekTime = -1.0;
 }
 
 void VideoPlayer::Stop()
@@ -328,62 +390,131 @@ void VideoPlayer::Stop()
     m_Permissions[2] = false;
     if (m_Playback != nullptr)
     {
-        std::unique_ptr<VideoPlayback> playback = std::move(m_Playback);
+        VideoPlayback* playback = m_Playback;
+        m_Playback = nullptr;
         m_Prepared = false;
+        m_FirstFrameShown = false;
         m_Preparing = false;
         playback->StopPlayback();
+        ReleasePlayback(playback);
     }
+    m_PendingSeekTime = -1.0;
+}
+
+void VideoPlayer::SeekToTime(SeekCallback callback, void* user, double seconds)
+{
+    if (m_Playback == nullptr || m_Preparing)
+    {
+        m_PendingSeekTime = seconds;
+        return;
+    }
+    m_Playback->RequestSeekToTime(callback, user, seconds);
+    m_PendingSeekTime = -1.0;
+}
+
+double VideoPlayer::GetTime() const
+{
+    if (m_Playback == nullptr)
+        return 0.0;
+    if (m_SkipOnDrop)
+        return m_Playback->GetTime();
+    const double rate = m_Playback->GetFrameRate();
+    return rate > 0.0 ? std::max(0.0, double(m_Playback->GetLastPresentedFrameIndex()) / rate) : 0.0;
+}
+
+float VideoPlayer::GetFrameRate() const
+{
+    if (m_Playback != nullptr && m_Playback->IsLoaded() && m_Playback->GetFrameRate() > 0.0f)
+        return m_Playback->GetFrameRate();
+    if (m_DataSource == kVideoSourceClip)
+        if (VideoClip* clip = GetClip())
+            return float(clip->m_FrameRate);
+    return 0.0f;
+}
+
+int64_t VideoPlayer::GetFrameCount() const
+{
+    if (m_Playback != nullptr && m_Playback->IsLoaded() && m_Playback->GetFrameCount() != 0)
+        return m_Playback->GetFrameCount();
+    if (m_DataSource == kVideoSourceClip)
+        if (VideoClip* clip = GetClip())
+            return int64_t(clip->m_FrameCount);
+    return 0;
 }
 
 void VideoPlayer::Update()
 {
-    if (m_Playback == nullptr)
-    {
-        FlushScriptEvents(); // an error while opening leaves no playback behind
-        return;
-    }
     bool justPrepared = false;
-    if (!m_Prepared && m_Playback->IsReady())
+    if (m_Playback != nullptr && !m_Prepared && m_Playback->IsReady())
     {
         m_Prepared = true;
         justPrepared = true;
     }
-    if (const int32_t status = m_Playback->GetStatus(); status != 0)
+    if (m_Playback != nullptr)
     {
-        ReportError(status);
-        Stop();
-        FlushScriptEvents();
-        return;
+        if (const int32_t status = m_Playback->GetStatus(); status != 0)
+        {
+            ReportError(status);
+            Stop();
+        }
     }
-    if (justPrepared)
+    if (m_Playback != nullptr)
     {
-        QueueScriptEvent(kVideo_VideoPlayer_InvokePrepareCompletedCallback_Internal);
-        OnPrepared();
+        if (justPrepared)
+            OnPrepared();
+        else if (m_Prepared && GetEnabled() && GetGameObject() != nullptr && GetGameObject()->IsActive() && m_Playback->IsStarted())
+        {
+            const int64_t previous = m_Playback->GetLastPresentedFrameIndex();
+            int64_t index = -1;
+            const bool presented = m_Playback->UpdateFrame(nullptr, index);
+            if (presented && !m_FirstFrameShown)
+                m_FirstFrameShown = true;
+            if (presented && index != previous && m_FrameReadyEventEnabled)
+                QueueScriptEvent(kVideo_VideoPlayer_InvokeFrameReadyCallback_Internal, std::string(), index);
+        }
     }
     if (m_Playback != nullptr)
         m_Playback->Update();
     FlushScriptEvents();
 }
 
-void VideoPlayer::QueueScriptEvent(uint32_t method, std::string text)
+void VideoPlayer::QueueScriptEvent(uint32_t method, std::string text, int64_t frame, double seconds)
 {
     ScriptEvent e;
     e.method = method;
     e.text = std::move(text);
+    e.frame = frame;
+    e.seconds = seconds;
     m_ScriptEvents.push_back(std::move(e));
 }
 
 void VideoPlayer::FlushScriptEvents()
 {
-    // A handler may queue more events (or destroy this player's playback): the length is read
-    // again after each call, and events queued meanwhile run in this same flush.
-    for (size_t i = 0; i < m_ScriptEvents.size(); ++i)
+    // A handler may queue more events: they run in this same flush. A handler may also destroy
+    // this player: the events are taken out of the player first, and the flush ends as soon as
+    // the player is gone.
+    const int32_t id = GetInstanceID();
+    std::vector<ScriptEvent> events;
+    while (!m_ScriptEvents.empty())
     {
-        const ScriptEvent e = m_ScriptEvents[i];
+        events.clear();
+        events.swap(m_ScriptEvents);
+        for (const ScriptEvent& e : events)
+        {
+            if (InstanceIDMap::Find(id) != this)
+                return;
+            Invoke(e);
+        }
+    }
+}
+
+void VideoPlayer::Invoke(const ScriptEvent& e)
+{
+    {
         Scripting::MethodPtr method = GetVideoScriptingClasses().GetMethod(e.method);
         Scripting::ObjectPtr self = method != nullptr ? Scripting::ScriptingWrapperFor(this) : nullptr;
         if (self == nullptr)
-            continue;
+            return;
         ScriptingInvocation invocation(method);
         invocation.objectInstanceIDContextForException = GetInstanceID();
         invocation.arguments.AddObject(self);
@@ -395,15 +526,17 @@ void VideoPlayer::FlushScriptEvents()
             invocation.arguments.AddDouble(e.seconds);
         invocation.Invoke();
     }
-    m_ScriptEvents.clear();
 }
 
 void VideoPlayer::OnPrepared()
 {
     m_Preparing = false;
     ApplyPlaybackSettings();
+    if (m_PendingSeekTime >= 0.0)
+        SeekToTime(nullptr, nullptr, m_PendingSeekTime); // no seek-completed event for it
     if (m_StartWhenPrepared)
         Play(2);
+    QueueScriptEvent(kVideo_VideoPlayer_InvokePrepareCompletedCallback_Internal);
 }
 
 void VideoPlayer::ApplyPlaybackSettings()
@@ -412,6 +545,7 @@ void VideoPlayer::ApplyPlaybackSettings()
         return;
     m_Playback->ChangePlaybackRate(m_PlaybackSpeed);
     m_Playback->SetLoop(m_Looping);
+    m_Playback->SetSkipOnDrop(m_SkipOnDrop);
     for (size_t i = 0; i < m_DirectAudioVolumes.size(); ++i)
     {
         m_Playback->SetDirectAudioVolume(uint16_t(i), m_DirectAudioVolumes[i]);
@@ -450,15 +584,21 @@ void VideoPlayer::ConfigureAudioOutputs()
 
 void VideoPlayer::SetTargetAudioSource(uint16_t track, AudioSource* source)
 {
-    if (source != nullptr)
-    {
-        // One source plays one track: it leaves any other track first.
-        for (int32_t& id : m_TargetAudioSources)
-            if (id == source->GetInstanceID())
-                id = 0;
-    }
+    const int32_t id = source != nullptr ? source->GetInstanceID() : 0;
+    if (track < m_TargetAudioSources.size() && m_TargetAudioSources[track] == id)
+        return;
     if (track >= m_TargetAudioSources.size())
         m_TargetAudioSources.resize(size_t(track) + 1, 0);
+    if (source != nullptr)
+    {
+        // One source plays one track: it leaves the track it served.
+        for (int32_t& entry : m_TargetAudioSources)
+            if (entry == id)
+            {
+                entry = 0;
+                break;
+            }
+    }
     if (source != nullptr && source->IsPersistent())
     {
         WarningStringObject("Invalid AudioSource for VideoPlayer. Use an instance of an AudioSource in the scene.",
@@ -473,6 +613,41 @@ void VideoPlayer::SetPlaybackSpeed(float speed)
     m_PlaybackSpeed = speed;
     if (m_Playback != nullptr)
         m_Playback->ChangePlaybackRate(speed);
+}
+
+void VideoPlayer::SetClip(VideoClip* clip)
+{
+    if (m_VideoClip == PPtr<VideoClip>(clip))
+        return;
+    m_VideoClip = PPtr<VideoClip>(clip);
+    if (clip != nullptr)
+        m_DataSource = kVideoSourceClip;
+    OnSourceChanged(true);
+    CheckConsistency();
+}
+
+void VideoPlayer::SetDataSource(int32_t source)
+{
+    if (m_DataSource == source)
+        return;
+    m_DataSource = source;
+    OnSourceChanged(true);
+}
+
+void VideoPlayer::SetRenderMode(int32_t mode)
+{
+    if (m_RenderMode == mode)
+        return;
+    m_RenderMode = mode;
+}
+
+void VideoPlayer::SetSkipOnDrop(bool skip)
+{
+    if (m_Playback != nullptr && !m_Playback->CanSetSkipOnDrop())
+        return;
+    if (m_Playback != nullptr)
+        m_Playback->SetSkipOnDrop(skip);
+    m_SkipOnDrop = skip;
 }
 
 void VideoPlayer::SetUrl(const std::string& url)
@@ -493,14 +668,15 @@ void VideoPlayer::OnSourceChanged(bool stop)
 
 void VideoPlayer::OnLoopPointReached()
 {
-    QueueScriptEvent(kVideo_VideoPlayer_InvokeLoopPointReachedCallback_Internal);
     if (!m_Looping)
     {
         m_Permissions[2] = false;
         if (m_Playback != nullptr)
             m_Playback->PausePlayback();
         m_StartWhenPrepared = false;
+        m_PendingSeekTime = -1.0;
     }
+    QueueScriptEvent(kVideo_VideoPlayer_InvokeLoopPointReachedCallback_Internal);
 }
 
 void VideoPlayer::LoopPointReached(void* user)
@@ -508,10 +684,30 @@ void VideoPlayer::LoopPointReached(void* user)
     static_cast<VideoPlayer*>(user)->OnLoopPointReached();
 }
 
+void VideoPlayer::FrameDropped(void* user, int64_t dropped)
+{
+    (void)dropped; // scripts hear that frames were dropped, not how many
+    static_cast<VideoPlayer*>(user)->QueueScriptEvent(kVideo_VideoPlayer_InvokeFrameDroppedCallback_Internal);
+}
+
+void VideoPlayer::ClockResynced(void* user, double seconds)
+{
+    static_cast<VideoPlayer*>(user)->QueueScriptEvent(kVideo_VideoPlayer_InvokeClockResyncOccurredCallback_Internal, std::string(),
+                                                      0, seconds);
+}
+
+void VideoPlayer::SeekCompleted(void* user)
+{
+    static_cast<VideoPlayer*>(user)->QueueScriptEvent(kVideo_VideoPlayer_InvokeSeekCompletedCallback_Internal);
+}
+
 void VideoPlayer::ReportError(int32_t code)
 {
     std::string message = "VideoPlayer cannot play ";
-    if (m_DataSource == kVideoSourceUrl)
+    VideoClip* clip = m_DataSource == kVideoSourceClip ? GetClip() : nullptr;
+    if (clip != nullptr)
+        message += std::string("clip : ") + clip->m_OriginalPath.c_str();
+    else if (m_DataSource == kVideoSourceUrl)
         message += "url : " + m_Url;
     if (code != 0)
     {
@@ -549,6 +745,13 @@ void VideoPlayerClassCleanup()
 {
     delete video::g_Manager;
     video::g_Manager = nullptr;
+    video::ShutdownPlaybacks();
+}
+
+void ApplicationPauseChanged(bool paused)
+{
+    if (video::VideoManager* manager = video::VideoManager::Get())
+        manager->SetApplicationPaused(paused);
 }
 
 void UpdateVideoEntry()
@@ -559,11 +762,13 @@ void UpdateVideoEntry()
 
 void InitializeVideoModule()
 {
+    GetGlobalCallbacks().pauseChanged.Register(&ApplicationPauseChanged);
     SetPlayerLoopSlot(kPlayerLoop_PreUpdate_UpdateVideo, &UpdateVideoEntry);
 }
 
 void CleanupVideoModule()
 {
+    GetGlobalCallbacks().pauseChanged.Unregister(&ApplicationPauseChanged);
     SetPlayerLoopSlot(kPlayerLoop_PreUpdate_UpdateVideo, nullptr);
 }
 
@@ -577,6 +782,32 @@ void PauseBinding(ObjectPtr self) { ScriptPlayer(self)->Pause(2); }
 void StopBinding(ObjectPtr self) { ScriptPlayer(self)->Stop(); }
 void PrepareBinding(ObjectPtr self) { ScriptPlayer(self)->Prepare(); }
 bool IsPreparedBinding(ObjectPtr self) { return ScriptPlayer(self)->IsPrepared(); }
+bool IsPlayingBinding(ObjectPtr self) { return ScriptPlayer(self)->IsPlaying(); }
+void SetSourceBinding(ObjectPtr self, int32_t source) { ScriptPlayer(self)->SetDataSource(source); }
+void SetRenderModeBinding(ObjectPtr self, int32_t mode) { ScriptPlayer(self)->SetRenderMode(mode); }
+void SetAspectRatioBinding(ObjectPtr self, int32_t ratio) { ScriptPlayer(self)->SetAspectRatio(ratio); }
+void SetSkipOnDropBinding(ObjectPtr self, bool skip) { ScriptPlayer(self)->SetSkipOnDrop(skip); }
+template<class T>
+T* ObjectArgument(ObjectPtr object, const TypeRecord& type)
+{
+    Object* o = object != nullptr ? GetCachedPtrFromScriptingWrapper(object) : nullptr;
+    return o != nullptr && o->IsDerivedFrom(&type) ? static_cast<T*>(o) : nullptr;
+}
+void SetClipBinding(ObjectPtr self, ObjectPtr clip)
+{
+    video::VideoPlayer* player = ScriptPlayer(self);
+    player->SetClip(ObjectArgument<video::VideoClip>(clip, NativeType::VideoClip));
+}
+void SetTimeBinding(ObjectPtr self, double seconds)
+{
+    video::VideoPlayer* player = ScriptPlayer(self);
+    player->SeekToTime(&video::VideoPlayer::SeekCompletedEvent, player, seconds);
+}
+void SetTargetAudioSourceBinding(ObjectPtr self, uint16_t track, ObjectPtr source)
+{
+    video::VideoPlayer* player = ScriptPlayer(self);
+    player->SetTargetAudioSource(track, ObjectArgument<AudioSource>(source, NativeType::AudioSource));
+}
 } // namespace
 
 void BindVideoClasses()
@@ -605,5 +836,13 @@ void RegisterVideoInternalCalls()
     VIDEO_ICALL("Stop", StopBinding);
     VIDEO_ICALL("Prepare", PrepareBinding);
     VIDEO_ICALL("get_isPrepared", IsPreparedBinding);
+    VIDEO_ICALL("get_isPlaying", IsPlayingBinding);
+    VIDEO_ICALL("set_source", SetSourceBinding);
+    VIDEO_ICALL("set_clip", SetClipBinding);
+    VIDEO_ICALL("set_renderMode", SetRenderModeBinding);
+    VIDEO_ICALL("set_aspectRatio", SetAspectRatioBinding);
+    VIDEO_ICALL("set_time", SetTimeBinding);
+    VIDEO_ICALL("set_skipOnDrop", SetSkipOnDropBinding);
+    VIDEO_ICALL("SetTargetAudioSource", SetTargetAudioSourceBinding);
 #undef VIDEO_ICALL
 }

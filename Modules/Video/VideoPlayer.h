@@ -1,21 +1,23 @@
 #pragma once
-// The video player component: plays a clip file named by its URL on a game object, owns one
-// playback at a time, and routes every audio track into audio sources, straight to the audio engine
-// or to scripts. The video manager drives every active player once per frame. This build presents
-// no pictures (no render targets): what it plays is the sound of a clip.
+// The video player component: plays a video clip asset or a URL on a game object, owns one
+// playback at a time (made and released through the playback manager), routes every audio track
+// into audio sources, straight to the audio engine or to scripts, and tells scripts what happens
+// through queued events. The video manager drives every active player once per frame and keeps the
+// reference clock players may follow.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Modules/Video/VideoPlayback.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 
 class AudioSource;
 
 namespace video
 {
-class VideoPlayback;
+class VideoClip;
 
 enum VideoAudioOutputMode : int32_t
 {
@@ -29,6 +31,13 @@ enum VideoSource : int32_t
 {
     kVideoSourceClip = 0,
     kVideoSourceUrl = 1,
+};
+
+enum VideoTimeReference : int32_t
+{
+    kTimeReferenceFreerun = 0,
+    kTimeReferenceInternal = 1, // the video manager's reference clock
+    kTimeReferenceExternal = 2, // the player's own reference clock
 };
 
 class VideoPlayer : public Behaviour
@@ -51,17 +60,34 @@ public:
     void Play(int permission = 2);
     void Pause(int permission = 2);
     void Stop();
+    // Without a playback, or while preparing, the time is kept and applied once prepared (without
+    // the callback).
+    void SeekToTime(SeekCallback callback, void* user, double seconds);
     bool IsPrepared() const { return m_Prepared && !m_Preparing; }
     bool IsPlaying() const;
     bool HasSource() const;
     void SetTargetAudioSource(uint16_t track, AudioSource* source);
     void SetPlaybackSpeed(float speed);
     void SetUrl(const std::string& url);
+    void SetClip(VideoClip* clip);
+    VideoClip* GetClip() const;
+    void SetDataSource(int32_t source);
+    void SetRenderMode(int32_t mode);
+    void SetAspectRatio(int32_t ratio) { m_AspectRatio = ratio; }
+    void SetSkipOnDrop(bool skip);
     void SetControlledAudioTrackCount(uint16_t count);
+    // Seconds: the playback's time (or the last presented frame's without skipping); 0 without one.
+    double GetTime() const;
+    float GetFrameRate() const;
+    int64_t GetFrameCount() const;
+    // The seek-completed event as a seek callback (user: the player).
+    static void SeekCompletedEvent(void* user) { SeekCompleted(user); }
+    // The player's own reference (time reference 2); scripts and tests move it.
+    VideoReferenceClock& GetOwnReferenceClock() { return m_ReferenceClock; }
 
     // From the video manager, once per frame.
     void Update() override;
-    VideoPlayback* GetPlayback() const { return m_Playback.get(); }
+    VideoPlayback* GetPlayback() const { return m_Playback; }
     // The text of the last error (without a script event queue it is logged).
     const std::string& GetLastError() const { return m_LastError; }
 
@@ -77,11 +103,12 @@ public:
         int64_t m_PathID = 0;
     };
 
-    // Settings kept for the stored form; this build presents no pictures and plays no clip assets.
-    StoredReference m_VideoClip, m_TargetCamera, m_TargetTexture, m_TargetMaterialRenderer;
+    PPtr<VideoClip> m_VideoClip;
+    // Settings of the picture's target, kept for the stored form.
+    StoredReference m_TargetCamera, m_TargetTexture, m_TargetMaterialRenderer;
     float m_TargetCameraAlpha = 1.0f;
     int32_t m_TargetCamera3DLayout = 0;
-    int32_t m_TimeReference = 0;
+    int32_t m_TimeReference = kTimeReferenceFreerun;
     std::string m_TargetMaterialProperty; // empty: none
     int32_t m_RenderMode = 5;
     int32_t m_AspectRatio = 2;
@@ -118,15 +145,23 @@ private:
         int64_t frame = 0;
         double seconds = 0.0;
     };
-    void QueueScriptEvent(uint32_t method, std::string text = std::string());
+    void QueueScriptEvent(uint32_t method, std::string text = std::string(), int64_t frame = 0, double seconds = 0.0);
     void FlushScriptEvents();
     static void LoopPointReached(void* user);
+    static void FrameDropped(void* user, int64_t dropped);
+    static void ClockResynced(void* user, double seconds);
+    static void SeekCompleted(void* user);
+    void Invoke(const ScriptEvent& e);
 
-    std::unique_ptr<VideoPlayback> m_Playback;
+    VideoPlayback* m_Playback = nullptr; // released through the playback manager
     bool m_Prepared = false;
+    bool m_FirstFrameShown = false;
     bool m_Preparing = false;
     bool m_StartWhenPrepared = false;
+    double m_PendingSeekTime = -1.0;
+    VideoReferenceClock m_ReferenceClock;
     bool m_Permissions[3] = {true, true, false};
+    friend class VideoManager; // grants and withdraws the application's permission
     std::string m_LastError;
     std::vector<ScriptEvent> m_ScriptEvents;
 };
@@ -138,12 +173,21 @@ public:
     static VideoManager* Get();
     void AddVideoPlayer(VideoPlayer* player);
     void RemoveVideoPlayer(VideoPlayer* player);
-    // Every player, by index (a player may leave the list while it updates).
+    // Paused: every player's application permission is withdrawn (and its playback paused);
+    // resumed: every player plays again where its other permissions allow.
+    void SetApplicationPaused(bool paused);
+    bool IsApplicationPaused() const { return m_ApplicationPaused; }
+    // The reference clock follows real time; then every player, by index (a player may leave the
+    // list while it updates); then the playback manager's work.
     void Update();
     size_t GetPlayerCount() const { return m_Players.size(); }
+    const VideoReferenceClock& GetReferenceClock() const { return m_ReferenceClock; }
 
 private:
     std::vector<VideoPlayer*> m_Players;
+    double m_LastRealTime = -1.0;
+    VideoReferenceClock m_ReferenceClock;
+    bool m_ApplicationPaused = false;
 };
 } // namespace video
 

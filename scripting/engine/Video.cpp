@@ -19,6 +19,43 @@ bool VideoPlayer::isPrepared()
 void VideoPlayer::Play() { Bound<"VivovEngine.Video.VideoPlayer::Play()", void (*)(ManagedObject*)>()(this); }
 void VideoPlayer::Pause() { Bound<"VivovEngine.Video.VideoPlayer::Pause()", void (*)(ManagedObject*)>()(this); }
 void VideoPlayer::Stop() { Bound<"VivovEngine.Video.VideoPlayer::Stop()", void (*)(ManagedObject*)>()(this); }
+bool VideoPlayer::isPlaying()
+{
+    return Bound<"VivovEngine.Video.VideoPlayer::get_isPlaying()", bool (*)(ManagedObject*)>()(this);
+}
+void VideoPlayer::set_source(VideoSource value)
+{
+    Bound<"VivovEngine.Video.VideoPlayer::set_source(VivovEngine.Video.VideoSource)", void (*)(ManagedObject*, int32_t)>()(
+        this, int32_t(value));
+}
+void VideoPlayer::set_clip(VideoClip* value)
+{
+    Bound<"VivovEngine.Video.VideoPlayer::set_clip(VivovEngine.Video.VideoClip)", void (*)(ManagedObject*, ManagedObject*)>()(this,
+                                                                                                                          value);
+}
+void VideoPlayer::set_renderMode(VideoRenderMode value)
+{
+    Bound<"VivovEngine.Video.VideoPlayer::set_renderMode(VivovEngine.Video.VideoRenderMode)", void (*)(ManagedObject*, int32_t)>()(
+        this, int32_t(value));
+}
+void VideoPlayer::set_aspectRatio(VideoAspectRatio value)
+{
+    Bound<"VivovEngine.Video.VideoPlayer::set_aspectRatio(VivovEngine.Video.VideoAspectRatio)", void (*)(ManagedObject*, int32_t)>()(
+        this, int32_t(value));
+}
+void VideoPlayer::set_time(double seconds)
+{
+    Bound<"VivovEngine.Video.VideoPlayer::set_time(System.Double)", void (*)(ManagedObject*, double)>()(this, seconds);
+}
+void VideoPlayer::set_skipOnDrop(bool value)
+{
+    Bound<"VivovEngine.Video.VideoPlayer::set_skipOnDrop(System.Boolean)", void (*)(ManagedObject*, bool)>()(this, value);
+}
+void VideoPlayer::SetTargetAudioSource(uint16_t trackIndex, VivovEngine::AudioSource* source)
+{
+    Bound<"VivovEngine.Video.VideoPlayer::SetTargetAudioSource(System.UInt16,VivovEngine.AudioSource)",
+          void (*)(ManagedObject*, uint16_t, ManagedObject*)>()(this, trackIndex, source);
+}
 
 namespace
 {
@@ -97,6 +134,14 @@ void RegisterVideoClasses()
             .Method("Play", &VideoPlayer::Play)
             .Method("Pause", &VideoPlayer::Pause)
             .Method("Stop", &VideoPlayer::Stop)
+            .Method("get_isPlaying", &VideoPlayer::isPlaying)
+            .Method("set_source", &VideoPlayer::set_source)
+            .Method("set_clip", &VideoPlayer::set_clip)
+            .Method("set_renderMode", &VideoPlayer::set_renderMode)
+            .Method("set_aspectRatio", &VideoPlayer::set_aspectRatio)
+            .Method("set_time", &VideoPlayer::set_time)
+            .Method("set_skipOnDrop", &VideoPlayer::set_skipOnDrop)
+            .Method("SetTargetAudioSource", &VideoPlayer::SetTargetAudioSource)
             .Field("prepareCompleted", &VideoPlayer::prepareCompleted)
             .Field("loopPointReached", &VideoPlayer::loopPointReached)
             .Field("started", &VideoPlayer::started)

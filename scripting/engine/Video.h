@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/managed/Delegate.h"
+#include "scripting/engine/Audio.h"
 #include "scripting/engine/CoreTypes.h"
 #include "scripting/engine/GameObject.h"
 
@@ -78,6 +79,15 @@ public:
     void Play();
     void Pause();
     void Stop();
+    bool isPlaying();
+    void set_source(VideoSource value);
+    void set_clip(VideoClip* value);
+    void set_renderMode(VideoRenderMode value);
+    void set_aspectRatio(VideoAspectRatio value);
+    // Seeks; the seekCompleted event follows when the seek is done.
+    void set_time(double seconds);
+    void set_skipOnDrop(bool value);
+    void SetTargetAudioSource(uint16_t trackIndex, VivovEngine::AudioSource* source);
 
     // Script events, raised by the engine at the end of the player's update.
     EventHandler* prepareCompleted = nullptr;

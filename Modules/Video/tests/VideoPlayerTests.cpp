@@ -17,6 +17,7 @@
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/AudioSampleProvider.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/Video/VideoClip.h"
 #include "Modules/Video/VideoMedia.h"
 #include "Modules/Video/VideoPlayback.h"
 #include "Modules/Video/VideoPlayer.h"
@@ -93,6 +94,9 @@ public:
         RegisterVideoInternalCalls();
         SetAudioPumpClock(&TestClock);
         video::SetRealtimeSourceClockFunction(&TestClock);
+        // Every job of a playback is waited for where its result is needed: frames and sound
+        // follow the test clock exactly.
+        video::VideoClipPlayback::SetWaitForJobs(true);
     }
 };
 ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
@@ -374,11 +378,12 @@ TEST_F(VideoSound, AScriptPlaysAClipWhoseSoundReachesTheOutputThroughItsAudioSou
     ASSERT_TRUE(starter->CallMethodByName("Start"));
     video::VideoPlayback* playback = player->GetPlayback();
     ASSERT_NE(playback, nullptr);
+    Frame(0.02); // opened: the track's output exists
     const uint32_t id = playback->GetAudioSampleProviderId(0);
     EXPECT_NE(id, 0u);
     EXPECT_EQ(source->GetExternalChannelCount(), 1u); // the track's channel plays through the source
 
-    // Prepared in the first update, started at once (the script asked), then the sound follows
+    // Prepared in the next update, started at once (the script asked), then the sound follows
     // the clock: the tone at the source's volume.
     Frame(0.02);
     EXPECT_TRUE(player->IsPlaying());
@@ -409,10 +414,10 @@ TEST_F(VideoSound, AScriptPlaysAClipWhoseSoundReachesTheOutputThroughItsAudioSou
 
     // Stopping releases the track: the source lets go of the channel, the provider is gone.
     player->Stop();
+    Frame(0.02); // released playbacks go once their jobs are done
     EXPECT_EQ(source->GetExternalChannelCount(), 0u);
     SampleProviderRef gone;
     EXPECT_FALSE(AcquireSampleProvider(id, gone));
-    Frame(0.02);
 }
 
 TEST_F(VideoSound, AClipEndsAndPausesOrLoopsAndPlaysAgainFromItsStart)
@@ -452,8 +457,8 @@ TEST_F(VideoSound, AClipEndsAndPausesOrLoopsAndPlaysAgainFromItsStart)
         }
         go->SetActive(false); // disabling stops the player and lets go of the track
         EXPECT_EQ(player->GetPlayback(), nullptr);
-        EXPECT_EQ(source->GetExternalChannelCount(), 0u);
         Frame(0.02);
+        EXPECT_EQ(source->GetExternalChannelCount(), 0u);
     }
     std::remove(path.c_str());
 }
@@ -552,7 +557,8 @@ TEST_F(VideoSound, ThePlayerIsStoredFieldByFieldAndReadsBack)
 
 TEST_F(VideoSound, TrackOutputsFollowTheirTargets)
 {
-    video::VideoClipPlayback playback(m_Clip, 0, 0, video::kMediaKindUndetermined, nullptr, nullptr);
+    video::VideoClipPlayback playback(m_Clip, m_Clip, 0, 0, 16, video::kMediaKindUndetermined, true, false, nullptr, nullptr, nullptr);
+    playback.Update(); // the open completes
     ASSERT_EQ(playback.GetStatus(), 0);
     ASSERT_EQ(playback.GetAudioTrackCount(), 1);
     EXPECT_TRUE(playback.CreateAudioTrackOutput(0, 0, 48000)); // no channels: nothing to do
@@ -638,8 +644,8 @@ TEST_F(VideoSound, ScriptEventsArriveInOrderAtTheEndOfTheUpdate)
     player->SetUrl(path);
     player->Play();
     EXPECT_TRUE(g_Events.empty()) << "events wait for the update";
-    Frames(25, 0.02); // 0.5 s: prepared, started, then the end of the clip
-    EXPECT_EQ(g_Events, (std::vector<std::string>{"prepared", "started", "end"}));
+    Frames(25, 0.02); // 0.5 s: started once prepared (in the flush of that update), then the end
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"started", "prepared", "end"}));
 
     g_Events.clear();
     player->Stop();
@@ -647,7 +653,7 @@ TEST_F(VideoSound, ScriptEventsArriveInOrderAtTheEndOfTheUpdate)
     {
         LogCapture log;
         player->Play();
-        Frame(0.02);
+        Frames(2, 0.02); // the open fails, then the player hears of it
     }
     ASSERT_EQ(g_Events.size(), 1u);
     EXPECT_EQ(g_Events[0], "error: VideoPlayer cannot play url : " + garbage + "\n\nCannot read file.");
@@ -670,7 +676,7 @@ TEST_F(VideoSound, APlayerWithoutAPlayableSourceReportsItsError)
     {
         LogCapture log;
         player->Play();
-        Frame(0.02);
+        Frames(2, 0.02);
     }
     EXPECT_EQ(player->GetPlayback(), nullptr);
     EXPECT_EQ(player->GetLastError(), "VideoPlayer cannot play url : " + garbage + "\n\nCannot read file.");
@@ -680,5 +686,164 @@ TEST_F(VideoSound, APlayerWithoutAPlayableSourceReportsItsError)
     LogCapture log;
     player->Play();
     EXPECT_TRUE(log.Contains("Cannot Play a disabled VideoPlayer"));
+}
+// ---- clip assets, seeks, frames and resyncs seen from scripts ----
+
+std::vector<std::string> g_Timeline;
+void OnFrameReady(VivovEngine::Video::VideoPlayer*, int64_t frame) { g_Timeline.push_back("frame " + std::to_string(frame)); }
+void OnResync(VivovEngine::Video::VideoPlayer*, double seconds) { g_Timeline.push_back("resync " + std::to_string(int(seconds * 100 + 0.5))); }
+
+TEST_F(VideoSound, AClipAssetPlaysFromItsWindowInsideAResourceFile)
+{
+    // The clip's bytes lie between other data of the resource file.
+    const std::vector<uint8_t> movie = webm_test::Build(webm_test::Clip());
+    std::vector<uint8_t> resource(1000, 0x11);
+    resource.insert(resource.end(), movie.begin(), movie.end());
+    resource.insert(resource.end(), 500, 0x22);
+    const std::string path = TempPath("clip.resource");
+    ASSERT_TRUE(webm_test::Write(path, resource));
+    auto* clip = static_cast<video::VideoClip*>(
+        Object::Produce(TypeOf<video::VideoClip>(), TypeOf<video::VideoClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(clip);
+    clip->m_OriginalPath = "Assets/intro.webm";
+    clip->m_FrameRate = 25.0;
+    clip->m_FrameCount = 50;
+    clip->m_AudioChannelCount.push_back(2);
+    clip->m_AudioSampleRate.push_back(48000);
+    clip->m_AudioLanguage.push_back(core::string("en"));
+    clip->m_ExternalResources.m_Source = path.c_str();
+    clip->m_ExternalResources.m_Offset = 1000;
+    clip->m_ExternalResources.m_Size = movie.size();
+
+    MakeObject({"AudioListener"});
+    GameObject* go = MakeObject({});
+    go->SetActive(false);
+    auto* source = static_cast<AudioSource*>(AddComponent(*go, &NativeType::AudioSource, nullptr, nullptr));
+    source->m_PlayOnAwake = false;
+    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+    player->m_PlayOnAwake = false;
+    player->m_AudioOutputMode = video::kAudioOutputAudioSource;
+    player->SetUrl("file:///elsewhere.webm");
+    player->SetClip(clip); // the clip becomes the source, its one track the controlled one
+    EXPECT_EQ(player->m_DataSource, video::kVideoSourceClip);
+    EXPECT_EQ(player->m_ControlledAudioTrackCount, 1);
+    player->SetTargetAudioSource(0, source);
+    EXPECT_EQ(player->GetFrameCount(), 50); // the clip's description until a playback knows
+    EXPECT_FLOAT_EQ(player->GetFrameRate(), 25.0f);
+    go->SetActive(true);
+    player->Play();
+    Frames(2, 0.02);
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_GT(Frames(20, 0.02), 0.4f);
+    EXPECT_EQ(player->GetFrameCount(), 50);
+
+    // A clip whose resource is missing: the error names the clip's original path.
+    clip->m_ExternalResources.m_Source = TempPath("missing.resource").c_str();
+    player->Stop();
+    {
+        LogCapture log;
+        player->Play();
+        Frames(2, 0.02);
+    }
+    EXPECT_EQ(player->GetLastError(), "VideoPlayer cannot play clip : Assets/intro.webm\n\nCannot read file.");
+    std::remove(path.c_str());
+}
+
+TEST_F(VideoSound, SeeksFramesDropsAndResyncsReachScriptsInOrder)
+{
+    using Script = VivovEngine::Video::VideoPlayer;
+    GameObject* go = MakeObject({});
+    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+    player->m_PlayOnAwake = false;
+    player->m_AudioOutputMode = video::kAudioOutputNone;
+    player->m_FrameReadyEventEnabled = true;
+    player->m_TimeReference = video::kTimeReferenceExternal;
+    auto* script = static_cast<Script*>(Scripting::ScriptingWrapperFor(player));
+    ASSERT_NE(script, nullptr);
+    script->frameReady = Script::FrameReadyEventHandler::Create(&OnFrameReady);
+    script->seekCompleted = Script::EventHandler::Create(+[](Script*) { g_Timeline.push_back("seeked"); });
+    script->frameDropped = Script::EventHandler::Create(+[](Script*) { g_Timeline.push_back("dropped"); });
+    script->started = Script::EventHandler::Create(+[](Script*) { g_Timeline.push_back("started"); });
+    script->prepareCompleted = Script::EventHandler::Create(+[](Script*) { g_Timeline.push_back("prepared"); });
+    script->clockResyncOccurred = Script::TimeEventHandler::Create(&OnResync);
+    player->SetUrl(m_Clip);
+    // The player's own reference follows the frames' time unless a step says otherwise.
+    const auto step = [&](double seconds, double reference) {
+        player->GetOwnReferenceClock().Advance(reference);
+        Frame(seconds);
+    };
+    const auto frameAt = [](size_t i) {
+        return i < g_Timeline.size() && g_Timeline[i].rfind("frame ", 0) == 0 ? std::stoll(g_Timeline[i].substr(6)) : -1;
+    };
+    // A time set before the player is prepared is applied without a seek-completed event.
+    script->set_time(0.4);
+    g_Timeline.clear();
+    script->Play();
+    step(0.02, 0.02); // opened
+    step(0.02, 0.02); // prepared and started
+    EXPECT_EQ(g_Timeline, (std::vector<std::string>{"started", "prepared"}));
+    g_Timeline.clear();
+    for (int i = 0; i < 4; ++i)
+        step(0.04, 0.04);
+    // Frames from the time set on, one after the other.
+    ASSERT_EQ(g_Timeline.size(), 3u) << "the seek is done in the first step";
+    const int64_t first = frameAt(0);
+    EXPECT_GE(first, 10);
+    EXPECT_LE(first, 12);
+    EXPECT_EQ(frameAt(1), first + 1);
+    EXPECT_EQ(frameAt(2), first + 2);
+
+    // Half a second at once: the frames in between were never shown.
+    g_Timeline.clear();
+    step(0.5, 0.5);
+    ASSERT_EQ(g_Timeline.size(), 2u);
+    EXPECT_EQ(g_Timeline[0], "dropped");
+    EXPECT_GE(frameAt(1), first + 2 + 12);
+
+    // A script's seek: no frames until it completes, then its event, then frames from there.
+    g_Timeline.clear();
+    script->set_time(1.6);
+    for (int i = 0; i < 3; ++i)
+        step(0.04, 0.04);
+    ASSERT_GE(g_Timeline.size(), 2u);
+    EXPECT_EQ(g_Timeline[0], "seeked");
+    EXPECT_GE(frameAt(1), 40);
+    EXPECT_LE(frameAt(1), 42);
+
+    // The presentation runs ahead of the reference: the playback seeks back after it and tells;
+    // the jump back is no wrap of the clip, so nothing counts as dropped.
+    g_Timeline.clear();
+    step(0.04, -0.6);
+    for (int i = 0; i < 3; ++i)
+        step(0.04, 0.04);
+    EXPECT_NE(std::find_if(g_Timeline.begin(), g_Timeline.end(), [](const std::string& e) { return e.rfind("resync ", 0) == 0; }),
+              g_Timeline.end());
+    EXPECT_EQ(std::count(g_Timeline.begin(), g_Timeline.end(), std::string("dropped")), 0);
+    player->Stop();
+}
+
+TEST_F(VideoSound, AHandlerThatDestroysItsPlayerEndsTheFlush)
+{
+    using Script = VivovEngine::Video::VideoPlayer;
+    GameObject* go = MakeObject({});
+    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+    player->m_PlayOnAwake = false;
+    player->m_AudioOutputMode = video::kAudioOutputNone;
+    auto* script = static_cast<Script*>(Scripting::ScriptingWrapperFor(player));
+    static video::VideoPlayer* s_Doomed = nullptr;
+    s_Doomed = player;
+    // Started comes first, prepared second: the first handler destroys the player.
+    script->started = Script::EventHandler::Create(+[](Script*) {
+        g_Timeline.push_back("started");
+        DestroyWithoutChecks(s_Doomed);
+    });
+    script->prepareCompleted = Script::EventHandler::Create(+[](Script*) { g_Timeline.push_back("prepared"); });
+    player->SetUrl(m_Clip);
+    g_Timeline.clear();
+    player->Play();
+    Frames(3, 0.02);
+    EXPECT_EQ(g_Timeline, std::vector<std::string>{"started"});
+    EXPECT_EQ(go->QueryComponentByType(&NativeType::VideoPlayer), nullptr);
+    EXPECT_EQ(video::VideoManager::Get()->GetPlayerCount(), 0u);
 }
 } // namespace
