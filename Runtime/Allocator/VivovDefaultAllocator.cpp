@@ -8,6 +8,27 @@ void* LowLevelAllocator::Malloc(size_t size) { return std::malloc(size); }
 void* LowLevelAllocator::Realloc(void* p, size_t size) { return std::realloc(p, size); }
 void LowLevelAllocator::Free(void* p) { std::free(p); }
 
+namespace
+{
+// Reserves address space only (pages are backed when first written) starting on a large-page
+// boundary, so that large pages can back the range from its first byte. Null on failure.
+char* ReserveRange(size_t size, size_t alignment)
+{
+    void* mapped = mmap(nullptr, size + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    char* start = static_cast<char*>(mapped);
+    char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + alignment - 1) & ~(alignment - 1));
+    if (aligned != start)
+        munmap(start, static_cast<size_t>(aligned - start));
+    if (aligned + size != start + size + alignment)
+        munmap(aligned + size, static_cast<size_t>(start + size + alignment - (aligned + size)));
+    // Only a hint: where the system has no large pages the range stays as it is.
+    madvise(aligned, size, MADV_HUGEPAGE);
+    return aligned;
+}
+}
+
 template<class LL>
 char* VivovDefaultAllocator<LL>::WriteHeader(char* block, size_t size, size_t align)
 {
@@ -70,9 +91,11 @@ size_t VivovDefaultAllocator<LL>::GetPeakAllocatedMemorySize() const
 template<class LL>
 VivovDefaultAllocator<LL>::~VivovDefaultAllocator()
 {
+    // Blocks still held (the process is ending) keep their memory: their range stays mapped.
+    if (m_LargeRange != nullptr && m_LargeLiveGranules == 0)
+        munmap(m_LargeRange, kLargeRegionSize);
     if (m_SmallRange == nullptr)
         return;
-    // Blocks still held (the process is ending) keep their memory: the range stays mapped.
     for (const SmallClass& k : m_SmallClasses)
         if (k.live != 0)
             return;
@@ -87,20 +110,17 @@ bool VivovDefaultAllocator<LL>::NewSlab(size_t sizeClass, SmallClass& k)
     {
         if (m_SmallRangeFailed)
             return false;
-        // Address space only: pages are backed when first written.
-        void* range = mmap(nullptr, kSmallRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (range == MAP_FAILED)
+        // Slabs are handed out in address order, so the written part of the range is one
+        // growing run: large pages back it with one fault per 2 MiB instead of one per 4 KiB,
+        // which a level of many small objects otherwise spends much of its load time on.
+        char* range = ReserveRange(kSmallRegionSize, kLargePage);
+        if (range == nullptr)
         {
             m_SmallRangeFailed = true;
             return false;
         }
-        // Slabs are handed out in address order, so the written part of the range is one
-        // growing run: large pages back it with one fault per 2 MiB instead of one per 4 KiB,
-        // which a level of many small objects otherwise spends much of its load time on. Only
-        // a hint: where the system has no large pages the range stays as it is.
-        madvise(range, kSmallRegionSize, MADV_HUGEPAGE);
-        m_SmallCursor = static_cast<char*>(range) + kSlabSize; // the first slab is the class table
-        __atomic_store_n(&m_SmallRange, static_cast<char*>(range), __ATOMIC_RELEASE);
+        m_SmallCursor = range + kSlabSize; // the first slab is the class table
+        __atomic_store_n(&m_SmallRange, range, __ATOMIC_RELEASE);
     }
     char* slab = m_SmallCursor;
     if (static_cast<size_t>(slab - m_SmallRange) + kSlabSize > kSmallRegionSize)
@@ -203,6 +223,177 @@ void* VivovDefaultAllocator<LL>::SmallReallocate(void* p, size_t size, size_t al
     return moved;
 }
 
+// ---- the large range ----------------------------------------------------------------------------
+
+namespace
+{
+// The first clear bit at or after i, or count when there is none.
+size_t NextClearBit(const uint64_t* map, size_t words, size_t i)
+{
+    size_t w = i >> 6;
+    uint64_t bits = ~map[w] & (~uint64_t(0) << (i & 63));
+    while (bits == 0)
+    {
+        if (++w == words)
+            return words * 64;
+        bits = ~map[w];
+    }
+    return w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+}
+
+// The first set bit in [i, limit), or limit when there is none.
+size_t NextSetBit(const uint64_t* map, size_t i, size_t limit)
+{
+    size_t w = i >> 6;
+    uint64_t bits = map[w] & (~uint64_t(0) << (i & 63));
+    while (bits == 0)
+    {
+        if (++w * 64 >= limit)
+            return limit;
+        bits = map[w];
+    }
+    const size_t found = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+    return found < limit ? found : limit;
+}
+}
+
+template<class LL>
+void VivovDefaultAllocator<LL>::LargeMarkLocked(size_t first, size_t count, bool used)
+{
+    uint64_t* map = reinterpret_cast<uint64_t*>(m_LargeRange);
+    const size_t end = first + count;
+    for (size_t i = first; i < end;)
+    {
+        const size_t bit = i & 63;
+        const size_t n = end - i < 64 - bit ? end - i : 64 - bit;
+        const uint64_t mask = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << bit;
+        if (used)
+            map[i >> 6] |= mask;
+        else
+            map[i >> 6] &= ~mask;
+        i += n;
+    }
+}
+
+template<class LL>
+size_t VivovDefaultAllocator<LL>::LargeFindRunLocked(size_t count) const
+{
+    const uint64_t* map = reinterpret_cast<const uint64_t*>(m_LargeRange);
+    for (size_t i = m_LargeFirstFree;;)
+    {
+        if (i >= kLargeGranuleCount)
+            return kLargeGranuleCount;
+        i = NextClearBit(map, kLargeMapWords, i);
+        if (i + count > kLargeGranuleCount)
+            return kLargeGranuleCount;
+        const size_t used = NextSetBit(map, i, i + count);
+        if (used == i + count)
+            return i;
+        i = used;
+    }
+}
+
+template<class LL>
+char* VivovDefaultAllocator<LL>::LargeTake(size_t count)
+{
+    StripeLock::AutoLock lock(m_LargeLock);
+    if (m_LargeRange == nullptr)
+    {
+        if (m_LargeRangeFailed)
+            return nullptr;
+        char* range = ReserveRange(kLargeRegionSize, kLargePage);
+        if (range == nullptr)
+        {
+            m_LargeRangeFailed = true;
+            return nullptr;
+        }
+        __atomic_store_n(&m_LargeRange, range, __ATOMIC_RELEASE);
+        LargeMarkLocked(0, kLargeMapGranules, true); // the bitmap's own granules
+        m_LargeFirstFree = kLargeMapGranules;
+    }
+    const size_t first = LargeFindRunLocked(count);
+    if (first == kLargeGranuleCount)
+        return nullptr;
+    LargeMarkLocked(first, count, true);
+    if (first == m_LargeFirstFree)
+        m_LargeFirstFree = first + count;
+    m_LargeLiveGranules += count;
+    return m_LargeRange + first * kLargeGranule;
+}
+
+template<class LL>
+void VivovDefaultAllocator<LL>::LargeRelease(char* block, size_t count)
+{
+    if (count * kLargeGranule >= kLargeReturnMin)
+    {
+        // Still marked used, so no other block can be placed there while its pages go.
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + count * kLargeGranule) & ~(kLargePage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+    StripeLock::AutoLock lock(m_LargeLock);
+    const size_t first = static_cast<size_t>(block - m_LargeRange) / kLargeGranule;
+    LargeMarkLocked(first, count, false);
+    m_LargeLiveGranules -= count;
+    if (first < m_LargeFirstFree)
+        m_LargeFirstFree = first;
+}
+
+template<class LL>
+bool VivovDefaultAllocator<LL>::LargeExtend(char* block, size_t have, size_t count)
+{
+    StripeLock::AutoLock lock(m_LargeLock);
+    const size_t first = static_cast<size_t>(block - m_LargeRange) / kLargeGranule;
+    if (first + count > kLargeGranuleCount)
+        return false;
+    const uint64_t* map = reinterpret_cast<const uint64_t*>(m_LargeRange);
+    if (NextSetBit(map, first + have, first + count) != first + count)
+        return false;
+    LargeMarkLocked(first + have, count - have, true);
+    m_LargeLiveGranules += count - have;
+    return true;
+}
+
+template<class LL>
+void VivovDefaultAllocator<LL>::FreeBlock(void* user, size_t size, size_t pad)
+{
+    char* block = static_cast<char*>(user) - 8 - pad;
+    if (InLargeRange(block))
+        LargeRelease(block, (pad + 8 + size + kLargeGranule - 1) / kLargeGranule);
+    else
+        LL::Free(block);
+}
+
+template<class LL>
+void* VivovDefaultAllocator<LL>::LargeReallocate(void* p, size_t oldSize, size_t oldPad, size_t size, size_t align)
+{
+    char* block = static_cast<char*>(p) - 8 - oldPad;
+    const size_t have = (oldPad + 8 + oldSize + kLargeGranule - 1) / kLargeGranule;
+    if (align <= kLargeAlignMax && ComputePadding(reinterpret_cast<uintptr_t>(block), align) == oldPad)
+    {
+        // In place: the run gives back its tail, or takes the free granules after it.
+        const size_t need = LargeGranules(size, align);
+        if (need < have)
+            LargeRelease(block + need * kLargeGranule, have - need);
+        if (need <= have || LargeExtend(block, have, need))
+        {
+            char* user = WriteHeader(block, size, align);
+            Register(user, size);
+            return user;
+        }
+    }
+    void* moved = Allocate(size, static_cast<int>(align));
+    if (moved == nullptr)
+    {
+        Register(p, oldSize);
+        return nullptr;
+    }
+    std::memcpy(moved, p, oldSize < size ? oldSize : size);
+    FreeBlock(p, oldSize, oldPad);
+    return moved;
+}
+
 template<class LL>
 void* VivovDefaultAllocator<LL>::Allocate(size_t size, int align)
 {
@@ -212,6 +403,20 @@ void* VivovDefaultAllocator<LL>::Allocate(size_t size, int align)
         if (char* slot = SmallAllocate(size))
         {
             return WriteHeader(slot, size, 16);
+        }
+    }
+    if (UsesLargeRange(size, a))
+    {
+        const size_t count = LargeGranules(size, a);
+        if (char* block = LargeTake(count))
+        {
+            char* user = WriteHeader(block, size, a);
+            if (!Register(user, size))
+            {
+                LargeRelease(block, count);
+                return nullptr;
+            }
+            return user;
         }
     }
     char* block = static_cast<char*>(LL::Malloc(size + a + 7));
@@ -249,6 +454,22 @@ void* VivovDefaultAllocator<LL>::Reallocate(void* p, size_t size, int align)
         oldPad = ReadPadding(p);
         StripedPointerSet::RemoveLocked(stripe, oldSize);
     }
+    if (InLargeRange(p))
+        return LargeReallocate(p, oldSize, oldPad, size, a);
+    if (UsesLargeRange(size, a))
+    {
+        // Grown out of the system heap: moved into the large range (or a new system block when
+        // the range is full).
+        void* moved = Allocate(size, static_cast<int>(a));
+        if (moved == nullptr)
+        {
+            Register(p, oldSize);
+            return nullptr;
+        }
+        std::memcpy(moved, p, oldSize < size ? oldSize : size);
+        FreeBlock(p, oldSize, oldPad);
+        return moved;
+    }
     char* oldBlock = static_cast<char*>(p) - 8 - oldPad;
     char* block = static_cast<char*>(LL::Realloc(oldBlock, size + a + 7));
     if (block == nullptr)
@@ -277,17 +498,19 @@ bool VivovDefaultAllocator<LL>::TryDeallocate(void* p)
         return false;
     if (InSmallRange(p))
         return SmallFree(p);
-    char* block;
+    size_t size;
+    size_t pad;
     m_Owned.NotePeakBeforeFree(&m_PeakUsedBytes);
     {
         StripedPointerSet::Stripe& stripe = m_Owned.StripeOf(p);
         StripeLock::AutoLock lock(stripe.lock);
         if (!stripe.owned.Erase(p))
             return false;
-        StripedPointerSet::RemoveLocked(stripe, ReadSize(p));
-        block = static_cast<char*>(p) - 8 - ReadPadding(p);
+        size = ReadSize(p);
+        pad = ReadPadding(p);
+        StripedPointerSet::RemoveLocked(stripe, size);
     }
-    LL::Free(block);
+    FreeBlock(p, size, pad);
     return true;
 }
 

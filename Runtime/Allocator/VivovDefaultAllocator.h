@@ -16,8 +16,18 @@
 // offset in a slab of a class, and a live mark. Slabs stay with the allocator (freed slots are
 // reused, not given back) until it is destroyed with no small block left. A class counts its
 // blocks in its own tally of the ownership set, under the class lock it holds anyway, so a small
-// block takes one lock. Builds with the address
-// sanitizer keep every block on the system heap, where the sanitizer sees it.
+// block takes one lock.
+//
+// Large blocks (kLargeBlockMin bytes and more with their padding and header, alignment up to 1 KiB)
+// skip the system heap too: they are runs of 1 KiB granules in a second reserved range, taken
+// first-fit from the lowest address and marked in a bitmap at the start of the range. The system
+// heap maps big blocks anew for each request and unmaps them when freed, and fills fresh pages of
+// its own heap, so every load faulted them in again 4 KiB at a time; the range keeps freed runs
+// for the next blocks, grows a block in place while the granules after it are free, and asks for
+// large pages like the small range. A large block has the layout of a system block starting on
+// its first granule, and it is owned and counted in the ownership set like a system block, so
+// ownership stays exact. When the range is full, blocks go to the system heap as before. Builds
+// with the address sanitizer keep every block on the system heap, where the sanitizer sees it.
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/StripedPointerSet.h"
@@ -69,6 +79,13 @@ public:
     static constexpr size_t kSmallBlockMax = 1024;
     static constexpr size_t kSlabSize = 65536;
     static constexpr size_t kSmallRegionSize = size_t(512) << 20;
+    static constexpr size_t kLargeBlockMin = 4096;
+    static constexpr size_t kLargeGranule = 1024;
+    static constexpr size_t kLargeRegionSize = size_t(1) << 30;
+    // A freed run at least this long gives its whole large pages back to the system, as the
+    // system heap unmaps a big block; shorter runs stay for the next blocks.
+    static constexpr size_t kLargeReturnMin = size_t(4) << 20;
+    static constexpr size_t kLargePage = size_t(2) << 20;
 
     ~VivovDefaultAllocator() override;
 
@@ -114,6 +131,37 @@ private:
     }
     bool Register(void* user, size_t size);
 
+    // The large range. A run is its first granule and its granule count.
+    static constexpr size_t kLargeGranuleCount = kLargeRegionSize / kLargeGranule;
+    static constexpr size_t kLargeMapWords = kLargeGranuleCount / 64;
+    static constexpr size_t kLargeMapGranules = kLargeMapWords * 8 / kLargeGranule; // the bitmap itself
+    static constexpr size_t kLargeAlignMax = kLargeGranule;
+
+    bool InLargeRange(const void* p) const
+    {
+        const char* range = __atomic_load_n(&m_LargeRange, __ATOMIC_ACQUIRE);
+        return range != nullptr && static_cast<uintptr_t>(static_cast<const char*>(p) - range) < kLargeRegionSize;
+    }
+    static bool UsesLargeRange(size_t size, size_t align)
+    {
+        return kUsesSmallBlocks && align <= kLargeAlignMax && size + align + 7 >= kLargeBlockMin && size < kLargeRegionSize;
+    }
+    // Granules a block of size bytes with its padding and header spans from a granule start.
+    static size_t LargeGranules(size_t size, size_t align)
+    {
+        return (ComputePadding(0, align) + 8 + size + kLargeGranule - 1) / kLargeGranule;
+    }
+    // The start of a free run of count granules, now marked used, or null.
+    char* LargeTake(size_t count);
+    void LargeRelease(char* block, size_t count);
+    // Marks the granules from have to count of the run at block used when all of them are free.
+    bool LargeExtend(char* block, size_t have, size_t count);
+    size_t LargeFindRunLocked(size_t count) const;
+    void LargeMarkLocked(size_t first, size_t count, bool used);
+    void* LargeReallocate(void* p, size_t oldSize, size_t oldPad, size_t size, size_t align);
+    // Gives back the memory of a block already taken out of the ownership set.
+    void FreeBlock(void* user, size_t size, size_t pad);
+
     StripedPointerSet m_Owned;
     SmallClass m_SmallClasses[kSmallClassCount];
     StripeLock m_SmallRangeLock;
@@ -121,6 +169,12 @@ private:
     char* m_SmallRange = nullptr;
     char* m_SmallCursor = nullptr; // the next slab to hand out; slabs below it have their class
     bool m_SmallRangeFailed = false;
+
+    StripeLock m_LargeLock;
+    char* m_LargeRange = nullptr; // its first granules hold the bitmap of used granules
+    size_t m_LargeFirstFree = 0;  // no granule below it is free
+    size_t m_LargeLiveGranules = 0;
+    bool m_LargeRangeFailed = false;
 };
 
 extern template class VivovDefaultAllocator<LowLevelAllocator>;

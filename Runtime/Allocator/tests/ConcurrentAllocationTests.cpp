@@ -56,6 +56,8 @@ void* Worker(void* userData)
         seed = seed * 1103515245u + 12345u;
         MemLabelId label = kLabels[(seed >> 8) % 6];
         size_t size = 8 + (seed >> 12) % 600;
+        if ((seed >> 22) % 16 == 0)
+            size += 4096 + (seed >> 4) % 16384; // large blocks, shared by the threads too
         if (label == kMemTempAlloc)
         {
             void* p = MallocWithLabel(size, label, 16, "", __LINE__);

@@ -200,6 +200,136 @@ TEST(DefaultAllocator, SmallBlocksAreOwnedExactlyAndTheirSlotsReused)
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
 }
 
+// Large blocks come from runs of the large range (alignment up to 1 KiB) or the system heap: either
+// way only a live block's own user pointer is owned, a freed block is refused a second time, and
+// the lowest free run serves the next block that fits.
+TEST(DefaultAllocator, LargeBlocksAreOwnedExactlyAndTheirRunsReused)
+{
+    DefaultAllocator a("test");
+    struct Case
+    {
+        size_t size;
+        int align;
+        bool inRange; // when the allocator has its ranges
+    };
+    const Case cases[] = {
+        {4000, 16, false},     // with its header below the large size: system heap
+        {4073, 16, true},      // the first size that reaches it
+        {100000, 64, true},    {3u << 20, 1024, true},
+        {50000, 2048, false},  // aligned beyond a granule: system heap
+    };
+    for (const Case& c : cases)
+    {
+        char* p = static_cast<char*>(a.Allocate(c.size, c.align));
+        ASSERT_NE(p, nullptr) << c.size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(c.align), 0u) << c.size;
+        EXPECT_EQ(a.GetPtrSize(p), c.size) << c.size;
+        EXPECT_EQ(a.GetAllocatedMemorySize(), c.size) << c.size;
+        EXPECT_TRUE(a.Contains(p)) << c.size;
+        EXPECT_FALSE(a.Contains(p + 16)) << c.size;
+        EXPECT_FALSE(a.Contains(p - 16)) << c.size;
+        std::memset(p, 0x5A, c.size);
+        EXPECT_TRUE(a.TryDeallocate(p)) << c.size;
+        EXPECT_FALSE(a.Contains(p)) << c.size;
+        EXPECT_FALSE(a.TryDeallocate(p)) << c.size;
+        EXPECT_EQ(a.GetNumberOfAllocations(), 0) << c.size;
+        void* again = a.Allocate(c.size, c.align);
+        ASSERT_NE(again, nullptr) << c.size;
+        if (DefaultAllocator::kUsesSmallBlocks && c.inRange)
+        {
+            EXPECT_EQ(again, p) << c.size;
+        }
+        a.Deallocate(again);
+    }
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+}
+
+// A big freed block gives its memory back to the system (its whole large pages read as zero when
+// the run is taken again), as the system heap's unmapping did; a smaller one keeps it for reuse.
+TEST(DefaultAllocator, BigFreedBlocksGiveTheirPagesBack)
+{
+    if (!DefaultAllocator::kUsesSmallBlocks)
+        GTEST_SKIP() << "every block is on the system heap";
+    DefaultAllocator a("test");
+    const size_t sizes[] = {DefaultAllocator::kLargeReturnMin + 3 * DefaultAllocator::kLargePage, 3u << 20};
+    for (size_t size : sizes)
+    {
+        char* p = static_cast<char*>(a.Allocate(size, 16));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5A, size);
+        a.Deallocate(p);
+        char* again = static_cast<char*>(a.Allocate(size, 16));
+        ASSERT_EQ(again, p);
+        const char expected = size >= DefaultAllocator::kLargeReturnMin ? 0 : 0x5A;
+        EXPECT_EQ(again[size / 2], expected) << size;
+        a.Deallocate(again);
+    }
+}
+
+// A large block grows in place while the granules after it are free, gives back its tail when it
+// shrinks (the next block fits there), and moves with its content when its neighbour is in the
+// way; a system block that grows large moves into the range with its content.
+TEST(DefaultAllocator, LargeBlocksGrowAndShrinkInPlaceWhileTheRangeAllows)
+{
+    DefaultAllocator a("test");
+    const bool ranges = DefaultAllocator::kUsesSmallBlocks;
+    auto fill = [](char* p, size_t n, int seed) {
+        for (size_t i = 0; i < n; ++i)
+            p[i] = static_cast<char>(i * 7 + seed);
+    };
+    auto same = [](const char* p, size_t n, int seed) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != static_cast<char>(i * 7 + seed))
+                return false;
+        return true;
+    };
+    char* b = static_cast<char*>(a.Allocate(8000, 16));
+    fill(b, 8000, 1);
+    char* grown = static_cast<char*>(a.Reallocate(b, 64000, 16));
+    ASSERT_NE(grown, nullptr);
+    if (ranges)
+    {
+        EXPECT_EQ(grown, b);
+    }
+    b = grown;
+    EXPECT_TRUE(same(b, 8000, 1));
+    fill(b, 64000, 2);
+    char* c = static_cast<char*>(a.Allocate(8000, 16)); // after b
+    char* shrunk = static_cast<char*>(a.Reallocate(b, 10000, 16));
+    ASSERT_NE(shrunk, nullptr);
+    if (ranges)
+    {
+        EXPECT_EQ(shrunk, b);
+    }
+    b = shrunk;
+    EXPECT_TRUE(same(b, 10000, 2));
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 18000u);
+    char* d = static_cast<char*>(a.Allocate(20000, 16));
+    ASSERT_NE(d, nullptr);
+    if (ranges)
+    {
+        EXPECT_EQ(d, b + 10 * DefaultAllocator::kLargeGranule); // in the tail b gave back
+    }
+    char* moved = static_cast<char*>(a.Reallocate(b, 200000, 16));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, b);
+    EXPECT_FALSE(a.Contains(b));
+    EXPECT_TRUE(same(moved, 10000, 2));
+    EXPECT_EQ(a.GetPtrSize(moved), 200000u);
+
+    char* e = static_cast<char*>(a.Allocate(2000, 16));
+    fill(e, 2000, 3);
+    char* large = static_cast<char*>(a.Reallocate(e, 50000, 16));
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(a.Contains(large));
+    EXPECT_TRUE(same(large, 2000, 3));
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 8000u + 20000u + 200000u + 50000u);
+    for (char* p : {c, d, moved, large})
+        a.Deallocate(p);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+}
+
 // Each size class counts its own blocks: the totals and the peak are the sums over the classes
 // (and the system blocks), also when one class shrinks while another grows past the old peak, and
 // when a block grows within its slot.
@@ -246,13 +376,17 @@ TEST(DefaultAllocator, TotalsAndPeakSumOverSizeClasses)
         // Reading the peak records the current total; only after frees does it show that the
         // frees recorded the total they ended.
         if (step.allocate < 0)
+        {
             EXPECT_EQ(a.GetPeakAllocatedMemorySize(), step.peak) << step.size;
+        }
     }
     // A 500-byte block grows to 512 bytes in its slot.
     void* grown = a.Reallocate(live.front().second, 512, 16);
     ASSERT_NE(grown, nullptr);
     if (DefaultAllocator::kUsesSmallBlocks)
+    {
         EXPECT_EQ(grown, live.front().second);
+    }
     EXPECT_EQ(a.GetAllocatedMemorySize(), total + 12);
     EXPECT_EQ(a.GetNumberOfAllocations(), static_cast<int>(live.size()));
     a.Deallocate(grown);
