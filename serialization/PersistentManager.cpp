@@ -21,6 +21,9 @@
 #include "serialization/TransferFlags.h"
 #include "serialization/TypeTree.h"
 
+// The activation queue keeps its two states in the low bits of an object's address.
+static_assert(alignof(Object) >= 4, "queued objects need two clear low address bits");
+
 namespace
 {
 PersistentManager* g_PersistentManager = nullptr;
@@ -165,8 +168,8 @@ PersistentManager::~PersistentManager()
     for (auto& stream : m_Streams)
         ReleaseStream(*stream, true);
     for (auto& entry : m_ActivationQueue)
-        if (entry.second.object != nullptr && InstanceIDMap::Find(entry.first) == nullptr)
-            DestroyObjectMemoryOnly(entry.second.object);
+        if (entry.second.object() != nullptr && InstanceIDMap::Find(entry.first) == nullptr)
+            DestroyObjectMemoryOnly(entry.second.object());
     m_ActivationQueue.clear();
 }
 
@@ -625,7 +628,7 @@ Object* PersistentManager::Produce(SerializedFile& file, int32_t fileIndex, int6
                 LockScope integration(*this, kMainLockHeld, kIntegrationLockHeld);
                 auto queued = m_ActivationQueue.find(scriptID);
                 if (queued != m_ActivationQueue.end())
-                    scriptObject = queued->second.object;
+                    scriptObject = queued->second.object();
             }
             if (scriptObject == nullptr)
                 scriptObject = InstanceIDMap::Find(scriptID);
@@ -726,7 +729,7 @@ void PersistentManager::DiscardQueuedObject(int32_t instanceID)
     auto found = m_ActivationQueue.find(instanceID);
     if (found == m_ActivationQueue.end())
         return;
-    Object* object = found->second.object;
+    Object* object = found->second.object();
     m_ActivationQueue.erase(found);
     if (object != nullptr && InstanceIDMap::Find(instanceID) == nullptr)
     {
@@ -734,8 +737,8 @@ void PersistentManager::DiscardQueuedObject(int32_t instanceID)
         // The objects read so far may already point at it (their references resolved to it while it
         // waited to be read): they forget it before it is freed, so nothing awakens with a link to it.
         for (auto& entry : m_ActivationQueue)
-            if (entry.second.object != nullptr)
-                ForgetLinksTo(*entry.second.object, *object);
+            if (entry.second.object() != nullptr)
+                ForgetLinksTo(*entry.second.object(), *object);
         DestroyObjectMemoryOnly(object);
     }
 }
@@ -748,7 +751,7 @@ void PersistentManager::UnlinkFromQueuedObjects(Object& object)
         return;
     for (auto& entry : m_ActivationQueue)
     {
-        Object* other = entry.second.object;
+        Object* other = entry.second.object();
         if (other == nullptr || other == &object)
             continue;
         if (isComponent && other->IsDerivedFrom(&NativeType::GameObject))
@@ -792,18 +795,17 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
         auto found = m_ActivationQueue.find(instanceID);
         if (found != m_ActivationQueue.end())
         {
-            found->second.dataWanted = true;
-            object = found->second.object;
+            found->second.SetDataWanted();
+            object = found->second.object();
         }
         else
         {
             object = Produce(*file, identity.fileIndex, identity.pathID, instanceID);
             if (object == nullptr)
                 return nullptr;
-            ActivationEntry& entry = m_ActivationQueue[instanceID];
-            entry.instanceID = instanceID;
-            entry.object = object;
-            entry.dataWanted = true;
+            ActivationEntry entry(object);
+            entry.SetDataWanted();
+            m_ActivationQueue[instanceID] = entry;
         }
     }
     if (info->byteSize > kHoldIntegrationLockBytes)
@@ -835,10 +837,8 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
     auto found = m_ActivationQueue.find(instanceID);
     if (found != m_ActivationQueue.end())
     {
-        found->second.typeTree = typeTree;
-        found->second.converted = converted;
         object->PrepareAfterLoad();
-        found->second.complete = true;
+        found->second.SetComplete();
     }
     file->Release();
     return object;
@@ -855,7 +855,7 @@ Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockF
     LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
     auto found = m_ActivationQueue.find(instanceID);
     if (found != m_ActivationQueue.end())
-        return found->second.object;
+        return found->second.object();
     SerializedObjectIdentity identity;
     if (!m_Remapper.InstanceIDToIdentity(instanceID, identity))
         return nullptr;
@@ -867,9 +867,7 @@ Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockF
     Object* object = Produce(*file, identity.fileIndex, identity.pathID, instanceID);
     if (object == nullptr)
         return nullptr;
-    ActivationEntry& entry = m_ActivationQueue[instanceID];
-    entry.instanceID = instanceID;
-    entry.object = object;
+    m_ActivationQueue[instanceID] = ActivationEntry(object);
     return object;
 }
 
@@ -877,14 +875,14 @@ Object* PersistentManager::GetQueuedObject(int32_t instanceID)
 {
     Mutex::AutoLock integration(m_IntegrationLock);
     auto found = m_ActivationQueue.find(instanceID);
-    return found != m_ActivationQueue.end() ? found->second.object : nullptr;
+    return found != m_ActivationQueue.end() ? found->second.object() : nullptr;
 }
 
 Object* PersistentManager::GetCompletedQueuedObject(int32_t instanceID)
 {
     Mutex::AutoLock integration(m_IntegrationLock);
     auto found = m_ActivationQueue.find(instanceID);
-    return found != m_ActivationQueue.end() && found->second.complete ? found->second.object : nullptr;
+    return found != m_ActivationQueue.end() && found->second.complete() ? found->second.object() : nullptr;
 }
 
 size_t PersistentManager::GetActivationQueueSize()
@@ -902,7 +900,7 @@ void PersistentManager::LoadRemainingQueuedObjects(uint32_t lockFlags)
         {
             LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
             for (const auto& entry : m_ActivationQueue)
-                if (!entry.second.dataWanted)
+                if (!entry.second.dataWanted())
                     placeholders.push_back(entry.first);
         }
         if (placeholders.empty())
@@ -944,8 +942,8 @@ void PersistentManager::IntegrateAll(uint32_t lockFlags)
             LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
             queues.Reserve(m_ActivationQueue.size());
             for (const auto& entry : m_ActivationQueue)
-                if (entry.second.complete)
-                    queues.Add(*entry.second.object);
+                if (entry.second.complete())
+                    queues.Add(*entry.second.object());
             m_ActivationQueue.clear();
         }
         queues.RegisterAll();
@@ -959,9 +957,9 @@ Object* PersistentManager::LoadObjectByInstanceID(int32_t instanceID)
     {
         Mutex::AutoLock integration(m_IntegrationLock);
         auto found = m_ActivationQueue.find(instanceID);
-        if (found != m_ActivationQueue.end() && found->second.complete)
+        if (found != m_ActivationQueue.end() && found->second.complete())
         {
-            integrated = found->second.object;
+            integrated = found->second.object();
             m_ActivationQueue.erase(found);
             Object::LockRegistry();
             if (InstanceIDMap::Find(instanceID) == nullptr)
@@ -986,8 +984,8 @@ Object* PersistentManager::LoadObjectByInstanceID(int32_t instanceID)
     {
         Mutex::AutoLock integration(m_IntegrationLock);
         auto found = m_ActivationQueue.find(instanceID);
-        if (found != m_ActivationQueue.end() && found->second.dataWanted)
-            object = found->second.object;
+        if (found != m_ActivationQueue.end() && found->second.dataWanted())
+            object = found->second.object();
     }
     if (object == nullptr)
     {
@@ -1035,7 +1033,7 @@ Object* PersistentManager::FindCreatedObject(int32_t instanceID)
     Object* found = nullptr;
     auto queued = m_ActivationQueue.find(instanceID);
     if (queued != m_ActivationQueue.end())
-        found = queued->second.object;
+        found = queued->second.object();
     // Only the thread that is reading holds the main lock during a read; any other thread gets
     // what exists so far.
     else if (m_MainLock.TryLock())
@@ -1174,8 +1172,8 @@ int32_t PersistentManager::LoadWholeFile(const core::string& path)
     {
         Mutex::AutoLock integration(m_IntegrationLock);
         for (const auto& entry : m_ActivationQueue)
-            if (entry.second.complete)
-                queues.Add(*entry.second.object);
+            if (entry.second.complete())
+                queues.Add(*entry.second.object());
         m_ActivationQueue.clear();
     }
     queues.RegisterAll();
@@ -1188,7 +1186,7 @@ void PersistentManager::CollectForIntegration(dynamic_array<int32_t>& integratio
     LockScope lock(*this, lockFlags, kIntegrationLockHeld);
     AwakeFromLoadQueue queues(kMemTempAlloc);
     for (const auto& entry : m_ActivationQueue)
-        queues.Add(*entry.second.object);
+        queues.Add(*entry.second.object());
     for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
         for (const AwakeFromLoadQueue::Item& item : queues.GetQueue(q))
             integrationList.push_back(item.instanceID);
@@ -1198,9 +1196,9 @@ void PersistentManager::IntegrateOne(int32_t instanceID)
 {
     Object* object = nullptr;
     auto found = m_ActivationQueue.find(instanceID);
-    if (found != m_ActivationQueue.end() && found->second.complete)
+    if (found != m_ActivationQueue.end() && found->second.complete())
     {
-        object = found->second.object;
+        object = found->second.object();
         m_ActivationQueue.erase(found);
         Object::LockRegistry();
         if (InstanceIDMap::Find(instanceID) == nullptr)
@@ -1221,7 +1219,7 @@ void PersistentManager::TakeQueuedObjects(const int32_t* instanceIDs, int count,
         auto found = m_ActivationQueue.find(instanceIDs[i]);
         if (found == m_ActivationQueue.end())
             continue;
-        queues.Add(*found->second.object);
+        queues.Add(*found->second.object());
         m_ActivationQueue.erase(found);
     }
 }
