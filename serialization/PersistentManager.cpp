@@ -508,6 +508,10 @@ void PersistentManager::GetPathIDsOfFile(const core::string& path, dynamic_array
     if (file == nullptr)
         return;
     const Stream& stream = *m_Streams[index];
+    // Room for every object of the file at once: a level's lists are tens of thousands long.
+    pathIDs.reserve(pathIDs.size() + file->GetObjects().size());
+    if (classes != nullptr)
+        classes->reserve(classes->size() + file->GetObjects().size());
     for (const SerializedObjectInfo& info : file->GetObjects())
     {
         const TypeRecord* type = file->GetTypes()[info.typeIndex].m_Class;

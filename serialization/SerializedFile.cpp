@@ -695,6 +695,33 @@ bool SerializedFile::ParseMetadata(MetadataReader& reader, uint32_t dataOffset, 
     if (objectCount < 0 || static_cast<size_t>(objectCount) > reader.Remaining() / 12)
         return false;
 
+    m_Objects.reserve(m_Objects.size() + static_cast<size_t>(objectCount));
+    if (v >= 17)
+    {
+        // The current format names each object's type entry by index and keeps script references
+        // in their own table: every entry is checked and stored in one pass, without a copy of the
+        // table on the side.
+        for (int32_t i = 0; i < objectCount; ++i)
+        {
+            SerializedObjectInfo info;
+            int32_t type = 0;
+            reader.Align();
+            reader.Read(info.pathID);
+            reader.Read(info.byteStart);
+            reader.Read(info.byteSize);
+            reader.Read(type);
+            if (reader.failed || type < 0 || static_cast<size_t>(type) >= m_Types.size())
+                return false;
+            const uint64_t start = static_cast<uint64_t>(info.byteStart) + dataOffset;
+            if (start > 0xFFFFFFFFull || start + info.byteSize > 0xFFFFFFFFull || start + info.byteSize > dataEnd)
+                return false;
+            info.byteStart = static_cast<uint32_t>(start);
+            info.typeIndex = static_cast<uint32_t>(type);
+            m_Objects.push_back(info);
+        }
+        return ParseTrailer(reader, v);
+    }
+
     // Raw entries first: old formats find script references in object data, which needs the table.
     struct RawObject
     {
@@ -810,7 +837,11 @@ bool SerializedFile::ParseMetadata(MetadataReader& reader, uint32_t dataOffset, 
         o.info.typeIndex = typeIndex;
         m_Objects.push_back(o.info);
     }
+    return ParseTrailer(reader, v);
+}
 
+bool SerializedFile::ParseTrailer(MetadataReader& reader, uint32_t v)
+{
     if (!m_Objects.empty() && !m_HasTypeTrees && (m_ReadFlags & kBuiltinResourceFileFlag) == 0)
     {
         const char* text = m_EngineVersion.c_str();
@@ -881,26 +912,43 @@ bool SerializedFile::ParseMetadata(MetadataReader& reader, uint32_t dataOffset, 
 
 void SerializedFile::RedirectClasses()
 {
+    // Whether a type entry's objects keep it depends on the entry alone: decided once per entry
+    // (1 keep, 2 look again per object), so the objects of an entry that stays, nearly every one,
+    // cost one look-up in this table.
+    dynamic_array<uint8_t> decided(kMemTempAlloc);
+    decided.resize_initialized(m_Types.size(), 0);
     for (SerializedObjectInfo& object : m_Objects)
     {
         const uint32_t entryIndex = object.typeIndex;
-        const SerializedType entry = m_Types[entryIndex];
-        if (entry.m_Class == nullptr || ClassHasManagedReference(entry.m_Class))
-        {
-            if (entry.m_ScriptTypeIndex < 0 || static_cast<size_t>(entry.m_ScriptTypeIndex) >= m_ScriptReferences.size())
-                continue;
-            const SerializedScriptReference& script = m_ScriptReferences[entry.m_ScriptTypeIndex];
-            if (script.fileIndex < 1 || static_cast<size_t>(script.fileIndex) > m_Externals.size())
-                continue;
-            const TypeRecord* builtin = BuiltinClassForScript(m_Externals[script.fileIndex - 1], script.pathID);
-            if (builtin != nullptr)
-                object.typeIndex = FindOrAddType(builtin, entry.m_Stripped, -1, static_cast<int32_t>(entryIndex));
-        }
-        else if (IsRedirectedClass(entry.m_Class))
-        {
-            const TypeRecord* target = ClassForPersistentTypeID(RedirectPersistentTypeID(entry.m_Class->persistentTypeID));
-            object.typeIndex = FindOrAddType(target, entry.m_Stripped, -1, static_cast<int32_t>(entryIndex));
-        }
+        if (entryIndex < decided.size() && decided[entryIndex] == 1)
+            continue;
+        const size_t typesBefore = m_Types.size();
+        RedirectObjectClass(object);
+        if (entryIndex < decided.size() && decided[entryIndex] == 0)
+            decided[entryIndex] = object.typeIndex == entryIndex && m_Types.size() == typesBefore ? 1 : 2;
+    }
+}
+
+void SerializedFile::RedirectObjectClass(SerializedObjectInfo& object)
+{
+    const uint32_t entryIndex = object.typeIndex;
+    // A copy: adding a type entry may move the table.
+    const SerializedType entry = m_Types[entryIndex];
+    if (entry.m_Class == nullptr || ClassHasManagedReference(entry.m_Class))
+    {
+        if (entry.m_ScriptTypeIndex < 0 || static_cast<size_t>(entry.m_ScriptTypeIndex) >= m_ScriptReferences.size())
+            return;
+        const SerializedScriptReference& script = m_ScriptReferences[entry.m_ScriptTypeIndex];
+        if (script.fileIndex < 1 || static_cast<size_t>(script.fileIndex) > m_Externals.size())
+            return;
+        const TypeRecord* builtin = BuiltinClassForScript(m_Externals[script.fileIndex - 1], script.pathID);
+        if (builtin != nullptr)
+            object.typeIndex = FindOrAddType(builtin, entry.m_Stripped, -1, static_cast<int32_t>(entryIndex));
+    }
+    else if (IsRedirectedClass(entry.m_Class))
+    {
+        const TypeRecord* target = ClassForPersistentTypeID(RedirectPersistentTypeID(entry.m_Class->persistentTypeID));
+        object.typeIndex = FindOrAddType(target, entry.m_Stripped, -1, static_cast<int32_t>(entryIndex));
     }
 }
 

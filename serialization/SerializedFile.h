@@ -162,11 +162,14 @@ private:
     struct MetadataReader;
     int32_t ReadHeaderAndMetadata();
     bool ParseMetadata(MetadataReader& reader, uint32_t dataOffset, uint64_t dataEnd);
+    // What follows the object table: the engine version check, script references and externals.
+    bool ParseTrailer(MetadataReader& reader, uint32_t formatVersion);
     bool ReadType(MetadataReader& reader, SerializedType& type, int32_t& classKey);
     bool ReadBlobTypeTree(MetadataReader& reader, TypeTree& tree);
     bool ReadLegacyTypeTree(MetadataReader& reader, TypeTree& tree, size_t nodeIndex, int depth);
     bool ExtractScriptReference(const SerializedType& type, uint64_t dataStart, uint32_t byteSize, int16_t& scriptIndex);
     void RedirectClasses();
+    void RedirectObjectClass(SerializedObjectInfo& object);
 
     MemLabelId m_Label;
     core::string m_Path;

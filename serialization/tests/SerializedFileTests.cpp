@@ -277,6 +277,52 @@ TEST(SerializedFile, ObjectRangesMustLieInsideTheObjectData)
     EXPECT_EQ(-1, f.result);
 }
 
+TEST(SerializedFile, ObjectEntriesMustNameATypeOfTheTableAndBeComplete)
+{
+    struct Case
+    {
+        int32_t typeIndex;
+        int32_t storedCount; // object entries announced
+        int32_t result;
+    };
+    const Case cases[] = {
+        {0, 1, 0},  // the one type entry
+        {1, 1, -1}, // past the type table
+        {-1, 1, -1},
+        {0, 2, -1}, // a second entry announced but cut short
+    };
+    for (const Case& c : cases)
+    {
+        ByteBuilder m;
+        m.Str("9.4.30f1");
+        m.I32(9);
+        m.U8(0);
+        m.I32(1);
+        m.I32(1);    // class
+        m.U8(0);     // stripped
+        m.I16(-1);   // script index
+        m.Zeros(16); // type hash
+        m.I32(c.storedCount);
+        m.Align4();
+        m.I64(5);
+        m.U32(0);
+        m.U32(0);
+        m.I32(c.typeIndex);
+        m.I32(0);
+        m.I32(0);
+        m.Str("");
+        SerializationLogCapture log;
+        OpenedFile f(AssembleFile(17, false, m.bytes, {}, 0));
+        EXPECT_EQ(c.result, f.result) << "type index " << c.typeIndex << ", entries " << c.storedCount;
+        if (c.result == 0)
+        {
+            ASSERT_EQ(1u, f.file->GetObjects().size());
+            EXPECT_EQ(5, f.file->GetObjects()[0].pathID);
+            EXPECT_EQ(0u, f.file->GetObjects()[0].typeIndex);
+        }
+    }
+}
+
 TEST(SerializedFile, EngineVersionIsCheckedOnlyForFilesWithoutTreesAndWithObjects)
 {
     struct Case
