@@ -64,6 +64,12 @@ void RecordingNode::PrepareFrame(const EvaluationInfo& info, double nodeDelta)
     Playable::PrepareFrame(info, nodeDelta);
 }
 
+void RecordingNode::PrepareData(const EvaluationInfo& info, double nodeDelta)
+{
+    ++m_DataPreparations;
+    Playable::PrepareData(info, nodeDelta);
+}
+
 void RecordingNode::OnRunStateChanged(int32_t state)
 {
     DirectorEvents().Add(m_Name + " state " + std::to_string(state));

@@ -42,6 +42,7 @@ public:
     }
     bool CanPrepareOffMainThread() const override { return !m_MainThreadOnly && Playable::CanPrepareOffMainThread(); }
     void PrepareFrame(const EvaluationInfo& info, double nodeDelta) override;
+    void PrepareData(const EvaluationInfo& info, double nodeDelta) override;
     void OnRunStateChanged(int32_t state) override;
     void OnPlayerPause(bool paused) override;
 
@@ -50,6 +51,7 @@ public:
     bool m_LogFrames = false;
     double m_LastNodeDelta = -1.0;
     int m_Frames = 0;
+    int m_DataPreparations = 0;
     bool m_PreparedInWorker = false;
 };
 

@@ -250,3 +250,31 @@ TEST_F(DirectorTest, DestroyNodeTreeQueuesTheSubtreeAndLeavesTheRest)
     EXPECT_FALSE(leafHandle.IsValid());
     EXPECT_FALSE(sibling->IsDestroyed());
 }
+
+TEST_F(DirectorTest, DelayedNodePreparesItsDataOnceWithinItsLeadTime)
+{
+    PlayableGraph* graph = nullptr;
+    RecordingNode* root = NewGraphWithRoot("root", graph);
+    RecordingNode* child = graph->CreateNode<RecordingNode>(nullptr, "child");
+    ASSERT_TRUE(Playable::LinkNodes(child, root, -1, -1));
+    child->SetDelay(0.5);
+    child->SetLeadTime(0.25f);
+    graph->Play();
+    S().ApplyPendingOperations();
+    struct Step
+    {
+        double remaining;
+        int dataPreparations;
+        int frames;
+    };
+    // Delay 0.5 at 0.2 s per frame: outside the lead time, inside it, then playing.
+    const Step steps[] = {{0.3, 0, 0}, {0.1, 1, 0}, {0.0, 1, 1}};
+    for (const Step& s : steps)
+    {
+        Frame(0.2f);
+        EXPECT_NEAR(child->GetDelay(), s.remaining, 1e-6);
+        EXPECT_EQ(child->m_DataPreparations, s.dataPreparations) << s.remaining;
+        EXPECT_EQ(child->m_Frames, s.frames) << s.remaining;
+    }
+    EXPECT_NEAR(child->GetLocalTime(), 0.1, 1e-6);
+}

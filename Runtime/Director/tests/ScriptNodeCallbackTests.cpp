@@ -79,6 +79,10 @@ public:
     void OnBehaviourDelay(ScriptHandle, ScriptFrame f) { ScriptCalls().push_back("delay" + FrameText(f)); }
     void PrepareFrame(ScriptHandle, ScriptFrame f) { ScriptCalls().push_back("frame" + FrameText(f)); }
     void OnPlayableDestroy(ScriptHandle) { ScriptCalls().push_back("destroy"); }
+    void ProcessFrame(ScriptHandle, ScriptFrame f, Managed::ManagedObject* playerData)
+    {
+        ScriptCalls().push_back("process" + FrameText(f) + (playerData != nullptr ? " data" : " no data"));
+    }
 };
 
 class StopOnlyBehaviour : public BehaviourBase
@@ -128,6 +132,7 @@ void DefineDirectorTestScriptClasses()
                       .Method("OnBehaviourDelay", &RecordingBehaviour::OnBehaviourDelay)
                       .Method("PrepareFrame", &RecordingBehaviour::PrepareFrame)
                       .Method("OnPlayableDestroy", &RecordingBehaviour::OnPlayableDestroy)
+                      .Method("ProcessFrame", &RecordingBehaviour::ProcessFrame)
                       .Get();
     g_StopOnly = Managed::DefineClass<StopOnlyBehaviour>(core, "Tests", "StopOnlyBehaviour")
                      .Method("OnGraphStop", &StopOnlyBehaviour::OnGraphStop)
@@ -172,7 +177,8 @@ TEST_F(ScriptNodeTest, ClassesShareOneTableUnderAGenerationKey)
     EXPECT_EQ(a->GetScriptCallbackKey(), generation + 4);
     EXPECT_EQ(callbacks.GetTableCount(), 1u);
     EXPECT_NE(callbacks.GetTable(a->GetScriptCallbackKey()).methods[kScriptCallbackPrepareFrame], nullptr);
-    EXPECT_EQ(callbacks.GetTable(a->GetScriptCallbackKey()).methods[kScriptCallbackProcessFrame], nullptr);
+    EXPECT_NE(callbacks.GetTable(a->GetScriptCallbackKey()).methods[kScriptCallbackProcessFrame], nullptr);
+    EXPECT_EQ(callbacks.GetTable(a->GetScriptCallbackKey()).methods[kScriptCallbackOnPlayableCreate], nullptr);
     // A class with none of the methods costs a -1 entry and can run on workers.
     Playable* silent = graph->CreateNode<Playable>(nullptr, g_Silent, nullptr, 0);
     EXPECT_EQ(silent->GetScriptCallbackKey(), -1);
@@ -210,6 +216,15 @@ TEST_F(ScriptNodeTest, CallbacksFollowTheGraphAndTheNode)
     Frame(0.1f);
     EXPECT_EQ((std::vector<std::string>{"frame 0.10 34"}), TakeCalls());
     EXPECT_EQ(node->GetLocalTime(), 3.0);
+
+    // Output types call ProcessFrame with the frame's delta and their player data.
+    EvaluationInfo info;
+    info.deltaTime = 0.5;
+    info.playerData = ScriptingObjectNew(g_Silent);
+    node->ProcessFrame(info);
+    info.playerData = nullptr;
+    node->ProcessFrame(info);
+    EXPECT_EQ((std::vector<std::string>{"process 0.50 34 data", "process 0.50 34 no data"}), TakeCalls());
 
     node->Pause();
     Frame(0.1f);
