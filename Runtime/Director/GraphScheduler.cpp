@@ -1,5 +1,6 @@
 #include "Runtime/Director/GraphScheduler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -590,7 +591,19 @@ void GraphScheduler::EvaluatePhase(int32_t phase)
     for (PhaseEntry& e : m_MainTables[phase])
         e.graph->NotifyOutputTopologyChanges();
     for (const ProcessCallbackGroup& group : m_ProcessCallbacks[phase])
-        group.callback(group.outputs.data(), group.outputs.size(), phase);
+    {
+        if (!group.outputs.empty())
+            group.callback(group.outputs.data(), group.outputs.size(), phase);
+    }
+}
+
+void GraphScheduler::ForgetOutput(PlayableOutput* output)
+{
+    for (std::vector<ProcessCallbackGroup>& groups : m_ProcessCallbacks)
+    {
+        for (ProcessCallbackGroup& group : groups)
+            group.outputs.erase(std::remove(group.outputs.begin(), group.outputs.end(), output), group.outputs.end());
+    }
 }
 
 void GraphScheduler::QueueDeferredEvaluation(HPlayableGraph handle)

@@ -126,6 +126,10 @@ public:
     void FlushAndReset();
     void SkipNextDelta();
 
+    // An output leaving its graph outside a graph destruction: it is taken out of the process
+    // callback lists at once, so no phase calls back with a freed output.
+    void ForgetOutput(PlayableOutput* output);
+
     // Queues for operations outside the graph core.
     void QueueDeferredEvaluation(HPlayableGraph handle);
     void QueueNotificationDelivery(HPlayableGraph handle);

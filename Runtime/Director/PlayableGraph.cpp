@@ -214,6 +214,7 @@ void PlayableGraph::DestroyOutput(HPlayableOutput handle)
     PlayableOutput* output = handle.Resolve();
     if (output == nullptr || output->GetGraph() != this)
         return;
+    GetGraphScheduler().ForgetOutput(output);
     FreeOutput(output);
 }
 

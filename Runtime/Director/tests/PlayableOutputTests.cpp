@@ -105,3 +105,20 @@ TEST_F(DirectorTest, ManualEvaluationRunsEachProcessCallbackOncePerPhaseInPhaseO
     // The set source was reported once.
     EXPECT_EQ(first->m_TopologyNotices, 1);
 }
+
+TEST_F(DirectorTest, DestroyedOutputOfAPlayingGraphLeavesTheProcessCallbacks)
+{
+    PlayableGraph* graph = nullptr;
+    NewGraphWithRoot("kept", graph);
+    auto* kept = static_cast<RecordingOutput*>(graph->GetFirstOutput());
+    auto* dropped = graph->CreateOutput<RecordingOutput>("dropped");
+    kept->m_Callbacks = {{&ManualA, kDirectorUpdate}};
+    dropped->m_Callbacks = {{&ManualA, kDirectorUpdate}, {&ManualB, kDirectorLateUpdate}};
+    graph->Play();
+    S().ApplyPendingOperations();
+    g_ManualCalls.clear();
+    graph->DestroyOutput(dropped->GetHandle());
+    Frame(0.1f);
+    S().EvaluatePhase(kDirectorLateUpdate);
+    EXPECT_EQ((std::vector<std::string>{"A2 kept"}), g_ManualCalls);
+}
