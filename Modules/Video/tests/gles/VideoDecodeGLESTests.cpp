@@ -19,6 +19,7 @@
 #include "Modules/Video/YUVConversion.h"
 #include "Modules/Video/tests/WebmWriter.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/File/VirtualFileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HostGLES.h"
@@ -57,6 +58,9 @@ public:
             BindRenderTextureClasses();
         };
         StartTestEngine(startup);
+        // Clips are opened through the file system.
+        if (GetFileSystem() == nullptr)
+            CreateFileSystem();
     }
 };
 ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new VideoGLESEnvironment());
