@@ -331,6 +331,15 @@ void AnimationCurveTpl<T>::FillSegmentCache(int lhsIndex, int rhsIndex, float of
 }
 
 template<class T>
+void AnimationCurveTpl<T>::GetSegmentCoefficients(int lhs, T coeff[4]) const
+{
+    Cache c;
+    FillSegmentCache(lhs, lhs + 1, 0.0f, c);
+    for (int i = 0; i < 4; ++i)
+        coeff[i] = c.coeff[i];
+}
+
+template<class T>
 float AnimationCurveTpl<T>::WrapTimeIntoRange(float t) const
 {
     const float first = m_Curve.front().time;

@@ -136,6 +136,10 @@ public:
     int NearestKeyIndex(float time) const;
     // Left key of the segment containing `time`, within [0, count - 2].
     int SegmentIndexAt(float time, int hint) const;
+    // The cubic of the segment from key `lhs` to key `lhs` + 1 as the segment cache computes it:
+    // value = ((coeff[0]·s + coeff[1])·s + coeff[2])·s + coeff[3] with s = time - key time (stepped
+    // sides give a constant; weighted tangents are not taken into account).
+    void GetSegmentCoefficients(int lhs, T coeff[4]) const;
     // Adds a key on the curve at `time` without changing its shape; -1 when within 2e-6 s of
     // an existing key. Only `cache.index` is used (as a search hint); the cache is reset after.
     int InsertKeyPreservingShape(float time, Cache& cache);
