@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -256,4 +258,6 @@ void BindAnimatorClasses()
     controller.size = sizeof(AnimatorController);
     BindNativeClass(NativeType::AnimatorController, controller);
     RegisterObjectTransfer<AnimatorController>();
+
+    BindAnimationClipClasses();
 }

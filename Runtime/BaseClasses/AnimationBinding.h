@@ -5,18 +5,42 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class Object;
 struct TypeRecord;
 
-// What GenerateBinding fills: the 32-bit attribute, whether the curve animates object references,
-// and whether the value is an integer.
+// How a curve names its target: the CRC-32 of the bound path, the 32-bit attribute (transforms:
+// 1 position, 2 rotation, 3 scale, 4 Euler; else what the class's binding gives), the script, the
+// persistent type ID of the bound class, a custom type (Euler bindings: the rotation order),
+// whether the curve animates object references, and (at run time only) whether the value is an
+// integer. GenerateBinding fills the attribute and the two flags.
 struct GenericBinding
 {
+    uint32_t path = 0;
     uint32_t attribute = 0;
+    PPtr<Object> script;
+    int32_t typeID = -1;
+    uint8_t customType = 0;
     bool isPPtrCurve = false;
     uint8_t isIntCurve = 0;
+
+    static const char* GetTypeString() { return "GenericBinding"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(path, "path");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(script, "script");
+        transfer.Transfer(typeID, "typeID");
+        transfer.Transfer(customType, "customType");
+        uint8_t pptr = isPPtrCurve ? 1 : 0;
+        transfer.Transfer(pptr, "isPPtrCurve");
+        isPPtrCurve = pptr != 0;
+        transfer.Align();
+    }
 };
 
 // A curve bound to its target: the value GetPropertyForBinding produced and the target object.

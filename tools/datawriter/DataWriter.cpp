@@ -41,6 +41,7 @@
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/SpriteMask/SpriteMask.h"
 #include "Modules/Video/VideoPlayer.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/2D/Sprite.h"
@@ -217,6 +218,151 @@ void FillAnimatorController(AnimatorController& controller, const Value& descrip
             else
                 Fail("a parameter's type is Float, Int, Bool or Trigger, not '" + type + "'");
         }
+    }
+}
+
+// A clip's readable description: curves of transforms (by property "localPosition",
+// "localRotation", "localEulerAngles" or "localScale", keys [time, values...]) and of float
+// properties of a class (keys [time, value]), linear between keys, and events. A clip that is not
+// legacy is compiled before it is written, so the player plays it as stored.
+//   "clip": { "legacy": false, "sampleRate": 30, "loop": true,
+//             "curves": [ { "path": "", "property": "localPosition", "keys": [[0, 0, 0, 0], [1, 2, 0, 0]] },
+//                         { "path": "Body", "class": "SpriteRenderer", "property": "m_Color.a", "keys": [[0, 1], [1, 0]] } ],
+//             "events": [ { "time": 0.5, "function": "Step", "data": "", "float": 0, "int": 0 } ] }
+const char* StringMember(const Value& object, const char* name);
+
+template<class T>
+AnimationCurveTpl<T> LinearCurveFromKeys(const Value& keys, int components, const std::string& where)
+{
+    if (!keys.IsArray() || keys.Empty())
+        Fail(where + " needs \"keys\": a list of [time, values...]");
+    std::vector<KeyframeTpl<T> > frames;
+    for (const Value& k : keys.GetArray())
+    {
+        if (!k.IsArray() || k.Size() != rapidjson::SizeType(components + 1))
+            Fail(where + ": every key is [time" + std::string(components == 1 ? ", value" : ", values") + "] with " +
+                 std::to_string(components) + (components == 1 ? " value" : " values"));
+        for (const Value& n : k.GetArray())
+            if (!n.IsNumber())
+                Fail(where + ": key entries are numbers");
+        KeyframeTpl<T> frame;
+        frame.time = k[0].GetFloat();
+        float* v = reinterpret_cast<float*>(&frame.value);
+        for (int c = 0; c < components; ++c)
+            v[c] = k[rapidjson::SizeType(c + 1)].GetFloat();
+        if (!frames.empty() && !(frame.time > frames.back().time))
+            Fail(where + ": key times must increase");
+        frames.push_back(frame);
+    }
+    // Linear segments: each side's slope is its segment's.
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        float* in = reinterpret_cast<float*>(&frames[i].inSlope);
+        float* out = reinterpret_cast<float*>(&frames[i].outSlope);
+        for (int c = 0; c < components; ++c)
+        {
+            in[c] = out[c] = 0.0f;
+            if (i > 0)
+                in[c] = (reinterpret_cast<float*>(&frames[i].value)[c] - reinterpret_cast<float*>(&frames[i - 1].value)[c]) /
+                        (frames[i].time - frames[i - 1].time);
+            if (i + 1 < frames.size())
+                out[c] = (reinterpret_cast<float*>(&frames[i + 1].value)[c] - reinterpret_cast<float*>(&frames[i].value)[c]) /
+                         (frames[i + 1].time - frames[i].time);
+        }
+    }
+    AnimationCurveTpl<T> curve;
+    curve.SetKeys(frames.data(), int(frames.size()));
+    return curve;
+}
+
+void FillAnimationClip(AnimationClip& clip, const Value& description)
+{
+    if (!description.IsObject())
+        Fail("\"clip\" is an object with \"curves\" and \"events\"");
+    auto legacy = description.FindMember("legacy");
+    if (legacy != description.MemberEnd())
+        clip.SetLegacy(legacy->value.IsBool() && legacy->value.GetBool());
+    auto rate = description.FindMember("sampleRate");
+    if (rate != description.MemberEnd())
+    {
+        if (!rate->value.IsNumber() || !(rate->value.GetFloat() > 0.0f))
+            Fail("a clip's \"sampleRate\" is a positive number");
+        clip.SetSampleRate(rate->value.GetFloat());
+    }
+    auto curves = description.FindMember("curves");
+    if (curves != description.MemberEnd())
+    {
+        if (!curves->value.IsArray())
+            Fail("a clip's \"curves\" is a list");
+        for (const Value& c : curves->value.GetArray())
+        {
+            const char* path = c.IsObject() ? StringMember(c, "path") : nullptr;
+            const char* property = c.IsObject() ? StringMember(c, "property") : nullptr;
+            if (property == nullptr)
+                Fail("every clip curve needs a \"property\"");
+            const std::string where = std::string("the curve '") + property + "'";
+            const core::string corePath(path != nullptr ? path : "");
+            auto keys = c.FindMember("keys");
+            if (keys == c.MemberEnd())
+                Fail(where + " needs \"keys\"");
+            const char* className = StringMember(c, "class");
+            const std::string p(property);
+            if (className == nullptr || std::strcmp(className, "Transform") == 0)
+            {
+                if (p == "localPosition")
+                    clip.AddPositionCurve(LinearCurveFromKeys<Vector3f>(keys->value, 3, where), corePath);
+                else if (p == "localScale")
+                    clip.AddScaleCurve(LinearCurveFromKeys<Vector3f>(keys->value, 3, where), corePath);
+                else if (p == "localEulerAngles")
+                    clip.AddEulerCurve(LinearCurveFromKeys<Vector3f>(keys->value, 3, where), corePath);
+                else if (p == "localRotation")
+                    clip.AddRotationCurve(LinearCurveFromKeys<Quaternionf>(keys->value, 4, where), corePath);
+                else
+                    Fail(where + ": a Transform curve animates localPosition, localRotation, localEulerAngles or localScale");
+                continue;
+            }
+            const TypeRecord* type = GetTypeRegistry().FindTypeByName(className);
+            if (type == nullptr)
+                Fail(where + ": no class named '" + className + "'");
+            clip.AddFloatCurve(LinearCurveFromKeys<float>(keys->value, 1, where), corePath, type->persistentTypeID,
+                               core::string(property));
+        }
+    }
+    auto events = description.FindMember("events");
+    if (events != description.MemberEnd())
+    {
+        if (!events->value.IsArray())
+            Fail("a clip's \"events\" is a list");
+        for (const Value& e : events->value.GetArray())
+        {
+            const char* function = e.IsObject() ? StringMember(e, "function") : nullptr;
+            auto time = e.IsObject() ? e.FindMember("time") : e.MemberEnd();
+            if (function == nullptr || time == e.MemberEnd() || !time->value.IsNumber())
+                Fail("every clip event needs a \"time\" and a \"function\"");
+            AnimationEvent event;
+            event.time = time->value.GetFloat();
+            event.functionName = function;
+            if (const char* data = StringMember(e, "data"))
+                event.data = data;
+            event.floatParameter = JsonFloat(&e, "float", 0.0f);
+            auto i = e.FindMember("int");
+            if (i != e.MemberEnd() && i->value.IsInt())
+                event.intParameter = i->value.GetInt();
+            clip.AddEvent(event);
+        }
+    }
+    if (!clip.IsLegacy())
+    {
+        // The played range is the curves' unless the description gives one.
+        float start, stop;
+        clip.ClipWasModified(true);
+        clip.GetRange(start, stop);
+        AnimationClipSettings& settings = clip.GetSettings();
+        settings.startTime = JsonFloat(&description, "startTime", start);
+        settings.stopTime = JsonFloat(&description, "stopTime", stop);
+        auto loop = description.FindMember("loop");
+        settings.loopTime = loop != description.MemberEnd() && loop->value.IsBool() && loop->value.GetBool();
+        clip.GenerateMuscleClip();
     }
 }
 
@@ -1127,6 +1273,24 @@ Result WriteAppFolder(const std::string& jsonText, const std::string& appFolder)
                         try
                         {
                             FillAnimatorController(*static_cast<AnimatorController*>(made), controllerSource->value);
+                        }
+                        catch (const Failure& f)
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": " + f.text);
+                        }
+                    }
+                    auto clipSource = source.FindMember("clip");
+                    if (clipSource != source.MemberEnd())
+                    {
+                        if (o.type != TypeOf<AnimationClip>())
+                        {
+                            DeleteObject(made);
+                            Fail(label + ": only an AnimationClip takes \"clip\"");
+                        }
+                        try
+                        {
+                            FillAnimationClip(*static_cast<AnimationClip*>(made), clipSource->value);
                         }
                         catch (const Failure& f)
                         {

@@ -12,8 +12,19 @@
 
 struct QuaternionCurve
 {
+    QuaternionCurve() = default;
+    QuaternionCurve(const core::string& p, const AnimationCurveQuat& c) : path(p), curve(c) {}
+
     core::string path;
     AnimationCurveQuat curve;
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
 struct CompressedAnimationCurve
@@ -31,4 +42,16 @@ struct CompressedAnimationCurve
     static void DecompressQuaternionCurve(const CompressedAnimationCurve& record, QuaternionCurve& target);
     static void CompressTimes(CompressedAnimationCurve& record, const AnimationCurveQuat& curve);
     static void DecompressTimes(const CompressedAnimationCurve& record, AnimationCurveQuat& curve);
+
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Path, "m_Path");
+        transfer.Transfer(m_Times, "m_Times");
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Slopes, "m_Slopes");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+    }
 };

@@ -54,6 +54,15 @@ struct PackedUnitQuaternionArray
 
     void Pack(const Quaternionf* data, uint32_t count);
     void Unpack(Quaternionf* data) const;
+
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+    }
 };
 
 struct MeshCompressionSettings

@@ -2,6 +2,7 @@
 // The serialized form of a mesh (version 9) and of its nested records, for every transfer kind.
 // Included by the one unit that registers the mesh's transfers (and by tests).
 
+#include "Runtime/Geometry/AABBTransfer.h"
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
@@ -9,18 +10,6 @@
 #include "Runtime/Utilities/Word.h"
 #include "serialization/SerializationTypes.h"
 #include "serialization/TransferFlags.h"
-
-template<>
-struct SerializeTraits<AABB>
-{
-    static const char* GetTypeString() { return "AABB"; }
-    template<class TransferFunction>
-    static void Transfer(AABB& box, TransferFunction& transfer)
-    {
-        transfer.Transfer(box.m_Center, "m_Center");
-        transfer.Transfer(box.m_Extent, "m_Extent");
-    }
-};
 
 template<class TransferFunction>
 void SubMesh::Transfer(TransferFunction& transfer)

@@ -5,6 +5,7 @@
 
 #include "platform/host/PropertyList.h"
 #include "Modules/SpriteMask/SpriteMask.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/2D/SortingGroup.h"
@@ -1128,6 +1129,42 @@ TEST_F(DataWriterTest, SpriteRenderersMasksAndSortingGroupsLoadBack)
     EXPECT_EQ(mask->GetAlphaCutoff(), 0.5f);
     EXPECT_TRUE(mask->IsCustomRangeActive());
     EXPECT_EQ(mask->GetMaskSortingOrder(1), 3);
+}
+
+TEST_F(DataWriterTest, AClipDescribedByCurvesIsStoredCompiled)
+{
+    const char* source = R"({"files": [
+      {"path": "sharedassets0.assets", "objects": [
+        {"name": "hop", "class": "AnimationClip", "fields": {"m_Name": "Hop"},
+         "clip": {"sampleRate": 30, "loop": true,
+                  "curves": [{"path": "", "property": "localPosition", "keys": [[0, 0, 0, 0], [1, 0, 2, 0]]},
+                             {"path": "Body", "class": "SpriteRenderer", "property": "m_Color.a", "keys": [[0, 1], [0.5, 0], [1, 1]]}],
+                  "events": [{"time": 0.5, "function": "Land"}]}}]}]})";
+    datawriter::Result result = datawriter::WriteAppFolder(source, m_App);
+    ASSERT_TRUE(result.ok) << result.error;
+    OpenData();
+    AnimationClip* clip = Load<AnimationClip>("sharedassets0.assets", 1);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetName(), "Hop");
+    EXPECT_FALSE(clip->IsLegacy());
+    EXPECT_EQ(clip->GetSampleRate(), 30.0f);
+    ASSERT_TRUE(clip->HasMuscleClip());
+    EXPECT_TRUE(clip->IsLooping());
+    EXPECT_FLOAT_EQ(clip->GetLength(), 1.0f);
+    EXPECT_TRUE(clip->HasGenericRootTransform());
+    ASSERT_EQ(clip->GetEvents().size(), 1u);
+    EXPECT_EQ(clip->GetEvents()[0].functionName, "Land");
+    // The stored start and stop values: the root's y goes 0 -> 2, the alpha 1 -> 1.
+    const zizedez::animation::ClipMuscleConstant* m = clip->GetMuscleClip();
+    ASSERT_EQ(m->m_ValueArrayDeltaCount, 4u);
+    EXPECT_EQ(m->m_ValueArrayDelta.Get()[1].m_Stop, 2.0f);
+    EXPECT_EQ(m->m_ValueArrayDelta.Get()[3].m_Start, 1.0f);
+
+    const char* bad = R"({ "files": [ { "path": "a.assets", "objects": [
+        { "name": "c", "class": "AnimationClip", "clip": { "curves": [ { "property": "localSize", "keys": [[0, 1, 1, 1]] } ] } } ] } ] })";
+    datawriter::Result refused = datawriter::WriteAppFolder(bad, m_App);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(std::string::npos, refused.error.find("a Transform curve animates")) << refused.error;
 }
 
 TEST_F(DataWriterTest, AnAnimatorAndItsControllerDescribedByNameLoadBack)
