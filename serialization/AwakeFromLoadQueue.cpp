@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NativeTypes.h"
+#include "Runtime/BaseClasses/ObjectRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "serialization/SerializedFile.h"
@@ -77,7 +78,16 @@ int32_t AwakeFromLoadQueue::ExecutionOrderForType(const TypeRecord* type)
 void AwakeFromLoadQueue::Add(Object& object)
 {
     const TypeRecord* type = object.GetType();
-    m_Queues[QueueForType(type)].push_back(Item{&object, object.GetInstanceID(), type});
+    const int queue = QueueForType(type);
+    m_Queues[queue].push_back(Item{&object, object.GetInstanceID(), type});
+    m_HoldsOwnIDs[queue] = false;
+}
+
+Object* AwakeFromLoadQueue::LiveObject(int queue, const Item& item) const
+{
+    if (m_HoldsOwnIDs[queue] && ObjectRegistration::UnregistrationCount() == m_RegisteredAt)
+        return item.object;
+    return InstanceIDMap::Find(item.instanceID);
 }
 
 size_t AwakeFromLoadQueue::GetItemCount() const
@@ -102,10 +112,16 @@ void AwakeFromLoadQueue::RegisterAll()
             ++count;
         }
     Object::ReserveRegistrations(count, perType, Object::kMaxTypeIndexCount);
-    for (dynamic_array<Item>& q : m_Queues)
-        for (Item& item : q)
-            if (InstanceIDMap::Find(item.instanceID) == nullptr)
-                Object::StampAndRegisterInstanceID(item.object);
+    // Taken first: an ID leaving the map while this runs makes the passes look every object up.
+    m_RegisteredAt = ObjectRegistration::UnregistrationCount();
+    for (int q = 0; q < kQueueCount; ++q)
+    {
+        bool ownIDs = true;
+        for (const Item& item : m_Queues[q])
+            if (ObjectRegistration::StampAndRegisterUnlessHeld(item.object) != item.object)
+                ownIDs = false;
+        m_HoldsOwnIDs[q] = ownIDs;
+    }
     Object::UnlockRegistry();
 }
 
@@ -133,7 +149,7 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int32_t mode)
             // Only game objects have an active cache: other classes are not looked up.
             if (item.type != nullptr && !item.type->IsDerivedFrom(&NativeType::GameObject))
                 continue;
-            Object* o = InstanceIDMap::Find(item.instanceID);
+            Object* o = LiveObject(queue, item);
             if (o != nullptr && o->Is<GameObject>())
                 static_cast<GameObject*>(o)->ResetActiveCache();
         }
@@ -142,7 +158,7 @@ void AwakeFromLoadQueue::AwakeQueue(int queue, int32_t mode)
     // Index loop: an awake may destroy later objects of the same load, which are then skipped.
     for (size_t i = 0; i < items.size(); ++i)
     {
-        Object* o = InstanceIDMap::Find(items[i].instanceID);
+        Object* o = LiveObject(queue, items[i]);
         if (o != nullptr)
             AwakeOne(*o, mode);
     }
@@ -158,7 +174,7 @@ void AwakeFromLoadQueue::CheckConsistencyAll()
         // Index loop: a repair may add objects (a missing transform) to no queue of this load.
         const dynamic_array<Item>& items = m_Queues[q];
         for (size_t i = 0; i < items.size(); ++i)
-            if (Object* o = InstanceIDMap::Find(items[i].instanceID))
+            if (Object* o = LiveObject(q, items[i]))
                 o->CheckConsistency();
     }
     SetDisallowedCallsMask(previousMask);
@@ -223,6 +239,8 @@ void AwakeFromLoadQueue::Clear()
 {
     for (dynamic_array<Item>& q : m_Queues)
         q.clear_dealloc();
+    for (bool& own : m_HoldsOwnIDs)
+        own = false;
 }
 
 void AwakeFromLoadQueue::SetScriptExecutionOrderFunc(ScriptExecutionOrderFunc func)

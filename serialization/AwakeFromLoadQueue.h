@@ -67,5 +67,13 @@ public:
     static void SetScriptingThreadStateFunc(ScriptingThreadStateFunc func);
 
 private:
+    // The object the instance-ID map holds under the item's ID now (null when the ID is free).
+    Object* LiveObject(int queue, const Item& item) const;
+
     dynamic_array<Item> m_Queues[kQueueCount];
+    // Set by RegisterAll for each queue whose every object then held its own ID, with the
+    // unregistration count of that moment: while no ID has left the map since, each of those objects
+    // is what the map would return for its ID, so the passes over the queue skip the lookups.
+    bool m_HoldsOwnIDs[kQueueCount] = {};
+    uint64_t m_RegisteredAt = 0;
 };

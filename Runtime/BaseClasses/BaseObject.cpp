@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InstanceIDTable.h"
+#include "Runtime/BaseClasses/ObjectRegistration.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicOps.h"
@@ -49,6 +50,7 @@ struct ObjectRegistry
 ObjectRegistry* g_Registry = nullptr;
 TypeRegistry* g_TypeRegistry = nullptr;
 int64_t g_RuntimeIDCounter = -10;
+uint64_t g_Unregistrations = 0;
 ObjectDestroyedHook g_DestroyedHook = nullptr;
 uint32_t g_DisallowedCallsMask = 0;
 
@@ -300,6 +302,28 @@ void Object::StampAndRegisterInstanceID(Object* object)
     RegisterInstanceID(object);
 }
 
+Object* ObjectRegistration::StampAndRegisterUnlessHeld(Object* object)
+{
+    ObjectRegistry& r = Registry();
+    const int32_t id = object->GetInstanceID();
+    {
+        ReadWriteSpinLock::AutoWriteLock lock(r.mapLock);
+        if (Object* holder = r.idMap.Find(id))
+            return holder;
+        Object::StampTypeIndex(object);
+        r.idMap.Insert(id, object);
+    }
+    const uint32_t typeIndex = object->GetTypeIndex();
+    if (typeIndex < Object::kMaxTypeIndexCount)
+        r.classSets[typeIndex].insert(object);
+    return object;
+}
+
+uint64_t ObjectRegistration::UnregistrationCount()
+{
+    return __atomic_load_n(&g_Unregistrations, __ATOMIC_ACQUIRE);
+}
+
 Object* Object::AllocateAndAssignInstanceIDNoLock(Object* object)
 {
     object->m_InstanceID = AllocateNextLowestInstanceID();
@@ -337,6 +361,8 @@ void Object::UnregisterInstanceID(Object* object)
     {
         ReadWriteSpinLock::AutoWriteLock lock(r.mapLock);
         wasRegistered = r.idMap.Erase(id, object);
+        if (wasRegistered)
+            __atomic_add_fetch(&g_Unregistrations, 1, __ATOMIC_RELEASE);
     }
     uint32_t typeIndex = object->GetTypeIndex();
     if (typeIndex < kMaxTypeIndexCount)

@@ -261,23 +261,29 @@ void LoadSceneOperation::SingleModeLevelChange()
 
 void LoadSceneOperation::RegisterLevelManagers()
 {
+    // Every level manager class derives from the level game manager: one pass over the load picks
+    // out those objects (in queue order), and each manager kind looks only at them.
+    dynamic_array<const AwakeFromLoadQueue::Item*> candidates(kMemTempAlloc);
+    const TypeRecord& levelManager = NativeType::LevelGameManager;
+    const bool filter = levelManager.typeIndex != kTypeIndexUnassigned;
+    for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
+        for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(q))
+            if (item.object != nullptr && (!filter || item.object->IsDerivedFrom(&levelManager)))
+                candidates.push_back(&item);
     for (int kind = 0; kind < RuntimeScene::kLevelManagerCount; ++kind)
     {
         m_Scene->SetLevelManager(kind, 0);
         const TypeRecord* type = LevelManagerType(kind);
         if (type == nullptr || type->typeIndex == kTypeIndexUnassigned)
             continue;
-        for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
+        for (const AwakeFromLoadQueue::Item* item : candidates)
         {
-            for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(q))
-            {
-                if (item.object == nullptr || !item.object->IsDerivedFrom(type))
-                    continue;
-                if (m_Scene->GetLevelManager(kind) == 0)
-                    m_Scene->SetLevelManager(kind, item.instanceID);
-                else
-                    ErrorString(FormatString("Multiple managers are loaded of type: %s", type->className).c_str());
-            }
+            if (!item->object->IsDerivedFrom(type))
+                continue;
+            if (m_Scene->GetLevelManager(kind) == 0)
+                m_Scene->SetLevelManager(kind, item->instanceID);
+            else
+                ErrorString(FormatString("Multiple managers are loaded of type: %s", type->className).c_str());
         }
         if (m_Scene->GetLevelManager(kind) == 0)
             m_Scene->SetLevelManager(kind, CreateDefaultLevelManager(kind));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -54,7 +55,15 @@ public:
     void AwakeAfterLoad(int32_t mode) override
     {
         g_Events.push_back("awake " + std::string(GetName()) + " " + std::to_string(mode));
+        if (s_DestroyOnAwake != nullptr && s_DestroyOnAwake != this)
+        {
+            Object* victim = s_DestroyOnAwake;
+            s_DestroyOnAwake = nullptr;
+            DeleteObject(victim);
+        }
     }
+    // The next awake of another asset destroys this object (as a script may destroy a later one).
+    static inline Object* s_DestroyOnAwake = nullptr;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -656,6 +665,51 @@ TEST(AwakeFromLoadQueue, DestroyedObjectsAreSkippedAndQueuesRunInOrder)
     EXPECT_EQ(nullptr, InstanceIDMap::Find(bID));
     DeleteObject(a);
     DeleteObject(go);
+}
+
+TEST(AwakeFromLoadQueue, ObjectsDestroyedByAnEarlierAwakeAreSkippedAfterRegistration)
+{
+    // Run-time IDs count downwards: the last made has the lowest ID and is awakened first.
+    SfAsset* third = ProduceSerializationTestObject<SfAsset>();
+    SfAsset* second = ProduceSerializationTestObject<SfAsset>();
+    SfAsset* first = ProduceSerializationTestObject<SfAsset>();
+    GameObject* go = ProduceSerializationTestObject<GameObject>();
+    first->SetName("first");
+    second->SetName("second");
+    third->SetName("third");
+    const int32_t thirdID = third->GetInstanceID();
+    const int32_t goID = go->GetInstanceID();
+    const struct
+    {
+        const char* what;
+        Object* victim;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"a later object of the same queue", third, {"awake first 3", "awake second 3"}},
+        {"an object already awakened", go, {"awake first 3", "awake second 3"}},
+    };
+    std::vector<Object*> live = {third, second, first, go};
+    for (const auto& c : cases)
+    {
+        AwakeFromLoadQueue queue;
+        for (Object* o : live)
+            queue.Add(*o);
+        queue.RegisterAll();
+        g_Events.clear();
+        SfAsset::s_DestroyOnAwake = c.victim;
+        queue.AwakeAllQueues(kDidLoadFromDisk);
+        std::vector<std::string> assets;
+        for (const std::string& e : g_Events)
+            if (e.rfind("awake", 0) == 0)
+                assets.push_back(e);
+        EXPECT_EQ(c.events, assets) << c.what;
+        EXPECT_EQ(nullptr, SfAsset::s_DestroyOnAwake) << c.what;
+        live.erase(std::find(live.begin(), live.end(), c.victim));
+    }
+    EXPECT_EQ(nullptr, InstanceIDMap::Find(thirdID));
+    EXPECT_EQ(nullptr, InstanceIDMap::Find(goID));
+    DeleteObject(first);
+    DeleteObject(second);
 }
 
 // ---- primitive conversions ----

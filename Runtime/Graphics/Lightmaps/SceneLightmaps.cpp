@@ -42,6 +42,7 @@ void CollectRenderers(const dynamic_array<Object*>& objects, dynamic_array<BaseR
 void AfterSceneAwake(int32_t sceneHandle, AwakeFromLoadQueue& queue, int32_t loadMode)
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
+    objects.reserve(queue.GetItemCount());
     for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
         for (const AwakeFromLoadQueue::Item& item : queue.GetQueue(q))
             if (item.object != nullptr)
