@@ -65,7 +65,9 @@ TEST_F(CameraTest, TheConsistencyCheckTreatsOrthographicAndPhysicalCamerasByThei
         EXPECT_FLOAT_EQ(c->GetNear(), p.nearExpected) << p.orthographic;
         EXPECT_FLOAT_EQ(c->GetFar(), p.farMinimum) << p.orthographic;
         if (p.orthographic)
+        {
             EXPECT_EQ(c->GetProjectionMode(), kProjectionImplicit);
+        }
     }
 
     // A physical camera with a 24 mm sensor height: focal lengths about 0.1047 .. 1.375e8.
