@@ -138,6 +138,12 @@ void InitializeRuntime(const RuntimeOptions& options)
         g_Options = options;
         GC_set_finalize_on_demand(1);
         GC_set_finalizer_notifier(&OnFinalizersPending);
+        // No collection inside GC_INIT: there is nothing to collect yet, and its root scan of
+        // every loaded image's data was the largest single cost of starting the runtime. The
+        // heap is widened to its start size right below anyway, so the few pages that
+        // collection would have black-listed are a small part of it; the first real
+        // collection black-lists as usual.
+        GC_set_dont_precollect(1);
         GC_INIT();
         GC_allow_register_threads();
         // Start with room for a scene's worth of script objects, so that start-up does not
