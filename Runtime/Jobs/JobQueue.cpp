@@ -141,9 +141,26 @@ JobQueue::JobQueue(uint32_t threadCount, size_t tempAllocatorSize, int firstProc
         core::string name = FormatPlaceholdersToString("{0}.{1} {2}", args.Get());
         m_Threads[i].SetName(name.c_str());
         m_Threads[i].SetTempAllocatorSize(tempAllocatorSize);
-        int mask = firstProcessor < 0 ? -1 : (1 << (firstProcessor + static_cast<int>(i)));
-        m_Threads[i].Run(&JobQueue::WorkerEntry, this, 0, mask);
     }
+    m_FirstProcessor = firstProcessor;
+    // Worker 0 starts the rest; when it cannot be started, this thread starts them itself.
+    if (!StartWorker(0, &JobQueue::FirstWorkerEntry))
+        StartRemainingWorkers();
+}
+
+bool JobQueue::StartWorker(uint32_t index, void* (*entry)(void*))
+{
+    Mutex::AutoLock lock(m_StartLock);
+    const int mask = m_FirstProcessor < 0 ? -1 : (1 << (m_FirstProcessor + static_cast<int>(index)));
+    return m_Threads[index].Run(entry, this, 0, mask);
+}
+
+void JobQueue::StartRemainingWorkers()
+{
+    // A queue shut down meanwhile needs no more workers: records never started are not joined.
+    for (uint32_t i = 1; i < m_ThreadCount && AtomicLoad(&m_QuitMode) == kQuitNone; ++i)
+        StartWorker(i, &JobQueue::WorkerEntry);
+    __atomic_store_n(&m_WorkersStarted, 1, __ATOMIC_RELEASE);
 }
 
 JobQueue::~JobQueue()
@@ -157,6 +174,9 @@ JobQueue::~JobQueue()
 
 const Thread* JobQueue::GetWorker(uint32_t i) const
 {
+    // The records are still being written by worker 0 while it starts the others.
+    while (m_ThreadCount != 0 && __atomic_load_n(&m_WorkersStarted, __ATOMIC_ACQUIRE) == 0)
+        Thread::Yield();
     return (m_Threads != nullptr && i < m_ThreadCount) ? &m_Threads[i] : nullptr;
 }
 
@@ -503,6 +523,14 @@ bool JobQueue::KickOnePendingGroup()
 
 // ---- workers ------------------------------------------------------------------------------------
 
+void* JobQueue::FirstWorkerEntry(void* userData)
+{
+    JobQueue* queue = static_cast<JobQueue*>(userData);
+    queue->StartRemainingWorkers();
+    queue->WorkerLoop();
+    return nullptr;
+}
+
 void* JobQueue::WorkerEntry(void* userData)
 {
     static_cast<JobQueue*>(userData)->WorkerLoop();
@@ -706,12 +734,14 @@ void JobQueue::AbandonQueuedWork()
 
 void JobQueue::SetThreadPriority(int priority)
 {
+    Mutex::AutoLock lock(m_StartLock);
     for (uint32_t i = 0; i < m_ThreadCount; ++i)
         m_Threads[i].SetPriority(priority);
 }
 
 void JobQueue::SetThreadPriority(ThreadId thread, int priority)
 {
+    Mutex::AutoLock lock(m_StartLock);
     for (uint32_t i = 0; i < m_ThreadCount; ++i)
     {
         if (pthread_equal(m_Threads[i].GetThreadId(), thread))

@@ -15,6 +15,7 @@
 #include "Runtime/Jobs/CappedSemaphore.h"
 #include "Runtime/Threads/AtomicContainers.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Mutex.h"
 
 class Thread;
 class JobQueue;
@@ -152,6 +153,9 @@ public:
 
     // Starts threadCount workers named "<groupName>.<threadName> <index>". firstProcessor < 0: no
     // affinity. The global node pools must exist (CreateJobQueue makes them).
+    // Only worker 0 is started by the constructor; it starts the others before it takes any job,
+    // so the thread that makes the queue pays for one thread start instead of one per worker.
+    // Jobs may be scheduled at once: they wait on the job stack until a worker is up.
     JobQueue(uint32_t threadCount, size_t tempAllocatorSize, int firstProcessor, int flags, const char* groupName, const char* threadName);
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
@@ -185,11 +189,16 @@ public:
     int32_t GetPendingJobCount() const { return AtomicLoad(&m_PendingJobCount); }
     int32_t GetActiveWorkerCount() const { return AtomicLoad(&m_ActiveWorkerCount); }
     int32_t GetQuitMode() const { return AtomicLoad(&m_QuitMode); }
+    // Waits, if needed, until every worker has been started (or failed to start).
     const Thread* GetWorker(uint32_t i) const;
     CappedSemaphore& GetWakeSemaphore() { return m_WakeSemaphore; }
 
 private:
     static void* WorkerEntry(void* userData);
+    // Worker 0: starts the other workers, then works like them.
+    static void* FirstWorkerEntry(void* userData);
+    bool StartWorker(uint32_t index, void* (*entry)(void*));
+    void StartRemainingWorkers();
     void WorkerLoop();
     void ReleaseWorkers(uint32_t jobs);
     void DropPendingReference(JobGroup* group);
@@ -201,6 +210,12 @@ private:
     AtomicQueue* m_PendingGroups = nullptr;
     uint32_t m_ThreadCount = 0;
     Thread* m_Threads = nullptr;
+    // Held while a worker record is being started and while priorities are set, so that a level
+    // set during the start reaches every worker exactly as if all had been running.
+    mutable Mutex m_StartLock;
+    // 1 once every worker record has been started (or has failed to start); set with release.
+    volatile int32_t m_WorkersStarted = 0;
+    int m_FirstProcessor = -1;
     CappedSemaphore m_WakeSemaphore;
     volatile int32_t m_PendingJobCount = 0;
     volatile int32_t m_ActiveWorkerCount = 0;

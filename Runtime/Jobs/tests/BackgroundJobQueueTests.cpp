@@ -73,6 +73,77 @@ TEST(BackgroundJobQueueTests, MainThreadJobsFromManyThreadsAllArrive)
     EXPECT_EQ(counter.load(), 2000);
 }
 
+// Every job waits until all of them are running at once, which only happens when each of the
+// queue's workers has been started and runs one of them.
+struct AllWorkersProbe
+{
+    std::atomic<int> inside{0};
+    std::atomic<int> gaveUp{0};
+    int expected = 0;
+    std::mutex lock;
+    std::vector<pthread_t> threads;
+    static void Run(void* p)
+    {
+        AllWorkersProbe* probe = static_cast<AllWorkersProbe*>(p);
+        {
+            std::lock_guard<std::mutex> hold(probe->lock);
+            probe->threads.push_back(pthread_self());
+        }
+        probe->inside.fetch_add(1);
+        // Bounded so that a missing worker fails the test instead of hanging it.
+        for (int i = 0; i < 200000 && probe->inside.load() < probe->expected; ++i)
+            std::this_thread::yield();
+        if (probe->inside.load() < probe->expected)
+            probe->gaveUp.fetch_add(1);
+    }
+};
+
+TEST(BackgroundJobQueueTests, EveryWorkerIsStartedWithTheQueuePriority)
+{
+    Thread::SetMainThread();
+    BackgroundJobQueue queue;
+    JobQueue* jobs = queue.GetQueue();
+    AllWorkersProbe probe;
+    probe.expected = static_cast<int>(jobs->GetThreadCount());
+    std::vector<JobFence> fences;
+    for (int i = 0; i < probe.expected; ++i)
+        fences.push_back(ScheduleBackgroundJob(&queue, &AllWorkersProbe::Run, &probe, JobFence(), 0));
+    for (JobFence& f : fences)
+    {
+        while (!IsJobFenceDone(f))
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(probe.gaveUp.load(), 0);
+    ASSERT_EQ(probe.threads.size(), static_cast<size_t>(probe.expected));
+    // Each job ran on its own worker, and each worker is a record of the queue at priority 0.
+    for (uint32_t i = 0; i < jobs->GetThreadCount(); ++i)
+    {
+        const Thread* worker = jobs->GetWorker(i);
+        EXPECT_TRUE(worker->IsRunning()) << i;
+        EXPECT_EQ(worker->GetPriority(), 0) << i;
+        int matches = 0;
+        for (pthread_t t : probe.threads)
+            matches += pthread_equal(t, worker->GetThreadId()) ? 1 : 0;
+        EXPECT_EQ(matches, 1) << i;
+    }
+}
+
+TEST(BackgroundJobQueueTests, QueuesShutDownRightAfterTheyAreMade)
+{
+    // Worker 0 may still be starting the others when the queue goes away; either way every
+    // started worker is joined and queued work is not left waiting.
+    for (uint32_t workers : {1u, 2u, 16u})
+    {
+        for (int quitMode : {JobQueue::kQuitAtOnce, JobQueue::kQuitFinishWork})
+        {
+            JobQueue queue(workers, 0x8000, -1, 0, "Quick", "Worker");
+            queue.Shutdown(quitMode);
+            EXPECT_EQ(queue.GetThreadCount(), 0u) << workers << " " << quitMode;
+            EXPECT_EQ(queue.GetWorker(0), nullptr);
+        }
+    }
+}
+
 struct PriorityProbe
 {
     PriorityJob* job;
