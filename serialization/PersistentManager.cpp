@@ -167,10 +167,11 @@ PersistentManager::~PersistentManager()
     Mutex::AutoLock lock(m_MainLock);
     for (auto& stream : m_Streams)
         ReleaseStream(*stream, true);
-    for (auto& entry : m_ActivationQueue)
-        if (entry.second.object() != nullptr && InstanceIDMap::Find(entry.first) == nullptr)
-            DestroyObjectMemoryOnly(entry.second.object());
-    m_ActivationQueue.clear();
+    m_ActivationQueue.ForEach([](int32_t id, ActivationEntry& entry) {
+        if (InstanceIDMap::Find(id) == nullptr)
+            DestroyObjectMemoryOnly(entry.object());
+    });
+    m_ActivationQueue.Clear();
 }
 
 void PersistentManager::AddStreamEntry()
@@ -630,9 +631,9 @@ Object* PersistentManager::Produce(SerializedFile& file, int32_t fileIndex, int6
             Object* scriptObject = nullptr;
             {
                 LockScope integration(*this, kMainLockHeld, kIntegrationLockHeld);
-                auto queued = m_ActivationQueue.find(scriptID);
-                if (queued != m_ActivationQueue.end())
-                    scriptObject = queued->second.object();
+                ActivationEntry* queued = m_ActivationQueue.Find(scriptID);
+                if (queued != nullptr)
+                    scriptObject = queued->object();
             }
             if (scriptObject == nullptr)
                 scriptObject = InstanceIDMap::Find(scriptID);
@@ -730,19 +731,17 @@ bool PersistentManager::ReadObjectData(SerializedFile& file, const SerializedObj
 void PersistentManager::DiscardQueuedObject(int32_t instanceID)
 {
     LockScope integration(*this, kMainLockHeld, kIntegrationLockHeld);
-    auto found = m_ActivationQueue.find(instanceID);
-    if (found == m_ActivationQueue.end())
+    ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+    if (found == nullptr)
         return;
-    Object* object = found->second.object();
-    m_ActivationQueue.erase(found);
+    Object* object = found->object();
+    m_ActivationQueue.Erase(instanceID);
     if (object != nullptr && InstanceIDMap::Find(instanceID) == nullptr)
     {
         UnlinkFromQueuedObjects(*object);
         // The objects read so far may already point at it (their references resolved to it while it
         // waited to be read): they forget it before it is freed, so nothing awakens with a link to it.
-        for (auto& entry : m_ActivationQueue)
-            if (entry.second.object() != nullptr)
-                ForgetLinksTo(*entry.second.object(), *object);
+        m_ActivationQueue.ForEach([object](int32_t, ActivationEntry& entry) { ForgetLinksTo(*entry.object(), *object); });
         DestroyObjectMemoryOnly(object);
     }
 }
@@ -753,11 +752,10 @@ void PersistentManager::UnlinkFromQueuedObjects(Object& object)
     const bool isGameObject = !isComponent && object.IsDerivedFrom(&NativeType::GameObject);
     if (!isComponent && !isGameObject)
         return;
-    for (auto& entry : m_ActivationQueue)
-    {
-        Object* other = entry.second.object();
-        if (other == nullptr || other == &object)
-            continue;
+    m_ActivationQueue.ForEach([&](int32_t id, ActivationEntry& entry) {
+        Object* other = entry.object();
+        if (other == &object)
+            return;
         if (isComponent && other->IsDerivedFrom(&NativeType::GameObject))
         {
             GameObject::Container& components = static_cast<GameObject*>(other)->GetComponentContainerInternal();
@@ -766,7 +764,7 @@ void PersistentManager::UnlinkFromQueuedObjects(Object& object)
                                             [&](const ComponentPair& p) { return p.component == &object; }),
                              components.end());
             if (components.size() != before)
-                ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", entry.first);
+                ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", id);
         }
         else if (isGameObject && other->IsDerivedFrom(&NativeType::Component))
         {
@@ -774,7 +772,7 @@ void PersistentManager::UnlinkFromQueuedObjects(Object& object)
             if (component->GetGameObject() == &object)
                 component->SetGameObjectInternal(nullptr);
         }
-    }
+    });
 }
 
 Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObjectIdentity& identity, bool persistent,
@@ -796,11 +794,11 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
     Object* object = nullptr;
     LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
     {
-        auto found = m_ActivationQueue.find(instanceID);
-        if (found != m_ActivationQueue.end())
+        ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+        if (found != nullptr)
         {
-            found->second.SetDataWanted();
-            object = found->second.object();
+            found->SetDataWanted();
+            object = found->object();
         }
         else
         {
@@ -809,7 +807,7 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
                 return nullptr;
             ActivationEntry entry(object);
             entry.SetDataWanted();
-            m_ActivationQueue[instanceID] = entry;
+            m_ActivationQueue.Set(instanceID, entry);
         }
     }
     if (info->byteSize > kHoldIntegrationLockBytes)
@@ -838,11 +836,11 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
         return nullptr;
     }
     LockScope integrationAfterRead(*this, integration.Held(), kIntegrationLockHeld);
-    auto found = m_ActivationQueue.find(instanceID);
-    if (found != m_ActivationQueue.end())
+    ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+    if (found != nullptr)
     {
         object->PrepareAfterLoad();
-        found->second.SetComplete();
+        found->SetComplete();
     }
     file->Release();
     return object;
@@ -857,9 +855,9 @@ Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockF
     // The queue is looked up and filled in one pass under the integration lock; the main lock (held)
     // keeps the streams still meanwhile.
     LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-    auto found = m_ActivationQueue.find(instanceID);
-    if (found != m_ActivationQueue.end())
-        return found->second.object();
+    ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+    if (found != nullptr)
+        return found->object();
     SerializedObjectIdentity identity;
     if (!m_Remapper.InstanceIDToIdentity(instanceID, identity))
         return nullptr;
@@ -871,22 +869,22 @@ Object* PersistentManager::ProducePlaceholder(int32_t instanceID, uint32_t lockF
     Object* object = Produce(*file, identity.fileIndex, identity.pathID, instanceID);
     if (object == nullptr)
         return nullptr;
-    m_ActivationQueue[instanceID] = ActivationEntry(object);
+    m_ActivationQueue.Set(instanceID, ActivationEntry(object));
     return object;
 }
 
 Object* PersistentManager::GetQueuedObject(int32_t instanceID)
 {
     Mutex::AutoLock integration(m_IntegrationLock);
-    auto found = m_ActivationQueue.find(instanceID);
-    return found != m_ActivationQueue.end() ? found->second.object() : nullptr;
+    ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+    return found != nullptr ? found->object() : nullptr;
 }
 
 Object* PersistentManager::GetCompletedQueuedObject(int32_t instanceID)
 {
     Mutex::AutoLock integration(m_IntegrationLock);
-    auto found = m_ActivationQueue.find(instanceID);
-    return found != m_ActivationQueue.end() && found->second.complete() ? found->second.object() : nullptr;
+    ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+    return found != nullptr && found->complete() ? found->object() : nullptr;
 }
 
 size_t PersistentManager::GetActivationQueueSize()
@@ -903,9 +901,10 @@ void PersistentManager::LoadRemainingQueuedObjects(uint32_t lockFlags)
         dynamic_array<int32_t> placeholders(kMemTempAlloc);
         {
             LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-            for (const auto& entry : m_ActivationQueue)
-                if (!entry.second.dataWanted())
-                    placeholders.push_back(entry.first);
+            m_ActivationQueue.ForEach([&](int32_t id, ActivationEntry& entry) {
+                if (!entry.dataWanted())
+                    placeholders.push_back(id);
+            });
         }
         if (placeholders.empty())
             return;
@@ -945,10 +944,11 @@ void PersistentManager::IntegrateAll(uint32_t lockFlags)
         {
             LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
             queues.Reserve(m_ActivationQueue.size());
-            for (const auto& entry : m_ActivationQueue)
-                if (entry.second.complete())
-                    queues.Add(*entry.second.object());
-            m_ActivationQueue.clear();
+            m_ActivationQueue.ForEach([&](int32_t, ActivationEntry& entry) {
+                if (entry.complete())
+                    queues.Add(*entry.object());
+            });
+            m_ActivationQueue.Clear();
         }
         queues.RegisterAll();
         queues.AwakeAllQueues(kDidLoadFromDisk);
@@ -960,11 +960,11 @@ Object* PersistentManager::LoadObjectByInstanceID(int32_t instanceID)
     Object* integrated = nullptr;
     {
         Mutex::AutoLock integration(m_IntegrationLock);
-        auto found = m_ActivationQueue.find(instanceID);
-        if (found != m_ActivationQueue.end() && found->second.complete())
+        ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+        if (found != nullptr && found->complete())
         {
-            integrated = found->second.object();
-            m_ActivationQueue.erase(found);
+            integrated = found->object();
+            m_ActivationQueue.Erase(instanceID);
             Object::LockRegistry();
             if (InstanceIDMap::Find(instanceID) == nullptr)
                 Object::StampAndRegisterInstanceID(integrated);
@@ -987,9 +987,9 @@ Object* PersistentManager::LoadObjectByInstanceID(int32_t instanceID)
     Object* object = nullptr;
     {
         Mutex::AutoLock integration(m_IntegrationLock);
-        auto found = m_ActivationQueue.find(instanceID);
-        if (found != m_ActivationQueue.end() && found->second.dataWanted())
-            object = found->second.object();
+        ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+        if (found != nullptr && found->dataWanted())
+            object = found->object();
     }
     if (object == nullptr)
     {
@@ -1035,9 +1035,9 @@ Object* PersistentManager::FindCreatedObject(int32_t instanceID)
     // object lookup lets go of it before asking).
     m_IntegrationLock.Lock();
     Object* found = nullptr;
-    auto queued = m_ActivationQueue.find(instanceID);
-    if (queued != m_ActivationQueue.end())
-        found = queued->second.object();
+    ActivationEntry* queued = m_ActivationQueue.Find(instanceID);
+    if (queued != nullptr)
+        found = queued->object();
     // Only the thread that is reading holds the main lock during a read; any other thread gets
     // what exists so far.
     else if (m_MainLock.TryLock())
@@ -1068,7 +1068,7 @@ void PersistentManager::LoadObjectList(const int32_t* instanceIDs, int count, Lo
         if (!skip)
         {
             LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-            skip = m_ActivationQueue.contains(id);
+            skip = m_ActivationQueue.Contains(id);
         }
         SerializedObjectIdentity identity;
         if (skip || !m_Remapper.InstanceIDToIdentity(id, identity))
@@ -1123,13 +1123,16 @@ bool PersistentManager::LoadFileObjects(const core::string& path, const int64_t*
     const int64_t highest = m_Streams[index]->highestPathID;
     const bool preallocate = (modeFlags & 1) != 0 && highest <= kMaxPreallocatedPathID &&
                              static_cast<int64_t>(INT32_MAX) - m_Remapper.GetHighestInstanceID() > 2 * highest + 2;
-    if (preallocate)
-        m_Remapper.BeginPreallocation(index, highest);
+    const int32_t preallocatedBase = preallocate ? m_Remapper.BeginPreallocation(index, highest) : 0;
     {
         // Every object read waits in the activation queue until integration: room for all of them
-        // at once, so the queue is not rehashed again and again while it fills.
+        // at once (the range's dense slots, or hash room so the table is not rehashed again and
+        // again while it fills).
         LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-        m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<uint32_t>(count));
+        if (preallocate)
+            m_ActivationQueue.ReserveRange(preallocatedBase, static_cast<uint32_t>(highest + 1), static_cast<uint32_t>(count));
+        else
+            m_ActivationQueue.Reserve(static_cast<uint32_t>(count));
     }
 
     for (int i = 0; i < count; ++i)
@@ -1144,7 +1147,7 @@ bool PersistentManager::LoadFileObjects(const core::string& path, const int64_t*
             else
             {
                 LockScope integration(*this, lock.Held(), kIntegrationLockHeld);
-                if (m_ActivationQueue.contains(id))
+                if (m_ActivationQueue.Contains(id))
                     id = 0;
             }
         }
@@ -1175,10 +1178,11 @@ int32_t PersistentManager::LoadWholeFile(const core::string& path)
     AwakeFromLoadQueue queues(kMemTempAlloc);
     {
         Mutex::AutoLock integration(m_IntegrationLock);
-        for (const auto& entry : m_ActivationQueue)
-            if (entry.second.complete())
-                queues.Add(*entry.second.object());
-        m_ActivationQueue.clear();
+        m_ActivationQueue.ForEach([&](int32_t, ActivationEntry& entry) {
+            if (entry.complete())
+                queues.Add(*entry.object());
+        });
+        m_ActivationQueue.Clear();
     }
     queues.RegisterAll();
     queues.AwakeAllQueues(kDidLoadFromDisk);
@@ -1189,8 +1193,7 @@ void PersistentManager::CollectForIntegration(dynamic_array<int32_t>& integratio
 {
     LockScope lock(*this, lockFlags, kIntegrationLockHeld);
     AwakeFromLoadQueue queues(kMemTempAlloc);
-    for (const auto& entry : m_ActivationQueue)
-        queues.Add(*entry.second.object());
+    m_ActivationQueue.ForEach([&](int32_t, ActivationEntry& entry) { queues.Add(*entry.object()); });
     for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
         for (const AwakeFromLoadQueue::Item& item : queues.GetQueue(q))
             integrationList.push_back(item.instanceID);
@@ -1199,11 +1202,11 @@ void PersistentManager::CollectForIntegration(dynamic_array<int32_t>& integratio
 void PersistentManager::IntegrateOne(int32_t instanceID)
 {
     Object* object = nullptr;
-    auto found = m_ActivationQueue.find(instanceID);
-    if (found != m_ActivationQueue.end() && found->second.complete())
+    ActivationEntry* found = m_ActivationQueue.Find(instanceID);
+    if (found != nullptr && found->complete())
     {
-        object = found->second.object();
-        m_ActivationQueue.erase(found);
+        object = found->object();
+        m_ActivationQueue.Erase(instanceID);
         Object::LockRegistry();
         if (InstanceIDMap::Find(instanceID) == nullptr)
             Object::StampAndRegisterInstanceID(object);
@@ -1220,11 +1223,11 @@ void PersistentManager::TakeQueuedObjects(const int32_t* instanceIDs, int count,
     LockScope lock(*this, lockFlags, kIntegrationLockHeld);
     for (int i = 0; i < count; ++i)
     {
-        auto found = m_ActivationQueue.find(instanceIDs[i]);
-        if (found == m_ActivationQueue.end())
+        ActivationEntry* found = m_ActivationQueue.Find(instanceIDs[i]);
+        if (found == nullptr)
             continue;
-        queues.Add(*found->second.object());
-        m_ActivationQueue.erase(found);
+        queues.Add(*found->object());
+        m_ActivationQueue.Erase(instanceIDs[i]);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/OpenHashMap.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "serialization/ActivationQueue.h"
 #include "serialization/AwakeFromLoadQueue.h"
 #include "serialization/InstanceIDRemapper.h"
 #include "serialization/SerializedFile.h"
@@ -224,46 +225,7 @@ protected:
     size_t GetStreamCount() const { return m_Streams.size(); }
 
 private:
-    // A queued object and its two states in one word: the states sit in the low bits of the object's
-    // address, which are always clear (objects are at least 8-byte aligned). A bucket of the queue
-    // is then 16 bytes, so the table a level reserves for all its objects (tens of thousands) is
-    // a fraction of the memory it would be with a field per state, and fresh memory costs a page
-    // fault per 4 KiB on first touch.
-    class ActivationEntry
-    {
-    public:
-        ActivationEntry() = default;
-        explicit ActivationEntry(Object* object) : m_Bits(reinterpret_cast<uintptr_t>(object)) {}
-        Object* object() const { return reinterpret_cast<Object*>(m_Bits & ~kStateMask); }
-        // The object's data was read completely (it may go live).
-        bool complete() const { return (m_Bits & kComplete) != 0; }
-        void SetComplete() { m_Bits |= kComplete; }
-        // The object is wanted with its data (a placeholder made for a reference is not, yet).
-        bool dataWanted() const { return (m_Bits & kDataWanted) != 0; }
-        void SetDataWanted() { m_Bits |= kDataWanted; }
-
-    private:
-        static constexpr uintptr_t kComplete = 1;
-        static constexpr uintptr_t kDataWanted = 2;
-        static constexpr uintptr_t kStateMask = kComplete | kDataWanted;
-        uintptr_t m_Bits = 0;
-    };
-
-    // The queue is keyed by the IDs of one load, nearly all neighbours two apart, and is looked up
-    // several times per object in nearly that order. Four neighbouring IDs share one group of four
-    // buckets (one 64-byte line), so consecutive lookups meet lines already in the cache; the groups
-    // are spread by one multiply (the high half of the product, which every ID bit reaches), so
-    // IDs of other files or ranges do not pile up into long runs. Maps take their bucket from
-    // hash >> 3.
-    struct QueueKeyHash
-    {
-        uint32_t operator()(int32_t instanceID) const
-        {
-            const uint32_t id = static_cast<uint32_t>(instanceID);
-            const uint32_t group = static_cast<uint32_t>((static_cast<uint64_t>(id >> 3) * 0x9E3779B97F4A7C15ull) >> 32);
-            return (group << 5) | (((id >> 1) & 3u) << 3);
-        }
-    };
+    typedef ActivationQueue::Entry ActivationEntry;
 
     // Scoped locking honouring the held-locks flags.
     class LockScope;
@@ -296,7 +258,7 @@ private:
     InstanceIDRemapper m_Remapper;
     std::map<core::string, core::string> m_PathRedirections; // keys lower-cased
     std::set<core::string> m_ExplicitStreams;
-    OpenHashMap<int32_t, ActivationEntry, QueueKeyHash> m_ActivationQueue;
+    ActivationQueue m_ActivationQueue{kMemDefault};
     int32_t m_LoadingFileIndex = -1;
     // Set while the reading thread holds the integration lock through an object's read (reads of
     // at most kHoldIntegrationLockBytes); read only by that thread, under the main lock.
