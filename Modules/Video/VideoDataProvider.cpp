@@ -10,6 +10,7 @@
 #include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/File/VirtualFileSystem.h"
+#include "Runtime/Jobs/JobQueue.h"
 
 namespace video
 {
@@ -167,7 +168,10 @@ bool VideoDataWebProvider::Open(const std::string& url, uint64_t offset, uint64_
                 cancelled = true;
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The request's own steps are jobs too: with every worker waiting like this one they
+            // would never run, so the wait runs queued jobs while there are any.
+            if (!RunOneQueuedJob())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     const bool succeeded = !cancelled && request->GetState() == VivovWebRequest::kStateDone;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/Video/VideoClip.h"
+#include "Modules/Video/tests/StoredFields.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "serialization/CachedReader.h"
 #include "serialization/CachedWriter.h"
@@ -53,27 +54,12 @@ TEST(VideoClipAsset, IsStoredInItsFieldOrderAndReadsBack)
         {"m_ExternalResources", "StreamedResource"},
         {"m_HasSplitAlpha", "bool"},
     };
-    TypeTreeIterator field = tree.Root().FindByPath("m_Name");
-    for (const auto& expected : fields)
-    {
-        ASSERT_FALSE(field.IsNull()) << expected[0];
-        EXPECT_STREQ(field.Name(), expected[0]);
-        EXPECT_STREQ(field.TypeName(), expected[1]);
-        field = field.NextSibling();
-    }
-    EXPECT_TRUE(field.IsNull());
+    ExpectStoredFields(tree.Root().FindByPath("m_Name"), fields);
     EXPECT_STREQ(tree.Root().FindByPath("m_AudioChannelCount.Array.data").TypeName(), "UInt16");
     EXPECT_STREQ(tree.Root().FindByPath("m_AudioSampleRate.Array.data").TypeName(), "unsigned int");
     EXPECT_STREQ(tree.Root().FindByPath("m_AudioLanguage.Array.data").TypeName(), "string");
     const char* const resource[][2] = {{"m_Source", "string"}, {"m_Offset", "UInt64"}, {"m_Size", "UInt64"}};
-    field = tree.Root().FindByPath("m_ExternalResources").Children();
-    for (const auto& expected : resource)
-    {
-        ASSERT_FALSE(field.IsNull()) << expected[0];
-        EXPECT_STREQ(field.Name(), expected[0]);
-        EXPECT_STREQ(field.TypeName(), expected[1]);
-        field = field.NextSibling();
-    }
+    ExpectStoredFields(tree.Root().FindByPath("m_ExternalResources").Children(), resource);
 
     clip->SetName("intro");
     clip->m_OriginalPath = "Assets/Movies/intro.webm";

@@ -13,6 +13,9 @@
 #include "Modules/Video/VideoPlayback.h"
 #include "Modules/Video/VideoPlaybackMgr.h"
 #include "Modules/Video/tests/WebmWriter.h"
+#include "Modules/VivovWebRequest/Public/VivovWebRequest.h"
+#include "Modules/VivovWebRequest/tests/ScriptedConnection.h"
+#include "Runtime/File/VirtualFileSystem.h"
 
 namespace
 {
@@ -233,16 +236,20 @@ TEST(VideoPlaybackTiming, ResyncSeeksOnlyBeyondFiveFramesAndOvershootsRepeatedCo
         {-6.0, true, 10.0 + 0.2 * 0.5, 0.5},
         {90.0, true, 10.0 + (20.0 / 30.0) * 0.5, 0.75}, // clamped to 20 frames
     };
+    // 100 s of clip, playing, 10 s in on the reference; the presentation where a case puts it.
+    const auto start = [](FakePlayback& playback, video::VideoReferenceClock& reference, double presentation) {
+        playback.frameCount = 3000;
+        playback.SetReferenceClock(&reference, nullptr, nullptr);
+        playback.StartPlayback();
+        reference.Advance(10.0);
+        playback.source.now = presentation;
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.driftFrames);
         FakePlayback playback;
-        playback.frameCount = 3000;
         video::VideoReferenceClock reference;
-        playback.SetReferenceClock(&reference, nullptr, nullptr);
-        playback.StartPlayback();
-        reference.Advance(10.0);
-        playback.source.now = 10.0 - c.driftFrames / 30.0;
+        start(playback, reference, 10.0 - c.driftFrames / 30.0);
         playback.ResyncToReference();
         ASSERT_EQ(playback.seeks.size(), c.seeks ? 1u : 0u);
         if (c.seeks)
@@ -254,12 +261,8 @@ TEST(VideoPlaybackTiming, ResyncSeeksOnlyBeyondFiveFramesAndOvershootsRepeatedCo
     }
     // Two positive corrections in a row: the second uses 0.75.
     FakePlayback playback;
-    playback.frameCount = 3000;
     video::VideoReferenceClock reference;
-    playback.SetReferenceClock(&reference, nullptr, nullptr);
-    playback.StartPlayback();
-    reference.Advance(10.0);
-    playback.source.now = 9.8;
+    start(playback, reference, 9.8);
     playback.ResyncToReference();
     playback.CompleteSeek();
     EXPECT_FALSE(playback.GetPresentationClock().m_ResyncInProgress);
@@ -423,5 +426,25 @@ TEST(VideoPlaybackManager, CreationRefusesWhatItCannotPlayAndReleasesAfterTheJob
     EXPECT_TRUE(manager.GetClipPlaybacks().empty());
     EXPECT_EQ(manager.GetPendingReleaseCount(), 0);
     std::remove(path.c_str());
+}
+TEST(VideoPlaybackManager, ShutdownEndsADownloadThatNeverFinishes)
+{
+    if (GetFileSystem() == nullptr)
+        CreateFileSystem();
+    GetWebRequestManager().Initialize();
+    WebTest::InstallScriptedConnections();
+    WebTest::ScriptedConnection::last = nullptr;
+    video::VideoClipPlayback::SetWaitForJobs(false);
+    video::VideoPlayback* remote =
+        video::CreatePlayback("https://example.org/clips/intro.webm", true, nullptr, nullptr, nullptr, false);
+    ASSERT_NE(remote, nullptr);
+    // The server got the request and will never answer.
+    ASSERT_TRUE(WebTest::WaitFor([] { return WebTest::ScriptedConnection::last != nullptr; }));
+    video::ReleasePlayback(remote); // still opening: kept until its open ends
+    EXPECT_EQ(video::GetVideoPlaybackMgr().GetUpdatedPlaybacks().size(), 1u);
+    video::ShutdownPlaybacks(); // returns: the download is cancelled, the playback destroyed
+    video::VideoClipPlayback::SetWaitForJobs(true);
+    EXPECT_TRUE(video::GetVideoPlaybackMgr().GetClipPlaybacks().empty());
+    host::SetUrlConnectionFactory(nullptr);
 }
 } // namespace

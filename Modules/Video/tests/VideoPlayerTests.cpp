@@ -20,7 +20,9 @@
 #include "Modules/Video/VideoClip.h"
 #include "Modules/Video/VideoMedia.h"
 #include "Modules/Video/VideoPlayback.h"
+#include "Modules/Video/VideoPlaybackMgr.h"
 #include "Modules/Video/VideoPlayer.h"
+#include "Modules/Video/tests/StoredFields.h"
 #include "Modules/Video/tests/WebmWriter.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -314,10 +316,20 @@ protected:
     {
         for (Object* o : m_Objects)
             DestroyWithoutChecks(o);
+        video::UpdatePlaybacks(); // the playbacks released by the players are destroyed
         m_Probe->release();
         DeleteObject(m_Manager);
         SetManagerInContext(ManagerContext::kAudioManager, nullptr);
         std::remove(m_Clip.c_str());
+    }
+    // A player on a new game object that plays only when asked, without sound.
+    video::VideoPlayer* QuietPlayer()
+    {
+        GameObject* go = MakeObject({});
+        auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
+        player->m_PlayOnAwake = false;
+        player->m_AudioOutputMode = video::kAudioOutputNone;
+        return player;
     }
     GameObject* MakeObject(std::initializer_list<const char*> classes)
     {
@@ -511,15 +523,7 @@ TEST_F(VideoSound, ThePlayerIsStoredFieldByFieldAndReadsBack)
         {"m_WaitForFirstFrame", "bool"},
         {"m_FrameReadyEventEnabled", "bool"},
     };
-    TypeTreeIterator field = tree.Root().FindByPath("m_Enabled");
-    for (const auto& expected : fields)
-    {
-        ASSERT_FALSE(field.IsNull()) << expected[0];
-        EXPECT_STREQ(field.Name(), expected[0]);
-        EXPECT_STREQ(field.TypeName(), expected[1]);
-        field = field.NextSibling();
-    }
-    EXPECT_TRUE(field.IsNull());
+    ExpectStoredFields(tree.Root().FindByPath("m_Enabled"), fields);
     EXPECT_STREQ(tree.Root().FindByPath("m_TargetAudioSources.Array.data").TypeName(), "PPtr<AudioSource>");
     EXPECT_STREQ(tree.Root().FindByPath("m_EnabledAudioTracks.Array.data").TypeName(), "bool");
 
@@ -746,16 +750,46 @@ TEST_F(VideoSound, AClipAssetPlaysFromItsWindowInsideAResourceFile)
         Frames(2, 0.02);
     }
     EXPECT_EQ(player->GetLastError(), "VideoPlayer cannot play clip : Assets/intro.webm\n\nCannot read file.");
+
+    // A script clearing the clip: no clip, no playback.
+    clip->m_ExternalResources.m_Source = path.c_str();
+    player->Play();
+    Frames(2, 0.02);
+    ASSERT_NE(player->GetPlayback(), nullptr);
+    static_cast<VivovEngine::Video::VideoPlayer*>(Scripting::ScriptingWrapperFor(player))->set_clip(nullptr);
+    EXPECT_EQ(player->GetClip(), nullptr);
+    EXPECT_EQ(player->GetPlayback(), nullptr);
     std::remove(path.c_str());
+}
+
+TEST_F(VideoSound, AnApplicationPauseHoldsEveryPlayerUntilItResumes)
+{
+    video::VideoPlayer* playing = QuietPlayer();
+    playing->SetUrl(m_Clip);
+    playing->Play();
+    Frames(2, 0.02);
+    ASSERT_TRUE(playing->IsPlaying());
+    video::VideoManager* manager = video::VideoManager::Get();
+    manager->SetApplicationPaused(true);
+    EXPECT_FALSE(playing->IsPlaying());
+    // A player that joins while the application is paused waits for it too.
+    video::VideoPlayer* joining = QuietPlayer();
+    joining->SetUrl(m_Clip);
+    joining->Play();
+    Frames(2, 0.02);
+    EXPECT_TRUE(joining->IsPrepared());
+    EXPECT_FALSE(joining->IsPlaying());
+    manager->SetApplicationPaused(false);
+    EXPECT_TRUE(playing->IsPlaying());
+    EXPECT_TRUE(joining->IsPlaying());
+    playing->Stop();
+    joining->Stop();
 }
 
 TEST_F(VideoSound, SeeksFramesDropsAndResyncsReachScriptsInOrder)
 {
     using Script = VivovEngine::Video::VideoPlayer;
-    GameObject* go = MakeObject({});
-    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
-    player->m_PlayOnAwake = false;
-    player->m_AudioOutputMode = video::kAudioOutputNone;
+    video::VideoPlayer* player = QuietPlayer();
     player->m_FrameReadyEventEnabled = true;
     player->m_TimeReference = video::kTimeReferenceExternal;
     auto* script = static_cast<Script*>(Scripting::ScriptingWrapperFor(player));
@@ -825,10 +859,8 @@ TEST_F(VideoSound, SeeksFramesDropsAndResyncsReachScriptsInOrder)
 TEST_F(VideoSound, AHandlerThatDestroysItsPlayerEndsTheFlush)
 {
     using Script = VivovEngine::Video::VideoPlayer;
-    GameObject* go = MakeObject({});
-    auto* player = static_cast<video::VideoPlayer*>(AddComponent(*go, &NativeType::VideoPlayer, nullptr, nullptr));
-    player->m_PlayOnAwake = false;
-    player->m_AudioOutputMode = video::kAudioOutputNone;
+    video::VideoPlayer* player = QuietPlayer();
+    GameObject* go = player->GetGameObject();
     auto* script = static_cast<Script*>(Scripting::ScriptingWrapperFor(player));
     static video::VideoPlayer* s_Doomed = nullptr;
     s_Doomed = player;
