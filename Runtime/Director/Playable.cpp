@@ -131,28 +131,51 @@ void Playable::SetLeadTime(float seconds)
     m_LeadTime = seconds;
 }
 
+namespace
+{
+// Depth of the current propagation down the inputs (SetLocalTime, VisitInputs) on this thread.
+thread_local int32_t t_PropagationDepth = 0;
+} // namespace
+
 void Playable::SetLocalTime(double time)
 {
+    if (IsCyclePath(*this, t_PropagationDepth))
+        return;
     if (!HasFlag(kTimeSetExplicitly))
         m_PreviousTime = m_Time;
     m_Time = time;
     SetFlag(kTimeSetExplicitly, true);
     if (!HasFlag(kPropagateTime))
         return;
+    ++t_PropagationDepth;
     for (int32_t i = 0; i < GetInputCount(); ++i)
     {
         if (Playable* source = m_Ports->inputs[i].source)
             source->SetLocalTime(time);
     }
+    --t_PropagationDepth;
+}
+
+bool Playable::IsCyclePath(const Playable& node, int32_t depth)
+{
+    const int32_t limit = node.m_Graph != nullptr ? node.m_Graph->GetNodeCount() : 1;
+    if (depth <= limit)
+        return false;
+    ErrorString("The playable graph's connections form a cycle; the nodes on it are visited once only.");
+    return true;
 }
 
 void Playable::VisitInputs(void* a, void* b)
 {
+    if (IsCyclePath(*this, t_PropagationDepth))
+        return;
+    ++t_PropagationDepth;
     for (int32_t i = 0; i < GetInputCount(); ++i)
     {
         if (Playable* source = m_Ports->inputs[i].source)
             source->VisitInputs(a, b);
     }
+    --t_PropagationDepth;
 }
 
 void Playable::ProcessFrame(const EvaluationInfo& info)
@@ -400,6 +423,11 @@ void Playable::Traverse(PlayableTraversalVisit& visit)
         return;
     EvaluationInfo& info = *visit.info;
     Playable& node = *visit.node;
+    // Connections may form a cycle. A node met twice in one preparation is normally cut off by
+    // its frame id, but pass-through nodes are walked on regardless; a path longer than the graph
+    // has nodes can only be such a cycle.
+    if (IsCyclePath(node, visit.depth))
+        return;
     if (visit.parent == nullptr)
     {
         *visit.workerEligible = true;
@@ -435,6 +463,7 @@ void Playable::Traverse(PlayableTraversalVisit& visit)
         child.nodeDelta = visit.nodeDelta;
         child.weight = input.weight;
         child.workerEligible = visit.workerEligible;
+        child.depth = visit.depth + 1;
         info.accumulatedWeight = w * input.weight;
         info.weight = input.weight;
         info.accumulatedDelay = childDelay;

@@ -156,6 +156,8 @@ private:
     // Calls one script callback by its slot with the node handle (and the frame info when given).
     void SendScriptCallback(int slot, const EvaluationInfo* info, double nodeDelta);
     int16_t ResolveScriptCallbackKey();
+    // True (with an error logged) when a walk from a root is deeper than the graph has nodes.
+    static bool IsCyclePath(const Playable& node, int32_t depth);
 
 public:
     // Links in the graph's node list (owned by the graph).

@@ -66,6 +66,7 @@ struct PlayableTraversalVisit
     float weight = 1.0f;
     bool changed = false;
     bool* workerEligible = nullptr; // the accumulator of the whole traversal
+    int32_t depth = 0;              // nodes above this one on the way from the root
 };
 
 class PlayableGraph

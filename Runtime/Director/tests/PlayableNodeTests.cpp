@@ -278,3 +278,34 @@ TEST_F(DirectorTest, DelayedNodePreparesItsDataOnceWithinItsLeadTime)
     }
     EXPECT_NEAR(child->GetLocalTime(), 0.1, 1e-6);
 }
+
+TEST_F(DirectorTest, ConnectionCyclesEndTheWalksWithAnError)
+{
+    PlayableGraph* graph = nullptr;
+    RecordingNode* root = NewGraphWithRoot("root", graph);
+    Playable* p1 = graph->CreateGenericNode();
+    Playable* p2 = graph->CreateGenericNode();
+    p1->SetOutputCount(2);
+    ASSERT_TRUE(Playable::LinkNodes(p1, root, 0, -1));
+    ASSERT_TRUE(Playable::LinkNodes(p2, p1, 0, -1));
+    ASSERT_TRUE(Playable::LinkNodes(p1, p2, 1, -1));
+    // Pass-through nodes are walked even when already prepared: the cycle would never end.
+    p1->SetFlag(Playable::kPassThrough, true);
+    p2->SetFlag(Playable::kPassThrough, true);
+    graph->Play();
+    S().ApplyPendingOperations();
+    const char* kCycle = "The playable graph's connections form a cycle; the nodes on it are visited once only.";
+    const size_t before = TestLog::Count(kCycle);
+    Frame(0.1f);
+    EXPECT_NEAR(root->GetLocalTime(), 0.1, 1e-6);
+    EXPECT_EQ(TestLog::Count(kCycle), before + 1);
+
+    // Time propagation around the cycle ends the same way.
+    p1->SetFlag(Playable::kPropagateTime, true);
+    p2->SetFlag(Playable::kPropagateTime, true);
+    p1->SetLocalTime(4.0);
+    EXPECT_EQ(p2->GetLocalTime(), 4.0);
+    EXPECT_EQ(TestLog::Count(kCycle), before + 2);
+    p1->VisitInputs(nullptr, nullptr);
+    EXPECT_EQ(TestLog::Count(kCycle), before + 3);
+}
