@@ -222,6 +222,25 @@ TEST(WebMPictures, DecodesVP8FramesIntoRGBAAndPlanesWithTheirAlpha)
     }
 }
 
+// A container whose stored picture size differs from its frames' (16 wide frames in a track that
+// says 32): every frame is refused instead of being converted or copied past its images.
+TEST(WebMPictures, FramesOfAnotherSizeThanTheTrackSaysAreRefused)
+{
+    webm_test::Clip clip = ColourClip(0.12);
+    clip.width = 16;
+    clip.storedWidth = 32;
+    const std::string path = TempClip("lying.webm", clip);
+    std::unique_ptr<video::VideoMedia> media = video::CreateMedia(video::kMediaKindWebM);
+    ASSERT_TRUE(media->Open(path, 0, 0));
+    EXPECT_EQ(media->GetAttributes().width, 32u);
+    ImageBuffer image(32, 16, kTexFormatRGBA32);
+    ImageBuffer y(32, 16, kTexFormatAlpha8), u(16, 8, kTexFormatAlpha8), v(16, 8, kTexFormatAlpha8);
+    EXPECT_FALSE(media->DecodeFrame(&image, nullptr));
+    EXPECT_FALSE(media->DecodeFrameYUV(&y, &u, &v, nullptr));
+    EXPECT_FALSE(media->DecodeNextFrame(nullptr));
+    std::remove(path.c_str());
+}
+
 // Rows come out bottom-up: the picture's bottom half is the image's first rows.
 TEST(WebMPictures, ImagesAreFlippedToBottomUpRows)
 {

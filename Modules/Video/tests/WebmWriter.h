@@ -105,6 +105,7 @@ struct Clip
     std::string videoCodec = "V_VP8";
     bool withVideo = true;
     uint32_t width = 16, height = 16;
+    uint32_t storedWidth = 0; // the track's pixel width when not 0 (a container that lies about its frames)
     std::vector<Picture> pictures = {Picture()}; // cycled over the frames
     std::vector<uint8_t> alpha;                  // per frame, cycled; empty: no alpha stream
     bool cues = false;
@@ -241,7 +242,7 @@ inline Bytes Build(const Clip& clip)
     uint64_t number = 1;
     if (clip.withVideo)
     {
-        Bytes video = Cat({El(0xB0, Uint(clip.width)), El(0xBA, Uint(clip.height))});
+        Bytes video = Cat({El(0xB0, Uint(clip.storedWidth != 0 ? clip.storedWidth : clip.width)), El(0xBA, Uint(clip.height))});
         if (!clip.alpha.empty())
             video = Cat({video, El(0x53C0, Uint(1))});
         Bytes entry = Cat({El(0xD7, Uint(number)), El(0x73C5, Uint(number)), El(0x83, Uint(1)), El(0x86, Text(clip.videoCodec)),
