@@ -2,23 +2,45 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/VivovDefaultAllocator.h"
 
 static inline uintptr_t AlignUp(uintptr_t v, size_t a) { return (v + a - 1) & ~(static_cast<uintptr_t>(a) - 1); }
+
+namespace
+{
+// The blocks of the temporary stacks come from large-page runs shared by all stacks: the main
+// thread's stack fills many pages while a level is made live, and fresh system blocks were faulted
+// in 4 KiB at a time. The source is never destroyed, since threads may end after static
+// destruction began.
+VivovDefaultAllocator<LowLevelAllocator>& StackPages()
+{
+    alignas(VivovDefaultAllocator<LowLevelAllocator>) static unsigned char storage[sizeof(VivovDefaultAllocator<LowLevelAllocator>)];
+    static VivovDefaultAllocator<LowLevelAllocator>* source = new (storage) VivovDefaultAllocator<LowLevelAllocator>("ALLOC_TEMP_STACK_PAGES");
+    return *source;
+}
+}
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId overflowLabel, const char* name)
     : BaseAllocator(name)
     , m_ConfiguredSize(blockSize)
     , m_OverflowLabel(overflowLabel)
 {
-    m_Block = static_cast<char*>(std::malloc(blockSize));
+    m_Block = static_cast<char*>(StackPages().AllocatePages(blockSize));
+    m_BlockFromPages = m_Block != nullptr;
+    if (m_Block == nullptr)
+        m_Block = static_cast<char*>(std::malloc(blockSize));
     m_BlockSize = m_Block != nullptr ? blockSize : 0;
     UpdateStatistics(0, 0, static_cast<int64_t>(m_BlockSize), 0);
 }
 
 StackAllocator::~StackAllocator()
 {
-    std::free(m_Block);
+    if (m_BlockFromPages)
+        StackPages().FreePages(m_Block, m_BlockSize);
+    else
+        std::free(m_Block);
 }
 
 BaseAllocator* StackAllocator::GetOverflowAllocator() const

@@ -49,4 +49,5 @@ private:
     size_t m_ConfiguredSize;
     MemLabelId m_OverflowLabel;
     char* m_Top = nullptr;
+    bool m_BlockFromPages = false;
 };

@@ -356,6 +356,21 @@ bool VivovDefaultAllocator<LL>::LargeExtend(char* block, size_t have, size_t cou
 }
 
 template<class LL>
+void* VivovDefaultAllocator<LL>::AllocatePages(size_t size)
+{
+    if (!kUsesSmallBlocks || size == 0 || size >= kLargeRegionSize)
+        return nullptr;
+    return LargeTake((size + kLargeGranule - 1) / kLargeGranule);
+}
+
+template<class LL>
+void VivovDefaultAllocator<LL>::FreePages(void* p, size_t size)
+{
+    if (p != nullptr)
+        LargeRelease(static_cast<char*>(p), (size + kLargeGranule - 1) / kLargeGranule);
+}
+
+template<class LL>
 void VivovDefaultAllocator<LL>::FreeBlock(void* user, size_t size, size_t pad)
 {
     char* block = static_cast<char*>(user) - 8 - pad;

@@ -89,6 +89,12 @@ public:
 
     ~VivovDefaultAllocator() override;
 
+    // Whole granules of the large range for memory its owner counts itself (a temporary stack's
+    // block), outside the ownership set and the statistics. Null when there is no large range
+    // (address-sanitizer builds) or it is full.
+    void* AllocatePages(size_t size);
+    void FreePages(void* p, size_t size);
+
     // Padding in front of the header for a system block starting at blockStart.
     static size_t ComputePadding(uintptr_t blockStart, size_t align) { return (align - 1) & (0 - (blockStart + 8)); }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Allocator/VivovDefaultAllocator.h"
 #include "Runtime/Allocator/tests/MemoryTestSupport.h"
 
 namespace
@@ -40,6 +41,35 @@ TEST_F(StackAllocatorTest, OutOfOrderFreesPopWhenTheTopGoes)
     EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
     EXPECT_EQ(stack.GetOverheadMemorySize(), 0u);
     EXPECT_EQ(stack.GetReservedMemorySize(), 4096u);
+}
+
+// A stack's whole block is its own (filled to the last byte without touching its neighbour's),
+// and the block of a stack that ended serves the next stack of that size.
+TEST(StackAllocatorBlocks, BlocksAreWholeAndServeTheNextStack)
+{
+    GetMemoryManager().InitializeMainThread();
+    const size_t kBlock = 64 * 1024;
+    auto* first = new StackAllocator(kBlock, kMemTempOverflow, "first");
+    StackAllocator neighbour(kBlock, kMemTempOverflow, "neighbour");
+    char* n = static_cast<char*>(neighbour.Allocate(kBlock - StackAllocator::kHeaderSize, 16));
+    ASSERT_TRUE(neighbour.InBlock(n));
+    std::memset(n, 0x11, kBlock - StackAllocator::kHeaderSize);
+    char* p = static_cast<char*>(first->Allocate(kBlock - StackAllocator::kHeaderSize, 16));
+    ASSERT_TRUE(first->InBlock(p));
+    EXPECT_FALSE(neighbour.InBlock(p));
+    std::memset(p, 0x22, kBlock - StackAllocator::kHeaderSize);
+    for (size_t i = 0; i < kBlock - StackAllocator::kHeaderSize; ++i)
+        ASSERT_EQ(n[i], 0x11) << i;
+    first->Deallocate(p);
+    delete first;
+    StackAllocator next(kBlock, kMemTempOverflow, "next");
+    char* q = static_cast<char*>(next.Allocate(16, 16));
+    if (VivovDefaultAllocator<LowLevelAllocator>::kUsesSmallBlocks)
+    {
+        EXPECT_EQ(q, p);
+    }
+    next.Deallocate(q);
+    neighbour.Deallocate(n);
 }
 
 TEST_F(StackAllocatorTest, ReallocateGrowsTheTopInPlaceAndMovesLowerBlocks)
