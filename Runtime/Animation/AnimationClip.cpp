@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/BindingNames.h"
 #include "Runtime/Animation/Kernels/ClipBuilders.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -84,16 +85,18 @@ struct ClipBuildPlan
     std::vector<GenericBinding> streamedBindings;
     std::vector<GenericBinding> constantBindings;
 
+    // Where the curve went: (constant store, index of its first value in that store).
     template<class T>
-    void Add(const AnimationCurveTpl<T>& curve, const GenericBinding& binding)
+    std::pair<bool, uint32_t> Add(const AnimationCurveTpl<T>& curve, const GenericBinding& binding)
     {
         constexpr uint32_t n = sizeof(T) / sizeof(float);
         if (IsConstantCurve(curve))
         {
+            const uint32_t at = static_cast<uint32_t>(constants.size());
             const float* v = Components(curve.GetKey(0).value);
             constants.insert(constants.end(), v, v + n);
             constantBindings.push_back(binding);
-            return;
+            return {true, at};
         }
         uint32_t index = streamed.curveCount;
         streamed.curveCount += n;
@@ -104,6 +107,7 @@ struct ClipBuildPlan
         else
             AddQuaternionCurveKeys(streamed, index, curve);
         streamedBindings.push_back(binding);
+        return {false, index};
     }
 };
 
@@ -223,11 +227,28 @@ float AnimationClip::GetApparentSpeed() const
     return s * (1.0f + (a / 2.0f) * (a / 2.0f));
 }
 
+namespace
+{
+// The humanoid binding entry an animator float curve names, or -1.
+int32_t AnimatorBindingIndex(const FloatCurve& curve)
+{
+    if (curve.classID != PersistentTypeID::Animator)
+        return -1;
+    return BindingIndexFromCRC(HashText(curve.attribute));
+}
+} // namespace
+
 bool AnimationClip::IsHumanMotion() const
 {
     const ClipMuscleConstant* clip = GetMuscleClip();
     if (clip == nullptr)
+    {
+        // Without a compiled form: an animator curve on a body, goal, muscle or finger binding.
+        for (const FloatCurve& c : m_FloatCurves)
+            if (AnimatorBindingIndex(c) > 13)
+                return true;
         return false;
+    }
     for (int i = 14; i < kClipIndexArrayCount; ++i)
         if (clip->m_IndexArray[i] != -1)
             return true;
@@ -694,8 +715,13 @@ void AnimationClip::CheckLoadedMuscleClip()
 
 void AnimationClip::UpgradeOldMotionCurves()
 {
+    // Humanoid clips keep their motion curves: a compiled form with human curves, or an animator
+    // curve naming a muscle.
     if (IsHumanMotion())
         return;
+    for (const FloatCurve& c : m_FloatCurves)
+        if (AnimatorBindingIndex(c) > 13)
+            return;
     static const char* const kMotion[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
     static const char* const kRoot[] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w"};
     for (FloatCurve& c : m_FloatCurves)
@@ -722,7 +748,18 @@ void AnimationClip::GenerateMuscleClip()
 
     m_HasGenericRootTransform = false;
     m_HasMotionFloatCurves = false;
+    for (const FloatCurve& c : m_FloatCurves)
+    {
+        if (c.classID != PersistentTypeID::Animator)
+            continue;
+        const int32_t index = AnimatorBindingIndex(c);
+        m_HasMotionFloatCurves = index >= 0 && index <= 6;
+        if (m_HasMotionFloatCurves)
+            break;
+    }
     ClipBuildPlan plan;
+    // Animator curves on humanoid and root-motion bindings: (binding entry, where the curve went).
+    std::vector<std::pair<int32_t, std::pair<bool, uint32_t> > > humanCurves;
     for (const Vector3Curve& c : m_PositionCurves)
         if (CurveHasFiniteRange(c.curve))
         {
@@ -761,7 +798,10 @@ void AnimationClip::GenerateMuscleClip()
         b.attribute = HashText(c.attribute);
         b.script = PPtr<Object>(c.script.GetInstanceID());
         b.typeID = c.classID;
-        plan.Add(c.curve, b);
+        const std::pair<bool, uint32_t> at = plan.Add(c.curve, b);
+        const int32_t human = AnimatorBindingIndex(c);
+        if (human >= 0)
+            humanCurves.push_back({human, at});
     }
     // Object-reference curves step between the objects of their keys, by index into the mapping.
     std::vector<GenericBinding> pptrBindings;
@@ -844,6 +884,9 @@ void AnimationClip::GenerateMuscleClip()
     m.m_HeightFromFeet = s.heightFromFeet;
     m.m_Mirror = s.mirror;
     ComputeClipValueDeltas(m, m_ClipAllocator);
+    // Constant curves are numbered after the streamed ones (no dense store is built here).
+    for (const auto& h : humanCurves)
+        m.m_IndexArray[h.first] = static_cast<int32_t>(h.second.first ? clip->m_StreamedClip.curveCount + h.second.second : h.second.second);
 
     // The size of the constant laid out as one block: records at their alignment, arrays behind.
     const uint32_t curves = GetClipCurveCount(*clip);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/CommonStrings.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class Object;
@@ -35,6 +36,12 @@ struct GenericBinding
         transfer.Transfer(attribute, "attribute");
         transfer.Transfer(script, "script");
         transfer.Transfer(typeID, "typeID");
+        if constexpr (TransferFunction::kIsConvertingRead)
+        {
+            // Version 1 stored the class as "classID"; its persistent ID is kept, -1 for none.
+            if (transfer.IsVersionAtMost(1))
+                transfer.TransferBasic(typeID, "classID", kCommonStringBuffer + kCommonString_Type);
+        }
         transfer.Transfer(customType, "customType");
         uint8_t pptr = isPPtrCurve ? 1 : 0;
         transfer.Transfer(pptr, "isPPtrCurve");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/BindingNames.h"
+#include "Runtime/Utilities/Hash.h"
 #include "Runtime/Animation/Kernels/Clip.h"
 #include "Runtime/Animation/tests/AnimationTestSupport.h"
 #include "serialization/CachedReader.h"
@@ -14,7 +17,9 @@
 #include "serialization/StreamedBinaryRead.h"
 #include "serialization/StreamedBinaryWrite.h"
 #include "serialization/TypeTree.h"
+#include "Runtime/BaseClasses/DestroyObjects.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/ConvertingReadHelpers.h"
 #include "tests/support/TestStartup.h"
 
 using namespace zizedez::animation;
@@ -440,4 +445,149 @@ TEST_F(AnimationClipTest, SetCurveRemovalsRefusalsAndNotifications)
     EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKey(0).value, 1.0f);
     EXPECT_EQ(clip->GetFloatCurves()[1].curve.GetKey(0).value, 7.0f);
     EXPECT_EQ(clip->GetFloatCurves()[1].script.GetInstanceID(), 12);
+}
+
+namespace
+{
+// An AnimationClip as older versions stored it: the clip kind as a type code, float curves.
+struct OlderClip
+{
+    int version = 5;
+    bool hasType = false;
+    int32_t m_AnimationType = 1;
+    core::string m_Name;
+    std::vector<FloatCurve> m_FloatCurves;
+
+    static const char* GetTypeString() { return "AnimationClip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(m_Name, "m_Name");
+        if (hasType)
+            transfer.Transfer(m_AnimationType, "m_AnimationType");
+        transfer.Transfer(m_FloatCurves, "m_FloatCurves");
+    }
+};
+} // namespace
+
+TEST_F(AnimationClipTest, OlderStoredClipsAreUpgraded)
+{
+    const struct
+    {
+        int version;
+        bool hasType;
+        int32_t type;
+        bool legacy;
+    } kinds[] = {{5, false, 0, true}, {5, true, 2, false}, {5, true, 1, true}, {6, true, 2, false}};
+    for (const auto& k : kinds)
+    {
+        OlderClip stored;
+        stored.version = k.version;
+        stored.hasType = k.hasType;
+        stored.m_AnimationType = k.type;
+        AnimationClip* clip = MakeClip();
+        ASSERT_TRUE(ConvertInto(*clip, stored));
+        // A version-6 clip has no type code: it keeps the flag it had (not legacy).
+        EXPECT_EQ(clip->IsLegacy(), k.legacy) << k.version << " " << k.type;
+    }
+
+    // Up to version 4 the root motion of a generic clip was named "Motion"; only the animator's curves move.
+    OlderClip generic;
+    generic.version = 4;
+    generic.hasType = true;
+    generic.m_AnimationType = 2;
+    generic.m_FloatCurves.resize(2);
+    generic.m_FloatCurves[0].attribute = "MotionT.x";
+    generic.m_FloatCurves[0].classID = PersistentTypeID::Animator;
+    generic.m_FloatCurves[1].attribute = "MotionQ.w";
+    generic.m_FloatCurves[1].classID = PersistentTypeID::SpriteRenderer;
+    AnimationClip* clip = MakeClip();
+    ASSERT_TRUE(ConvertInto(*clip, generic));
+    ASSERT_EQ(clip->GetFloatCurves().size(), 2u);
+    EXPECT_EQ(clip->GetFloatCurves()[0].attribute, "RootT.x");
+    EXPECT_EQ(clip->GetFloatCurves()[1].attribute, "MotionQ.w");
+}
+
+TEST_F(AnimationClipTest, DamagedImagesNeverCrashTheReader)
+{
+    AnimationClip* source = MakeAnimatedClip();
+    source->SetCompressed(true);
+    source->GenerateMuscleClip();
+    const dynamic_array<uint8_t> image = Write(*source);
+    size_t readable = 0;
+    for (size_t at = 0; at < image.size(); at += 3)
+    {
+        for (uint8_t value : {uint8_t(0xFF), uint8_t(0x7F)})
+        {
+            dynamic_array<uint8_t> damaged(kMemTempAlloc);
+            damaged.assign(image.begin(), image.end());
+            damaged[at] = value;
+            AnimationClip* copy = MakeClip("damaged");
+            MemoryCacheReader reader(damaged.data(), damaged.size());
+            BinaryReadTransfer read(0);
+            read.BeginReading(&reader, 0, damaged.size());
+            TransferObject(*copy, read);
+            read.FinishReading();
+            if (copy->HasMuscleClip())
+            {
+                ++readable;
+                for (float t : {-1.0f, 0.25f, 3.0f})
+                    Sample(*copy, t);
+            }
+            float start, stop;
+            copy->GetRange(start, stop);
+            DestroyWithoutChecks(copy);
+        }
+    }
+    // Cut short anywhere.
+    for (size_t length = 0; length < image.size(); length += 37)
+    {
+        dynamic_array<uint8_t> cut(kMemTempAlloc);
+        cut.assign(image.begin(), image.begin() + length);
+        AnimationClip* copy = MakeClip("cut");
+        MemoryCacheReader reader(cut.data(), cut.size());
+        BinaryReadTransfer read(0);
+        read.BeginReading(&reader, 0, cut.size());
+        TransferObject(*copy, read);
+        read.FinishReading();
+        if (copy->HasMuscleClip())
+            Sample(*copy, 0.5f);
+        DestroyWithoutChecks(copy);
+    }
+    EXPECT_GT(readable, 0u);
+}
+
+TEST_F(AnimationClipTest, HumanoidBindingNamesDecideMotionAndHumanCurves)
+{
+    const struct
+    {
+        const char* name;
+        int32_t index;
+    } names[] = {{"RootQ.w", 13}, {"LeftHand.Thumb.1 Stretched", 97}, {"RightHandTDOF.z", 199}, {"Spine Front-Back", 42},
+                 {"MotionQ.x", 3}, {"NoSuchName", -1}};
+    for (const auto& n : names)
+        EXPECT_EQ(BindingIndexFromCRC(ComputeCRC32(n.name, std::strlen(n.name))), n.index) << n.name;
+    EXPECT_EQ(BindingName(42), "Spine Front-Back");
+    EXPECT_EQ(TDoFBone(21), -1);
+    EXPECT_EQ(TDoFBone(-1), -1);
+    EXPECT_EQ(TDoFBone(0), 7);
+
+    // An animator curve on binding 3 (motion) marks motion curves; binding 20 (a goal) or an unknown
+    // name does not, and a goal curve makes the clip humanoid.
+    const struct
+    {
+        const char* attribute;
+        bool motion;
+        bool human;
+    } curves[] = {{"MotionQ.x", true, false}, {"LeftFootQ.z", false, true}, {"Unknown", false, false}};
+    for (const auto& c : curves)
+    {
+        AnimationClip* clip = MakeClip();
+        clip->AddFloatCurve(Ramp(0.0f, 0.0f, 1.0f, 1.0f), "", PersistentTypeID::Animator, c.attribute);
+        EXPECT_EQ(clip->IsHumanMotion(), c.human) << c.attribute;
+        clip->GenerateMuscleClip();
+        EXPECT_EQ(clip->HasMotionFloatCurves(), c.motion) << c.attribute;
+        EXPECT_EQ(clip->IsHumanMotion(), c.human) << c.attribute; // now from the compiled form's index table
+    }
 }
