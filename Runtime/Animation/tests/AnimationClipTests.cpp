@@ -516,44 +516,38 @@ TEST_F(AnimationClipTest, DamagedImagesNeverCrashTheReader)
     source->GenerateMuscleClip();
     const dynamic_array<uint8_t> image = Write(*source);
     size_t readable = 0;
+    // Reads whatever the bytes hold into a fresh clip, uses it, and destroys it.
+    auto readAndUse = [&](const dynamic_array<uint8_t>& bytes) {
+        AnimationClip* copy = MakeClip("damaged");
+        MemoryCacheReader reader(bytes.data(), bytes.size());
+        BinaryReadTransfer read(0);
+        read.BeginReading(&reader, 0, bytes.size());
+        TransferObject(*copy, read);
+        read.FinishReading();
+        if (copy->HasMuscleClip())
+        {
+            ++readable;
+            for (float t : {-1.0f, 0.25f, 3.0f})
+                Sample(*copy, t);
+        }
+        float start, stop;
+        copy->GetRange(start, stop);
+        DestroyWithoutChecks(copy);
+    };
     for (size_t at = 0; at < image.size(); at += 3)
-    {
         for (uint8_t value : {uint8_t(0xFF), uint8_t(0x7F)})
         {
             dynamic_array<uint8_t> damaged(kMemTempAlloc);
             damaged.assign(image.begin(), image.end());
             damaged[at] = value;
-            AnimationClip* copy = MakeClip("damaged");
-            MemoryCacheReader reader(damaged.data(), damaged.size());
-            BinaryReadTransfer read(0);
-            read.BeginReading(&reader, 0, damaged.size());
-            TransferObject(*copy, read);
-            read.FinishReading();
-            if (copy->HasMuscleClip())
-            {
-                ++readable;
-                for (float t : {-1.0f, 0.25f, 3.0f})
-                    Sample(*copy, t);
-            }
-            float start, stop;
-            copy->GetRange(start, stop);
-            DestroyWithoutChecks(copy);
+            readAndUse(damaged);
         }
-    }
     // Cut short anywhere.
     for (size_t length = 0; length < image.size(); length += 37)
     {
         dynamic_array<uint8_t> cut(kMemTempAlloc);
         cut.assign(image.begin(), image.begin() + length);
-        AnimationClip* copy = MakeClip("cut");
-        MemoryCacheReader reader(cut.data(), cut.size());
-        BinaryReadTransfer read(0);
-        read.BeginReading(&reader, 0, cut.size());
-        TransferObject(*copy, read);
-        read.FinishReading();
-        if (copy->HasMuscleClip())
-            Sample(*copy, 0.5f);
-        DestroyWithoutChecks(copy);
+        readAndUse(cut);
     }
     EXPECT_GT(readable, 0u);
 }
