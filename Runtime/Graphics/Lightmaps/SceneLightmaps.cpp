@@ -41,11 +41,16 @@ void CollectRenderers(const dynamic_array<Object*>& objects, dynamic_array<BaseR
 
 void AfterSceneAwake(int32_t sceneHandle, AwakeFromLoadQueue& queue, int32_t loadMode)
 {
+    // Only the additive modes look at every object (the renderers' lightmap indices move); the others
+    // look only for the scene's lightmap and render settings, which are level managers, so the list
+    // then holds just the level managers, in the same order, instead of the whole load scanned twice.
+    const bool everything = loadMode == 1 || loadMode == 5 || NativeType::LevelGameManager.typeIndex == kTypeIndexUnassigned;
     dynamic_array<Object*> objects(kMemTempAlloc);
-    objects.reserve(queue.GetItemCount());
+    if (everything)
+        objects.reserve(queue.GetItemCount());
     for (int q = 0; q < AwakeFromLoadQueue::kQueueCount; ++q)
         for (const AwakeFromLoadQueue::Item& item : queue.GetQueue(q))
-            if (item.object != nullptr)
+            if (item.object != nullptr && (everything || item.object->IsDerivedFrom(&NativeType::LevelGameManager)))
                 objects.push_back(item.object);
     OnSceneLoaded(sceneHandle, objects, loadMode);
 }

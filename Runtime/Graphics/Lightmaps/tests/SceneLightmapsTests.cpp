@@ -7,6 +7,8 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Graphics/Lightmaps/LightmapSettings.h"
 #include "Runtime/Graphics/Lightmaps/SceneLightmaps.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "serialization/AwakeFromLoadQueue.h"
 #include "tests/support/TestStartup.h"
 
 namespace
@@ -103,4 +105,23 @@ TEST_F(SceneLightmapsTest, AdditiveLoadAppendsWithTheModeWarningAndUnloadRemoves
     EXPECT_EQ(active->GetLightmapsMode(), 1);
     OnManagerContextCopied(nullptr, active);
     EXPECT_EQ(active->GetLightmaps().size(), 3u);
+}
+
+TEST_F(SceneLightmapsTest, AwakenedSceneRegistersItsFirstLightmapSettingsInEveryLoadMode)
+{
+    RegisterSceneLightmapCallbacks();
+    LightmapSettings* first = Make(1, 0);
+    LightmapSettings* second = Make(2, 0);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*first);
+    queue.Add(*second);
+    ASSERT_NE(GetSceneManagerRegistry(), nullptr);
+    for (int32_t mode : {0, 1, 2})
+    {
+        const int32_t handle = 20 + mode;
+        GetSceneManagerCallbacks().afterSceneAwake.Invoke(handle, queue, mode);
+        EXPECT_EQ(GetSceneManagerRegistry()->FindLightmapSettings(handle), first) << "load mode " << mode;
+    }
+    queue.Clear();
+    OnAllScenesCleared();
 }
