@@ -386,6 +386,31 @@ TEST_F(ClipTiming, StepsMoveOneFrameAndStopAtTheLast)
     EXPECT_NEAR(m_Playback->GetTime(), 1.96, 1e-9);
 }
 
+TEST_F(ClipTiming, WithoutSkippingFramesComeInTurnWithSkippingTheDueOne)
+{
+    FakeSource source;
+    m_Playback->GetPresentationClock().SetPresentationTime(0.0);
+    m_Playback->GetPresentationClock().SetSourceClock(&source);
+    m_Playback->SetFrameDroppedCallback(&RecordDroppedCount, nullptr);
+    g_DroppedCounts.clear();
+    m_Playback->SetSkipOnDrop(false);
+    m_Playback->StartPlayback();
+    source.now = 0.2; // frames 0 to 5 are due
+    std::vector<int64_t> shown;
+    int64_t index = -1;
+    while (shown.size() < 10 && m_Playback->UpdateFrame(nullptr, index))
+        shown.push_back(index);
+    EXPECT_EQ(shown, (std::vector<int64_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(g_DroppedCounts.empty());
+    // Skipping: the frame due now, the four before it dropped.
+    m_Playback->SetSkipOnDrop(true);
+    source.now = 0.4;
+    ASSERT_TRUE(m_Playback->UpdateFrame(nullptr, index));
+    EXPECT_EQ(index, 10);
+    EXPECT_EQ(g_DroppedCounts, std::vector<int64_t>{4});
+    m_Playback->GetPresentationClock().SetSourceClock(&video::GetRealtimeSourceClock());
+}
+
 TEST(VideoPlaybackManager, CreationRefusesWhatItCannotPlayAndReleasesAfterTheJobs)
 {
     video::VideoClipPlayback::SetWaitForJobs(true);
