@@ -30,6 +30,9 @@ PersistentManager* g_PersistentManager = nullptr;
 ScriptReferenceHook g_ScriptReferenceHook = nullptr;
 ScriptNameHook g_ScriptNameHook = nullptr;
 ScriptInstanceIDHook g_ScriptInstanceIDHook = nullptr;
+// The manager whose activation queue this thread may look into without taking a lock: set while
+// the thread reads an object with the manager's integration lock held.
+thread_local const PersistentManager* t_QueueHeldBy = nullptr;
 
 struct ObjectReadResult
 {
@@ -820,8 +823,11 @@ Object* PersistentManager::ReadObject(int32_t instanceID, const SerializedObject
     m_LoadingFileIndex = identity.fileIndex;
     const bool previousHold = m_ReadHoldsIntegrationLock;
     m_ReadHoldsIntegrationLock = (integration.Held() & kIntegrationLockHeld) != 0;
+    const PersistentManager* previousHolder = t_QueueHeldBy;
+    t_QueueHeldBy = m_ReadHoldsIntegrationLock ? this : nullptr;
     Stream& stream = *m_Streams[identity.fileIndex];
     const bool ok = ReadObjectData(*file, *info, persistent, *object, typeTree, converted, !stream.damageReported);
+    t_QueueHeldBy = previousHolder;
     m_ReadHoldsIntegrationLock = previousHold;
     m_LoadingFileIndex = -1;
 
@@ -1010,6 +1016,13 @@ Object* PersistentManager::LoadObjectByInstanceID(int32_t instanceID)
 
 Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
 {
+    // The thread reading an object with the integration lock held finds a reference's target that
+    // is already queued (most targets in a level: read earlier, or made placeholders by an earlier
+    // reference) without the map's lock and the main lock. A queued object is never live yet:
+    // integration takes it out of the queue before registering it, under that lock.
+    if (t_QueueHeldBy == this)
+        if (ActivationEntry* queued = m_ActivationQueue.Find(instanceID))
+            return queued->object();
     // The map's lookup takes the map's own shared lock; the registry lock would add nothing but a
     // system mutex pair per reference read (the object may go away after either lock is let go).
     if (Object* existing = InstanceIDMap::Find(instanceID))
