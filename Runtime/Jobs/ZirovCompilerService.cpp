@@ -12,6 +12,7 @@
 namespace
 {
 InternalCallObserverRegistrar g_Registrar = nullptr;
+constexpr uint32_t kStartNames = 2560;
 
 LazyStaticObject<ZirovCompilerService>& ServiceHolder()
 {
@@ -47,6 +48,9 @@ uint32_t ZirovNameHash::operator()(std::string_view name) const
 
 ZirovCompilerService::ZirovCompilerService() : m_Names(kMemManager), m_Unused(kMemHashMap)
 {
+    // Every internal call of the engine (some 1,500 reach this table at start-up) is recorded
+    // here: the table is sized for them once instead of growing through six rehashes.
+    m_Names.reserve(kStartNames);
     RecordFunction("zirov_abort", reinterpret_cast<const void*>(&zirov_abort));
     if (g_Registrar != nullptr)
         g_Registrar(&ZirovCompilerServiceObserveInternalCall);
