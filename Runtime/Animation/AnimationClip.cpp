@@ -737,6 +737,51 @@ void AnimationClip::UpgradeOldMotionCurves()
     }
 }
 
+template<class T>
+AnimationCurveTpl<T> ResampleWeightedSegments(const AnimationCurveTpl<T>& curve, float sampleRate)
+{
+    constexpr int n = sizeof(T) / sizeof(float);
+    if (curve.GetKeyCount() < 2 || !curve.AnyWeightedKey() || !(sampleRate > 0.0f))
+        return curve;
+    std::vector<KeyframeTpl<T> > keys;
+    typename AnimationCurveTpl<T>::Cache cache;
+    const float h = std::min(1e-3f, 0.25f / sampleRate);
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+    {
+        KeyframeTpl<T> key = curve.GetKey(i);
+        key.weightedMode = kNotWeighted;
+        key.inWeight = key.outWeight = KeyframeTpl<T>().inWeight;
+        keys.push_back(key);
+        if (i + 1 == curve.GetKeyCount())
+            break;
+        const KeyframeTpl<T>& next = curve.GetKey(i + 1);
+        const bool weighted = (curve.GetKey(i).weightedMode & kOutWeighted) != 0 || (next.weightedMode & kInWeighted) != 0;
+        if (!weighted)
+            continue;
+        // Whole frames strictly inside the segment.
+        const int64_t first = static_cast<int64_t>(std::floor(double(key.time) * sampleRate)) + 1;
+        for (int64_t f = first; double(f) / sampleRate < double(next.time); ++f)
+        {
+            KeyframeTpl<T> frame;
+            frame.time = static_cast<float>(double(f) / sampleRate);
+            frame.value = curve.Evaluate(frame.time, &cache);
+            const T before = curve.Evaluate(frame.time - h, &cache);
+            const T after = curve.Evaluate(frame.time + h, &cache);
+            float* slope = reinterpret_cast<float*>(&frame.inSlope);
+            for (int c = 0; c < n; ++c)
+                slope[c] = (reinterpret_cast<const float*>(&after)[c] - reinterpret_cast<const float*>(&before)[c]) / (2.0f * h);
+            frame.outSlope = frame.inSlope;
+            keys.push_back(frame);
+        }
+    }
+    AnimationCurveTpl<T> resampled = curve;
+    resampled.SetKeys(keys.data(), int(keys.size()));
+    return resampled;
+}
+template AnimationCurve ResampleWeightedSegments(const AnimationCurve&, float);
+template AnimationCurveVec3 ResampleWeightedSegments(const AnimationCurveVec3&, float);
+template AnimationCurveQuat ResampleWeightedSegments(const AnimationCurveQuat&, float);
+
 void AnimationClip::GenerateMuscleClip()
 {
     ClearMuscleClip();
@@ -764,23 +809,24 @@ void AnimationClip::GenerateMuscleClip()
         if (CurveHasFiniteRange(c.curve))
         {
             m_HasGenericRootTransform = m_HasGenericRootTransform || c.path.empty();
-            plan.Add(c.curve, TransformBinding(c.path, 1));
+            plan.Add(ResampleWeightedSegments(c.curve, m_SampleRate), TransformBinding(c.path, 1));
         }
     for (const QuaternionCurve& c : m_RotationCurves)
         if (CurveHasFiniteRange(c.curve))
         {
             m_HasGenericRootTransform = m_HasGenericRootTransform || c.path.empty();
-            plan.Add(c.curve, TransformBinding(c.path, 2));
+            plan.Add(ResampleWeightedSegments(c.curve, m_SampleRate), TransformBinding(c.path, 2));
         }
     for (const Vector3Curve& c : m_EulerCurves)
         if (CurveHasFiniteRange(c.curve))
         {
             m_HasGenericRootTransform = m_HasGenericRootTransform || c.path.empty();
-            plan.Add(c.curve, TransformBinding(c.path, 4, static_cast<uint8_t>(c.curve.GetRotationOrder())));
+            plan.Add(ResampleWeightedSegments(c.curve, m_SampleRate),
+                     TransformBinding(c.path, 4, static_cast<uint8_t>(c.curve.GetRotationOrder())));
         }
     for (const Vector3Curve& c : m_ScaleCurves)
         if (CurveHasFiniteRange(c.curve))
-            plan.Add(c.curve, TransformBinding(c.path, 3));
+            plan.Add(ResampleWeightedSegments(c.curve, m_SampleRate), TransformBinding(c.path, 3));
     for (const FloatCurve& c : m_FloatCurves)
     {
         if (c.classID == -1)
@@ -798,7 +844,7 @@ void AnimationClip::GenerateMuscleClip()
         b.attribute = HashText(c.attribute);
         b.script = PPtr<Object>(c.script.GetInstanceID());
         b.typeID = c.classID;
-        const std::pair<bool, uint32_t> at = plan.Add(c.curve, b);
+        const std::pair<bool, uint32_t> at = plan.Add(ResampleWeightedSegments(c.curve, m_SampleRate), b);
         const int32_t human = AnimatorBindingIndex(c);
         if (human >= 0)
             humanCurves.push_back({human, at});

@@ -365,4 +365,11 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         CheckLoadedMuscleClip();
 }
 
+// A copy of the curve whose weighted segments become keys at every whole frame of `sampleRate`
+// inside them (values and slopes of the original shape, default weights), so that clip building,
+// which follows tangents without weights, keeps the shape. A curve without weighted keys comes
+// back unchanged.
+template<class T>
+AnimationCurveTpl<T> ResampleWeightedSegments(const AnimationCurveTpl<T>& curve, float sampleRate);
+
 void BindAnimationClipClasses();

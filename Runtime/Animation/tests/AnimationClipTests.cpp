@@ -585,3 +585,29 @@ TEST_F(AnimationClipTest, HumanoidBindingNamesDecideMotionAndHumanCurves)
         EXPECT_EQ(clip->IsHumanMotion(), c.human) << c.attribute; // now from the compiled form's index table
     }
 }
+
+TEST_F(AnimationClipTest, WeightedSegmentsAreResampledForTheBuild)
+{
+    AnimationCurve curve = Ramp(0.0f, 0.0f, 1.0f, 1.0f);
+    KeyframeFloat& first = curve.GetKeyWritable(0);
+    first.weightedMode = kOutWeighted;
+    first.outWeight = 0.9f;
+    first.outSlope = 3.0f;
+    curve.ResetCaches();
+    AnimationCurve resampled = ResampleWeightedSegments(curve, 30.0f);
+    ASSERT_EQ(resampled.GetKeyCount(), 31);
+    EXPECT_EQ(resampled.GetKey(0).time, 0.0f);
+    EXPECT_FLOAT_EQ(resampled.GetKey(1).time, 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(resampled.GetKey(29).time, 29.0f / 30.0f);
+    EXPECT_EQ(resampled.GetKey(30).time, 1.0f);
+    EXPECT_FALSE(resampled.AnyWeightedKey());
+    EXPECT_EQ(ResampleWeightedSegments(Ramp(0.0f, 0.0f, 1.0f, 1.0f), 30.0f).GetKeyCount(), 2);
+
+    // The compiled clip follows the weighted shape.
+    AnimationClip* clip = MakeClip();
+    clip->SetSampleRate(30.0f);
+    clip->AddFloatCurve(curve, "", PersistentTypeID::SpriteRenderer, "m_Color.r");
+    clip->EnsureMuscleClip();
+    for (float t : {0.1f, 0.37f, 0.5f, 0.83f})
+        EXPECT_NEAR(Sample(*clip, t)[0], curve.Evaluate(t), 2e-3f) << t;
+}
