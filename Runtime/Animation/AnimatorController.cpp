@@ -68,6 +68,7 @@ void RuntimeAnimatorController::CleanupBeforeDestroy()
 {
     NotifyControllerUsers("OnDidModifyAnimatorController");
     m_Users.clear();
+    m_UserList.ReleaseUsers();
     Super::CleanupBeforeDestroy();
 }
 
@@ -187,5 +188,6 @@ void AnimatorController::AddStateBehaviour(int32_t layer, const char* stateName,
 
 void AnimatorController::NotifyChanged()
 {
+    GetUserList().NotifyUsers(MotionUserRecord::kDataCleared);
     NotifyControllerUsers("OnDidModifyAnimatorController");
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/Animation/MotionUserList.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -171,6 +172,9 @@ public:
     size_t GetUserCount() const { return m_Users.size(); }
     // Sends `message` (a message name) to every user, over a copy of the list.
     void NotifyControllerUsers(const char* message);
+    // Holders of data built from this controller (bindings, playables) hear code 0 when it is rebuilt
+    // and code 1 when it goes away.
+    MotionUserList& GetUserList() { return m_UserList; }
 
     void CleanupBeforeDestroy() override;
 
@@ -179,6 +183,7 @@ public:
 
 private:
     std::vector<int32_t> m_Users;
+    MotionUserList m_UserList;
 };
 
 class AnimatorController : public RuntimeAnimatorController

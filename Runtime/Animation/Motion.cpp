@@ -35,28 +35,35 @@ void Motion::NotifyObjectUsers(const MessageIdentifier& message)
 
 void Motion::AddAnimationSetHolder(AnimationSetHolderCallback callback, void* userData)
 {
-    for (const Holder& h : m_Holders)
-        if (h.callback == callback && h.userData == userData)
+    for (const auto& h : m_Holders)
+        if (h->GetCallback() == callback && h->GetUserData() == userData)
             return;
-    m_Holders.push_back({callback, userData});
+    m_Holders.push_back(std::make_unique<MotionUserRecord>(&m_UserList, userData, callback));
 }
 
 void Motion::RemoveAnimationSetHolder(AnimationSetHolderCallback callback, void* userData)
 {
+    // The record's destructor takes it out of the list.
     m_Holders.erase(std::remove_if(m_Holders.begin(), m_Holders.end(),
-                                   [&](const Holder& h) { return h.callback == callback && h.userData == userData; }),
+                                   [&](const std::unique_ptr<MotionUserRecord>& h)
+                                   { return h->GetCallback() == callback && h->GetUserData() == userData; }),
                     m_Holders.end());
 }
 
 void Motion::NotifyAnimationSetHolders(int32_t code)
 {
-    const std::vector<Holder> holders = m_Holders;
-    for (const Holder& h : holders)
-        h.callback(h.userData, code);
+    m_UserList.NotifyUsers(code);
 }
 
 void Motion::ReleaseBeforeDestroy()
 {
     m_Users.clear();
     m_Holders.clear();
+    m_UserList.ReleaseUsers();
+}
+
+void Motion::CleanupBeforeDestroy()
+{
+    ReleaseBeforeDestroy();
+    Super::CleanupBeforeDestroy();
 }

@@ -4,7 +4,10 @@
 // register to hear when that data is cleared.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "Runtime/Animation/MotionUserList.h"
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Math/Vector3.h"
@@ -37,25 +40,30 @@ public:
     void NotifyObjectUsers(const MessageIdentifier& message);
 
     // ---- holders of data built from this motion ----
-    typedef void (*AnimationSetHolderCallback)(void* userData, int32_t code);
+    // Subscribers own a record registered in this list; they hear code 0 when the motion's built data
+    // is cleared and code 1 when the motion goes away (their record is reset then).
+    MotionUserList& GetUserList() { return m_UserList; }
+    typedef MotionUserRecord::Callback AnimationSetHolderCallback;
+    // A holder by callback and user data: the motion keeps its record. Such holders are cut loose
+    // without a call when the motion goes away (their owners let go of it before then).
     void AddAnimationSetHolder(AnimationSetHolderCallback callback, void* userData);
     void RemoveAnimationSetHolder(AnimationSetHolderCallback callback, void* userData);
-    // Calls every holder with the code, over a copy of the set (a holder may unregister itself).
+    // Calls every holder with the code, over a copy of the list (a holder may unregister itself).
     void NotifyAnimationSetHolders(int32_t code);
+
+    // Object users dropped, every subscriber told the motion goes away.
+    void CleanupBeforeDestroy() override;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 
 protected:
-    // User list and holder set emptied.
+    // Object users dropped, the motion's own holder records cut loose, then every subscriber told the
+    // motion goes away (code 1) and unsubscribed. Safe to run more than once.
     void ReleaseBeforeDestroy();
 
 private:
-    struct Holder
-    {
-        AnimationSetHolderCallback callback;
-        void* userData;
-    };
     std::vector<int32_t> m_Users;
-    std::vector<Holder> m_Holders;
+    MotionUserList m_UserList;
+    std::vector<std::unique_ptr<MotionUserRecord> > m_Holders;
 };
