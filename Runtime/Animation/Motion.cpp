@@ -2,35 +2,12 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-
-void Motion::AddObjectUser(Object& user)
-{
-    const int32_t id = user.GetInstanceID();
-    if (std::find(m_Users.begin(), m_Users.end(), id) == m_Users.end())
-        m_Users.push_back(id);
-}
-
-void Motion::RemoveObjectUser(Object& user)
-{
-    m_Users.erase(std::remove(m_Users.begin(), m_Users.end(), user.GetInstanceID()), m_Users.end());
-}
 
 void Motion::NotifyObjectUsers(const MessageIdentifier& message)
 {
-    const std::vector<int32_t> users = m_Users;
-    for (int32_t id : users)
-    {
-        Object* user = Object::IDToPointerMaybeThreaded(id, false);
-        if (user == nullptr)
-        {
-            m_Users.erase(std::remove(m_Users.begin(), m_Users.end(), id), m_Users.end());
-            continue;
-        }
-        MessageArgument argument(message.parameterType, this);
-        SendMessageToObject(user, message, argument);
-    }
+    MessageArgument argument(message.parameterType, this);
+    m_DependencyLinks.SendMessage(message, argument);
 }
 
 void Motion::AddAnimationSetHolder(AnimationSetHolderCallback callback, void* userData)
@@ -57,7 +34,7 @@ void Motion::NotifyAnimationSetHolders(int32_t code)
 
 void Motion::ReleaseBeforeDestroy()
 {
-    m_Users.clear();
+    m_DependencyLinks.Clear();
     m_Holders.clear();
     m_UserList.ReleaseUsers();
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/Animation/MotionUserList.h"
-
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/UsageList.h"
 
 class MessageIdentifier;
 
@@ -18,7 +18,7 @@ class Motion : public NamedObject
 {
     DECLARE_NATIVE_CLASS(Motion, NamedObject, Motion)
 public:
-    explicit Motion(MemLabelId label) : NamedObject(label) {}
+    explicit Motion(MemLabelId label) : NamedObject(label), m_DependencyLinks(this) {}
     ~Motion() override = default;
 
     virtual float GetLength() const = 0;
@@ -31,12 +31,11 @@ public:
     // The clips this motion plays, by instance ID.
     virtual std::vector<int32_t> GetAnimationClips() const = 0;
 
-    // ---- users ----
-    void AddObjectUser(Object& user);
-    void RemoveObjectUser(Object& user);
-    size_t GetObjectUserCount() const { return m_Users.size(); }
-    // Sends the message to every user that handles it, over a copy of the list (a user may let go
-    // of the motion meanwhile); users that no longer exist are dropped.
+    // ---- objects that use this motion (animators, controllers) ----
+    // A user ties its own node into this list; the tie is cut from either side.
+    UsageList& GetDependencyLinks() { return m_DependencyLinks; }
+    // Sends the message, with this motion as argument, to every linked object that handles it;
+    // handlers may tie or untie meanwhile.
     void NotifyObjectUsers(const MessageIdentifier& message);
 
     // ---- holders of data built from this motion ----
@@ -51,19 +50,19 @@ public:
     // Calls every holder with the code, over a copy of the list (a holder may unregister itself).
     void NotifyAnimationSetHolders(int32_t code);
 
-    // Object users dropped, every subscriber told the motion goes away.
+    // Dependency links cut, every subscriber told the motion goes away.
     void CleanupBeforeDestroy() override;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 
 protected:
-    // Object users dropped, the motion's own holder records cut loose, then every subscriber told the
+    // Dependency links cut, the motion's own holder records cut loose, then every subscriber told the
     // motion goes away (code 1) and unsubscribed. Safe to run more than once.
     void ReleaseBeforeDestroy();
 
 private:
-    std::vector<int32_t> m_Users;
+    UsageList m_DependencyLinks;
     MotionUserList m_UserList;
     std::vector<std::unique_ptr<MotionUserRecord> > m_Holders;
 };

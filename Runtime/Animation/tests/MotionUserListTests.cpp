@@ -142,12 +142,17 @@ TEST_F(MotionUsersTest, ClipsAndControllersTellSubscribersOfRebuildsAndDestructi
     Subscriber onClip, onController;
     onClip.Subscribe(clip->GetUserList());
     onController.Subscribe(controller->GetUserList());
+    // The controller also uses the clip: its tie is cut when the clip goes away.
+    UsageNode tie(controller);
+    clip->GetDependencyLinks().AddNode(tie);
+    ASSERT_EQ(clip->GetDependencyLinks().GetEntryCount(), 1u);
     clip->ClipWasModified(true); // the built data is thrown away
     controller->NotifyChanged();
     EXPECT_EQ(onClip.codes, std::vector<int32_t>({0}));
     EXPECT_EQ(onController.codes, std::vector<int32_t>({0}));
 
     DestroyWithoutChecks(clip);
+    EXPECT_EQ(tie.GetList(), nullptr);
     DestroyWithoutChecks(controller);
     EXPECT_EQ(onClip.codes, std::vector<int32_t>({0, 1}));
     EXPECT_EQ(onController.codes, std::vector<int32_t>({0, 1}));
