@@ -30,16 +30,14 @@ std::deque<PendingRelease> g_PendingReleases;
 
 void ReleaseMarker(GfxDevice*, int)
 {
+    // Only the release lock: a destroyed pool nulls its entries under it first.
     std::lock_guard<std::mutex> lock(g_ReleaseMutex);
     if (g_PendingReleases.empty())
         return;
     const PendingRelease entry = g_PendingReleases.front();
     g_PendingReleases.pop_front();
-    if (entry.pool == nullptr)
-        return;
-    std::lock_guard<std::recursive_mutex> poolLock(entry.pool->GetMutex());
-    entry.frame->ready = 0;
-    entry.frame->inUse = 0;
+    if (entry.pool != nullptr)
+        entry.frame->renderDone.store(1);
 }
 
 // Plane textures: hidden, never saved, point-filtered, without mips.
@@ -162,8 +160,10 @@ void VideoFramePool::ReclaimReleased()
     for (VideoClipImage* f = m_Release.next; f != &m_Release;)
     {
         VideoClipImage* next = f->next;
-        if (f->ready == 0 && f->inUse == 0)
+        if (f->renderDone.load() != 0 || (f->ready == 0 && f->inUse == 0))
         {
+            f->ready = f->inUse = 0;
+            f->renderDone.store(0);
             Unlink(f);
             Append(m_Frames, f);
         }
@@ -191,6 +191,7 @@ void VideoFramePool::ReleaseUpTo(VideoClipImage* frame, bool deferred)
         {
             Append(m_Release, f);
             f->inUse = 1;
+            f->renderDone.store(0);
             GfxDevice* device = GetGfxDevicePtr();
             if (device == nullptr)
             {

@@ -34,6 +34,9 @@ struct VideoClipImage
     double loopOffset = 0.0;
     uint8_t ready = 0; // holds a decoded frame
     uint8_t inUse = 0; // claimed by a decode job, or presented and waiting for the render thread
+    // Set by the render thread's marker once the frame's uploads ran; the main thread then frees
+    // the frame. (The marker takes no pool lock: the main thread holds it while queueing markers.)
+    std::atomic<uint8_t> renderDone{0};
     VideoClipImage* previous = nullptr;
     VideoClipImage* next = nullptr;
 
@@ -58,8 +61,8 @@ public:
     VideoClipImage* Claim();
     void Abandon(VideoClipImage* frame);
     int64_t GetReadyCount();
-    // Frames on the release list whose flags the render thread cleared go back to the end of the
-    // timeline.
+    // Frames on the release list that the render thread is done with (or that were freed) go back
+    // to the end of the timeline, free.
     void ReclaimReleased();
     // Takes frames from the front of the timeline up to and including frame: each is freed and
     // moved to the end, except frame itself when deferred, which goes to the release list until the

@@ -267,6 +267,19 @@ TEST_F(VideoGLESFixture, ClipFramesConvertThroughTheDecodeShaderIntoARenderTextu
                 for (int x : {1, 16, 30})
                     EXPECT_TRUE(Near(At(pixels, 32, x, y), s.colour, 8)) << x << "," << y;
         }
+        // Playing, the shown frame waits on the release list for the device's marker (which this
+        // device runs at once); the next selection returns it to the pool.
+        video::FrameSelectionContext context;
+        video::VideoClipImage* frame = nullptr;
+        double catchUp;
+        ASSERT_TRUE(output.SelectFrame(context, frame, 0.04, catchUp));
+        int64_t index = -1;
+        ASSERT_TRUE(output.PresentFrame(target, frame, true, false, index));
+        EXPECT_EQ(output.GetPool().GetReleaseListLength(), 1u);
+        EXPECT_EQ(output.GetReadyFrameCount(), 0);
+        EXPECT_FALSE(output.SelectFrame(context, frame, 0.04, catchUp));
+        EXPECT_EQ(output.GetPool().GetReleaseListLength(), 0u);
+        EXPECT_EQ(output.GetPool().GetTimelineIndices().size(), 2u);
     }
     EXPECT_EQ(0u, TestLog::Count("Could not find video decode shader pass"));
 }
