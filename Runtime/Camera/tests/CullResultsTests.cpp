@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Camera/LightSettingsBlock.h"
@@ -99,18 +101,29 @@ TEST(SceneCullingJobs, ThousandObjectsWithFourWorkersRunInFourJobsOf250AndJoinIn
 
 TEST(CullResults, DestroyingTheRecordWaitsForItsRunningJobs)
 {
-    JobQueueScope queue(0); // jobs run only when waited for
-    static int ran;
+    // The queue always keeps at least one worker, which may take a deferred job before anyone
+    // waits for it: the jobs hold until the record is about to go, so whether they started early
+    // or are run by the wait, only the record's own wait can make all three finish in time.
+    JobQueueScope queue(0);
+    static std::atomic<int> ran;
+    static std::atomic<bool> go;
     ran = 0;
+    go = false;
+    const JobFunc job = [](void*) {
+        while (!go.load())
+            std::this_thread::yield();
+        ++ran;
+    };
     {
         CullResults results;
-        ScheduleJob(results.m_LightGatheringFence, [](void*) { ++ran; }, nullptr, kJobScheduleDeferred);
-        ScheduleJob(results.m_ReflectionProbeCullingFence, [](void*) { ++ran; }, nullptr, kJobScheduleDeferred);
+        ScheduleJob(results.m_LightGatheringFence, job, nullptr, kJobScheduleDeferred);
+        ScheduleJob(results.m_ReflectionProbeCullingFence, job, nullptr, kJobScheduleDeferred);
         results.m_ShadowCullingFences.resize(1);
-        ScheduleJob(results.m_ShadowCullingFences[0], [](void*) { ++ran; }, nullptr, kJobScheduleDeferred);
-        EXPECT_EQ(ran, 0);
+        ScheduleJob(results.m_ShadowCullingFences[0], job, nullptr, kJobScheduleDeferred);
+        EXPECT_EQ(ran.load(), 0);
+        go = true;
     }
-    EXPECT_EQ(ran, 3);
+    EXPECT_EQ(ran.load(), 3);
 }
 
 TEST(CullResults, TheSnapshotIsBuiltOnceAndMayOutliveTheRecord)
