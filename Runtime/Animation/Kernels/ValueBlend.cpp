@@ -28,6 +28,28 @@ uint32_t MinCount(std::initializer_list<uint32_t> counts)
     return std::min(counts);
 }
 
+// The length of one section of a value array, mask or weight array (they share the count names).
+template<class T>
+uint32_t PartCount(Part part, const T& x)
+{
+    switch (part)
+    {
+    case Part::kPosition: return x.m_PositionCount;
+    case Part::kRotation: return x.m_QuaternionCount;
+    case Part::kScale: return x.m_ScaleCount;
+    case Part::kFloat: return x.m_FloatCount;
+    case Part::kInt: return x.m_IntCount;
+    }
+    return 0;
+}
+
+// The indices of a section that every one of the given stores has.
+template<class... T>
+uint32_t SharedCount(Part part, const T&... x)
+{
+    return MinCount({PartCount(part, x)...});
+}
+
 // Runs f(i) for every index of a section below all the given counts.
 template<class F>
 void ForIndices(uint32_t n, F f)
@@ -155,15 +177,7 @@ void AccumulatePart(Part part, uint32_t i, const ValueArray& s, ValueArray& d, V
 uint32_t AccumulateCount(Part part, const ValueArray& s, const ValuePresenceMask& sm, const ValueArray& d,
                          const ValuePresenceMask& dm, const ValueWeightArray& wt)
 {
-    switch (part)
-    {
-    case Part::kPosition: return MinCount({s.m_PositionCount, sm.m_PositionCount, d.m_PositionCount, dm.m_PositionCount, wt.m_PositionCount});
-    case Part::kRotation: return MinCount({s.m_QuaternionCount, sm.m_QuaternionCount, d.m_QuaternionCount, dm.m_QuaternionCount, wt.m_QuaternionCount});
-    case Part::kScale: return MinCount({s.m_ScaleCount, sm.m_ScaleCount, d.m_ScaleCount, dm.m_ScaleCount, wt.m_ScaleCount});
-    case Part::kFloat: return MinCount({s.m_FloatCount, sm.m_FloatCount, d.m_FloatCount, dm.m_FloatCount, wt.m_FloatCount});
-    case Part::kInt: return MinCount({s.m_IntCount, sm.m_IntCount, d.m_IntCount, dm.m_IntCount, wt.m_IntCount});
-    }
-    return 0;
+    return SharedCount(part, s, sm, d, dm, wt);
 }
 
 const bool* MaskFlags(Part part, const ValuePresenceMask& m)
@@ -212,15 +226,7 @@ void CompletePart(Part part, uint32_t i, const ValueArray* defaults, const Value
 
 uint32_t CompleteCount(Part part, const ValuePresenceMask& m, const ValueWeightArray& wt, const ValueArray& v)
 {
-    switch (part)
-    {
-    case Part::kPosition: return MinCount({m.m_PositionCount, wt.m_PositionCount, v.m_PositionCount});
-    case Part::kRotation: return MinCount({m.m_QuaternionCount, wt.m_QuaternionCount, v.m_QuaternionCount});
-    case Part::kScale: return MinCount({m.m_ScaleCount, wt.m_ScaleCount, v.m_ScaleCount});
-    case Part::kFloat: return MinCount({m.m_FloatCount, wt.m_FloatCount, v.m_FloatCount});
-    case Part::kInt: return 0;
-    }
-    return 0;
+    return part == Part::kInt ? 0 : SharedCount(part, m, wt, v);
 }
 
 void CompleteSection(Part part, const ValueArray* defaults, const ValuePresenceMask& m, const ValueWeightArray& wt, ValueArray& v)
@@ -272,15 +278,7 @@ void LayerPart(Part part, uint32_t i, const ValueArray& defaults, const ValueArr
 
 uint32_t LayerCount(Part part, const ValueArray& l, const ValuePresenceMask& lm, const ValueArray& o, const ValuePresenceMask& om)
 {
-    switch (part)
-    {
-    case Part::kPosition: return MinCount({l.m_PositionCount, lm.m_PositionCount, o.m_PositionCount, om.m_PositionCount});
-    case Part::kRotation: return MinCount({l.m_QuaternionCount, lm.m_QuaternionCount, o.m_QuaternionCount, om.m_QuaternionCount});
-    case Part::kScale: return MinCount({l.m_ScaleCount, lm.m_ScaleCount, o.m_ScaleCount, om.m_ScaleCount});
-    case Part::kFloat: return MinCount({l.m_FloatCount, lm.m_FloatCount, o.m_FloatCount, om.m_FloatCount});
-    case Part::kInt: return MinCount({l.m_IntCount, lm.m_IntCount, o.m_IntCount, om.m_IntCount});
-    }
-    return 0;
+    return SharedCount(part, l, lm, o, om);
 }
 
 void LayerSection(Part part, const ValueArray& defaults, const ValueArray& layer, const ValuePresenceMask& lm, bool additive,
@@ -305,15 +303,7 @@ void CompensateRotation(const float4& start, const float4& stop, float t, float4
 
 uint32_t MaskedCount(Part part, const ValueArray& a, const ValuePresenceMask& m, const ValueArray& v)
 {
-    switch (part)
-    {
-    case Part::kPosition: return MinCount({a.m_PositionCount, m.m_PositionCount, v.m_PositionCount});
-    case Part::kRotation: return MinCount({a.m_QuaternionCount, m.m_QuaternionCount, v.m_QuaternionCount});
-    case Part::kScale: return MinCount({a.m_ScaleCount, m.m_ScaleCount, v.m_ScaleCount});
-    case Part::kFloat: return MinCount({a.m_FloatCount, m.m_FloatCount, v.m_FloatCount});
-    case Part::kInt: return 0;
-    }
-    return 0;
+    return part == Part::kInt ? 0 : SharedCount(part, a, m, v);
 }
 
 void SubtractSection(Part part, const ValueArray& ref, const ValuePresenceMask& m, ValueArray& v)
