@@ -93,7 +93,9 @@ TEST(ImageConversionTests, PngRoundTripKeepsPixelsAndColourType)
         ASSERT_FALSE(decoder.Failed());
         EXPECT_EQ(rgba[0], 0);
         if (c.format != kTexFormatRHalf)
+        {
             EXPECT_EQ(rgba[2], 255);
+        }
         EXPECT_EQ(rgba[12], 255);
 
         Texture2D* back = Make();

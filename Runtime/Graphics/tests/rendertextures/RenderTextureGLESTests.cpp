@@ -264,7 +264,9 @@ TEST_F(GLESRenderTextureFixture, ClearsNativelyOrWithTheClearShaderAndCopiesInto
             ClearRenderTarget(kGfxClearColor, green, 1.0f, 0, context);
             EXPECT_EQ(sc.on, device->IsScissorEnabled());
             if (sc.on)
+            {
                 EXPECT_TRUE(device->GetScissorRect() == sc.rect);
+            }
             device->DisableScissor();
             device->SetViewport({0, 0, 64, 64});
             const std::vector<uint8_t> frame = Read(64, 64);
