@@ -22,21 +22,6 @@ int VideoClip::GetLiveCount()
     return s_Live.load();
 }
 
-namespace
-{
-// The resource record under its own type name in type trees.
-struct StoredResource
-{
-    StreamedResource& resource;
-    static const char* GetTypeString() { return "StreamedResource"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        resource.Transfer(transfer);
-    }
-};
-} // namespace
-
 template<class TransferFunction>
 void VideoClip::Transfer(TransferFunction& transfer)
 {
@@ -54,8 +39,7 @@ void VideoClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AudioChannelCount, "m_AudioChannelCount");
     transfer.Transfer(m_AudioSampleRate, "m_AudioSampleRate");
     transfer.Transfer(m_AudioLanguage, "m_AudioLanguage");
-    StoredResource resource{m_ExternalResources};
-    transfer.Transfer(resource, "m_ExternalResources");
+    transfer.Transfer(m_ExternalResources, "m_ExternalResources");
     transfer.Transfer(m_HasSplitAlpha, "m_HasSplitAlpha");
 }
 

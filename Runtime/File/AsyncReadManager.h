@@ -137,6 +137,7 @@ public:
     uint64_t m_Offset = 0;
     uint64_t m_Size = 0;
 
+    static const char* GetTypeString() { return "StreamedResource"; }
     // The source path, aligned to 4 bytes after it, then the offset and the size.
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -1332,3 +1332,14 @@ TEST_F(AudioFrontEnd, ASpatializedSourceHandsItsAttenuationToTheDryGroupsAudibil
     m_Manager->m_SpatializerPlugin = "";
     UnregisterAudioPluginLibrary(&LibraryA);
 }
+
+TEST(AudioClipStoredForm, TheResourceWindowIsNamedByItsType)
+{
+    AudioClip* clip = Make<AudioClip>();
+    TypeTree tree;
+    BuildObjectTypeTree(*clip, tree, 0);
+    const TypeTreeIterator resource = tree.Root().FindByPath("m_Resource");
+    ASSERT_FALSE(resource.IsNull());
+    EXPECT_STREQ(resource.TypeName(), "StreamedResource");
+    EXPECT_STREQ(tree.Root().FindByPath("m_Resource.m_Size").TypeName(), "UInt64");
+}
