@@ -35,11 +35,6 @@ VertexChannelsInfo SpriteBatchChannels()
     return c;
 }
 
-bool IsUsable(const MeshGeometry& g)
-{
-    return g.subMeshes.size() == 1 && !g.indexBuffer.empty() && g.vertexData.GetVertexCount() != 0;
-}
-
 const SpriteNodeData& NodeData(const RenderNodeQueue& queue, int index)
 {
     return *static_cast<const SpriteNodeData*>(queue.GetNode(static_cast<size_t>(index)).customData);

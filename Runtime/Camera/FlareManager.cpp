@@ -118,8 +118,6 @@ bool LookAxes(const Vector3f& forward, const Vector3f& up, Vector3f& right, Vect
     return true;
 }
 
-void FlareLayerStaticInitialize() {}
-
 template<class T>
 void BindFlareClass(TypeRecord& record)
 {

@@ -46,19 +46,6 @@ void AppendIndex(dynamic_array<uint8_t>& out, uint32_t value)
     std::memcpy(out.data() + at, &v, sizeof(T));
 }
 
-uint32_t ReadIndex(const uint8_t* p, uint32_t format)
-{
-    if (format == kIndexFormat32)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 // Writes (or rewrites in place) a buffer from data.
 void FillBuffer(GfxBuffer*& buffer, const GfxBufferDesc& desc, const void* data)
 {
