@@ -8,6 +8,7 @@
 #include "Modules/Audio/AudioMixer.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Video/VideoDataProvider.h"
+#include "Modules/Video/VideoMediaOutput.h"
 #include "Modules/Video/VideoPlaybackMgr.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -602,8 +603,8 @@ VideoClipPlayback::VideoClipPlayback(const std::string& path, const std::string&
       m_LoopPoint(loopPoint), m_User(user)
 {
     (void)alternatePath; // carried for media that use one; the WebM media does not
-    (void)convertOnGpu;
     (void)splitAlpha;
+    m_ConvertOnGpu = convertOnGpu;
     if (kind == kMediaKindUndetermined)
         kind = MediaKindFromPath(path);
     m_Media = CreateMedia(kind);
@@ -670,6 +671,9 @@ void VideoClipPlayback::FinishOpen()
     m_Opened = true;
     m_FrameRate = m_Media->GetAttributes().frameRate;
     m_FrameCount = m_Media->GetFrameCount();
+    // Pictures are decoded into the output's pool and uploaded from it into the target texture.
+    m_Output = std::make_unique<VideoMediaMemoryOutput>(m_Media.get(), m_ConvertOnGpu, int64_t(m_PoolSize));
+    m_Output->InitTextures();
     m_TrackSettings.assign(GetAudioTrackCount(), AudioTrackSettings());
     for (uint16_t t = 0; t < GetAudioTrackCount(); ++t)
         SetupAudioTrack(t);
@@ -762,6 +766,13 @@ void VideoClipPlayback::SetLoop(bool loop)
             f.time = std::fmod(f.time, d);
         m_DecodedUntil = std::fmod(m_DecodedUntil, d);
         m_LoopOffset = 0.0;
+        if (m_Output != nullptr)
+        {
+            VideoFramePool& pool = m_Output->GetPool();
+            std::lock_guard<std::recursive_mutex> lock(pool.GetMutex());
+            for (VideoClipImage* f = pool.First(); f != nullptr; f = pool.Next(f))
+                f->loopOffset = 0.0;
+        }
         m_Clock.SetPresentationTime(std::fmod(now, d));
     }
 }
@@ -787,6 +798,7 @@ void VideoClipPlayback::Stop()
     m_EndOfStream = false;
     m_LastSeenTime = -1.0;
     m_ResetFrameIndex = true;
+    FlushPictures();
     if (m_Opened)
         m_RewindRequested = true;
 }
@@ -856,6 +868,8 @@ void VideoClipPlayback::StepForward()
     const double halfFrame = fps > 0.0 ? 0.5 / fps : 0.0;
     while (m_Ready.size() > 1 && m_Ready.front().time + halfFrame < t)
         m_Ready.pop_front();
+    if (!m_Ready.empty())
+        ReleasePicturesBefore(m_Ready.front().time);
     m_Clock.SetPresentationTime(t);
 }
 
@@ -979,7 +993,7 @@ void VideoClipPlayback::DecodeAhead(uint32_t frames)
     for (uint32_t i = 0; i < frames && !m_EndOfStream; ++i)
     {
         FrameInfo info;
-        if (!m_Media->DecodeNextFrame(&info))
+        if (!DecodeNext(info))
         {
             m_FrameCount = m_Media->GetFrameCount(); // the end corrects the count
             if (!m_Loop || d <= 0.0)
@@ -989,7 +1003,7 @@ void VideoClipPlayback::DecodeAhead(uint32_t frames)
             }
             // The next pass of a looping clip follows this one on the time line.
             m_LoopOffset += GetDuration();
-            if (!m_Media->Rewind() || !m_Media->DecodeNextFrame(&info))
+            if (!m_Media->Rewind() || !DecodeNext(info))
             {
                 m_EndOfStream = true;
                 break;
@@ -1001,7 +1015,55 @@ void VideoClipPlayback::DecodeAhead(uint32_t frames)
     }
 }
 
-bool VideoClipPlayback::PresentAt(int64_t& frameIndex, double t)
+bool VideoClipPlayback::DecodeNext(FrameInfo& info)
+{
+    // A frame goes into a free pool frame; with none free (every frame waits to be shown or for
+    // the render thread) only its place on the time line is kept.
+    VideoClipImage* frame = m_Output != nullptr ? m_Output->GetPool().Claim() : nullptr;
+    if (frame == nullptr)
+        return m_Media->DecodeNextFrame(&info);
+    VideoFramePool& pool = m_Output->GetPool();
+    const bool ok = m_Output->IsYUV() ? m_Media->DecodeFrameYUV(&frame->main, &frame->u, &frame->v, &info)
+                                      : m_Media->DecodeFrame(&frame->main, &info);
+    if (!ok)
+    {
+        pool.Abandon(frame);
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(pool.GetMutex());
+    frame->time = info.time;
+    frame->loopOffset = m_LoopOffset; // the same sum as the ready queue's time
+    frame->frameIndex = info.index;
+    frame->ready = 1;
+    return true;
+}
+
+void VideoClipPlayback::ReleasePicturesBefore(double t)
+{
+    if (m_Output == nullptr)
+        return;
+    VideoFramePool& pool = m_Output->GetPool();
+    std::lock_guard<std::recursive_mutex> lock(pool.GetMutex());
+    VideoClipImage* last = nullptr;
+    for (VideoClipImage* f = pool.First(); f != nullptr && f->ready != 0 && f->GetTime() < t; f = pool.Next(f))
+        last = f;
+    if (last != nullptr)
+        pool.ReleaseUpTo(last, false);
+}
+
+void VideoClipPlayback::FlushPictures()
+{
+    if (m_Output == nullptr)
+        return;
+    // Behind the jobs that may still decode into the pool.
+    JobFence flushed;
+    m_Output->Flush(flushed, m_ChainFence);
+    m_ChainFence = flushed;
+    if (s_WaitForJobs)
+        m_ChainFence.Wait();
+}
+
+bool VideoClipPlayback::PresentAt(Texture* texture, int64_t& frameIndex, double t)
 {
     if (!m_Opened)
         return false;
@@ -1015,18 +1077,43 @@ bool VideoClipPlayback::PresentAt(int64_t& frameIndex, double t)
         return false;
     frameIndex = m_Ready[due - 1].index;
     m_Ready.erase(m_Ready.begin(), m_Ready.begin() + ptrdiff_t(due));
+    if (m_Output != nullptr)
+    {
+        FrameSelectionContext context;
+        context.skipOnDrop = m_SkipOnDrop;
+        context.playing = IsPlaying();
+        context.looping = m_Loop;
+        context.effectiveRate = m_Clock.GetRate();
+        context.frameRate = m_FrameRate;
+        context.duration = GetDuration();
+        context.seekPending = m_PendingSeekTime >= 0.0 || !m_PendingSeeks.empty();
+        VideoClipImage* frame = nullptr;
+        double catchUpTarget = -1.0;
+        if (m_Output->SelectFrame(context, frame, t, catchUpTarget))
+        {
+            int64_t shown = -1;
+            if (texture != nullptr)
+                m_Output->PresentFrame(texture, frame, true, false, shown);
+            else
+                m_Output->GetPool().ReleaseUpTo(frame, false);
+        }
+        if (catchUpTarget >= 0.0)
+        {
+            // Decoding fell behind the clock: the media skips ahead while the clock runs on.
+            m_CatchUpSeek = true;
+            m_PendingSeekTime = catchUpTarget;
+        }
+    }
     return true;
 }
 
 bool VideoClipPlayback::UpdateTexture(Texture* texture, int64_t& frameIndex)
 {
-    (void)texture;
-    return PresentAt(frameIndex, m_Clock.GetPresentationTime());
+    return PresentAt(texture, frameIndex, m_Clock.GetPresentationTime());
 }
 
 bool VideoClipPlayback::UpdateTextureNextFrame(Texture* texture, int64_t& frameIndex)
 {
-    (void)texture;
     if (!m_Opened || m_PendingSeekTime >= 0.0 || !m_PendingSeeks.empty() || m_Ready.empty())
         return false;
     const double first = m_Ready.front().time;
@@ -1038,7 +1125,7 @@ bool VideoClipPlayback::UpdateTextureNextFrame(Texture* texture, int64_t& frameI
     }
     else
         t = std::min(m_Clock.GetPresentationTime(), first);
-    const bool presented = PresentAt(frameIndex, t);
+    const bool presented = PresentAt(texture, frameIndex, t);
     if (presented)
         m_ResetFrameIndex = false;
     return presented;
@@ -1055,6 +1142,7 @@ void VideoClipPlayback::ScheduleJobs()
     {
         // Frames and sound decoded before the seek are of the old place.
         m_Ready.clear();
+        FlushPictures();
         m_EndOfStream = false;
         m_LoopOffset = 0.0;
         m_DecodedUntil = m_PendingSeekTime;
@@ -1142,6 +1230,8 @@ void VideoClipPlayback::Update()
             const double t = m_Clock.GetPresentationTime();
             while (m_Ready.size() > 1 && m_Ready[1].time <= t)
                 m_Ready.pop_front();
+            if (!m_Ready.empty())
+                ReleasePicturesBefore(m_Ready.front().time);
         }
         // Sound decoded before the providers had room follows as they drain.
         MoveDecodedAudio();

@@ -24,6 +24,8 @@ class Texture;
 
 namespace video
 {
+class VideoMediaMemoryOutput;
+
 // Seconds of the clock the presentation follows: by default the time manager's real time.
 class VideoSourceClock
 {
@@ -291,6 +293,8 @@ public:
     void SetupAudioTrack(uint16_t track) override;
 
     VideoMedia* GetMedia() const { return m_Opened ? m_Media.get() : nullptr; }
+    // The frame pool the pictures are decoded into and presented from (null until opened).
+    VideoMediaMemoryOutput* GetOutput() const { return m_Output.get(); }
     bool IsOpened() const { return m_Opened; }
     bool IsOpenDone() const { return IsJobFenceDone(m_OpenFence); }
     // Waits for the open job (tests, and local opens in step-by-step mode).
@@ -344,12 +348,17 @@ private:
     void FinishOpen();
     void CompleteSeeks();
     void CheckLoopPoint();
-    bool PresentAt(int64_t& frameIndex, double t);
+    bool PresentAt(Texture* texture, int64_t& frameIndex, double t);
     void DecodeAhead(uint32_t frames);
+    bool DecodeNext(FrameInfo& info);
+    void ReleasePicturesBefore(double t);
+    void FlushPictures();
     void MoveDecodedAudio();
     double LastFrameTime() const;
 
     std::unique_ptr<VideoMedia> m_Media;
+    // After the media: it reads from it, so it goes first.
+    std::unique_ptr<VideoMediaMemoryOutput> m_Output;
     VideoClipPresentationClock m_Clock;
     std::vector<AudioTrackSettings> m_TrackSettings;
     std::vector<float> m_AudioScratch;
@@ -388,5 +397,6 @@ private:
     bool m_ResetFrameIndex = true;
     bool m_EndOfStream = false;
     bool m_Remote = false;
+    bool m_ConvertOnGpu = true;
 };
 } // namespace video

@@ -15,6 +15,8 @@
 
 #include "Modules/Video/VideoMedia.h"
 #include "Modules/Video/VideoMediaOutput.h"
+#include "Modules/Video/VideoPlayback.h"
+#include "Modules/Video/VideoPlaybackMgr.h"
 #include "Modules/Video/VideoRendering.h"
 #include "Modules/Video/YUVConversion.h"
 #include "Modules/Video/tests/WebmWriter.h"
@@ -52,6 +54,7 @@ public:
     {
         TestStartup startup;
         startup.setMainThread = true;
+        startup.jobWorkers = 1; // playbacks open and seek in jobs
         startup.bindClasses = [] {
             RegisterShaderClass();
             BindTextureClasses();
@@ -380,5 +383,71 @@ TEST_F(VideoGLESFixture, RenderTextureTargetsPlaceThePictureByAspectRatio)
                 ASSERT_EQ(int(px[3]), inside ? 255 : 0) << x << "," << y;
             }
     }
+}
+
+// A clip played through a clip playback: its frames are decoded into the playback's frame pool and
+// the frame due at the clock's time is converted into the target; frames passed over are skipped.
+TEST_F(VideoGLESFixture, AClipPlaybackPresentsTheDueFrameIntoItsTarget)
+{
+    VIVOV_REQUIRE_GLES_DEVICE();
+    RegisterDecodeShader();
+    webm_test::Clip clip;
+    clip.width = 32;
+    clip.height = 16;
+    clip.seconds = 0.2; // five frames at 25 fps: red, blue, red, blue, red
+    clip.audio.clear();
+    clip.pictures = {webm_test::Picture{81, 90, 240}, webm_test::Picture{41, 240, 110}};
+    clipPath = testing::TempDir() + "vidwire-gles-" + std::to_string(::getpid()) + ".webm";
+    ASSERT_TRUE(webm_test::Write(clipPath, webm_test::Build(clip)));
+
+    video::VideoClipPlayback::SetWaitForJobs(true);
+    auto* playback = static_cast<video::VideoClipPlayback*>(video::CreatePlayback(clipPath, true, nullptr, nullptr, nullptr, false));
+    ASSERT_NE(playback, nullptr);
+    playback->Update(); // the open completes
+    ASSERT_TRUE(playback->IsOpened());
+    ASSERT_NE(playback->GetOutput(), nullptr);
+    EXPECT_TRUE(playback->GetOutput()->IsYUV());
+    EXPECT_EQ(playback->GetOutput()->GetStatus(), 0);
+    // Started and paused: the clock holds the time each step sets.
+    playback->StartPlayback();
+    playback->PausePlayback();
+    video::UpdatePlaybacks(); // decodes ahead into the pool
+    EXPECT_GT(playback->GetOutput()->GetReadyFrameCount(), 0);
+
+    RenderTexture* target = MakeTarget(32, 16);
+    const uint8_t red[4] = {253, 0, 0, 255};
+    const uint8_t blue[4] = {0, 0, 251, 255};
+    struct Step
+    {
+        double t;
+        int64_t index;
+        const uint8_t* colour;
+    };
+    for (const Step& s : {Step{0.0, 0, red}, Step{0.13, 3, blue}})
+    {
+        SCOPED_TRACE(s.t);
+        playback->GetPresentationClock().SetPresentationTime(s.t);
+        int64_t index = -1;
+        ASSERT_TRUE(playback->UpdateTexture(target, index));
+        EXPECT_EQ(index, s.index);
+        const std::vector<uint8_t> pixels = Read(target);
+        for (int y : {1, 8, 14})
+            for (int x : {1, 16, 30})
+                EXPECT_TRUE(Near(At(pixels, 32, x, y), s.colour, 8)) << x << "," << y;
+    }
+    // A seek empties the pool before the media moves; the frames decoded after it are of the new
+    // place.
+    playback->RequestSeekToTime(nullptr, nullptr, 0.04);
+    video::UpdatePlaybacks();
+    playback->Update();
+    video::UpdatePlaybacks();
+    int64_t index = -1;
+    ASSERT_TRUE(playback->UpdateTexture(target, index));
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(Near(At(Read(target), 32, 16, 8), blue, 8));
+
+    video::ReleasePlayback(playback);
+    video::UpdatePlaybacks();
+    video::VideoClipPlayback::SetWaitForJobs(false);
 }
 } // namespace
