@@ -71,7 +71,7 @@ run_asan() {
 # The test programs of the libraries that do not link the managed runtime.
 TSAN_TESTS=(core_allocator_tests core_logging_tests core_utilities_tests core_threads_tests core_modules_tests
   jobs_tests file_tests baseclasses_tests transform_tests serialization_tests preloadmanager_tests
-  time_tests application_tests host_tests game_serializer_tests gfxdevice_threaded_tests)
+  time_tests application_tests host_tests game_serializer_tests gfxdevice_threaded_tests director_tests)
 
 run_tsan() {
   local dir=${TSAN_BUILD_DIR:-build-tsan}
